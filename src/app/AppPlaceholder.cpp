@@ -1,0 +1,1 @@
+// Log-in context, main window and shared utilities live here.

@@ -1,0 +1,133 @@
+#include "Schema.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+static void initDbResources()
+{
+    Q_INIT_RESOURCE(db_sql);
+}
+
+namespace fin {
+
+namespace {
+
+QStringList scriptFiles(const QString &folder)
+{
+    initDbResources();
+    QDir dir(QStringLiteral(":/sql/") + folder);
+    QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    for (QString &f : files) {
+        f = dir.filePath(f);
+    }
+    return files;
+}
+
+void runScripts(Database &db, const QString &folder)
+{
+    for (const QString &path : scriptFiles(folder)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            throw DbError(QStringLiteral("cannot read %1").arg(path));
+        }
+        const QString script = QString::fromUtf8(f.readAll());
+        for (const QString &statement : splitSqlScript(script)) {
+            try {
+                db.execute(statement);
+            } catch (const DbError &e) {
+                throw DbError(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), e.text()),
+                              e.nativeCode());
+            }
+        }
+    }
+}
+
+} // namespace
+
+QStringList splitSqlScript(const QString &script)
+{
+    QStringList out;
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("--")) || (trimmed.isEmpty() && current.isEmpty())) {
+            continue;
+        }
+        current += line + QLatin1Char('\n');
+        if (trimmed.endsWith(QLatin1Char(';'))) {
+            QString s = current.trimmed();
+            s.chop(1);
+            if (!s.trimmed().isEmpty()) {
+                out << s;
+            }
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty()) {
+        out << current.trimmed();
+    }
+    return out;
+}
+
+void createSchema(Database &db)
+{
+    QString folder;
+    switch (db.backend()) {
+    case Backend::SQLite:
+        folder = QStringLiteral("sqlite");
+        break;
+    case Backend::PostgreSQL:
+        folder = QStringLiteral("postgres");
+        break;
+    case Backend::SqlServer:
+        throw DbError(QStringLiteral("the suite's SQL Server database keeps its own tables"));
+    }
+    Transaction tx(db);
+    runScripts(db, folder);
+    tx.commit();
+}
+
+bool schemaExists(Database &db)
+{
+    try {
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门new"));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void loadDemoData(Database &db)
+{
+    Transaction tx(db);
+    runScripts(db, QStringLiteral("demo"));
+    tx.commit();
+}
+
+QString ensureDemoDatabase(const QString &path)
+{
+    const QString connection = QStringLiteral("Provider=SQLite;Data Source=") + path;
+    if (QFileInfo::exists(path)) {
+        return connection;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString partial = path + QStringLiteral(".new");
+    QFile::remove(partial);
+    {
+        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") + partial);
+        createSchema(*db);
+        loadDemoData(*db);
+    }
+    QFile::remove(partial + QStringLiteral("-wal"));
+    QFile::remove(partial + QStringLiteral("-shm"));
+    if (!QFile::rename(partial, path)) {
+        throw DbError(QStringLiteral("cannot create %1").arg(path));
+    }
+    return connection;
+}
+
+} // namespace fin

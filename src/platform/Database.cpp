@@ -1,0 +1,715 @@
+#include "Database.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace fin {
+
+namespace {
+
+QString scrub(QString text, const QString &secret)
+{
+    if (!secret.isEmpty()) {
+        text.replace(secret, QStringLiteral("***"));
+    }
+    return text;
+}
+
+bool isIdentifier(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+// ODBC attribute value: braced, with '}' doubled, so ';' and '=' stay inert.
+QString odbcValue(const QString &v)
+{
+    QString out = v;
+    out.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + out + QLatin1Char('}');
+}
+
+// Splits "k=v;k='v;w';..." into lower-cased keys and unquoted values.
+QHash<QString, QString> splitPairs(const QString &text)
+{
+    QHash<QString, QString> out;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        while (i < n && (text[i] == QLatin1Char(';') || text[i].isSpace())) {
+            ++i;
+        }
+        const int eq = text.indexOf(QLatin1Char('='), i);
+        if (eq < 0) {
+            break;
+        }
+        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        i = eq + 1;
+        QString value;
+        if (i < n && (text[i] == QLatin1Char('\'') || text[i] == QLatin1Char('"'))) {
+            const QChar quote = text[i++];
+            while (i < n) {
+                if (text[i] == quote) {
+                    if (i + 1 < n && text[i + 1] == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            while (i < n && text[i] != QLatin1Char(';')) {
+                ++i;
+            }
+        } else {
+            const int semi = text.indexOf(QLatin1Char(';'), i);
+            const int end = semi < 0 ? n : semi;
+            value = text.mid(i, end - i);
+            i = end;
+        }
+        out.insert(key, value);
+    }
+    return out;
+}
+
+QAtomicInt g_connectionSerial;
+
+class SqlDatabase final : public Database
+{
+public:
+    explicit SqlDatabase(const ConnectionSpec &spec)
+        : Database(spec.backend)
+        , m_spec(spec)
+        , m_name(QStringLiteral("finance-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+    {
+        connect();
+    }
+
+    ~SqlDatabase() override
+    {
+        m_cache.clear();
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen()) {
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    Backend backend() const override { return m_spec.backend; }
+
+    QSqlQuery query(const QString &sql, const QVariantList &params) override
+    {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        prepareAndRun(q, sql, params);
+        return q;
+    }
+
+    int execute(const QString &sql, const QVariantList &params) override
+    {
+        if (params.isEmpty()) {
+            QSqlQuery q(handle());
+            prepareAndRun(q, sql, params);
+            return q.numRowsAffected();
+        }
+        auto it = m_cache.find(sql);
+        if (it == m_cache.end()) {
+            if (m_cache.size() > 64) {
+                m_cache.clear();
+            }
+            QSqlQuery q(handle());
+            q.setForwardOnly(true);
+            if (!q.prepare(sql)) {
+                fail(q.lastError(), sql);
+            }
+            it = m_cache.insert(sql, q);
+        }
+        QSqlQuery &q = it.value();
+        bindAll(q, params);
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            m_cache.erase(it);
+            fail(e, sql);
+        }
+        const int n = q.numRowsAffected();
+        q.finish();
+        return n;
+    }
+
+    qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
+    {
+        if (!isIdentifier(idColumn) && !idColumn.contains(QRegularExpression(QStringLiteral("^\\w+$")))) {
+            throw DbError(QStringLiteral("bad key column name"));
+        }
+        switch (m_spec.backend) {
+        case Backend::PostgreSQL: {
+            QSqlQuery q = query(sql + QStringLiteral(" RETURNING ") + idColumn, params);
+            if (!q.next()) {
+                throw DbError(QStringLiteral("the new row returned no key"));
+            }
+            return q.value(0).toLongLong();
+        }
+        case Backend::SqlServer: {
+            static const QRegularExpression values(QStringLiteral("\\bVALUES\\b|\\bSELECT\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+            const auto m = values.match(sql);
+            if (!m.hasMatch()) {
+                throw DbError(QStringLiteral("insert without VALUES"));
+            }
+            QString withOutput = sql;
+            withOutput.insert(m.capturedStart(), QStringLiteral("OUTPUT INSERTED.") + idColumn +
+                                                     QLatin1Char(' '));
+            QSqlQuery q = query(withOutput, params);
+            if (!q.next()) {
+                throw DbError(QStringLiteral("the new row returned no key"));
+            }
+            return q.value(0).toLongLong();
+        }
+        case Backend::SQLite:
+            break;
+        }
+        QSqlQuery q = query(sql, params);
+        return q.lastInsertId().toLongLong();
+    }
+
+    void beginTransaction() override
+    {
+        if (m_depth++ > 0) {
+            return;
+        }
+        m_rollbackOnly = false;
+        m_cache.clear();
+        bool ok = true;
+        QSqlDatabase db = handle();
+        if (m_spec.backend == Backend::SQLite) {
+            // IMMEDIATE takes the write lock at once, so a record number read
+            // inside the transaction cannot be taken by a second desk meanwhile.
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!ok) {
+                --m_depth;
+                fail(q.lastError(), QStringLiteral("BEGIN"));
+            }
+        } else {
+            ok = db.transaction();
+            if (!ok) {
+                --m_depth;
+                fail(db.lastError(), QStringLiteral("BEGIN"));
+            }
+        }
+    }
+
+    void commit() override
+    {
+        if (m_depth <= 0) {
+            throw DbError(QStringLiteral("commit without a transaction"));
+        }
+        if (--m_depth > 0) {
+            return;
+        }
+        if (m_rollbackOnly) {
+            endTransaction(false);
+            throw DbError(QStringLiteral("the transaction was rolled back by an inner step"));
+        }
+        endTransaction(true);
+    }
+
+    void rollback() override
+    {
+        if (m_depth <= 0) {
+            return;
+        }
+        m_rollbackOnly = true;
+        if (--m_depth > 0) {
+            return;
+        }
+        endTransaction(false);
+    }
+
+    int transactionDepth() const override { return m_depth; }
+
+    bool isOpen() const override { return QSqlDatabase::database(m_name, false).isOpen(); }
+
+    void ensureOpen() override
+    {
+        if (!isOpen()) {
+            m_cache.clear();
+            m_depth = 0;
+            connect();
+        }
+    }
+
+private:
+    QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+
+    void connect()
+    {
+        QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                         : QSqlDatabase();
+        if (!db.isValid()) {
+            const char *driver = "QSQLITE";
+            if (m_spec.backend == Backend::PostgreSQL) {
+                driver = "QPSQL";
+            } else if (m_spec.backend == Backend::SqlServer) {
+                driver = "QODBC";
+            }
+            db = QSqlDatabase::addDatabase(QString::fromLatin1(driver), m_name);
+            if (!db.isValid()) {
+                throw DbError(QStringLiteral("数据库驱动 %1 不可用").arg(QString::fromLatin1(driver)));
+            }
+        }
+        switch (m_spec.backend) {
+        case Backend::SQLite:
+            db.setDatabaseName(m_spec.database);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+            break;
+        case Backend::PostgreSQL:
+            db.setHostName(m_spec.host);
+            if (m_spec.port > 0) {
+                db.setPort(m_spec.port);
+            }
+            db.setDatabaseName(m_spec.database);
+            db.setUserName(m_spec.user);
+            db.setPassword(m_spec.password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=30"));
+            break;
+        case Backend::SqlServer: {
+            // Qt's ODBC driver appends UID and PWD unescaped; every value goes in
+            // braced here so that a ';' in a password cannot add attributes.
+            QString server = m_spec.host;
+            QString text = QStringLiteral("DRIVER=") + odbcValue(m_spec.odbcDriver) +
+                           QStringLiteral(";SERVER=") + odbcValue(server);
+            if (m_spec.port > 0) {
+                text += QStringLiteral(";PORT=") + QString::number(m_spec.port);
+            }
+            text += QStringLiteral(";DATABASE=") + odbcValue(m_spec.database) +
+                    QStringLiteral(";UID=") + odbcValue(m_spec.user) + QStringLiteral(";PWD=") +
+                    odbcValue(m_spec.password) +
+                    QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
+            db.setDatabaseName(text);
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30"));
+            break;
+        }
+        }
+        if (!db.open()) {
+            const QSqlError e = db.lastError();
+            throw DbError(scrub(e.text(), m_spec.password), e.nativeErrorCode());
+        }
+        if (m_spec.backend == Backend::SQLite) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        }
+        if (m_spec.backend == Backend::PostgreSQL && !m_spec.schema.isEmpty()) {
+            if (!isIdentifier(m_spec.schema)) {
+                throw DbError(QStringLiteral("bad schema name"));
+            }
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SET search_path TO ") + m_spec.schema)) {
+                fail(q.lastError(), QStringLiteral("SET search_path"));
+            }
+        }
+    }
+
+    void bindAll(QSqlQuery &q, const QVariantList &params)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            q.bindValue(i, adapt(params[i]));
+        }
+    }
+
+    // SQLite keeps dates as text: day "yyyy-MM-dd", time "yyyy-MM-dd hh:mm:ss",
+    // so that a day bound as a QDate compares correctly with both.
+    QVariant adapt(const QVariant &v) const
+    {
+        if (m_spec.backend == Backend::SQLite) {
+            if (v.typeId() == QMetaType::QDateTime) {
+                return v.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                  : QVariant(v.toDateTime().toString(
+                                        QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            }
+            if (v.typeId() == QMetaType::QDate) {
+                return v.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                  : QVariant(v.toDate().toString(Qt::ISODate));
+            }
+        }
+        return v;
+    }
+
+    void prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
+    {
+        // A statement without values runs as it stands (PostgreSQL cannot
+        // prepare DDL); every value is always bound, never joined in.
+        if (params.isEmpty()) {
+            if (!q.exec(sql)) {
+                fail(q.lastError(), sql);
+            }
+            return;
+        }
+        if (!q.prepare(sql)) {
+            fail(q.lastError(), sql);
+        }
+        bindAll(q, params);
+        if (!q.exec()) {
+            fail(q.lastError(), sql);
+        }
+    }
+
+    void endTransaction(bool commit)
+    {
+        m_cache.clear();
+        QSqlDatabase db = handle();
+        bool ok = true;
+        if (m_spec.backend == Backend::SQLite) {
+            QSqlQuery q(db);
+            ok = q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+            if (!ok) {
+                QSqlQuery r(db);
+                r.exec(QStringLiteral("ROLLBACK"));
+                fail(q.lastError(), QStringLiteral("COMMIT"));
+            }
+        } else {
+            ok = commit ? db.commit() : db.rollback();
+            if (!ok) {
+                if (commit) {
+                    db.rollback();
+                }
+                fail(db.lastError(), QStringLiteral("COMMIT"));
+            }
+        }
+        m_rollbackOnly = false;
+    }
+
+    [[noreturn]] void fail(const QSqlError &e, const QString &sql) const
+    {
+        const QString code = e.nativeErrorCode();
+        const QString text = scrub(e.text(), m_spec.password);
+        bool unique = false;
+        switch (m_spec.backend) {
+        case Backend::PostgreSQL:
+            unique = code == QLatin1String("23505");
+            break;
+        case Backend::SQLite:
+            unique = code == QLatin1String("2067") || code == QLatin1String("1555") ||
+                     text.contains(QLatin1String("UNIQUE constraint failed"));
+            break;
+        case Backend::SqlServer:
+            unique = code.contains(QLatin1String("2627")) || code.contains(QLatin1String("2601"));
+            break;
+        }
+        Q_UNUSED(sql);
+        throw DbError(text, code, unique);
+    }
+
+    ConnectionSpec m_spec;
+    QString m_name;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+    QHash<QString, QSqlQuery> m_cache;
+};
+
+} // namespace
+
+DbError::DbError(const QString &text, const QString &nativeCode, bool uniqueViolation)
+    : std::runtime_error(text.toStdString())
+    , m_text(text)
+    , m_nativeCode(nativeCode)
+    , m_uniqueViolation(uniqueViolation)
+{
+}
+
+ConnectionSpec ConnectionSpec::parse(const QString &connectionString)
+{
+    const auto pairs = splitPairs(connectionString);
+    const QString provider = pairs.value(QStringLiteral("provider")).trimmed().toLower();
+    ConnectionSpec spec;
+    if (provider == QLatin1String("sqlite")) {
+        spec.backend = Backend::SQLite;
+        spec.database = pairs.value(QStringLiteral("data source"));
+        if (spec.database.isEmpty()) {
+            throw DbError(QStringLiteral("连接字符串缺少数据文件"));
+        }
+        return spec;
+    }
+    if (provider == QLatin1String("postgresql") || provider == QLatin1String("postgres")) {
+        spec.backend = Backend::PostgreSQL;
+        spec.host = pairs.value(QStringLiteral("host"));
+        spec.port = pairs.value(QStringLiteral("port")).toInt();
+        spec.database = pairs.value(QStringLiteral("database"));
+        spec.user = pairs.value(QStringLiteral("user id"));
+        spec.password = pairs.value(QStringLiteral("password"));
+        spec.schema = pairs.value(QStringLiteral("schema"));
+        return spec;
+    }
+    if (provider.startsWith(QLatin1String("sqloledb")) || provider.startsWith(QLatin1String("msoledbsql")) ||
+        provider.startsWith(QLatin1String("sqlncli"))) {
+        spec.backend = Backend::SqlServer;
+        QString source = pairs.value(QStringLiteral("data source"));
+        const int comma = source.indexOf(QLatin1Char(','));
+        if (comma >= 0) {
+            spec.port = source.mid(comma + 1).trimmed().toInt();
+            source = source.left(comma);
+        }
+        spec.host = source;
+        spec.database = pairs.value(QStringLiteral("initial catalog"));
+        spec.user = pairs.value(QStringLiteral("user id"));
+        spec.password = pairs.value(QStringLiteral("password"));
+        if (pairs.contains(QStringLiteral("odbc driver"))) {
+            spec.odbcDriver = pairs.value(QStringLiteral("odbc driver"));
+        }
+        return spec;
+    }
+    throw DbError(QStringLiteral("未知的数据库提供程序"));
+}
+
+QString ConnectionSpec::describe() const
+{
+    switch (backend) {
+    case Backend::SQLite:
+        return QStringLiteral("SQLite %1").arg(database);
+    case Backend::PostgreSQL:
+        return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, host).arg(port).arg(database);
+    case Backend::SqlServer:
+        return QStringLiteral("SQL Server %1@%2/%3").arg(user, host, database);
+    }
+    return {};
+}
+
+std::unique_ptr<Database> Database::open(const QString &connectionString)
+{
+    return std::make_unique<SqlDatabase>(ConnectionSpec::parse(connectionString));
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = query(sql, params);
+    if (q.next()) {
+        return q.value(0);
+    }
+    return {};
+}
+
+bool Database::exists(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = query(sql, params);
+    return q.next();
+}
+
+QString SqlDialect::identityColumn(const QString &name) const
+{
+    switch (m_backend) {
+    case Backend::SQLite:
+        return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    case Backend::PostgreSQL:
+        return name + QStringLiteral(" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    case Backend::SqlServer:
+        return name + QStringLiteral(" INT IDENTITY(1,1) PRIMARY KEY");
+    }
+    return {};
+}
+
+QString SqlDialect::dateText112(const QString &expr) const
+{
+    switch (m_backend) {
+    case Backend::SQLite:
+        return QStringLiteral("strftime('%Y%m%d', %1)").arg(expr);
+    case Backend::PostgreSQL:
+        return QStringLiteral("to_char(%1, 'YYYYMMDD')").arg(expr);
+    case Backend::SqlServer:
+        return QStringLiteral("CONVERT(varchar(8), %1, 112)").arg(expr);
+    }
+    return {};
+}
+
+QString SqlDialect::dateText102(const QString &expr) const
+{
+    switch (m_backend) {
+    case Backend::SQLite:
+        return QStringLiteral("strftime('%Y.%m.%d', %1)").arg(expr);
+    case Backend::PostgreSQL:
+        return QStringLiteral("to_char(%1, 'YYYY.MM.DD')").arg(expr);
+    case Backend::SqlServer:
+        return QStringLiteral("CONVERT(varchar(10), %1, 102)").arg(expr);
+    }
+    return {};
+}
+
+QString SqlDialect::dateTextIso(const QString &expr) const
+{
+    switch (m_backend) {
+    case Backend::SQLite:
+        return QStringLiteral("strftime('%Y-%m-%d', %1)").arg(expr);
+    case Backend::PostgreSQL:
+        return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(expr);
+    case Backend::SqlServer:
+        return QStringLiteral("CONVERT(varchar(10), %1, 23)").arg(expr);
+    }
+    return {};
+}
+
+QString SqlDialect::limit(const QString &select, int n) const
+{
+    if (m_backend == Backend::SqlServer) {
+        QString s = select;
+        static const QRegularExpression head(QStringLiteral("^\\s*SELECT(\\s+DISTINCT)?"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const auto m = head.match(s);
+        if (m.hasMatch()) {
+            s.insert(m.capturedEnd(), QStringLiteral(" TOP %1").arg(n));
+        }
+        return s;
+    }
+    return select + QStringLiteral(" LIMIT %1").arg(n);
+}
+
+QString SqlDialect::length(const QString &expr) const
+{
+    return m_backend == Backend::SqlServer ? QStringLiteral("LEN(%1)").arg(expr)
+                                           : QStringLiteral("LENGTH(%1)").arg(expr);
+}
+
+QString SqlDialect::position(const QString &needle, const QString &haystack) const
+{
+    switch (m_backend) {
+    case Backend::SQLite:
+        return QStringLiteral("INSTR(%1, %2)").arg(haystack, needle);
+    case Backend::PostgreSQL:
+        return QStringLiteral("STRPOS(%1, %2)").arg(haystack, needle);
+    case Backend::SqlServer:
+        return QStringLiteral("CHARINDEX(%1, %2)").arg(needle, haystack);
+    }
+    return {};
+}
+
+QString SqlDialect::concat(const QStringList &parts) const
+{
+    return parts.join(m_backend == Backend::SqlServer ? QStringLiteral(" + ")
+                                                      : QStringLiteral(" || "));
+}
+
+QString SqlDialect::now() const
+{
+    switch (m_backend) {
+    case Backend::SQLite:
+        return QStringLiteral("datetime('now', 'localtime')");
+    case Backend::PostgreSQL:
+        return QStringLiteral("LOCALTIMESTAMP");
+    case Backend::SqlServer:
+        return QStringLiteral("GETDATE()");
+    }
+    return {};
+}
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_db.beginTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_db.rollback();
+        } catch (...) {
+            // A failed rollback leaves nothing more to undo here.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_db.commit();
+}
+
+void runPosting(Database &db, const std::function<void()> &work, int attempts)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(db);
+            work();
+            tx.commit();
+            return;
+        } catch (const DbError &e) {
+            if (!e.isUniqueViolation() || attempt >= attempts || db.transactionDepth() > 0) {
+                throw;
+            }
+        }
+    }
+}
+
+QDate variantToDate(const QVariant &v)
+{
+    return variantToDateTime(v).date();
+}
+
+QDateTime variantToDateTime(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) {
+        return {};
+    }
+    if (v.typeId() == QMetaType::QDateTime) {
+        return v.toDateTime();
+    }
+    if (v.typeId() == QMetaType::QDate) {
+        return QDateTime(v.toDate(), QTime(0, 0));
+    }
+    const QString s = v.toString().trimmed();
+    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
+                                          "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                                          "yyyy-MM-dd HH:mm",        "yyyy-MM-dd",
+                                          "yyyy/MM/dd HH:mm:ss",     "yyyy/MM/dd",
+                                          "yyyy/M/d"};
+    for (const char *f : formats) {
+        const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
+        if (dt.isValid()) {
+            return dt;
+        }
+        const QDate d = QDate::fromString(s, QString::fromLatin1(f));
+        if (d.isValid()) {
+            return QDateTime(d, QTime(0, 0));
+        }
+    }
+    return {};
+}
+
+QString variantToText(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) {
+        return {};
+    }
+    return v.toString();
+}
+
+QString likePattern(const QString &text, bool prefix, bool suffix)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    if (prefix) {
+        out += QLatin1Char('%');
+    }
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!') ||
+            c == QLatin1Char('[')) {
+            out += QLatin1Char('!');
+        }
+        out += c;
+    }
+    if (suffix) {
+        out += QLatin1Char('%');
+    }
+    return out;
+}
+
+} // namespace fin

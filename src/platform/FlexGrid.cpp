@@ -1,0 +1,398 @@
+#include "FlexGrid.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+
+namespace fin {
+
+namespace {
+
+Qt::Alignment toQt(int code, const QString &text)
+{
+    if (code == FlexGrid::General) {
+        bool number = false;
+        text.toDouble(&number);
+        return Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    Qt::Alignment h = Qt::AlignLeft;
+    if (code >= 3 && code <= 5) {
+        h = Qt::AlignHCenter;
+    } else if (code >= 6 && code <= 8) {
+        h = Qt::AlignRight;
+    }
+    Qt::Alignment v = Qt::AlignVCenter;
+    if (code % 3 == 0) {
+        v = Qt::AlignTop;
+    } else if (code % 3 == 2) {
+        v = Qt::AlignBottom;
+    }
+    return h | v;
+}
+
+template<typename T> T at(const std::vector<T> &v, int i, T fallback)
+{
+    return i >= 0 && i < static_cast<int>(v.size()) ? v[i] : fallback;
+}
+
+template<typename T> void put(std::vector<T> &v, int i, T value, T fill)
+{
+    if (i < 0) {
+        return;
+    }
+    if (static_cast<int>(v.size()) <= i) {
+        v.resize(i + 1, fill);
+    }
+    v[i] = value;
+}
+
+} // namespace
+
+int FlexGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid()) {
+        return 0;
+    }
+    return std::max(0, static_cast<int>(m_cells.size()) - m_fixedRows);
+}
+
+int FlexGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_cols;
+}
+
+QVariant FlexGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid()) {
+        return {};
+    }
+    const int r = index.row() + m_fixedRows;
+    const int c = index.column();
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const QString t = cell(r, c);
+        if (role == Qt::ToolTipRole && t.size() < 16) {
+            return {};
+        }
+        return t;
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(toQt(at(m_colAlign, c, int(FlexGrid::General)), cell(r, c)));
+    }
+    if (role == Qt::BackgroundRole && c < m_fixedCols) {
+        return QColor(0xE8, 0xE8, 0xE8);
+    }
+    return {};
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        QStringList parts;
+        for (int r = 0; r < m_fixedRows; ++r) {
+            const QString t = cell(r, section);
+            if (!t.isEmpty() && (parts.isEmpty() || parts.last() != t)) {
+                parts << t;
+            }
+        }
+        return parts.join(QLatin1Char('\n'));
+    }
+    if (role == Qt::TextAlignmentRole) {
+        const int a = at(m_fixedAlign, section, int(FlexGrid::CenterCenter));
+        return QVariant::fromValue(toQt(a == FlexGrid::General ? int(FlexGrid::LeftCenter) : a, {}));
+    }
+    return {};
+}
+
+QString FlexGridModel::cell(int row, int col) const
+{
+    if (row < 0 || row >= static_cast<int>(m_cells.size())) {
+        return {};
+    }
+    const QStringList &r = m_cells[row];
+    return col >= 0 && col < r.size() ? r[col] : QString();
+}
+
+void FlexGridModel::setCell(int row, int col, const QString &text)
+{
+    if (row < 0 || col < 0 || row >= static_cast<int>(m_cells.size()) || col >= m_cols) {
+        return;
+    }
+    QStringList &r = m_cells[row];
+    while (r.size() <= col) {
+        r << QString();
+    }
+    r[col] = text;
+    if (row < m_fixedRows) {
+        emit headerDataChanged(Qt::Horizontal, col, col);
+    } else {
+        const QModelIndex i = index(row - m_fixedRows, col);
+        emit dataChanged(i, i);
+    }
+}
+
+FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new FlexGridModel(this))
+{
+    m_model->m_cells.resize(2);
+    setModel(m_model);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(20);
+    verticalHeader()->setMinimumSectionSize(16);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex &i) {
+        emit cellClicked(i.row() + m_model->m_fixedRows, i.column());
+    });
+    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        emit cellDoubleClicked(i.row() + m_model->m_fixedRows, i.column());
+    });
+}
+
+int FlexGrid::rows() const
+{
+    return static_cast<int>(m_model->m_cells.size());
+}
+
+void FlexGrid::setRows(int rows)
+{
+    rows = std::max(rows, m_model->m_fixedRows);
+    m_model->beginResetModel();
+    m_model->m_cells.resize(rows);
+    m_model->endResetModel();
+}
+
+int FlexGrid::cols() const
+{
+    return m_model->m_cols;
+}
+
+void FlexGrid::setCols(int cols)
+{
+    m_model->beginResetModel();
+    m_model->m_cols = std::max(0, cols);
+    m_model->endResetModel();
+    for (int c = 0; c < static_cast<int>(m_colWidths.size()) && c < cols; ++c) {
+        setColumnWidth(c, m_colWidths[c] / TwipsPerPixel);
+    }
+}
+
+int FlexGrid::fixedRows() const
+{
+    return m_model->m_fixedRows;
+}
+
+void FlexGrid::setFixedRows(int fixedRows)
+{
+    m_model->beginResetModel();
+    m_model->m_fixedRows = std::max(0, fixedRows);
+    if (static_cast<int>(m_model->m_cells.size()) < m_model->m_fixedRows) {
+        m_model->m_cells.resize(m_model->m_fixedRows);
+    }
+    m_model->endResetModel();
+    horizontalHeader()->setVisible(m_model->m_fixedRows > 0);
+}
+
+int FlexGrid::fixedCols() const
+{
+    return m_model->m_fixedCols;
+}
+
+void FlexGrid::setFixedCols(int fixedCols)
+{
+    m_model->m_fixedCols = std::max(0, fixedCols);
+    viewport()->update();
+}
+
+QString FlexGrid::textMatrix(int row, int col) const
+{
+    return m_model->cell(row, col);
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString &text)
+{
+    m_model->setCell(row, col, text);
+}
+
+void FlexGrid::setHeadings(const QStringList &headings, int headingRow)
+{
+    if (headings.size() > cols()) {
+        setCols(static_cast<int>(headings.size()));
+    }
+    for (int c = 0; c < headings.size(); ++c) {
+        setTextMatrix(headingRow, c, headings[c]);
+    }
+}
+
+int FlexGrid::colWidth(int col) const
+{
+    const int stored = at(m_colWidths, col, -1);
+    return stored >= 0 ? stored : columnWidth(col) * TwipsPerPixel;
+}
+
+void FlexGrid::setColWidth(int col, int twips)
+{
+    put(m_colWidths, col, std::max(0, twips), -1);
+    setColumnWidth(col, std::max(0, twips) / TwipsPerPixel);
+}
+
+int FlexGrid::rowHeight(int row) const
+{
+    const int stored = at(m_rowHeights, row, -1);
+    if (stored >= 0) {
+        return stored;
+    }
+    if (row < m_model->m_fixedRows) {
+        return 300;
+    }
+    return verticalHeader()->defaultSectionSize() * TwipsPerPixel;
+}
+
+void FlexGrid::setRowHeight(int row, int twips)
+{
+    put(m_rowHeights, row, std::max(0, twips), -1);
+    if (row >= m_model->m_fixedRows) {
+        QTableView::setRowHeight(row - m_model->m_fixedRows, twips / TwipsPerPixel);
+    }
+}
+
+int FlexGrid::colAlignment(int col) const
+{
+    return at(m_model->m_colAlign, col, int(General));
+}
+
+void FlexGrid::setColAlignment(int col, int alignment)
+{
+    put(m_model->m_colAlign, col, alignment, int(General));
+    viewport()->update();
+}
+
+int FlexGrid::fixedAlignment(int col) const
+{
+    return at(m_model->m_fixedAlign, col, int(General));
+}
+
+void FlexGrid::setFixedAlignment(int col, int alignment)
+{
+    put(m_model->m_fixedAlign, col, alignment, int(General));
+    emit m_model->headerDataChanged(Qt::Horizontal, col, col);
+}
+
+bool FlexGrid::mergeCol(int col) const
+{
+    return at(m_model->m_merge, col, false);
+}
+
+void FlexGrid::setMergeCol(int col, bool merge)
+{
+    put(m_model->m_merge, col, merge, false);
+}
+
+int FlexGrid::row() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + m_model->m_fixedRows : m_model->m_fixedRows;
+}
+
+void FlexGrid::setRow(int row)
+{
+    const int r = row - m_model->m_fixedRows;
+    if (r >= 0 && r < m_model->rowCount()) {
+        setCurrentIndex(m_model->index(r, std::max(0, col())));
+    }
+}
+
+int FlexGrid::col() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : 0;
+}
+
+void FlexGrid::setCol(int col)
+{
+    const QModelIndex i = currentIndex();
+    const int r = i.isValid() ? i.row() : 0;
+    if (r < m_model->rowCount() && col >= 0 && col < cols()) {
+        setCurrentIndex(m_model->index(r, col));
+    }
+}
+
+QString FlexGrid::text() const
+{
+    return textMatrix(row(), col());
+}
+
+void FlexGrid::setText(const QString &text)
+{
+    setTextMatrix(row(), col(), text);
+}
+
+int FlexGrid::topRow() const
+{
+    const int r = rowAt(0);
+    return (r < 0 ? 0 : r) + m_model->m_fixedRows;
+}
+
+void FlexGrid::setTopRow(int row)
+{
+    const int r = row - m_model->m_fixedRows;
+    if (r >= 0 && r < m_model->rowCount()) {
+        verticalScrollBar()->setValue(r);
+        scrollTo(m_model->index(r, 0), QAbstractItemView::PositionAtTop);
+    }
+}
+
+bool FlexGrid::rowIsVisible(int row) const
+{
+    const int r = row - m_model->m_fixedRows;
+    if (r < 0) {
+        return row >= 0;
+    }
+    if (r >= m_model->rowCount()) {
+        return false;
+    }
+    const int y = rowViewportPosition(r);
+    return y >= 0 && y + QTableView::rowHeight(r) <= viewport()->height();
+}
+
+void FlexGrid::clearData()
+{
+    m_model->beginResetModel();
+    m_model->m_cells.resize(m_model->m_fixedRows);
+    m_model->endResetModel();
+}
+
+void FlexGrid::addRow(const QStringList &cells)
+{
+    const int r = m_model->rowCount();
+    m_model->beginInsertRows({}, r, r);
+    m_model->m_cells.push_back(cells);
+    m_model->endInsertRows();
+}
+
+void FlexGrid::setDataRows(std::vector<QStringList> rows)
+{
+    m_model->beginResetModel();
+    m_model->m_cells.resize(m_model->m_fixedRows);
+    m_model->m_cells.reserve(m_model->m_fixedRows + rows.size());
+    for (auto &r : rows) {
+        m_model->m_cells.push_back(std::move(r));
+    }
+    m_model->endResetModel();
+}
+
+QStringList FlexGrid::rowTexts(int row) const
+{
+    QStringList out;
+    for (int c = 0; c < cols(); ++c) {
+        out << textMatrix(row, c);
+    }
+    return out;
+}
+
+} // namespace fin

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTableView>
+
+#include <vector>
+
+namespace fin {
+
+class FlexGridModel;
+
+// The data grid every list of the desk is shown in. It keeps the grid's own
+// numbering: rows 0 .. fixedRows()-1 are the heading rows (shown in the column
+// header), the data rows follow; sizes are in twips (15 twips to a pixel), and
+// alignments use the grid's codes 0..8 (left/centre/right x top/centre/bottom)
+// and 9 (general: numbers right, text left).
+class FlexGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    enum Alignment {
+        LeftTop = 0,
+        LeftCenter = 1,
+        LeftBottom = 2,
+        CenterTop = 3,
+        CenterCenter = 4,
+        CenterBottom = 5,
+        RightTop = 6,
+        RightCenter = 7,
+        RightBottom = 8,
+        General = 9
+    };
+    static constexpr int TwipsPerPixel = 15;
+
+    explicit FlexGrid(QWidget *parent = nullptr);
+
+    int rows() const;
+    void setRows(int rows);
+    int cols() const;
+    void setCols(int cols);
+    int fixedRows() const;
+    void setFixedRows(int fixedRows);
+    int fixedCols() const;
+    void setFixedCols(int fixedCols);
+
+    QString textMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString &text);
+    // Sets the heading texts of row 0 (and the column count when it is larger).
+    void setHeadings(const QStringList &headings, int headingRow = 0);
+
+    int colWidth(int col) const;
+    void setColWidth(int col, int twips);
+    int rowHeight(int row) const;
+    void setRowHeight(int row, int twips);
+    int colAlignment(int col) const;
+    void setColAlignment(int col, int alignment);
+    int fixedAlignment(int col) const;
+    void setFixedAlignment(int col, int alignment);
+    bool mergeCol(int col) const;
+    void setMergeCol(int col, bool merge);
+
+    // The current cell, in the grid's numbering.
+    int row() const;
+    void setRow(int row);
+    int col() const;
+    void setCol(int col);
+    QString text() const;
+    void setText(const QString &text);
+
+    int topRow() const;
+    void setTopRow(int row);
+    bool rowIsVisible(int row) const;
+
+    // Removes the data rows, keeping the heading rows.
+    void clearData();
+    void addRow(const QStringList &cells);
+    // Replaces the data rows at once (fast for long lists).
+    void setDataRows(std::vector<QStringList> rows);
+    // The texts of one data row (grid numbering).
+    QStringList rowTexts(int row) const;
+
+signals:
+    // Grid numbering (a data row's index counts the heading rows).
+    void cellClicked(int row, int col);
+    void cellDoubleClicked(int row, int col);
+
+private:
+    FlexGridModel *m_model;
+    std::vector<int> m_colWidths;
+    std::vector<int> m_rowHeights;
+};
+
+class FlexGridModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    friend class FlexGrid;
+    QString cell(int row, int col) const;
+    void setCell(int row, int col, const QString &text);
+
+    int m_cols = 2;
+    int m_fixedRows = 1;
+    int m_fixedCols = 0;
+    std::vector<QStringList> m_cells; // every row, heading rows first
+    std::vector<int> m_colAlign;
+    std::vector<int> m_fixedAlign;
+    std::vector<bool> m_merge;
+};
+
+} // namespace fin

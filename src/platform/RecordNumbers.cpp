@@ -1,0 +1,55 @@
+#include "RecordNumbers.h"
+
+#include "TextRules.h"
+
+#include <QRegularExpression>
+
+namespace fin {
+
+namespace {
+
+void checkName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^\\w+$"));
+    if (!re.match(name).hasMatch()) {
+        throw DbError(QStringLiteral("bad table or column name"));
+    }
+}
+
+} // namespace
+
+qint64 nextSerial(Database &db, const QString &table, const QString &column, const QString &where,
+                  const QVariantList &params)
+{
+    checkName(table);
+    checkName(column);
+    if (db.transactionDepth() == 0) {
+        throw DbError(QStringLiteral("record numbers are taken inside a transaction"));
+    }
+    QString sql;
+    if (db.backend() == Backend::PostgreSQL) {
+        db.query(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"),
+                 {table + QLatin1Char('.') + column});
+    }
+    if (db.backend() == Backend::SqlServer) {
+        sql = QStringLiteral("SELECT MAX(%1) FROM %2 WITH (UPDLOCK, HOLDLOCK)").arg(column, table);
+    } else {
+        sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table);
+    }
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where;
+    }
+    const QVariant max = db.scalar(sql, params);
+    if (max.isNull() || !max.isValid()) {
+        return 1;
+    }
+    return static_cast<qint64>(valueOfText(max.toString())) + 1;
+}
+
+QString formatRecordNumber(const QString &prefix, const QString &yearText, qint64 serial,
+                           int width)
+{
+    return prefix + yearText + formatWithPattern(serial, QString(width, QLatin1Char('0')));
+}
+
+} // namespace fin

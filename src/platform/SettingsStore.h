@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace fin {
+
+// The per-user settings of the application "Rodeduri2011": sections and keys as
+// the windows name them. A missing key reads as empty text.
+class SettingsStore
+{
+public:
+    virtual ~SettingsStore() = default;
+    virtual QString value(const QString &section, const QString &key) const = 0;
+    virtual void setValue(const QString &section, const QString &key, const QString &value) = 0;
+    virtual bool contains(const QString &section, const QString &key) const = 0;
+};
+
+// INI file in the user's configuration folder (or at a given path), readable by
+// its owner only since it may hold a database password.
+class QtSettingsStore final : public SettingsStore
+{
+public:
+    QtSettingsStore();
+    explicit QtSettingsStore(const QString &filePath);
+    ~QtSettingsStore() override;
+
+    QString value(const QString &section, const QString &key) const override;
+    void setValue(const QString &section, const QString &key, const QString &value) override;
+    bool contains(const QString &section, const QString &key) const override;
+    QString filePath() const;
+
+private:
+    void restrict();
+    std::unique_ptr<QSettings> m_settings;
+};
+
+class MemorySettingsStore final : public SettingsStore
+{
+public:
+    QString value(const QString &section, const QString &key) const override
+    {
+        return m_values.value(section + QLatin1Char('/') + key);
+    }
+    void setValue(const QString &section, const QString &key, const QString &value) override
+    {
+        m_values.insert(section + QLatin1Char('/') + key, value);
+    }
+    bool contains(const QString &section, const QString &key) const override
+    {
+        return m_values.contains(section + QLatin1Char('/') + key);
+    }
+
+private:
+    QMap<QString, QString> m_values;
+};
+
+} // namespace fin

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace fin {
+
+// The value of a text: its leading number, read from the left after leading
+// blanks (sign, digits and one decimal point); 0 when the text does not start
+// with a number. "12-345" is 12, "  -3.5kg" is -3.5, "abc" is 0.
+double valueOfText(const QString &text);
+
+// A whole number written with a pattern of '0' places: zero-filled on the left
+// to at least as many digits as the pattern has zeros, never truncated.
+// formatWithPattern(7, "00000000") == "00000007"; (123, "0") == "123".
+QString formatWithPattern(qint64 value, const QString &pattern);
+
+// Date texts as the desk prints them.
+QString dateTextIso(const QDate &d);     // 2026-12-12
+QString dateTextSlash(const QDate &d);   // 2026/12/12
+QString dateTextChinese(const QDate &d); // 2026年12月12日
+
+// The code of a "code name" entry: the text before the first blank.
+QString codeOfEntry(const QString &entry);
+// A "code name" entry.
+QString entryText(const QString &code, const QString &name);
+
+} // namespace fin

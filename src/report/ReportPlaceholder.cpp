@@ -1,0 +1,1 @@
+// Grid reports, preview and workbook export live here.

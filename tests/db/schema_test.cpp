@@ -1,0 +1,33 @@
+#include "db/Schema.h"
+#include "support/TestDb.h"
+
+namespace fin {
+namespace {
+
+class SchemaTest : public test::DbTest
+{
+protected:
+    bool loadDemo() const override { return true; }
+};
+
+TEST_P(SchemaTest, DemoOrganisationLoads)
+{
+    EXPECT_TRUE(schemaExists(db()));
+    EXPECT_GE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门new")).toInt(), 5);
+    EXPECT_GE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM GroupPrivilege")).toInt(), 10);
+}
+
+FIN_DB_TEST_SUITE(SchemaTest);
+
+TEST(SqlScript, SplitsAtLineEndingSemicolonsAndDropsComments)
+{
+    const QStringList s = splitSqlScript(
+        QStringLiteral("-- note\nCREATE TABLE a (x TEXT);\n\nINSERT INTO a VALUES ('a;b');\n"
+                       "INSERT INTO a\n VALUES ('c');\n"));
+    ASSERT_EQ(s.size(), 3);
+    EXPECT_EQ(s[1], QStringLiteral("INSERT INTO a VALUES ('a;b')"));
+    EXPECT_EQ(s[2], QStringLiteral("INSERT INTO a\n VALUES ('c')"));
+}
+
+} // namespace
+} // namespace fin
