@@ -1,1 +1,0 @@
-// Log-in context, main window and shared utilities live here.

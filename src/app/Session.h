@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace fin {
+
+// The eleven values set at log-in and read by the business windows.
+struct LoginContext
+{
+    QString UserCode; // employee number, or "超级用户" for the maintenance log-in
+    QString UserName;
+    QString DeptCode;
+    QString DeptName;
+    QString PostCode;
+    QString PostName;
+    QString DeptCategoryCode;
+    QString DeptCategoryName;
+    QString PostCategoryCode;
+    QString PostCategoryName;
+    QString OrganisationName; // first heading line of printed grid reports
+
+    void clear() { *this = LoginContext(); }
+    bool isMaintenanceUser() const { return UserCode == QLatin1String("超级用户"); }
+};
+
+// What every window of the desk works with: the log-in context, the one shared
+// database connection and the platform services. Windows take it by reference.
+class Session
+{
+public:
+    using Opener = std::function<std::unique_ptr<Database>(const QString &)>;
+
+    Session(Prompter &prompter, Clock &clock, SettingsStore &settings, Shell &shell);
+
+    LoginContext &login() { return m_login; }
+    const LoginContext &login() const { return m_login; }
+
+    // The shared connection. Throws DbError when none is open.
+    Database &db();
+    bool hasDatabase() const { return m_db != nullptr; }
+    // Opens a new shared connection from text (DbConnectionString), replacing the
+    // earlier one. Throws DbError; the text is never shown or logged.
+    void openDatabase(const QString &connectionString);
+    // Puts an open connection in place (tests, the demo start).
+    void setDatabase(std::unique_ptr<Database> db, const QString &connectionString);
+    const QString &connectionString() const { return m_connectionString; }
+    // How connections are opened; tests replace it.
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+
+    Prompter &prompter() { return m_prompter; }
+    Clock &clock() { return m_clock; }
+    SettingsStore &settings() { return m_settings; }
+    Shell &shell() { return m_shell; }
+
+private:
+    Prompter &m_prompter;
+    Clock &m_clock;
+    SettingsStore &m_settings;
+    Shell &m_shell;
+    LoginContext m_login;
+    std::unique_ptr<Database> m_db;
+    QString m_connectionString;
+    Opener m_opener;
+};
+
+} // namespace fin
