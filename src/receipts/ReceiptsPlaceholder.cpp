@@ -1,1 +1,0 @@
-// Receipt windows live here.
