@@ -150,7 +150,9 @@ public:
 
     qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
     {
-        if (!isIdentifier(idColumn) && !idColumn.contains(QRegularExpression(QStringLiteral("^\\w+$")))) {
+        static const QRegularExpression name(QStringLiteral("^\\w+$"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        if (!name.match(idColumn).hasMatch()) {
             throw DbError(QStringLiteral("bad key column name"));
         }
         switch (m_spec.backend) {
@@ -169,8 +171,8 @@ public:
                 throw DbError(QStringLiteral("insert without VALUES"));
             }
             QString withOutput = sql;
-            withOutput.insert(m.capturedStart(), QStringLiteral("OUTPUT INSERTED.") + idColumn +
-                                                     QLatin1Char(' '));
+            withOutput.insert(m.capturedStart(),
+                              QStringLiteral("OUTPUT INSERTED.") + idColumn + QLatin1Char(' '));
             QSqlQuery q = query(withOutput, params);
             if (!q.next()) {
                 throw DbError(QStringLiteral("the new row returned no key"));
@@ -256,8 +258,8 @@ private:
 
     void connect()
     {
-        QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                         : QSqlDatabase();
+        QSqlDatabase db =
+            QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false) : QSqlDatabase();
         if (!db.isValid()) {
             const char *driver = "QSQLITE";
             if (m_spec.backend == Backend::PostgreSQL) {
@@ -267,7 +269,8 @@ private:
             }
             db = QSqlDatabase::addDatabase(QString::fromLatin1(driver), m_name);
             if (!db.isValid()) {
-                throw DbError(QStringLiteral("数据库驱动 %1 不可用").arg(QString::fromLatin1(driver)));
+                throw DbError(
+                    QStringLiteral("数据库驱动 %1 不可用").arg(QString::fromLatin1(driver)));
             }
         }
         switch (m_spec.backend) {
@@ -426,8 +429,7 @@ DbError::DbError(const QString &text, const QString &nativeCode, bool uniqueViol
     , m_text(text)
     , m_nativeCode(nativeCode)
     , m_uniqueViolation(uniqueViolation)
-{
-}
+{}
 
 ConnectionSpec ConnectionSpec::parse(const QString &connectionString)
 {
@@ -452,7 +454,8 @@ ConnectionSpec ConnectionSpec::parse(const QString &connectionString)
         spec.schema = pairs.value(QStringLiteral("schema"));
         return spec;
     }
-    if (provider.startsWith(QLatin1String("sqloledb")) || provider.startsWith(QLatin1String("msoledbsql")) ||
+    if (provider.startsWith(QLatin1String("sqloledb")) ||
+        provider.startsWith(QLatin1String("msoledbsql")) ||
         provider.startsWith(QLatin1String("sqlncli"))) {
         spec.backend = Backend::SqlServer;
         QString source = pairs.value(QStringLiteral("data source"));
@@ -611,7 +614,8 @@ QString SqlDialect::now() const
     return {};
 }
 
-Transaction::Transaction(Database &db) : m_db(db)
+Transaction::Transaction(Database &db)
+    : m_db(db)
 {
     m_db.beginTransaction();
 }
@@ -666,11 +670,10 @@ QDateTime variantToDateTime(const QVariant &v)
         return QDateTime(v.toDate(), QTime(0, 0));
     }
     const QString s = v.toString().trimmed();
-    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
-                                          "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                                          "yyyy-MM-dd HH:mm",        "yyyy-MM-dd",
-                                          "yyyy/MM/dd HH:mm:ss",     "yyyy/MM/dd",
-                                          "yyyy/M/d"};
+    static const char *const formats[] = {
+        "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+        "yyyy-MM-ddTHH:mm:ss",     "yyyy-MM-dd HH:mm",    "yyyy-MM-dd",
+        "yyyy/MM/dd HH:mm:ss",     "yyyy/MM/dd",          "yyyy/M/d"};
     for (const char *f : formats) {
         const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
         if (dt.isValid()) {

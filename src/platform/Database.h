@@ -57,7 +57,9 @@ struct ConnectionSpec
 class SqlDialect
 {
 public:
-    explicit SqlDialect(Backend backend) : m_backend(backend) {}
+    explicit SqlDialect(Backend backend)
+        : m_backend(backend)
+    {}
 
     Backend backend() const { return m_backend; }
     // An integer key column filled by the database.
@@ -118,7 +120,9 @@ public:
     bool exists(const QString &sql, const QVariantList &params = {});
 
 protected:
-    explicit Database(Backend backend) : m_dialect(backend) {}
+    explicit Database(Backend backend)
+        : m_dialect(backend)
+    {}
 
 private:
     SqlDialect m_dialect;

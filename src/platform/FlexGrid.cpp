@@ -100,7 +100,8 @@ QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int
     }
     if (role == Qt::TextAlignmentRole) {
         const int a = at(m_fixedAlign, section, int(FlexGrid::CenterCenter));
-        return QVariant::fromValue(toQt(a == FlexGrid::General ? int(FlexGrid::LeftCenter) : a, {}));
+        return QVariant::fromValue(
+            toQt(a == FlexGrid::General ? int(FlexGrid::LeftCenter) : a, {}));
     }
     return {};
 }
@@ -132,7 +133,9 @@ void FlexGridModel::setCell(int row, int col, const QString &text)
     }
 }
 
-FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new FlexGridModel(this))
+FlexGrid::FlexGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new FlexGridModel(this))
 {
     m_model->m_cells.resize(2);
     setModel(m_model);

@@ -10,7 +10,8 @@ namespace {
 
 void checkName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^\\w+$"));
+    static const QRegularExpression re(QStringLiteral("^\\w+$"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
     if (!re.match(name).hasMatch()) {
         throw DbError(QStringLiteral("bad table or column name"));
     }
@@ -46,8 +47,7 @@ qint64 nextSerial(Database &db, const QString &table, const QString &column, con
     return static_cast<qint64>(valueOfText(max.toString())) + 1;
 }
 
-QString formatRecordNumber(const QString &prefix, const QString &yearText, qint64 serial,
-                           int width)
+QString formatRecordNumber(const QString &prefix, const QString &yearText, qint64 serial, int width)
 {
     return prefix + yearText + formatWithPattern(serial, QString(width, QLatin1Char('0')));
 }

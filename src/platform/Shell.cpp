@@ -15,7 +15,8 @@ bool DesktopShell::openFile(const QString &path)
 bool DesktopShell::openUrl(const QString &url)
 {
     const QUrl u(url);
-    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))) {
+    if (!u.isValid() ||
+        (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))) {
         return false;
     }
     return QDesktopServices::openUrl(u);

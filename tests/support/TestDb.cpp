@@ -22,7 +22,8 @@ bool postgresWanted()
     return !qEnvironmentVariableIsEmpty("FINANCE_TEST_PG");
 }
 
-ScratchDatabase::ScratchDatabase(Kind kind) : m_kind(kind)
+ScratchDatabase::ScratchDatabase(Kind kind)
+    : m_kind(kind)
 {
     if (kind == Kind::SQLite) {
         m_connection = QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath("test.db");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Database.h"
+#include "support/QtPrinters.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ protected:
 } // namespace fin::test
 
 #define FIN_DB_TEST_SUITE(Suite)                                                                   \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                      \
-                             ::testing::Values(::fin::test::Kind::SQLite,                          \
-                                               ::fin::test::Kind::Postgres),                       \
-                             ::fin::test::kindName)
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Backends, Suite,                                                                           \
+        ::testing::Values(::fin::test::Kind::SQLite, ::fin::test::Kind::Postgres),                 \
+        ::fin::test::kindName)

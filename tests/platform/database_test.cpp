@@ -1,0 +1,335 @@
+#include "platform/Database.h"
+#include "platform/Money.h"
+#include "platform/RecordNumbers.h"
+#include "support/TestDb.h"
+
+#include <QDate>
+#include <QSet>
+#include <QSqlRecord>
+
+#include <atomic>
+#include <thread>
+
+namespace fin {
+namespace {
+
+// A connection that fails its k-th statement, to show that a posting broken
+// anywhere leaves nothing behind.
+class FailingDatabase final : public Database
+{
+public:
+    FailingDatabase(Database &inner, int failAt)
+        : Database(inner.backend())
+        , m_inner(inner)
+        , m_failAt(failAt)
+    {}
+
+    Backend backend() const override { return m_inner.backend(); }
+    QSqlQuery query(const QString &sql, const QVariantList &params) override
+    {
+        tick();
+        return m_inner.query(sql, params);
+    }
+    int execute(const QString &sql, const QVariantList &params) override
+    {
+        tick();
+        return m_inner.execute(sql, params);
+    }
+    qint64 insert(const QString &sql, const QVariantList &params, const QString &id) override
+    {
+        tick();
+        return m_inner.insert(sql, params, id);
+    }
+    void beginTransaction() override { m_inner.beginTransaction(); }
+    void commit() override { m_inner.commit(); }
+    void rollback() override { m_inner.rollback(); }
+    int transactionDepth() const override { return m_inner.transactionDepth(); }
+    bool isOpen() const override { return m_inner.isOpen(); }
+    void ensureOpen() override { m_inner.ensureOpen(); }
+
+private:
+    void tick()
+    {
+        if (++m_count == m_failAt) {
+            throw DbError(QStringLiteral("injected failure"));
+        }
+    }
+    Database &m_inner;
+    int m_failAt;
+    int m_count = 0;
+};
+
+class DatabaseTest : public test::DbTest
+{
+protected:
+    bool createTables() const override { return false; }
+
+    void makeTables()
+    {
+        db().execute(QStringLiteral("CREATE TABLE 凭证 (") +
+                     db().dialect().identityColumn(QStringLiteral("ID")) +
+                     QStringLiteral(
+                         ", 编号 INTEGER NOT NULL, 摘要 VARCHAR(200), 金额 NUMERIC(19,4), 日期 ") +
+                     (db().backend() == Backend::PostgreSQL ? QStringLiteral("TIMESTAMP")
+                                                            : QStringLiteral("TEXT")) +
+                     QStringLiteral(")"));
+        db().execute(QStringLiteral("CREATE UNIQUE INDEX ux_凭证_编号 ON 凭证 (编号)"));
+        db().execute(QStringLiteral(
+            "CREATE TABLE 凭证明细 (凭证ID INTEGER, 行号 INTEGER, 内容 VARCHAR(200))"));
+    }
+
+    int count(const QString &table)
+    {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+
+    // One business step: a voucher with a taken number and three lines.
+    static void post(Database &d)
+    {
+        const qint64 no = nextSerial(d, QStringLiteral("凭证"), QStringLiteral("编号"));
+        const qint64 id =
+            d.insert(QStringLiteral("INSERT INTO 凭证 (编号, 摘要, 金额) VALUES (?, ?, ?)"),
+                     {no, QStringLiteral("物业费"), Money::fromText("1200.50").toVariant()},
+                     QStringLiteral("ID"));
+        for (int line = 1; line <= 3; ++line) {
+            d.execute(QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号, 内容) VALUES (?, ?, ?)"),
+                      {id, line, QStringLiteral("第%1行").arg(line)});
+        }
+    }
+};
+
+TEST_P(DatabaseTest, PostingFailingAtAnyStatementLeavesNothingBehind)
+{
+    makeTables();
+    // A posting is five or six statements (taking the number costs one or two);
+    // failing at any of them must leave no voucher and no line.
+    for (int k = 1; k <= 6; ++k) {
+        FailingDatabase failing(db(), k);
+        bool failed = false;
+        try {
+            Transaction tx(failing);
+            post(failing);
+            tx.commit();
+        } catch (const DbError &) {
+            failed = true;
+        }
+        SCOPED_TRACE(k);
+        if (failed) {
+            EXPECT_EQ(count(QStringLiteral("凭证")), 0);
+            EXPECT_EQ(count(QStringLiteral("凭证明细")), 0);
+            EXPECT_EQ(db().transactionDepth(), 0);
+        } else {
+            // k lies past the posting's last statement: it went through whole.
+            EXPECT_EQ(count(QStringLiteral("凭证明细")), 3);
+            db().execute(QStringLiteral("DELETE FROM 凭证明细"));
+            db().execute(QStringLiteral("DELETE FROM 凭证"));
+        }
+    }
+}
+
+TEST_P(DatabaseTest, InnerStepLeftWithoutCommitRollsBackTheWhole)
+{
+    makeTables();
+    EXPECT_THROW(
+        {
+            Transaction outer(db());
+            db().execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {1});
+            {
+                Transaction inner(db());
+                db().execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {2});
+            }
+            outer.commit();
+        },
+        DbError);
+    EXPECT_EQ(count(QStringLiteral("凭证")), 0);
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+TEST_P(DatabaseTest, AwkwardTextRoundTripsThroughInsertUpdateSelectAndLike)
+{
+    makeTables();
+    const QString awkward = QStringLiteral("O'Brien \\ 50% _x_; 翠湖花园\"管理处\" --");
+    const qint64 id = db().insert(QStringLiteral("INSERT INTO 凭证 (编号, 摘要) VALUES (?, ?)"),
+                                  {1, awkward}, QStringLiteral("ID"));
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 摘要 FROM 凭证 WHERE ID = ?"), {id}).toString(),
+              awkward);
+
+    const QString changed = awkward + QStringLiteral("'); DROP TABLE 凭证; --");
+    EXPECT_EQ(
+        db().execute(QStringLiteral("UPDATE 凭证 SET 摘要 = ? WHERE 摘要 = ?"), {changed, awkward}),
+        1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 摘要 FROM 凭证 WHERE ID = ?"), {id}).toString(),
+              changed);
+
+    db().insert(QStringLiteral("INSERT INTO 凭证 (编号, 摘要) VALUES (?, ?)"),
+                {2, QStringLiteral("O'Brien \\ 50x _x_; 其他")}, QStringLiteral("ID"));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM 凭证 WHERE 摘要 LIKE ? ESCAPE '!'");
+    // "50%" must match the percent sign itself, not any text.
+    EXPECT_EQ(db().scalar(sql, {likePattern(QStringLiteral("50% _x_; 翠湖"), true, true)}).toInt(),
+              1);
+    EXPECT_EQ(db().scalar(sql, {likePattern(QStringLiteral("O'Brien \\ 50"), false, true)}).toInt(),
+              2);
+}
+
+TEST_P(DatabaseTest, NewRowIdsAndAffectedCounts)
+{
+    makeTables();
+    const qint64 a = db().insert(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {10},
+                                 QStringLiteral("ID"));
+    const qint64 b = db().insert(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {11},
+                                 QStringLiteral("ID"));
+    EXPECT_GT(b, a);
+    EXPECT_EQ(db().execute(QStringLiteral("UPDATE 凭证 SET 摘要 = ? WHERE 编号 >= ?"),
+                           {QStringLiteral("x"), 10}),
+              2);
+    EXPECT_EQ(db().execute(QStringLiteral("DELETE FROM 凭证 WHERE 编号 = ?"), {99}), 0);
+}
+
+TEST_P(DatabaseTest, UniqueIndexViolationIsRecognised)
+{
+    makeTables();
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {5});
+    try {
+        db().execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {5});
+        FAIL() << "duplicate number accepted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.text().toStdString();
+    }
+}
+
+TEST_P(DatabaseTest, DayRangeKeepsRecordsWithATimeOfDayAndDateTextsMatchTheStyles)
+{
+    makeTables();
+    const QDate day(2026, 12, 12);
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 日期) VALUES (?, ?)"),
+                 {1, QDateTime(day, QTime(23, 59, 30))});
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 日期) VALUES (?, ?)"),
+                 {2, QDateTime(day.addDays(1), QTime(0, 0))});
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 日期) VALUES (?, ?)"), {3, day});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证 WHERE 日期 >= ? AND 日期 < ?"),
+                          {day, day.addDays(1)})
+                  .toInt(),
+              2);
+    const SqlDialect &d = db().dialect();
+    QSqlQuery q = db().query(QStringLiteral("SELECT %1, %2, %3, 日期 FROM 凭证 WHERE 编号 = ?")
+                                 .arg(d.dateText112(QStringLiteral("日期")),
+                                      d.dateText102(QStringLiteral("日期")),
+                                      d.dateTextIso(QStringLiteral("日期"))),
+                             {1});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("20261212"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("2026.12.12"));
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("2026-12-12"));
+    EXPECT_EQ(variantToDateTime(q.value(3)), QDateTime(day, QTime(23, 59, 30)));
+}
+
+TEST_P(DatabaseTest, MoneyColumnsReadBackExactly)
+{
+    makeTables();
+    const Money amount = Money::fromText(QStringLiteral("12345678901.2345"));
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 金额) VALUES (?, ?)"),
+                 {1, amount.toVariant()});
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 金额) VALUES (?, ?)"),
+                 {2, Money::fromText("0.1").toVariant()});
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 金额) VALUES (?, ?)"),
+                 {3, Money::fromText("0.2").toVariant()});
+    EXPECT_EQ(
+        Money::fromVariant(db().scalar(QStringLiteral("SELECT 金额 FROM 凭证 WHERE 编号 = 1"))),
+        amount);
+    EXPECT_EQ(
+        Money::fromVariant(db().scalar(QStringLiteral("SELECT SUM(金额) FROM 凭证 WHERE 编号 > 1")))
+            .toText(),
+        QStringLiteral("0.30"));
+}
+
+TEST_P(DatabaseTest, EightDesksTakingNumbersAtOnceNeverShareOne)
+{
+    makeTables();
+    constexpr int desks = 8;
+    const int perDesk = GetParam() == test::Kind::Postgres ? 200 : 50;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < desks; ++t) {
+        threads.emplace_back([&] {
+            try {
+                auto conn = scratch().connect();
+                for (int i = 0; i < perDesk; ++i) {
+                    runPosting(*conn, [&] {
+                        const qint64 no =
+                            nextSerial(*conn, QStringLiteral("凭证"), QStringLiteral("编号"));
+                        conn->execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {no});
+                    });
+                }
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+                ++failures;
+            }
+        });
+    }
+    for (auto &t : threads) {
+        t.join();
+    }
+    ASSERT_EQ(failures.load(), 0);
+    EXPECT_EQ(count(QStringLiteral("凭证")), desks * perDesk);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(DISTINCT 编号) FROM 凭证")).toInt(),
+              desks * perDesk);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MAX(编号) FROM 凭证")).toInt(), desks * perDesk);
+}
+
+TEST_P(DatabaseTest, RecordNumbersNeedATransaction)
+{
+    makeTables();
+    EXPECT_THROW(nextSerial(db(), QStringLiteral("凭证"), QStringLiteral("编号")), DbError);
+    Transaction tx(db());
+    EXPECT_EQ(nextSerial(db(), QStringLiteral("凭证"), QStringLiteral("编号")), 1);
+    EXPECT_THROW(nextSerial(db(), QStringLiteral("凭证; DROP TABLE x"), QStringLiteral("编号")),
+                 DbError);
+}
+
+FIN_DB_TEST_SUITE(DatabaseTest);
+
+TEST(ConnectionString, ThreeFormsAreUnderstood)
+{
+    const auto ole = ConnectionSpec::parse(
+        QStringLiteral("Provider=SQLOLEDB.1;Password=p;w=d;Persist Security Info=False;User ID=sa;"
+                       "Initial Catalog='物业;库';Data Source='db01,1433'"));
+    EXPECT_EQ(ole.backend, Backend::SqlServer);
+    EXPECT_EQ(ole.password, QStringLiteral("p"));
+    EXPECT_EQ(ole.user, QStringLiteral("sa"));
+    EXPECT_EQ(ole.database, QStringLiteral("物业;库"));
+    EXPECT_EQ(ole.host, QStringLiteral("db01"));
+    EXPECT_EQ(ole.port, 1433);
+
+    const auto lite =
+        ConnectionSpec::parse(QStringLiteral("Provider=SQLite;Data Source=/tmp/a b.db"));
+    EXPECT_EQ(lite.backend, Backend::SQLite);
+    EXPECT_EQ(lite.database, QStringLiteral("/tmp/a b.db"));
+
+    const auto pg =
+        ConnectionSpec::parse(QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=5433;"
+                                             "Database=fin;User ID=desk;Password='s;e''cret'"));
+    EXPECT_EQ(pg.backend, Backend::PostgreSQL);
+    EXPECT_EQ(pg.port, 5433);
+    EXPECT_EQ(pg.password, QStringLiteral("s;e'cret"));
+    EXPECT_FALSE(pg.describe().contains(QStringLiteral("cret")));
+
+    EXPECT_THROW(ConnectionSpec::parse(QStringLiteral("Provider=Jet;Data Source=x")), DbError);
+    EXPECT_THROW(ConnectionSpec::parse(QString()), DbError);
+}
+
+TEST(ConnectionString, AFailedOpenNeverShowsThePassword)
+{
+    const QString secret = QStringLiteral("Zz9-secret-Qq");
+    try {
+        Database::open(
+            QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=") +
+            secret + QStringLiteral(";Password=") + secret);
+        FAIL() << "opened a closed port";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.text().contains(QStringLiteral("secret-Qq"))) << e.text().toStdString();
+    }
+}
+
+} // namespace
+} // namespace fin

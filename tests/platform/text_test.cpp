@@ -1,0 +1,104 @@
+#include "platform/Money.h"
+#include "platform/RecordNumbers.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/TextRules.h"
+
+#include "support/QtPrinters.h"
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace fin {
+namespace {
+
+TEST(TextRules, ValueOfATextIsItsLeadingNumber)
+{
+    const struct
+    {
+        const char *text;
+        double value;
+    } cases[] = {
+        {"12-345", 12}, {"  -3.5kg", -3.5}, {"abc", 0}, {"", 0},     {"00000123", 123},
+        {"1.2.3", 1.2}, {"+7", 7},          {"-", 0},   {".5", 0.5}, {"2147483648", 2147483648.0}};
+    for (const auto &c : cases) {
+        EXPECT_DOUBLE_EQ(valueOfText(QString::fromUtf8(c.text)), c.value) << c.text;
+    }
+}
+
+TEST(TextRules, PatternsZeroFillAndNeverTruncate)
+{
+    EXPECT_EQ(formatWithPattern(7, QStringLiteral("00000000")), QStringLiteral("00000007"));
+    EXPECT_EQ(formatWithPattern(123456789, QStringLiteral("0000")), QStringLiteral("123456789"));
+    EXPECT_EQ(formatWithPattern(0, QStringLiteral("000")), QStringLiteral("000"));
+    EXPECT_EQ(formatRecordNumber(QStringLiteral("PL-"), QString(), 42, 8),
+              QStringLiteral("PL-00000042"));
+    EXPECT_EQ(formatRecordNumber(QString(), QStringLiteral("2026-"), 123456789, 8),
+              QStringLiteral("2026-123456789"));
+    EXPECT_EQ(codeOfEntry(QStringLiteral("11 翠湖花园管理处")), QStringLiteral("11"));
+    EXPECT_EQ(codeOfEntry(QStringLiteral("11")), QStringLiteral("11"));
+}
+
+TEST(MoneyTest, TextsRoundHalfAwayFromZero)
+{
+    const struct
+    {
+        const char *in;
+        const char *two;
+    } cases[] = {{"1.005", "1.01"},      {"-1.005", "-1.01"},
+                 {"2.675", "2.68"},      {"0.00494", "0.00"},
+                 {"1,234.5", "1234.50"}, {"-0.004", "0.00"},
+                 {"0.12345", "0.12"},    {"99999999999.995", "100000000000.00"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(Money::fromText(QString::fromUtf8(c.in)).toText(), QString::fromUtf8(c.two))
+            << c.in;
+    }
+    EXPECT_EQ(Money::fromText(QStringLiteral("0.12345")).units(), 1235); // fifth decimal rounds
+    EXPECT_FALSE(Money::parse(QStringLiteral("12a")).has_value());
+    EXPECT_FALSE(Money::parse(QStringLiteral("")).has_value());
+    EXPECT_FALSE(Money::parse(QStringLiteral("1.2.3")).has_value());
+    EXPECT_EQ(Money::fromDouble(0.1 + 0.2).toText(), QStringLiteral("0.30"));
+    Money sum;
+    for (int i = 0; i < 10; ++i) {
+        sum += Money::fromText(QStringLiteral("0.1"));
+    }
+    EXPECT_EQ(sum, Money::fromText(QStringLiteral("1")));
+}
+
+TEST(Files, NamesFromOutsideBecomePlainNames)
+{
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {{"发票.jpg", "发票.jpg"},
+                 {"../../etc/passwd", "passwd"},
+                 {"C:\\Windows\\x.exe", "x.exe"},
+                 {"..", "file"},
+                 {"a/..", "file"},
+                 {"D:evil.doc", "evil.doc"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(plainFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    }
+}
+
+TEST(Settings, FileIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+    {
+        QtSettingsStore store(path);
+        store.setValue(QStringLiteral("DBConfig"), QStringLiteral("PWD"), QStringLiteral("x"));
+        EXPECT_EQ(store.value(QStringLiteral("DBConfig"), QStringLiteral("PWD")),
+                  QStringLiteral("x"));
+        EXPECT_EQ(store.value(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QString());
+    }
+    const auto perms = QFileInfo(path).permissions();
+    EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                          QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+} // namespace
+} // namespace fin
