@@ -192,7 +192,6 @@ public:
             return;
         }
         m_rollbackOnly = false;
-        m_cache.clear();
         bool ok = true;
         QSqlDatabase db = handle();
         if (m_spec.backend == Backend::SQLite) {
@@ -371,7 +370,6 @@ private:
 
     void endTransaction(bool commit)
     {
-        m_cache.clear();
         QSqlDatabase db = handle();
         bool ok = true;
         if (m_spec.backend == Backend::SQLite) {

@@ -1,0 +1,91 @@
+// Inserts rows through Database two ways and prints rows per second of each:
+// one transaction with a reused prepared statement, and one autocommitted
+// statement per row (what the legacy program did).
+//
+//   db_bench [ROWS] [POSTGRES-CONNECTION]
+// PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
+
+#include "platform/Database.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace fin;
+
+namespace {
+
+void makeTable(Database &db)
+{
+    db.execute(QStringLiteral("DROP TABLE IF EXISTS 压测票据"));
+    db.execute(QStringLiteral("CREATE TABLE 压测票据 (入库单编号 VARCHAR(30), 票据号 VARCHAR(20), "
+                              "状态 VARCHAR(10), 金额 NUMERIC(19,4))"));
+}
+
+void insertRow(Database &db, int i)
+{
+    db.execute(
+        QStringLiteral("INSERT INTO 压测票据 (入库单编号, 票据号, 状态, 金额) VALUES (?, ?, ?, ?)"),
+        {QStringLiteral("2026-00000001"), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+         QStringLiteral("在库"), QStringLiteral("0.0000")});
+}
+
+double rowsPerSecond(Database &db, int rows, bool oneTransaction)
+{
+    makeTable(db);
+    QElapsedTimer timer;
+    timer.start();
+    if (oneTransaction) {
+        Transaction tx(db);
+        for (int i = 0; i < rows; ++i) {
+            insertRow(db, i);
+        }
+        tx.commit();
+    } else {
+        for (int i = 0; i < rows; ++i) {
+            insertRow(db, i);
+        }
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const int stored = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 压测票据")).toInt();
+    if (stored != rows) {
+        std::fprintf(stderr, "expected %d rows, found %d\n", rows, stored);
+    }
+    db.execute(QStringLiteral("DROP TABLE 压测票据"));
+    return rows / seconds;
+}
+
+void run(const char *name, const QString &connection, int rows)
+{
+    auto db = Database::open(connection);
+    const double batched = rowsPerSecond(*db, rows, true);
+    const double single = rowsPerSecond(*db, rows, false);
+    std::printf(
+        "%-10s %8d rows  one transaction: %10.0f rows/s  autocommit per row: %10.0f rows/s  "
+        "ratio: %6.1fx\n",
+        name, rows, batched, single, batched / single);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QString pg =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
+
+    QTemporaryDir dir;
+    run("SQLite",
+        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bench.db")),
+        rows);
+    if (!pg.isEmpty()) {
+        run("PostgreSQL", pg, rows);
+    } else {
+        std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
+    }
+    return 0;
+}
