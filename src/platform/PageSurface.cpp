@@ -1,0 +1,305 @@
+#include "PageSurface.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+
+#include <cmath>
+
+namespace fin {
+
+namespace {
+
+constexpr double TwipsPerInch = 1440.0;
+constexpr double TwipsPerMillimetre = TwipsPerInch / 25.4;
+
+} // namespace
+
+PrintError::PrintError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{}
+
+PageSurface::PageSurface()
+    : m_fontName(QStringLiteral("宋体"))
+{}
+
+PageSurface::~PageSurface() = default;
+
+void PageSurface::setScaleMode(int mode)
+{
+    m_scaleMode = mode == Millimetres ? Millimetres : Twips;
+}
+
+double PageSurface::twipsPerUnit() const
+{
+    return m_scaleMode == Millimetres ? TwipsPerMillimetre : 1.0;
+}
+
+double PageSurface::scaleWidth() const
+{
+    return pageSizeTwips().width() / twipsPerUnit();
+}
+
+double PageSurface::scaleHeight() const
+{
+    return pageSizeTwips().height() / twipsPerUnit();
+}
+
+void PageSurface::setFontName(const QString &name)
+{
+    m_fontName = name;
+}
+
+void PageSurface::setFontSize(double points)
+{
+    if (points > 0) {
+        m_fontSize = points;
+    }
+}
+
+void PageSurface::setFontBold(bool bold)
+{
+    m_bold = bold;
+}
+
+QFont PageSurface::fontFor(const QString &name, double points, bool bold)
+{
+    QFont f(name);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 20.0))));
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferOutline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QFont PageSurface::currentFont() const
+{
+    return fontFor(m_fontName, m_fontSize, m_bold);
+}
+
+double PageSurface::textWidth(const QString &text) const
+{
+    const QFontMetricsF fm(currentFont());
+    return fm.horizontalAdvance(text) / twipsPerUnit();
+}
+
+double PageSurface::textHeight(const QString &) const
+{
+    const QFontMetricsF fm(currentFont());
+    return fm.height() / twipsPerUnit();
+}
+
+void PageSurface::print(const QString &text)
+{
+    const double k = twipsPerUnit();
+    if (!text.isEmpty()) {
+        drawText(QPointF(m_x * k, m_y * k), currentFont(), text);
+    }
+    m_y += textHeight();
+    m_x = 0;
+}
+
+void PageSurface::line(double x1, double y1, double x2, double y2)
+{
+    const double k = twipsPerUnit();
+    drawLine(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k));
+}
+
+void PageSurface::newPage()
+{
+    startNewPage();
+    m_x = 0;
+    m_y = 0;
+}
+
+void PageSurface::endDoc()
+{
+    finishDocument();
+    m_x = 0;
+    m_y = 0;
+}
+
+// --- printer -----------------------------------------------------------------
+
+PrinterPageSurface::PrinterPageSurface(QPrinter &printer)
+    : m_printer(printer)
+{}
+
+PrinterPageSurface::~PrinterPageSurface()
+{
+    if (m_painter && m_painter->isActive() && !m_finished) {
+        abortDoc();
+    }
+}
+
+bool PrinterPageSurface::started() const
+{
+    return m_painter != nullptr;
+}
+
+QPainter &PrinterPageSurface::painter()
+{
+    if (m_finished) {
+        throw PrintError(QStringLiteral("打印文档已经结束"));
+    }
+    if (!m_painter) {
+        auto p = std::make_unique<QPainter>();
+        if (!p->begin(&m_printer)) {
+            throw PrintError(QStringLiteral("打印机无法开始打印"));
+        }
+        const double s = m_printer.resolution() / TwipsPerInch;
+        p->scale(s, s);
+        p->setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(Qt::black);
+        pen.setWidthF(15); // one screen pixel
+        pen.setCosmetic(false);
+        p->setPen(pen);
+        m_painter = std::move(p);
+    }
+    return *m_painter;
+}
+
+QSizeF PrinterPageSurface::pageSizeTwips() const
+{
+    const int res = m_printer.resolution();
+    const QRect r = m_printer.pageLayout().paintRectPixels(res);
+    return QSizeF(r.width() * TwipsPerInch / res, r.height() * TwipsPerInch / res);
+}
+
+void PrinterPageSurface::drawText(QPointF topLeft, const QFont &font, const QString &text)
+{
+    QPainter &p = painter();
+    p.setFont(font);
+    const QFontMetricsF fm(font);
+    p.drawText(QPointF(topLeft.x(), topLeft.y() + fm.ascent()), text);
+}
+
+void PrinterPageSurface::drawLine(QPointF from, QPointF to)
+{
+    painter().drawLine(from, to);
+}
+
+void PrinterPageSurface::startNewPage()
+{
+    painter();
+    if (!m_printer.newPage()) {
+        throw PrintError(QStringLiteral("打印机无法换页"));
+    }
+}
+
+void PrinterPageSurface::finishDocument()
+{
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    if (m_painter && !m_painter->end()) {
+        throw PrintError(QStringLiteral("打印文档无法结束"));
+    }
+}
+
+void PrinterPageSurface::abortDoc()
+{
+    const bool wasOpen = m_painter && m_painter->isActive();
+    m_finished = true;
+    if (!wasOpen) {
+        return;
+    }
+    m_printer.abort();
+    if (m_painter->isActive()) {
+        m_painter->end();
+    }
+    // A PDF that was cut short is no document: remove it.
+    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty()) {
+        QFile::remove(m_printer.outputFileName());
+    }
+}
+
+// --- recorder ------------------------------------------------------------------
+
+RecordingPageSurface::RecordingPageSurface(QSizeF pageTwips)
+    : m_size(pageTwips)
+{
+    m_pages.emplace_back();
+}
+
+QStringList RecordingPageSurface::texts(int page) const
+{
+    QStringList out;
+    if (page < 0 || page >= static_cast<int>(m_pages.size())) {
+        return out;
+    }
+    for (const Step &s : m_pages[page]) {
+        if (s.kind == Step::Text) {
+            out << s.text;
+        }
+    }
+    return out;
+}
+
+QStringList RecordingPageSurface::allTexts() const
+{
+    QStringList out;
+    for (int i = 0; i < static_cast<int>(m_pages.size()); ++i) {
+        out << texts(i);
+    }
+    return out;
+}
+
+void RecordingPageSurface::clear()
+{
+    m_pages.clear();
+    m_pages.emplace_back();
+    m_ended = false;
+    m_aborted = false;
+    changed();
+}
+
+void RecordingPageSurface::replay(int page, QPainter &painter) const
+{
+    if (page < 0 || page >= static_cast<int>(m_pages.size())) {
+        return;
+    }
+    for (const Step &s : m_pages[page]) {
+        if (s.kind == Step::Line) {
+            painter.drawLine(s.a, s.b);
+        } else {
+            const QFont f = fontFor(s.fontName, s.fontSize, s.bold);
+            painter.setFont(f);
+            const QFontMetricsF fm(f);
+            painter.drawText(QPointF(s.a.x(), s.a.y() + fm.ascent()), s.text);
+        }
+    }
+}
+
+void RecordingPageSurface::drawText(QPointF topLeft, const QFont &, const QString &text)
+{
+    Step s;
+    s.kind = Step::Text;
+    s.a = topLeft;
+    s.text = text;
+    s.fontName = fontName();
+    s.fontSize = fontSize();
+    s.bold = fontBold();
+    m_pages.back().push_back(std::move(s));
+    changed();
+}
+
+void RecordingPageSurface::drawLine(QPointF from, QPointF to)
+{
+    Step s;
+    s.kind = Step::Line;
+    s.a = from;
+    s.b = to;
+    m_pages.back().push_back(std::move(s));
+    changed();
+}
+
+void RecordingPageSurface::startNewPage()
+{
+    m_pages.emplace_back();
+    changed();
+}
+
+} // namespace fin

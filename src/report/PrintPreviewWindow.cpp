@@ -1,0 +1,246 @@
+#include "PrintPreviewWindow.h"
+
+#include "ReportWindows.h"
+#include "app/Session.h"
+#include "platform/PageSurface.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace fin {
+
+namespace {
+
+constexpr double TwipsPerPixel = 15.0;
+
+int px(double twips)
+{
+    return static_cast<int>(std::lround(twips / TwipsPerPixel));
+}
+
+QPointer<frm打印预览> &theWindow()
+{
+    static QPointer<frm打印预览> window;
+    return window;
+}
+
+// The page on screen: white paper replaying what the owner drew.
+class PageWidget final : public QWidget
+{
+public:
+    PageWidget(QWidget *parent, const RecordingPageSurface &surface)
+        : QWidget(parent)
+        , m_surface(surface)
+    {
+        setObjectName(QStringLiteral("Picture2"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(1.0 / TwipsPerPixel, 1.0 / TwipsPerPixel);
+        QPen pen(Qt::black);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        m_surface.replay(0, p);
+    }
+
+private:
+    const RecordingPageSurface &m_surface;
+};
+
+} // namespace
+
+// The preview's page: one sheet with no further pages, repainted as it is drawn.
+class PreviewPageSurface final : public RecordingPageSurface
+{
+public:
+    PreviewPageSurface()
+        : RecordingPageSurface(QSizeF(frm打印预览::PageWidth, frm打印预览::PageHeight))
+    {}
+    QWidget *widget = nullptr;
+
+protected:
+    void startNewPage() override {}
+    void finishDocument() override {}
+    void changed() override
+    {
+        if (widget) {
+            widget->update();
+        }
+    }
+};
+
+frm打印预览 *frm打印预览::instance(Session &session, QWidget *caller)
+{
+    QPointer<frm打印预览> &w = theWindow();
+    if (!w) {
+        w = new frm打印预览(session, caller ? caller->window() : nullptr);
+    }
+    return w;
+}
+
+frm打印预览::frm打印预览(Session &session, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_session(session)
+    , m_surface(std::make_unique<PreviewPageSurface>())
+{
+    setObjectName(QStringLiteral("frm打印预览"));
+    setWindowTitle(QStringLiteral("打印预览"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_printAction = m_toolbar->addAction(QStringLiteral("打印"));
+    m_printAction->setObjectName(QStringLiteral("打印"));
+    connect(m_printAction, &QAction::triggered, this,
+            [this] { Toolbar1_ButtonClick(QStringLiteral("打印")); });
+    QAction *close = m_toolbar->addAction(QStringLiteral("CLOSE"));
+    close->setObjectName(QStringLiteral("CLOSE"));
+    connect(close, &QAction::triggered, this,
+            [this] { Toolbar1_ButtonClick(QStringLiteral("CLOSE")); });
+    m_toolbar->adjustSize();
+    m_toolbar->move(0, 0);
+
+    m_view = new QWidget(this);
+    m_view->setObjectName(QStringLiteral("Picture1"));
+    m_view->setAutoFillBackground(true);
+    QPalette pal = m_view->palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    m_view->setPalette(pal);
+    m_view->move(0, m_toolbar->height());
+    m_view->installEventFilter(this);
+
+    m_page = new PageWidget(m_view, *m_surface);
+    m_page->resize(px(PageWidth), px(PageHeight));
+    m_surface->widget = m_page;
+
+    m_bar = new QScrollBar(Qt::Vertical, m_view);
+    m_bar->setObjectName(QStringLiteral("VScroll1"));
+    m_bar->setSingleStep(1);
+    m_bar->setPageStep(1);
+    m_bar->hide();
+    connect(m_bar, &QScrollBar::valueChanged, this, &frm打印预览::VScroll1_Change);
+
+    updatePrintButton();
+    resize(px(PageWidth) + 40, 640);
+}
+
+frm打印预览::~frm打印预览() = default;
+
+PageSurface &frm打印预览::Picture2()
+{
+    return *m_surface;
+}
+
+void frm打印预览::setTag(const QString &tag)
+{
+    m_tag = tag;
+    updatePrintButton();
+}
+
+void frm打印预览::setOwner(const QString &tag, QObject *owner, PageDrawing print)
+{
+    if (m_owner) {
+        disconnect(m_owner, nullptr, this, nullptr);
+    }
+    m_owner = owner;
+    m_hasOwner = owner != nullptr;
+    m_ownerTag = tag;
+    m_print = std::move(print);
+    if (owner) {
+        connect(owner, &QObject::destroyed, this, [this] { updatePrintButton(); });
+    }
+    setTag(tag);
+}
+
+bool frm打印预览::canPrint() const
+{
+    return m_hasOwner && m_owner && m_print && !m_tag.isEmpty() && m_tag == m_ownerTag;
+}
+
+void frm打印预览::updatePrintButton()
+{
+    m_printAction->setEnabled(canPrint());
+}
+
+void frm打印预览::Show(QWidget *caller)
+{
+    showBesideCaller(this, caller);
+}
+
+void frm打印预览::Toolbar1_ButtonClick(const QString &key)
+{
+    if (key == QLatin1String("CLOSE")) {
+        unloadWindow(this);
+        return;
+    }
+    if (key != QLatin1String("打印") || !canPrint()) {
+        return;
+    }
+    const PageDrawing print = m_print;
+    try {
+        runPrintJob(this, print);
+    } catch (const std::exception &e) {
+        m_session.prompter().message(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()), {},
+                                     MsgIcon::Information);
+    }
+}
+
+void frm打印预览::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+bool frm打印预览::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize) {
+        Picture1_Resize();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frm打印预览::Form_Resize()
+{
+    const int margin = px(Margin);
+    m_toolbar->resize(width(), m_toolbar->sizeHint().height());
+    const QPoint at = m_view->pos();
+    m_view->resize(std::max(0, width() - at.x() - margin), std::max(0, height() - at.y() - margin));
+}
+
+void frm打印预览::Picture1_Resize()
+{
+    const int innerWidth = m_view->width();
+    const int innerHeight = m_view->height();
+    m_page->move((innerWidth - m_page->width()) / 2, 0);
+    const int barWidth = m_bar->sizeHint().width();
+    m_bar->setGeometry(innerWidth - barWidth, 0, barWidth, innerHeight);
+    const int innerTwips = static_cast<int>(innerHeight * TwipsPerPixel);
+    if (PageHeight > innerTwips) {
+        m_bar->setRange(0, PageHeight - innerTwips);
+        m_bar->setValue(0);
+        m_bar->show();
+        m_bar->raise();
+    } else {
+        m_bar->hide();
+    }
+}
+
+void frm打印预览::VScroll1_Change()
+{
+    m_page->move(m_page->x(), -px(m_bar->value()));
+}
+
+} // namespace fin

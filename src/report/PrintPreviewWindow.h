@@ -1,0 +1,80 @@
+#pragma once
+
+#include "PrintJob.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QScrollBar;
+class QToolBar;
+
+namespace fin {
+
+class PageSurface;
+class Session;
+class PreviewPageSurface;
+
+// The print preview: shows one A4 page that an owner window has drawn, scrolls
+// it vertically and prints by asking the owner to draw the same record again on
+// the printer. The owner draws on Picture2(), registers its print routine with
+// setOwner() and shows the window.
+class frm打印预览 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int PageWidth = 11906;  // twips
+    static constexpr int PageHeight = 16441; // twips
+    static constexpr int Margin = 45;        // twips
+
+    // The one window, created with a blank page on first use.
+    static frm打印预览 *instance(Session &session, QWidget *caller = nullptr);
+    ~frm打印预览() override;
+
+    // The page, in twips. It keeps what is drawn until the window closes.
+    PageSurface &Picture2();
+
+    QString Tag() const { return m_tag; }
+    void setTag(const QString &tag);
+    // 打印 runs print on the chosen printer while the Tag is still tag and the
+    // owner is open; the Tag is set to tag. Once the owner closes, 打印 is off.
+    void setOwner(const QString &tag, QObject *owner, PageDrawing print);
+    bool canPrint() const;
+
+    void Show(QWidget *caller);
+
+    void Toolbar1_ButtonClick(const QString &key);
+    void Form_Resize();
+    void Picture1_Resize();
+    void VScroll1_Change();
+
+    QWidget *Picture1() const { return m_view; }
+    QWidget *pageWidget() const { return m_page; }
+    QScrollBar *VScroll1() const { return m_bar; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    frm打印预览(Session &session, QWidget *parent);
+    void updatePrintButton();
+
+    Session &m_session;
+    QString m_tag;
+    QString m_ownerTag;
+    QPointer<QObject> m_owner;
+    bool m_hasOwner = false;
+    PageDrawing m_print;
+    QToolBar *m_toolbar = nullptr;
+    QAction *m_printAction = nullptr;
+    QWidget *m_view = nullptr;
+    QWidget *m_page = nullptr;
+    QScrollBar *m_bar = nullptr;
+    std::unique_ptr<PreviewPageSurface> m_surface;
+};
+
+} // namespace fin

@@ -1,1 +1,0 @@
-// Grid reports, preview and workbook export live here.
