@@ -1,10 +1,21 @@
 #include "ReceiptSettingsWindows.h"
 
+#include "BookSharingWindow.h"
+#include "ReceiptManagerWindow.h"
+#include "TaxMachineWindow.h"
+
 namespace fin {
 
 void registerReceiptSettingsWindows(WindowRegistry &registry)
 {
-    Q_UNUSED(registry);
+    registry.add(
+        QStringLiteral("票据管理人员设置"),
+        {[](Session &s, QWidget *parent) { return new frm票据管理人员设置(s, parent); }, false});
+    registry.add(QStringLiteral("税控机设置"),
+                 {[](Session &s, QWidget *parent) { return new frm税控机设置(s, parent); }, true});
+    registry.add(
+        QStringLiteral("票据簿共用设置"),
+        {[](Session &s, QWidget *parent) { return new frm票据簿共用设置(s, parent); }, true});
 }
 
 } // namespace fin
