@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FlexGrid.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -11,7 +13,6 @@ class QPushButton;
 
 namespace fin {
 
-class FlexGrid;
 class Session;
 
 // The shared window through which list windows export a grid to a worksheet.

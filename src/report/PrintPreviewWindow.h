@@ -21,10 +21,9 @@ class PreviewPageSurface;
 // it vertically and prints by asking the owner to draw the same record again on
 // the printer. The owner draws on Picture2(), registers its print routine with
 // setOwner() and shows the window.
+// No Q_OBJECT: moc cannot read the Chinese class name; nothing here needs it.
 class frm打印预览 : public QWidget
 {
-    Q_OBJECT
-
 public:
     static constexpr int PageWidth = 11906;  // twips
     static constexpr int PageHeight = 16441; // twips
