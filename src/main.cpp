@@ -1,22 +1,65 @@
+#include "app/DemoSetup.h"
+#include "app/LoginLogic.h"
+#include "app/MDIForm1.h"
+#include "app/Session.h"
+#include "app/WindowRegistry.h"
+#include "app/frmLogin.h"
 #include "db/Schema.h"
+#include "platform/Clock.h"
 #include "platform/Fonts.h"
+#include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "receipts/settings/ReceiptSettingsWindows.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
     fin::installFontSubstitutions();
-    const QStringList args = app.arguments();
-    if (args.size() > 1 && args[1] == QLatin1String("--demo")) {
-        const QString file = args.size() > 2 ? args[2]
-                                              : fin::appDataFolder() + QStringLiteral("/finance-demo.db");
-        fin::ensureDemoDatabase(file);
+
+    fin::QtPrompter prompter;
+    fin::SystemClock clock;
+    fin::DesktopShell shell;
+    fin::QtSettingsStore userSettings;
+    fin::OverlaySettingsStore settings(userSettings);
+
+    // "--demo [FILE]" runs on the SQLite demo database; any other arguments are
+    // the launcher's command line, given as one text.
+    const QStringList args = app.arguments().mid(1);
+    QString commandLine;
+    if (!args.isEmpty() && args[0] == QLatin1String("--demo")) {
+        const QString file =
+            args.size() > 1 ? args[1] : fin::appDataFolder() + QStringLiteral("/finance-demo.db");
+        try {
+            settings.setOverlay(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
+                                fin::ensureDemoDatabase(file));
+        } catch (const fin::DbError &e) {
+            prompter.message(QStringLiteral("演示数据库无法建立：") + e.text(), {},
+                             fin::MsgIcon::Critical);
+            return 1;
+        }
+        fin::prepareDemoSettings(
+            settings, settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection")));
+    } else {
+        commandLine = args.join(QLatin1Char(' '));
     }
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral(" 财务处理"));
-    w.show();
+
+    fin::Session session(prompter, clock, settings, shell);
+    fin::WindowRegistry registry;
+    fin::registerReceiptSettingsWindows(registry);
+
+    if (!fin::startFromLauncher(session, commandLine)) {
+        fin::frmLogin login(session);
+        if (login.exec() != QDialog::Accepted) {
+            return 0;
+        }
+    }
+    fin::MDIForm1 mainWindow(session, registry);
+    mainWindow.showMaximized();
+    mainWindow.raise();
+    mainWindow.activateWindow();
     return app.exec();
 }

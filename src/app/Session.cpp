@@ -8,8 +8,7 @@ Session::Session(Prompter &prompter, Clock &clock, SettingsStore &settings, Shel
     , m_settings(settings)
     , m_shell(shell)
     , m_opener([](const QString &text) { return Database::open(text); })
-{
-}
+{}
 
 Database &Session::db()
 {

@@ -2,15 +2,81 @@
 
 #include "platform/FlexGrid.h"
 
+#include <QFontMetrics>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QWheelEvent>
 #include <QWidget>
 
+#include <cmath>
+
 namespace fin {
+
+namespace {
+
+const char *const WheelFilterName = "fin_wheel_filter";
+
+class WheelFilter final : public QObject
+{
+public:
+    WheelFilter(FlexGrid &grid)
+        : QObject(&grid)
+        , m_grid(grid)
+    {
+        setObjectName(QLatin1String(WheelFilterName));
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel) {
+            return false;
+        }
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (delta.y() == 0 && delta.x() != 0) {
+            return false; // a sideways wheel is not ours
+        }
+        wheelStep(m_grid, delta.y());
+        return true;
+    }
+
+private:
+    FlexGrid &m_grid;
+};
+
+WheelFilter *findFilter(const FlexGrid &grid)
+{
+    for (QObject *child : grid.children()) {
+        if (child->objectName() == QLatin1String(WheelFilterName)) {
+            return static_cast<WheelFilter *>(child);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 void CenterFormInMdi(QWidget *window)
 {
     if (!window) {
+        return;
+    }
+    if (window->isWindow()) {
+        // A window of its own: centre it over the main window's inner area.
+        QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        if (!owner) {
+            return;
+        }
+        QWidget *inner = owner;
+        if (auto *main = qobject_cast<QMainWindow *>(owner); main && main->centralWidget()) {
+            inner = main->centralWidget();
+        }
+        const QPoint origin = inner->mapToGlobal(QPoint(0, 0));
+        const QSize outer = window->frameGeometry().size();
+        window->move(origin.x() + (inner->width() - outer.width()) / 2,
+                     origin.y() + (inner->height() - outer.height()) / 2);
         return;
     }
     QWidget *frame = window;
@@ -26,17 +92,63 @@ void CenterFormInMdi(QWidget *window)
     frame->move((inner.width() - outer.width()) / 2, (inner.height() - outer.height()) / 2);
 }
 
-void AutoFitGridColumns(FlexGrid &, const QWidget &)
+void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)
 {
-    // Filled in with the main window's utilities.
+    const QFontMetrics metrics(measuringWindow.font());
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.fixedAlignment(c) == FlexGrid::General) {
+            continue;
+        }
+        double width = 0;
+        for (int r = 0; r < grid.rows(); ++r) {
+            const double w =
+                metrics.horizontalAdvance(grid.textMatrix(r, c)) * FlexGrid::TwipsPerPixel + 90.0;
+            width = std::max(width, w);
+        }
+        if (width != 0) {
+            grid.setColWidth(c, static_cast<int>(std::nearbyint(width)));
+        }
+    }
 }
 
-void HookWheel(FlexGrid &)
+void wheelStep(FlexGrid &grid, int distance)
 {
+    const int top = grid.topRow();
+    if (distance < 0) {
+        const int rows = grid.rows();
+        int r = top;
+        while (r <= rows - 1 && grid.rowIsVisible(r)) {
+            ++r;
+        }
+        int next = top + 1;
+        if (r < rows && r == rows - 1) {
+            next = top + 2;
+        }
+        grid.setTopRow(next);
+    } else if (top > 0) {
+        grid.setTopRow(top - 1);
+    }
 }
 
-void UnhookWheel(FlexGrid &)
+void HookWheel(FlexGrid &grid)
 {
+    if (findFilter(grid)) {
+        return;
+    }
+    grid.viewport()->installEventFilter(new WheelFilter(grid));
+}
+
+void UnhookWheel(FlexGrid &grid)
+{
+    if (WheelFilter *filter = findFilter(grid)) {
+        grid.viewport()->removeEventFilter(filter);
+        delete filter;
+    }
+}
+
+bool isWheelHooked(const FlexGrid &grid)
+{
+    return findFilter(grid) != nullptr;
 }
 
 } // namespace fin

@@ -8,7 +8,8 @@ namespace fin {
 class FlexGrid;
 
 // Places a child window in the middle of the main window's inner area (the MDI
-// area it lives in); the edges may be negative when it is larger.
+// area it lives in); the edges may be negative when it is larger. A window of its
+// own (a dialog parented to the main window) is centred over that inner area.
 void CenterFormInMdi(QWidget *window);
 
 // Widens every column whose heading alignment is not general to its widest cell
@@ -16,8 +17,13 @@ void CenterFormInMdi(QWidget *window);
 void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow);
 
 // Lets the mouse wheel move the grid one row per wheel step (an event filter,
-// installed once per grid).
+// installed once per grid). Unhooking gives the grid its own wheel scrolling back.
 void HookWheel(FlexGrid &grid);
 void UnhookWheel(FlexGrid &grid);
+bool isWheelHooked(const FlexGrid &grid);
+
+// One wheel step on a grid: distance below 0 (towards the user) moves the top
+// row down, 0 or above moves it up; the grid's own limits apply.
+void wheelStep(FlexGrid &grid, int distance);
 
 } // namespace fin

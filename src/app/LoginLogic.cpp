@@ -1,0 +1,261 @@
+#include "LoginLogic.h"
+
+#include "AppVersion.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+namespace fin {
+
+namespace {
+
+const QString PartSeparator = QStringLiteral("【】");
+const QString FieldSeparator = QStringLiteral("{}");
+constexpr int FieldCount = 10;
+
+QString *contextField(LoginContext &login, int index)
+{
+    QString *fields[FieldCount] = {&login.UserCode,         &login.UserName,
+                                   &login.DeptCode,         &login.DeptName,
+                                   &login.PostCode,         &login.PostName,
+                                   &login.DeptCategoryCode, &login.DeptCategoryName,
+                                   &login.PostCategoryCode, &login.PostCategoryName};
+    return fields[index];
+}
+
+QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              iterations, 32);
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return diff == 0;
+}
+
+const QString Section = QStringLiteral("Maintenance");
+
+} // namespace
+
+std::optional<LauncherLine> parseLauncherLine(const QString &commandLine)
+{
+    if (commandLine.isEmpty()) {
+        return std::nullopt;
+    }
+    const QStringList parts = commandLine.split(PartSeparator);
+    if (parts.size() < 3) {
+        return std::nullopt;
+    }
+    const QStringList fields = parts[0].split(FieldSeparator);
+    if (fields.size() < FieldCount) {
+        return std::nullopt;
+    }
+    LauncherLine line;
+    line.fields = fields.mid(0, FieldCount);
+    line.connectionString = parts[1];
+    line.organisationName = parts[2];
+    return line;
+}
+
+void applyLauncherFields(LoginContext &login, const QStringList &fields)
+{
+    for (int i = 0; i < FieldCount; ++i) {
+        *contextField(login, i) = fields.value(i);
+    }
+}
+
+QString settingsConnectionString(const SettingsStore &settings)
+{
+    const QString full = settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"));
+    if (!full.isEmpty()) {
+        return full;
+    }
+    const auto db = [&](const char *key) {
+        return settings.value(QStringLiteral("DBConfig"), QString::fromLatin1(key));
+    };
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + db("PWD") +
+           QStringLiteral(";Persist Security Info=False;User ID=") + db("UID") +
+           QStringLiteral(";Initial Catalog='") + db("DBname") + QStringLiteral("';Data Source='") +
+           db("Svr") + QStringLiteral("'");
+}
+
+bool OpenConnection(Session &session, const QString &connectionString)
+{
+    try {
+        session.openDatabase(connectionString);
+        return true;
+    } catch (const DbError &e) {
+        session.prompter().message(QStringLiteral("错误信息：") + e.text(),
+                                   QStringLiteral("信息文本"), MsgIcon::Information);
+    } catch (const std::exception &e) {
+        session.prompter().message(QStringLiteral("错误信息：") + QString::fromUtf8(e.what()),
+                                   QStringLiteral("信息文本"), MsgIcon::Information);
+    }
+    return false;
+}
+
+bool ConnectDatabase(Session &session, const QString &connectionString,
+                     const QString &organisationName)
+{
+    QString text = connectionString;
+    if (!text.isEmpty()) {
+        session.login().OrganisationName = organisationName;
+    } else {
+        session.login().OrganisationName =
+            session.settings().value(QStringLiteral("CompanyName"), QStringLiteral("Name"));
+        text = settingsConnectionString(session.settings());
+    }
+    if (!OpenConnection(session, text)) {
+        session.prompter().message(QStringLiteral("数据库连接失败!"), QStringLiteral("连接提示"),
+                                   MsgIcon::Information);
+        return false;
+    }
+    return true;
+}
+
+bool MaintenanceLogin::configured(const SettingsStore &settings)
+{
+    return !settings.value(Section, QStringLiteral("User")).isEmpty() &&
+           !settings.value(Section, QStringLiteral("Hash")).isEmpty();
+}
+
+bool MaintenanceLogin::matches(const SettingsStore &settings, const QString &user,
+                               const QString &password)
+{
+    if (!configured(settings) || user != settings.value(Section, QStringLiteral("User"))) {
+        return false;
+    }
+    const QByteArray salt =
+        QByteArray::fromHex(settings.value(Section, QStringLiteral("Salt")).toLatin1());
+    const QByteArray hash =
+        QByteArray::fromHex(settings.value(Section, QStringLiteral("Hash")).toLatin1());
+    bool ok = false;
+    const int iterations = settings.value(Section, QStringLiteral("Iterations")).toInt(&ok);
+    if (!ok || iterations < 1 || salt.isEmpty() || hash.size() != 32) {
+        return false;
+    }
+    return sameBytes(derive(password, salt, iterations), hash);
+}
+
+void MaintenanceLogin::store(SettingsStore &settings, const QString &user, const QString &password,
+                             int iterations)
+{
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    storeHashed(settings, user, QString::fromLatin1(salt.toHex()),
+                QString::fromLatin1(derive(password, salt, iterations).toHex()), iterations);
+}
+
+void MaintenanceLogin::storeHashed(SettingsStore &settings, const QString &user,
+                                   const QString &saltHex, const QString &hashHex, int iterations)
+{
+    settings.setValue(Section, QStringLiteral("User"), user);
+    settings.setValue(Section, QStringLiteral("Salt"), saltHex);
+    settings.setValue(Section, QStringLiteral("Hash"), hashHex);
+    settings.setValue(Section, QStringLiteral("Iterations"), QString::number(iterations));
+}
+
+QString PostChoice::listText() const
+{
+    return fields.value(3) + QLatin1Char(' ') + fields.value(5) + QLatin1Char('(') +
+           (mainPost ? QStringLiteral("主要") : QStringLiteral("兼职")) + QLatin1Char(')');
+}
+
+bool LoginLookup::passwordMatches(const QString &typedNumber, const QString &password)
+{
+    return m_db.exists(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 = ? AND 帐号密码 = ?"),
+                       {typedNumber, password});
+}
+
+std::vector<PostChoice> LoginLookup::currentPosts(const QString &typedNumber)
+{
+    QSqlQuery q = m_db.query(
+        QStringLiteral(
+            "SELECT 员工档案.姓名, 职能部门new.职能部门编号, 职能部门new.职能部门名称,"
+            " 岗位信息new.岗位代号, 岗位信息new.岗位名称, 职能部门类别.部门类别代号,"
+            " 职能部门类别.部门类别名称, 岗位类别.岗位类别编号, 岗位类别.岗位类别名称,"
+            " 岗位员工new.主要岗位"
+            " FROM 岗位员工new"
+            " INNER JOIN 岗位信息new ON 岗位员工new.岗位代号 = 岗位信息new.岗位代号"
+            " INNER JOIN 职能部门new ON 岗位信息new.职能部门代号 = 职能部门new.职能部门编号"
+            " INNER JOIN 岗位类别 ON 岗位信息new.岗位类别代号 = 岗位类别.岗位类别编号"
+            " INNER JOIN 职能部门类别 ON 职能部门new.职能部门类别代号 = 职能部门类别.部门类别代号"
+            " INNER JOIN 员工档案 ON 岗位员工new.员工代号 = 员工档案.工号"
+            " WHERE 岗位员工new.员工代号 = ? AND 员工档案.离职日期 IS NULL"
+            " AND 岗位员工new.离岗日期 IS NULL"
+            " ORDER BY CASE WHEN 岗位员工new.主要岗位 = 1 THEN 0 ELSE 1 END,"
+            " 岗位信息new.岗位代号"),
+        {typedNumber});
+    std::vector<PostChoice> out;
+    while (q.next()) {
+        PostChoice choice;
+        choice.fields << typedNumber;
+        for (int c = 0; c < 9; ++c) {
+            choice.fields << variantToText(q.value(c));
+        }
+        choice.mainPost = !q.value(9).isNull() && q.value(9).toLongLong() != 0;
+        out.push_back(std::move(choice));
+    }
+    return out;
+}
+
+bool LoginLookup::holdsPost(const LoginContext &login)
+{
+    if (login.UserCode.isEmpty() || login.isMaintenanceUser()) {
+        return false;
+    }
+    for (const PostChoice &choice : currentPosts(login.UserCode)) {
+        if (choice.fields.value(4) == login.PostCode && choice.fields.value(2) == login.DeptCode) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void applyPostChoice(LoginContext &login, const PostChoice &choice)
+{
+    for (int i = 0; i < FieldCount; ++i) {
+        *contextField(login, i) = choice.fields.value(i).trimmed();
+    }
+}
+
+bool startFromLauncher(Session &session, const QString &commandLine)
+{
+    const std::optional<LauncherLine> line = parseLauncherLine(commandLine);
+    if (!line) {
+        return false;
+    }
+    LoginContext &login = session.login();
+    applyLauncherFields(login, line->fields);
+    if (!ConnectDatabase(session, line->connectionString, line->organisationName)) {
+        return false;
+    }
+    bool holds = false;
+    try {
+        holds = LoginLookup(session.db()).holdsPost(login);
+    } catch (const DbError &e) {
+        session.prompter().message(e.text());
+    }
+    if (!holds) {
+        login.clear();
+        return false;
+    }
+    return true;
+}
+
+QString versionLabelText()
+{
+    return QStringLiteral("V%1.%2版").arg(VersionMajor).arg(VersionMinor);
+}
+
+} // namespace fin

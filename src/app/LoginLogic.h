@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Session.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace fin {
+
+// The launcher's command line: "fields【】connection string【】organisation", the
+// ten fields of part 0 separated by "{}". Nothing is trimmed.
+struct LauncherLine
+{
+    QStringList fields; // exactly ten: UserCode .. PostCategoryName
+    QString connectionString;
+    QString organisationName;
+};
+
+// Splits a launcher command line. Returns nothing for an empty line and for a
+// line with fewer than three parts or fewer than ten fields in part 0 (not a
+// line the launcher sends); further parts and fields are ignored.
+std::optional<LauncherLine> parseLauncherLine(const QString &commandLine);
+
+// Stores the ten launcher fields, unchanged, into the log-in context.
+void applyLauncherFields(LoginContext &login, const QStringList &fields);
+
+// The connection string the dialog path opens: "DBConfig"/"Connection" when the
+// settings hold a full connection string, otherwise the suite's OLE DB text built
+// from "DBConfig" Svr, UID, PWD and DBname.
+QString settingsConnectionString(const SettingsStore &settings);
+
+// Opens a new shared connection from the text (it becomes the session's
+// connection string). On failure shows "错误信息：" and the reason (never the
+// connection string) and returns false.
+bool OpenConnection(Session &session, const QString &connectionString);
+
+// Sets the connection string and the organisation name (from the arguments, or
+// from the settings store when the connection string is empty) and opens the
+// shared connection. On failure also shows "数据库连接失败!" and returns false.
+bool ConnectDatabase(Session &session, const QString &connectionString,
+                     const QString &organisationName);
+
+// The built-in maintenance log-in, kept in the settings store, section
+// "Maintenance": "User", "Salt" (hex), "Hash" (hex PBKDF2-SHA256 of the password)
+// and "Iterations". Without a user and hash there is no maintenance log-in.
+struct MaintenanceLogin
+{
+    static constexpr int DefaultIterations = 50000;
+
+    // True when user and password (as typed, compared exactly) are the stored pair.
+    static bool matches(const SettingsStore &settings, const QString &user,
+                        const QString &password);
+    // Stores a pair with a fresh random salt.
+    static void store(SettingsStore &settings, const QString &user, const QString &password,
+                      int iterations = DefaultIterations);
+    // Stores an already hashed pair (salt and hash in hex).
+    static void storeHashed(SettingsStore &settings, const QString &user, const QString &saltHex,
+                            const QString &hashHex, int iterations);
+    static bool configured(const SettingsStore &settings);
+};
+
+// One current post of an employee, as the log-in offers it: the ten texts in the
+// order of the log-in context, and whether it is the employee's main post.
+struct PostChoice
+{
+    QStringList fields; // typed number, name, dept code/name, post code/name, 4 categories
+    bool mainPost = false;
+
+    // "财务部 出纳(主要)"
+    QString listText() const;
+};
+
+// The look-ups of the log-in dialog; every value is bound.
+class LoginLookup
+{
+public:
+    explicit LoginLookup(Database &db)
+        : m_db(db)
+    {}
+
+    // True when an employee with this number (as typed) has this password (the
+    // caller trims it).
+    bool passwordMatches(const QString &typedNumber, const QString &password);
+    // The employee's current post assignments, the main post first: employee not
+    // left, assignment not ended, post, department and both categories present.
+    std::vector<PostChoice> currentPosts(const QString &typedNumber);
+    // True when the context names an employee still employed who currently holds
+    // its post in its department (the launcher path's check).
+    bool holdsPost(const LoginContext &login);
+
+private:
+    Database &m_db;
+};
+
+// Fills the first ten context values from a chosen post, each trimmed.
+void applyPostChoice(LoginContext &login, const PostChoice &choice);
+
+// The launcher path of the start: parses the command line, opens its connection
+// and checks its user and post. True when the main window may open without the
+// dialog; otherwise the context holds nothing a later log-in could inherit except
+// what the dialog clears itself.
+bool startFromLauncher(Session &session, const QString &commandLine);
+
+// "V1.0版"
+QString versionLabelText();
+
+} // namespace fin

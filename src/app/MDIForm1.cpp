@@ -1,0 +1,405 @@
+#include "MDIForm1.h"
+
+#include "Banner.h"
+#include "MenuRights.h"
+#include "frmAbout.h"
+#include "frmLogin.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace fin {
+
+namespace {
+
+// Entries that run an action of the main window instead of opening a window.
+bool isBuiltInEntry(const QString &name)
+{
+    return name == QLatin1String("退出") || name == QLatin1String("注销") ||
+           name == QLatin1String("关于软件") || name == QLatin1String("联系我们");
+}
+
+// Restores the pointer when the scope ends, also on an exception.
+class Hourglass
+{
+public:
+    explicit Hourglass(bool on)
+        : m_on(on)
+    {
+        if (m_on) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    }
+    ~Hourglass()
+    {
+        if (m_on) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+
+private:
+    bool m_on;
+};
+
+} // namespace
+
+const std::vector<MenuGroupDef> &mainMenuDefinition()
+{
+    const auto e = [](const char *name, bool hourglass) {
+        return MenuEntryDef{QString::fromUtf8(name), hourglass};
+    };
+    const MenuEntryDef sep{QStringLiteral("-"), false};
+    static const std::vector<MenuGroupDef> groups = {
+        {QStringLiteral("票据管理"),
+         QStringLiteral("票据管理"),
+         {e("票据入库", true), e("票据领用", true), e("票据簿共用设置", true), e("票据核销", true),
+          sep, e("税务注销", true)}},
+        {QStringLiteral("财务处理"),
+         QStringLiteral("财务处理C"),
+         {e("报销支付确认", true), e("报销支付清单", true), e("收入凭证审核", true),
+          e("封帐及解封", true), e("薪资支付确认", true), e("奖金财务处理", false), sep,
+          e("财务凭证上传", false)}},
+        {QStringLiteral("统计报表"),
+         QStringLiteral("统计报表CW"),
+         {e("票据使用情况", true), e("管理处现有票据查询", true), e("票据库存情况统计", true),
+          e("部门票据领用汇总", true), sep, e("支付确认清单查询和打印", true)}},
+        {QStringLiteral("设置"),
+         QStringLiteral("设置"),
+         {e("税控机设置", true), sep, e("票据管理人员设置", false)}},
+        {QStringLiteral("退出系统"),
+         QStringLiteral("退出系统"),
+         {e("退出", false), e("注销", false)}},
+        {QStringLiteral("关于"),
+         QStringLiteral("关于"),
+         {e("关于软件", false), e("联系我们", false)}},
+    };
+    return groups;
+}
+
+QString backgroundPicturePath()
+{
+    const QStringList folders = {appDataFolder(), QCoreApplication::applicationDirPath()};
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).filePath(QStringLiteral("MDI.BMP"));
+        if (QFileInfo::exists(path)) {
+            return path;
+        }
+    }
+    return {};
+}
+
+MDIForm1::MDIForm1(Session &session, const WindowRegistry &registry, QWidget *parent)
+    : QMainWindow(parent)
+    , m_session(session)
+    , m_registry(registry)
+    , m_mdi(new QMdiArea)
+    , m_banner(new BannerStrip)
+    , m_exit([] { QCoreApplication::quit(); })
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral(" 财务处理"));
+    setWindowIcon(QIcon(deskIcon(64)));
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_plainBackground = QBrush(palette().color(QPalette::Dark));
+    m_mdi->setBackground(m_plainBackground);
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_banner);
+    layout->addWidget(m_mdi, 1);
+    setCentralWidget(central);
+    resize(1024, 700);
+
+    buildMenu();
+    m_backgroundPath = backgroundPicturePath();
+    if (!m_backgroundPath.isEmpty()) {
+        m_background.load(m_backgroundPath);
+    }
+    m_mdi->installEventFilter(this);
+    Form_Load();
+}
+
+MDIForm1::~MDIForm1() = default;
+
+void MDIForm1::buildMenu()
+{
+    for (const MenuGroupDef &group : mainMenuDefinition()) {
+        QMenu *menu = menuBar()->addMenu(group.caption);
+        menu->menuAction()->setObjectName(group.name);
+        m_controls.push_back(menu->menuAction());
+        for (const MenuEntryDef &entry : group.entries) {
+            if (entry.name == QLatin1String("-")) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(entry.name);
+            action->setObjectName(entry.name);
+            m_controls.push_back(action);
+            const QString name = entry.name;
+            if (name == QLatin1String("退出")) {
+                connect(action, &QAction::triggered, this, [this] { m_exit(); });
+            } else if (name == QLatin1String("注销")) {
+                connect(action, &QAction::triggered, this, &MDIForm1::logOff);
+            } else if (name == QLatin1String("关于软件")) {
+                connect(action, &QAction::triggered, this, &MDIForm1::showAbout);
+            } else if (name == QLatin1String("联系我们")) {
+                connect(action, &QAction::triggered, this, &MDIForm1::contactUs);
+            } else {
+                connect(action, &QAction::triggered, this, [this, name] { openEntry(name); });
+            }
+        }
+        if (group.name == QLatin1String("关于")) {
+            m_aboutMenu = menu;
+            connect(menu, &QMenu::aboutToShow, this, &MDIForm1::fillWindowList);
+        }
+    }
+}
+
+void MDIForm1::Form_Load()
+{
+    applyRights();
+}
+
+QAction *MDIForm1::menuControl(const QString &name) const
+{
+    for (QAction *a : m_controls) {
+        if (a->objectName() == name) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+QStringList MDIForm1::menuControlNames() const
+{
+    QStringList names;
+    for (QAction *a : m_controls) {
+        names << a->objectName();
+    }
+    return names;
+}
+
+bool MDIForm1::hasWindow(const QString &name) const
+{
+    return isBuiltInEntry(name) || m_registry.find(name) != nullptr;
+}
+
+void MDIForm1::applyEnabled(const QSet<QString> &enabled)
+{
+    for (QAction *a : m_controls) {
+        const QString name = a->objectName();
+        const bool group = a->menu() != nullptr;
+        a->setEnabled(enabled.contains(name) && (group || hasWindow(name)));
+    }
+}
+
+void MDIForm1::applyRights()
+{
+    if (m_session.login().isMaintenanceUser()) {
+        const QStringList names = menuControlNames();
+        applyEnabled(QSet<QString>(names.begin(), names.end()));
+        return;
+    }
+    权限设置();
+}
+
+void MDIForm1::权限设置()
+{
+    const QStringList names = menuControlNames();
+    // Until the rows are read, only the exempt entries stay enabled.
+    applyEnabled(enabledMenuNames(names, {}));
+    try {
+        applyEnabled(postMenuRights(m_session.db(), m_session.login().PostCode, names));
+    } catch (const DbError &e) {
+        m_session.prompter().message(QStringLiteral("错误号：") + e.nativeCode() +
+                                         QStringLiteral("\n错误描述：") + e.text(),
+                                     QStringLiteral("提示"), MsgIcon::Information);
+    }
+}
+
+QWidget *MDIForm1::entryWindow(const QString &name) const
+{
+    const QPointer<QMdiSubWindow> sub = m_open.value(name);
+    return sub ? sub->widget() : nullptr;
+}
+
+QWidget *MDIForm1::openEntry(const QString &name)
+{
+    if (QPointer<QMdiSubWindow> sub = m_open.value(name); sub && sub->widget()) {
+        sub->show();
+        sub->widget()->show();
+        m_mdi->setActiveSubWindow(sub);
+        sub->raise();
+        return sub->widget();
+    }
+    m_open.remove(name);
+    const WindowEntry *entry = m_registry.find(name);
+    if (!entry || !entry->create) {
+        return nullptr;
+    }
+    bool hourglass = false;
+    for (const MenuGroupDef &group : mainMenuDefinition()) {
+        for (const MenuEntryDef &def : group.entries) {
+            if (def.name == name) {
+                hourglass = def.hourglass;
+            }
+        }
+    }
+    QPointer<QWidget> window;
+    QPointer<QMdiSubWindow> sub;
+    try {
+        Hourglass pointer(hourglass);
+        window = entry->create(m_session, m_mdi);
+        if (!window) {
+            return nullptr;
+        }
+        sub = m_mdi->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        m_open.insert(name, sub);
+        sub->show();
+        window->show();
+    } catch (const DbError &e) {
+        m_session.prompter().message(e.text());
+    } catch (const std::exception &e) {
+        m_session.prompter().message(QString::fromUtf8(e.what()));
+    }
+    // A window may close itself while it is being shown.
+    if (!window || !sub || !window->isVisible()) {
+        if (sub) {
+            delete sub.data();
+        } else if (window) {
+            delete window.data();
+        }
+        m_open.remove(name);
+        return nullptr;
+    }
+    m_mdi->setActiveSubWindow(sub);
+    sub->raise();
+    return window;
+}
+
+void MDIForm1::closeAllChildren()
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        QPointer<QMdiSubWindow> guard(sub);
+        sub->close();
+        if (guard) {
+            delete guard.data();
+        }
+    }
+    m_open.clear();
+}
+
+void MDIForm1::logOff()
+{
+    closeAllChildren();
+    m_session.login().clear();
+    frmLogin dialog(m_session, this);
+    dialog.Tag = QStringLiteral("切换");
+    if (dialog.exec() != QDialog::Accepted) {
+        m_exit();
+        return;
+    }
+    applyRights();
+}
+
+void MDIForm1::showAbout()
+{
+    if (!m_about) {
+        m_about = new frmAbout(m_session, this);
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void MDIForm1::contactUs()
+{
+    const QString url = m_session.settings().value(QStringLiteral("About"), QStringLiteral("Url"));
+    if (url.trimmed().isEmpty()) {
+        m_session.prompter().message(QStringLiteral("没有设置联系网址。"));
+        return;
+    }
+    if (!m_session.shell().openUrl(url.trimmed())) {
+        m_session.prompter().message(QStringLiteral("无法打开网页：") + url.trimmed());
+    }
+}
+
+void MDIForm1::setBackgroundPath(const QString &path)
+{
+    m_backgroundPath = path;
+    m_background = QPixmap();
+    if (!path.isEmpty()) {
+        m_background.load(path);
+    }
+    refreshBackground();
+}
+
+void MDIForm1::refreshBackground()
+{
+    const QSize size = m_mdi->viewport()->size();
+    if (m_background.isNull() || size.isEmpty()) {
+        m_mdi->setBackground(m_plainBackground);
+        return;
+    }
+    m_mdi->setBackground(
+        QBrush(m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+bool MDIForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mdi && event->type() == QEvent::Resize) {
+        refreshBackground();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::fillWindowList()
+{
+    for (QAction *a : m_windowListActions) {
+        m_aboutMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_windowListActions.clear();
+    const QList<QMdiSubWindow *> windows = m_mdi->subWindowList();
+    if (windows.isEmpty()) {
+        return;
+    }
+    m_windowListActions.push_back(m_aboutMenu->addSeparator());
+    int n = 0;
+    for (QMdiSubWindow *sub : windows) {
+        QAction *a = m_aboutMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(
+            sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(sub == m_mdi->activeSubWindow());
+        QPointer<QMdiSubWindow> target(sub);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target) {
+                m_mdi->setActiveSubWindow(target);
+            }
+        });
+        m_windowListActions.push_back(a);
+    }
+}
+
+void MDIForm1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    m_exit();
+}
+
+} // namespace fin

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Session.h"
+#include "WindowRegistry.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace fin {
+
+class BannerStrip;
+class frmAbout;
+
+// One entry of the main menu: its control name and caption, and whether its
+// window is opened with the hourglass pointer.
+struct MenuEntryDef
+{
+    QString name; // "-" for a separator
+    bool hourglass = false;
+};
+
+struct MenuGroupDef
+{
+    QString caption;
+    QString name;
+    std::vector<MenuEntryDef> entries;
+};
+
+// The six menu groups of the main window, in menu-bar order.
+const std::vector<MenuGroupDef> &mainMenuDefinition();
+
+// Where the background picture MDI.BMP is looked for: the program's data folder,
+// then beside the executable. Empty when neither has it.
+QString backgroundPicturePath();
+
+// The main window: the MDI frame with the menu, the banner and the background.
+// The business windows come from the registry; an entry without a registered
+// window stays disabled whatever the rights say.
+class MDIForm1 final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MDIForm1(Session &session, const WindowRegistry &registry, QWidget *parent = nullptr);
+    ~MDIForm1() override;
+
+    // Sets the menu from the rights of the post in the log-in context.
+    void 权限设置();
+    // The menu control (group or entry) of that name, or null.
+    QAction *menuControl(const QString &name) const;
+    QStringList menuControlNames() const;
+
+    // Opens (or brings to the front) the window of a menu entry; the open window.
+    QWidget *openEntry(const QString &name);
+    // The open window of an entry, or null.
+    QWidget *entryWindow(const QString &name) const;
+    QMdiArea *mdiArea() const { return m_mdi; }
+
+    void logOff();
+    void showAbout();
+    void contactUs();
+
+    // How the program is ended (退出, closing the window, Cancel of the re-login).
+    void setExitHandler(std::function<void()> exitProgram) { m_exit = std::move(exitProgram); }
+    // The background picture file (tests).
+    void setBackgroundPath(const QString &path);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    void buildMenu();
+    void applyRights();
+    void applyEnabled(const QSet<QString> &enabled);
+    bool hasWindow(const QString &name) const;
+    void refreshBackground();
+    void fillWindowList();
+    void closeAllChildren();
+
+    Session &m_session;
+    const WindowRegistry &m_registry;
+    QMdiArea *m_mdi;
+    BannerStrip *m_banner;
+    QMenu *m_aboutMenu = nullptr;
+    std::vector<QAction *> m_controls; // groups and entries, in control order
+    std::vector<QAction *> m_windowListActions;
+    QHash<QString, QPointer<QMdiSubWindow>> m_open;
+    QPointer<frmAbout> m_about;
+    std::function<void()> m_exit;
+    QString m_backgroundPath;
+    QPixmap m_background;
+    QBrush m_plainBackground;
+};
+
+} // namespace fin

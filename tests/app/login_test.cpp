@@ -1,0 +1,273 @@
+#include "app/LoginLogic.h"
+#include "support/TestDb.h"
+
+namespace fin {
+namespace {
+
+// The demo organisation plus an employee without a post, an employee number with
+// a quote in it, and a post whose department has no category row.
+class LoginTest : public test::DbTest
+{
+protected:
+    bool loadDemo() const override { return true; }
+
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        db().execute(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES (?, ?, ?)"),
+                     {QStringLiteral("1009"), QStringLiteral("钱进"), QStringLiteral("abc")});
+        db().execute(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES (?, ?, ?)"),
+                     {QStringLiteral("10'10"), QStringLiteral("欧阳"), QStringLiteral("p'w")});
+        db().execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, "
+                                    "职能部门类别代号) VALUES ('77', '无类别部门', '99')"));
+        db().execute(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, "
+                                    "岗位类别代号) VALUES ('X77', '临时岗', '77', '01')"));
+        db().execute(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位) "
+                                    "VALUES ('10''10', 'CW03', NULL)"));
+        db().execute(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位) "
+                                    "VALUES ('1004', 'X77', 0)"));
+    }
+
+    QStringList listTexts(const QString &number)
+    {
+        QStringList out;
+        for (const PostChoice &c : LoginLookup(db()).currentPosts(number)) {
+            out << c.listText();
+        }
+        return out;
+    }
+};
+
+TEST_P(LoginTest, PasswordAndPostsFollowTheStaffRecords)
+{
+    struct Case
+    {
+        const char *what;
+        QString number;
+        QString password;
+        bool passwordOk;
+        QStringList posts;
+    };
+    const std::vector<Case> cases = {
+        {"one post",
+         QStringLiteral("1001"),
+         QStringLiteral("123456"),
+         true,
+         {QStringLiteral("财务部 财务经理(主要)")}},
+        {"two posts, main first",
+         QStringLiteral("1002"),
+         QStringLiteral("123456"),
+         true,
+         {QStringLiteral("财务部 出纳(主要)"), QStringLiteral("财务部 票据管理员(兼职)")}},
+        {"ended assignment not listed",
+         QStringLiteral("1003"),
+         QStringLiteral("123456"),
+         true,
+         {QStringLiteral("财务部 会计(主要)")}},
+        {"department without category not listed",
+         QStringLiteral("1004"),
+         QStringLiteral("123456"),
+         true,
+         {QStringLiteral("翠湖花园管理处 管理处主任(主要)")}},
+        {"former employee: password passes, no post",
+         QStringLiteral("1005"),
+         QStringLiteral("123456"),
+         true,
+         {}},
+        {"employee without a post", QStringLiteral("1009"), QStringLiteral("abc"), true, {}},
+        {"wrong password",
+         QStringLiteral("1001"),
+         QStringLiteral("12345"),
+         false,
+         {QStringLiteral("财务部 财务经理(主要)")}},
+        {"unknown number", QStringLiteral("9999"), QStringLiteral("123456"), false, {}},
+        {"quotes stay inert",
+         QStringLiteral("10'10"),
+         QStringLiteral("p'w"),
+         true,
+         {QStringLiteral("财务部 会计(兼职)")}},
+        {"injection in the number",
+         QStringLiteral("x' OR '1'='1"),
+         QStringLiteral("123456"),
+         false,
+         {}},
+        {"injection in the password",
+         QStringLiteral("1001"),
+         QStringLiteral("' OR '1'='1"),
+         false,
+         {QStringLiteral("财务部 财务经理(主要)")}},
+    };
+    LoginLookup lookup(db());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lookup.passwordMatches(c.number, c.password), c.passwordOk);
+        EXPECT_EQ(listTexts(c.number), c.posts);
+    }
+}
+
+TEST_P(LoginTest, AChosenPostFillsTheContextTrimmed)
+{
+    const std::vector<PostChoice> posts = LoginLookup(db()).currentPosts(QStringLiteral("1002"));
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[1].fields, (QStringList{QStringLiteral("1002"), QStringLiteral("李丽"),
+                                            QStringLiteral("02"), QStringLiteral("财务部"),
+                                            QStringLiteral("CW04"), QStringLiteral("票据管理员"),
+                                            QStringLiteral("01"), QStringLiteral("职能部门"),
+                                            QStringLiteral("02"), QStringLiteral("财务岗")}));
+
+    PostChoice padded = posts[1];
+    padded.fields[0] = QStringLiteral(" 1002 ");
+    padded.fields[5] = QStringLiteral("票据管理员 ");
+    LoginContext login;
+    login.OrganisationName = QStringLiteral("宏远");
+    applyPostChoice(login, padded);
+    EXPECT_EQ(login.UserCode, QStringLiteral("1002"));
+    EXPECT_EQ(login.PostCode, QStringLiteral("CW04"));
+    EXPECT_EQ(login.PostName, QStringLiteral("票据管理员"));
+    EXPECT_EQ(login.PostCategoryName, QStringLiteral("财务岗"));
+    EXPECT_EQ(login.OrganisationName, QStringLiteral("宏远"));
+}
+
+TEST_P(LoginTest, LauncherContextMustNameACurrentPostOfAnEmployee)
+{
+    struct Case
+    {
+        QString user;
+        QString post;
+        QString dept;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("1002"), QStringLiteral("CW04"), QStringLiteral("02"), true},
+        {QStringLiteral("1002"), QStringLiteral("CW01"), QStringLiteral("02"), false},
+        {QStringLiteral("1002"), QStringLiteral("CW04"), QStringLiteral("11"), false},
+        {QStringLiteral("1003"), QStringLiteral("CW02"), QStringLiteral("02"), false},
+        {QStringLiteral("1005"), QStringLiteral("CW03"), QStringLiteral("02"), false},
+        {QStringLiteral("9999"), QStringLiteral("CW01"), QStringLiteral("02"), false},
+        {QStringLiteral("超级用户"), QStringLiteral("CW01"), QStringLiteral("02"), false},
+        {QString(), QString(), QString(), false},
+    };
+    LoginLookup lookup(db());
+    for (const Case &c : cases) {
+        LoginContext login;
+        login.UserCode = c.user;
+        login.PostCode = c.post;
+        login.DeptCode = c.dept;
+        EXPECT_EQ(lookup.holdsPost(login), c.holds)
+            << c.user.toStdString() << " " << c.post.toStdString();
+    }
+}
+
+// A session whose settings point at the test database.
+struct SessionFixture
+{
+    ScriptedPrompter prompter;
+    FixedClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0))};
+    MemorySettingsStore settings;
+    RecordingShell shell;
+    Session session{prompter, clock, settings, shell};
+};
+
+QString launcherLine(const QString &user, const QString &post, const QString &dept,
+                     const QString &connection, const QString &org)
+{
+    return QStringList{user,
+                       QStringLiteral("某人"),
+                       dept,
+                       QStringLiteral("某部门"),
+                       post,
+                       QStringLiteral("某岗位"),
+                       QStringLiteral("01"),
+                       QStringLiteral("c"),
+                       QStringLiteral("02"),
+                       QStringLiteral("d")}
+               .join(QStringLiteral("{}")) +
+           QStringLiteral("【】") + connection + QStringLiteral("【】") + org;
+}
+
+TEST_P(LoginTest, LauncherStartOpensItsConnectionOnlyForAKnownUserAndPost)
+{
+    const QString conn = scratch().connectionString();
+    struct Case
+    {
+        const char *what;
+        QString line;
+        bool started;
+        QString org;
+    };
+    const std::vector<Case> cases = {
+        {"known user and post",
+         launcherLine(QStringLiteral("1002"), QStringLiteral("CW04"), QStringLiteral("02"), conn,
+                      QStringLiteral("甲公司")),
+         true, QStringLiteral("甲公司")},
+        {"empty part 1 takes the settings",
+         launcherLine(QStringLiteral("1001"), QStringLiteral("CW01"), QStringLiteral("02"),
+                      QString(), QStringLiteral("甲公司")),
+         true, QStringLiteral("设置中的公司")},
+        {"maintenance user claimed",
+         launcherLine(QStringLiteral("超级用户"), QStringLiteral("CW01"), QStringLiteral("02"),
+                      conn, QStringLiteral("甲公司")),
+         false, QString()},
+        {"unknown post",
+         launcherLine(QStringLiteral("1001"), QStringLiteral("ZZ99"), QStringLiteral("02"), conn,
+                      QStringLiteral("甲公司")),
+         false, QString()},
+        {"former employee",
+         launcherLine(QStringLiteral("1005"), QStringLiteral("CW03"), QStringLiteral("02"), conn,
+                      QStringLiteral("甲公司")),
+         false, QString()},
+        {"no launcher line", QString(), false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionFixture f;
+        f.settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"), conn);
+        f.settings.setValue(QStringLiteral("CompanyName"), QStringLiteral("Name"),
+                            QStringLiteral("设置中的公司"));
+        EXPECT_EQ(startFromLauncher(f.session, c.line), c.started);
+        EXPECT_TRUE(f.prompter.texts().isEmpty()) << f.prompter.lastText().toStdString();
+        EXPECT_EQ(f.session.login().OrganisationName, c.org);
+        if (c.started) {
+            EXPECT_TRUE(f.session.hasDatabase());
+        } else {
+            EXPECT_TRUE(f.session.login().UserCode.isEmpty());
+            EXPECT_TRUE(f.session.login().PostCode.isEmpty());
+        }
+    }
+}
+
+FIN_DB_TEST_SUITE(LoginTest);
+
+TEST(Connection, AFailedOpenShowsBothMessagesAndNeverThePassword)
+{
+    SessionFixture f;
+    const QString line = launcherLine(
+        QStringLiteral("1001"), QStringLiteral("CW01"), QStringLiteral("02"),
+        QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u;"
+                       "Password=Sup3rSecret"),
+        QStringLiteral("甲公司"));
+    EXPECT_FALSE(startFromLauncher(f.session, line));
+    ASSERT_EQ(f.prompter.entries().size(), 2u);
+    EXPECT_TRUE(f.prompter.entries()[0].text.startsWith(QStringLiteral("错误信息：")));
+    EXPECT_EQ(f.prompter.entries()[0].title, QStringLiteral("信息文本"));
+    EXPECT_EQ(f.prompter.entries()[1].text, QStringLiteral("数据库连接失败!"));
+    EXPECT_EQ(f.prompter.entries()[1].title, QStringLiteral("连接提示"));
+    for (const auto &e : f.prompter.entries()) {
+        EXPECT_FALSE(e.text.contains(QStringLiteral("Sup3rSecret")));
+    }
+    EXPECT_FALSE(f.session.hasDatabase());
+    // The launcher's values stay until the dialog's OK replaces them.
+    EXPECT_EQ(f.session.login().UserCode, QStringLiteral("1001"));
+
+    // No settings at all: the bare template fails the same way.
+    SessionFixture g;
+    EXPECT_FALSE(ConnectDatabase(g.session, QString(), QString()));
+    ASSERT_EQ(g.prompter.entries().size(), 2u);
+    EXPECT_EQ(g.prompter.entries()[1].text, QStringLiteral("数据库连接失败!"));
+}
+
+} // namespace
+} // namespace fin

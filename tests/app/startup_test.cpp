@@ -1,0 +1,224 @@
+#include "app/Banner.h"
+#include "app/DemoSetup.h"
+#include "app/LoginLogic.h"
+
+#include <gtest/gtest.h>
+
+namespace fin {
+namespace {
+
+QString line(const QStringList &fields, const QString &connection, const QString &org)
+{
+    return fields.join(QStringLiteral("{}")) + QStringLiteral("【】") + connection +
+           QStringLiteral("【】") + org;
+}
+
+const QStringList TenFields = {QStringLiteral("1002"), QStringLiteral("李丽"),
+                               QStringLiteral("02"),   QStringLiteral("财务部"),
+                               QStringLiteral("CW02"), QStringLiteral("出纳"),
+                               QStringLiteral("01"),   QStringLiteral("职能部门"),
+                               QStringLiteral("02"),   QStringLiteral("财务岗")};
+
+TEST(LauncherLine, SplitsExactlyAndKeepsBlanks)
+{
+    struct Case
+    {
+        const char *what;
+        QString text;
+        bool parsed;
+        QStringList fields;
+        QString connection;
+        QString org;
+    };
+    QStringList padded = TenFields;
+    padded[0] = QStringLiteral(" 1002 ");
+    padded[1] = QStringLiteral("李 丽 ");
+    const QString conn = QStringLiteral("Provider=SQLite;Data Source=/tmp/a.db");
+    const std::vector<Case> cases = {
+        {"empty line", QString(), false, {}, {}, {}},
+        {"three parts, ten fields", line(TenFields, conn, QStringLiteral("宏远")), true, TenFields,
+         conn, QStringLiteral("宏远")},
+        {"two parts",
+         TenFields.join(QStringLiteral("{}")) + QStringLiteral("【】") + conn,
+         false,
+         {},
+         {},
+         {}},
+        {"nine fields", line(TenFields.mid(0, 9), conn, QStringLiteral("宏远")), false, {}, {}, {}},
+        {"extra parts and fields",
+         line(TenFields + QStringList{QStringLiteral("extra")}, conn, QStringLiteral("宏远")) +
+             QStringLiteral("【】more【】again"),
+         true, TenFields, conn, QStringLiteral("宏远")},
+        {"blanks kept", line(padded, QStringLiteral(" ") + conn, QStringLiteral(" 宏远 ")), true,
+         padded, QStringLiteral(" ") + conn, QStringLiteral(" 宏远 ")},
+        {"empty part 1", line(TenFields, QString(), QStringLiteral("宏远")), true, TenFields,
+         QString(), QStringLiteral("宏远")},
+        {"half-width or split separators do not count",
+         TenFields.join(QStringLiteral("{ }")) + QStringLiteral("【】x【】y"),
+         false,
+         {},
+         {},
+         {}},
+        {"single bracket is no separator",
+         TenFields.join(QStringLiteral("{}")) + QStringLiteral("【x】y【z"),
+         false,
+         {},
+         {},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto parsed = parseLauncherLine(c.text);
+        ASSERT_EQ(parsed.has_value(), c.parsed);
+        if (parsed) {
+            EXPECT_EQ(parsed->fields, c.fields);
+            EXPECT_EQ(parsed->connectionString, c.connection);
+            EXPECT_EQ(parsed->organisationName, c.org);
+        }
+    }
+}
+
+TEST(LauncherLine, FieldsGoIntoTheContextInOrderUnchanged)
+{
+    QStringList fields;
+    for (int i = 0; i < 10; ++i) {
+        fields << QStringLiteral(" f%1 ").arg(i);
+    }
+    LoginContext login;
+    login.OrganisationName = QStringLiteral("kept");
+    applyLauncherFields(login, fields);
+    const QStringList got = {login.UserCode,         login.UserName,         login.DeptCode,
+                             login.DeptName,         login.PostCode,         login.PostName,
+                             login.DeptCategoryCode, login.DeptCategoryName, login.PostCategoryCode,
+                             login.PostCategoryName};
+    EXPECT_EQ(got, fields);
+    EXPECT_EQ(login.OrganisationName, QStringLiteral("kept"));
+}
+
+TEST(SettingsConnection, BuildsTheOleDbTextOrTakesAFullString)
+{
+    MemorySettingsStore empty;
+    EXPECT_EQ(settingsConnectionString(empty),
+              QStringLiteral("Provider=SQLOLEDB.1;Password=;Persist Security Info=False;User ID=;"
+                             "Initial Catalog='';Data Source=''"));
+
+    MemorySettingsStore s;
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("Svr"), QStringLiteral("db01 "));
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("UID"), QStringLiteral("sa"));
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("PWD"), QStringLiteral(" pw"));
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("DBname"), QStringLiteral("wygl"));
+    EXPECT_EQ(settingsConnectionString(s),
+              QStringLiteral("Provider=SQLOLEDB.1;Password= pw;Persist Security Info=False;"
+                             "User ID=sa;Initial Catalog='wygl';Data Source='db01 '"));
+
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
+               QStringLiteral("Provider=SQLite;Data Source=/tmp/x.db"));
+    EXPECT_EQ(settingsConnectionString(s), QStringLiteral("Provider=SQLite;Data Source=/tmp/x.db"));
+}
+
+TEST(MaintenanceLogin, MatchesOnlyTheExactStoredPair)
+{
+    MemorySettingsStore none;
+    EXPECT_FALSE(MaintenanceLogin::configured(none));
+    EXPECT_FALSE(MaintenanceLogin::matches(none, QString(), QString()));
+
+    MemorySettingsStore s;
+    MaintenanceLogin::store(s, QStringLiteral("admin"), QStringLiteral("Secret 9"), 1000);
+    const QString section = QStringLiteral("Maintenance");
+    EXPECT_TRUE(MaintenanceLogin::configured(s));
+    EXPECT_FALSE(s.value(section, QStringLiteral("Hash")).contains(QStringLiteral("Secret")));
+    EXPECT_EQ(s.value(section, QStringLiteral("Salt")).size(), 32);
+
+    struct Case
+    {
+        QString user;
+        QString password;
+        bool match;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("admin"), QStringLiteral("Secret 9"), true},
+        {QStringLiteral("admin "), QStringLiteral("Secret 9"), false},
+        {QStringLiteral("Admin"), QStringLiteral("Secret 9"), false},
+        {QStringLiteral("admin"), QStringLiteral("Secret 9 "), false},
+        {QStringLiteral("admin"), QStringLiteral("secret 9"), false},
+        {QStringLiteral("admin"), QString(), false},
+        {QString(), QStringLiteral("Secret 9"), false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(MaintenanceLogin::matches(s, c.user, c.password), c.match)
+            << c.user.toStdString() << "/" << c.password.toStdString();
+    }
+
+    // A damaged setting turns the maintenance log-in off rather than letting anyone in.
+    s.setValue(section, QStringLiteral("Iterations"), QStringLiteral("abc"));
+    EXPECT_FALSE(MaintenanceLogin::matches(s, QStringLiteral("admin"), QStringLiteral("Secret 9")));
+
+    // Two stores of the same password get different salts.
+    MemorySettingsStore t;
+    MaintenanceLogin::store(t, QStringLiteral("admin"), QStringLiteral("Secret 9"), 1000);
+    EXPECT_NE(t.value(section, QStringLiteral("Salt")), s.value(section, QStringLiteral("Salt")));
+}
+
+TEST(DemoSettings, PointAtTheDemoInMemoryAndKeepTheUsersOwnValues)
+{
+    MemorySettingsStore user;
+    user.setValue(QStringLiteral("DBConfig"), QStringLiteral("Svr"), QStringLiteral("prod"));
+    OverlaySettingsStore settings(user);
+    prepareDemoSettings(settings, QStringLiteral("Provider=SQLite;Data Source=/tmp/demo.db"));
+
+    EXPECT_EQ(settingsConnectionString(settings),
+              QStringLiteral("Provider=SQLite;Data Source=/tmp/demo.db"));
+    EXPECT_EQ(settings.value(QStringLiteral("CompanyName"), QStringLiteral("Name")),
+              demoCompanyName());
+    EXPECT_TRUE(MaintenanceLogin::configured(settings));
+    // Nothing of the demo reached the user's own settings.
+    EXPECT_FALSE(user.contains(QStringLiteral("DBConfig"), QStringLiteral("Connection")));
+    EXPECT_FALSE(user.contains(QStringLiteral("Maintenance"), QStringLiteral("Hash")));
+    EXPECT_FALSE(user.contains(QStringLiteral("CompanyName"), QStringLiteral("Name")));
+    // Ordinary writes still reach the user's file.
+    settings.setValue(QStringLiteral("About"), QStringLiteral("Url"), QStringLiteral("https://x"));
+    EXPECT_EQ(user.value(QStringLiteral("About"), QStringLiteral("Url")),
+              QStringLiteral("https://x"));
+
+    // A maintenance log-in and a company the user set up are kept.
+    MemorySettingsStore own;
+    own.setValue(QStringLiteral("CompanyName"), QStringLiteral("Name"), QStringLiteral("本公司"));
+    MaintenanceLogin::store(own, QStringLiteral("admin"), QStringLiteral("pw"), 1000);
+    OverlaySettingsStore ownSettings(own);
+    prepareDemoSettings(ownSettings, QStringLiteral("Provider=SQLite;Data Source=/tmp/demo.db"));
+    EXPECT_EQ(ownSettings.value(QStringLiteral("CompanyName"), QStringLiteral("Name")),
+              QStringLiteral("本公司"));
+    EXPECT_TRUE(
+        MaintenanceLogin::matches(ownSettings, QStringLiteral("admin"), QStringLiteral("pw")));
+}
+
+TEST(VersionLabel, ShowsMajorAndMinor)
+{
+    EXPECT_EQ(versionLabelText(), QStringLiteral("V1.0版"));
+}
+
+TEST(BannerLayout, SlicesFillTheMiddleAndTheEndPieceSitsAtTheRight)
+{
+    struct Case
+    {
+        int width;
+        int slices;
+    };
+    // 8850 + 300 + 4000 = 13150: the first slice would start at the end piece.
+    const std::vector<Case> cases = {{5000, 0}, {13150, 0}, {13151, 1}, {20000, 23}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        const auto pieces = bannerLayout(c.width, 810, 810);
+        ASSERT_EQ(static_cast<int>(pieces.size()), c.slices + 1);
+        for (int i = 0; i < c.slices; ++i) {
+            EXPECT_EQ(pieces[i].source, QRect(8850, 0, 300, 810));
+            EXPECT_EQ(pieces[i].target, QRect(8850 + 300 * (i + 1), 0, 300, 810));
+            EXPECT_LT(pieces[i].target.x(), c.width - 4000);
+        }
+        EXPECT_EQ(pieces.back().target, QRect(c.width - 4000, 0, 4000, 810));
+        EXPECT_EQ(pieces.back().source.topLeft(), QPoint(8850, 0));
+    }
+}
+
+} // namespace
+} // namespace fin

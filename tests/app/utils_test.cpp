@@ -1,0 +1,125 @@
+#include "app/WindowUtils.h"
+#include "platform/FlexGrid.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace fin {
+namespace {
+
+// A grid of 1 heading row and n data rows, about 10 rows high on screen.
+struct GridFixture
+{
+    explicit GridFixture(int dataRows)
+    {
+        grid.setCols(2);
+        grid.setFixedRows(1);
+        grid.setHeadings({QStringLiteral("编号"), QStringLiteral("名称")});
+        for (int i = 0; i < dataRows; ++i) {
+            grid.addRow({QString::number(i + 1), QStringLiteral("行%1").arg(i + 1)});
+        }
+        for (int r = 1; r <= dataRows; ++r) {
+            grid.setRowHeight(r, 300);
+        }
+        grid.resize(300, grid.horizontalHeader()->height() + 10 * 20 + 2 * grid.frameWidth());
+        grid.show();
+        QApplication::processEvents();
+    }
+    FlexGrid grid;
+};
+
+TEST(WheelStep, MovesOneRowPerStepWithinTheGridsLimits)
+{
+    GridFixture f(40);
+    ASSERT_EQ(f.grid.topRow(), 1);
+    wheelStep(f.grid, 120); // away from the user at the top: nothing moves
+    EXPECT_EQ(f.grid.topRow(), 1);
+    wheelStep(f.grid, -120);
+    EXPECT_EQ(f.grid.topRow(), 2);
+    wheelStep(f.grid, -1); // a fine wheel: still one row per message
+    EXPECT_EQ(f.grid.topRow(), 3);
+    wheelStep(f.grid, 120);
+    EXPECT_EQ(f.grid.topRow(), 2);
+}
+
+TEST(WheelStep, AllRowsVisibleAsksForOneRowAndTheGridKeepsItsPlace)
+{
+    GridFixture f(3);
+    wheelStep(f.grid, -120);
+    EXPECT_EQ(f.grid.topRow(), 1);
+}
+
+TEST(WheelHook, OnlyAHookedGridTakesWheelStepsAndUnhookingRestoresIt)
+{
+    GridFixture f(40);
+    const auto wheel = [&](QPoint angle) {
+        QWheelEvent e(QPointF(10, 10), f.grid.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.grid.viewport(), &e);
+    };
+    HookWheel(f.grid);
+    HookWheel(f.grid); // a second hook changes nothing
+    EXPECT_TRUE(isWheelHooked(f.grid));
+    wheel(QPoint(0, -360)); // three notches at once are still one step
+    EXPECT_EQ(f.grid.topRow(), 2);
+    wheel(QPoint(-120, 0)); // sideways: not ours
+    EXPECT_EQ(f.grid.topRow(), 2);
+    UnhookWheel(f.grid);
+    EXPECT_FALSE(isWheelHooked(f.grid));
+}
+
+TEST(AutoFitGridColumns, FitsOnlyColumnsWithANonGeneralHeading)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setFixedRows(1);
+    grid.setHeadings({QStringLiteral("名称"), QStringLiteral("很长的标题文字"), QString()});
+    grid.addRow({QStringLiteral("甲乙丙丁戊己庚辛"), QStringLiteral("短"), QString()});
+    grid.setColWidth(0, 999);
+    grid.setFixedAlignment(0, FlexGrid::General);
+    grid.setFixedAlignment(1, FlexGrid::CenterCenter);
+    grid.setFixedAlignment(2, FlexGrid::LeftCenter);
+    QWidget measuring;
+    QFont font = measuring.font();
+    font.setPixelSize(20);
+    measuring.setFont(font);
+
+    AutoFitGridColumns(grid, measuring);
+    const QFontMetrics m(font);
+    EXPECT_EQ(grid.colWidth(0), 999);
+    EXPECT_EQ(grid.colWidth(1), m.horizontalAdvance(QStringLiteral("很长的标题文字")) * 15 + 90);
+    EXPECT_EQ(grid.colWidth(2), 90);
+}
+
+TEST(CenterFormInMdi, CentresAChildAndGoesNegativeWhenItIsLarger)
+{
+    QMdiArea area;
+    area.resize(600, 400);
+    area.show();
+    QWidget *small = new QWidget;
+    small->resize(200, 100);
+    QMdiSubWindow *s1 = area.addSubWindow(small);
+    s1->resize(200, 100);
+    s1->show();
+    CenterFormInMdi(small);
+    const QSize inner = s1->parentWidget()->size();
+    EXPECT_EQ(s1->pos(),
+              QPoint((inner.width() - s1->width()) / 2, (inner.height() - s1->height()) / 2));
+
+    QWidget *big = new QWidget;
+    big->resize(900, 700);
+    QMdiSubWindow *s2 = area.addSubWindow(big);
+    s2->resize(900, 700);
+    s2->show();
+    CenterFormInMdi(big);
+    EXPECT_LT(s2->pos().x(), 0);
+    EXPECT_LT(s2->pos().y(), 0);
+}
+
+} // namespace
+} // namespace fin
