@@ -2,6 +2,17 @@
 
 namespace fin {
 
+namespace {
+
+// A box's text as stored: trimmed, and an empty text rather than Null when blank.
+QString boxText(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QStringLiteral("") : t;
+}
+
+} // namespace
+
 bool machineValidOn(const TaxMachine &machine, const QDate &day)
 {
     return machine.startDate.isValid() && machine.startDate <= day &&
@@ -72,9 +83,9 @@ TaxMachineRegister::SaveResult TaxMachineRegister::create(const TaxMachine &mach
         m_db.execute(
             QStringLiteral("INSERT INTO 票据税控机 (税控机编号, 对应票据类型, 使用单位, 税控码,"
                            " 税务登记号, 开户银行, 银行帐号) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {number, machine.receiptType, machine.departmentCode, machine.taxCode.trimmed(),
-             machine.taxRegistration.trimmed(), machine.bank.trimmed(),
-             machine.bankAccount.trimmed()});
+            {number, boxText(machine.receiptType), machine.departmentCode, boxText(machine.taxCode),
+             boxText(machine.taxRegistration), boxText(machine.bank),
+             boxText(machine.bankAccount)});
         tx.commit();
     } catch (const DbError &e) {
         if (e.isUniqueViolation()) {
@@ -91,8 +102,8 @@ TaxMachineRegister::SaveResult TaxMachineRegister::update(const TaxMachine &mach
         QStringLiteral(
             "UPDATE 票据税控机 SET 使用单位 = ?, 对应票据类型 = ?, 税控码 = ?, 税务登记号 = ?,"
             " 开户银行 = ?, 银行帐号 = ? WHERE 税控机编号 = ?"),
-        {machine.departmentCode, machine.receiptType, machine.taxCode.trimmed(),
-         machine.taxRegistration.trimmed(), machine.bank.trimmed(), machine.bankAccount.trimmed(),
+        {machine.departmentCode, machine.receiptType, boxText(machine.taxCode),
+         boxText(machine.taxRegistration), boxText(machine.bank), boxText(machine.bankAccount),
          machine.number.trimmed()});
     return changed > 0 ? SaveResult::Saved : SaveResult::NotFound;
 }

@@ -1,0 +1,134 @@
+#include "receipts/settings/BookSharing.h"
+#include "support/TestDb.h"
+
+namespace fin {
+namespace {
+
+// Passes everything to a real connection but fails the n-th statement that
+// contains a given text, as a broken connection or a full disk would.
+class FailingDatabase final : public Database
+{
+public:
+    FailingDatabase(Database &inner, QString failText, int failAt)
+        : Database(inner.backend())
+        , m_inner(inner)
+        , m_failText(std::move(failText))
+        , m_failAt(failAt)
+    {}
+
+    Backend backend() const override { return m_inner.backend(); }
+    QSqlQuery query(const QString &sql, const QVariantList &params) override
+    {
+        check(sql);
+        return m_inner.query(sql, params);
+    }
+    int execute(const QString &sql, const QVariantList &params) override
+    {
+        check(sql);
+        return m_inner.execute(sql, params);
+    }
+    qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
+    {
+        check(sql);
+        return m_inner.insert(sql, params, idColumn);
+    }
+    void beginTransaction() override { m_inner.beginTransaction(); }
+    void commit() override { m_inner.commit(); }
+    void rollback() override { m_inner.rollback(); }
+    int transactionDepth() const override { return m_inner.transactionDepth(); }
+    bool isOpen() const override { return m_inner.isOpen(); }
+    void ensureOpen() override { m_inner.ensureOpen(); }
+
+private:
+    void check(const QString &sql)
+    {
+        if (sql.contains(m_failText) && ++m_seen == m_failAt) {
+            throw DbError(QStringLiteral("injected failure"));
+        }
+    }
+
+    Database &m_inner;
+    QString m_failText;
+    int m_failAt;
+    int m_seen = 0;
+};
+
+class BookSharingTest : public test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        const char *departments[][3] = {{"11", "翠湖花园管理处", "1"},
+                                        {"12", "金桥大厦管理处", "1"},
+                                        {"13", "滨江苑管理处", "0"},
+                                        {"14", "阳光新城管理处", "1"}};
+        for (const auto &d : departments) {
+            db().execute(
+                QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 发票领用)"
+                               " VALUES (?, ?, ?)"),
+                {QString::fromUtf8(d[0]), QString::fromUtf8(d[1]),
+                 QString::fromUtf8(d[2]).toInt()});
+        }
+    }
+    int rowsOf(const QString &code)
+    {
+        return db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM 票据共用设置 WHERE 领用部门编号 = ?"),
+                    {code})
+            .toInt();
+    }
+};
+
+TEST_P(BookSharingTest, SaveReplacesTheWholeSetOfOneDepartment)
+{
+    BookSharing sharing(db());
+    EXPECT_EQ(sharing.requisitioningDepartments(),
+              QStringList({"11 翠湖花园管理处", "12 金桥大厦管理处", "14 阳光新城管理处"}));
+
+    sharing.save(QStringLiteral("12"), {QStringLiteral("11")});
+    sharing.save(QStringLiteral("11"), {QStringLiteral("13"), QStringLiteral("12")});
+    sharing.save(QStringLiteral("11"), {QStringLiteral("14"), QStringLiteral("13")});
+    EXPECT_EQ(sharing.sharingDepartments(QStringLiteral("11")),
+              QStringList({"14 阳光新城管理处", "13 滨江苑管理处"}));
+    EXPECT_EQ(rowsOf(QStringLiteral("11")), 2); // saving again never doubles the rows
+    EXPECT_EQ(rowsOf(QStringLiteral("12")), 1); // another department's set is untouched
+
+    sharing.save(QStringLiteral("11"), {});
+    EXPECT_EQ(rowsOf(QStringLiteral("11")), 0);
+}
+
+TEST_P(BookSharingTest, RowsNamingNoDepartmentAreNotListedAndGoWithTheNextSave)
+{
+    db().execute(QStringLiteral(
+        "INSERT INTO 票据共用设置 (领用部门编号, 共用部门编号) VALUES ('11', '99')"));
+    db().execute(QStringLiteral(
+        "INSERT INTO 票据共用设置 (领用部门编号, 共用部门编号) VALUES ('11', '12')"));
+    BookSharing sharing(db());
+    const QStringList shown = sharing.sharingDepartments(QStringLiteral("11"));
+    EXPECT_EQ(shown, QStringList({"12 金桥大厦管理处"}));
+    sharing.save(QStringLiteral("11"), {QStringLiteral("12")});
+    EXPECT_EQ(rowsOf(QStringLiteral("11")), 1);
+}
+
+TEST_P(BookSharingTest, AFailedSaveKeepsTheSetThatWasStored)
+{
+    BookSharing(db()).save(QStringLiteral("11"), {QStringLiteral("12"), QStringLiteral("13")});
+
+    FailingDatabase failing(db(), QStringLiteral("INSERT"), 2);
+    BookSharing broken(failing);
+    EXPECT_THROW(broken.save(QStringLiteral("11"), {QStringLiteral("14"), QStringLiteral("12")}),
+                 DbError);
+
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(BookSharing(db()).sharingDepartments(QStringLiteral("11")),
+              QStringList({"12 金桥大厦管理处", "13 滨江苑管理处"}));
+}
+
+FIN_DB_TEST_SUITE(BookSharingTest);
+
+} // namespace
+} // namespace fin
