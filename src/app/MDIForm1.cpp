@@ -23,8 +23,8 @@ namespace {
 // Entries that run an action of the main window instead of opening a window.
 bool isBuiltInEntry(const QString &name)
 {
-    return name == QLatin1String("退出") || name == QLatin1String("注销") ||
-           name == QLatin1String("关于软件") || name == QLatin1String("联系我们");
+    return name == QStringLiteral("退出") || name == QStringLiteral("注销") ||
+           name == QStringLiteral("关于软件") || name == QStringLiteral("联系我们");
 }
 
 // Restores the pointer when the scope ends, also on an exception.
@@ -150,19 +150,19 @@ void MDIForm1::buildMenu()
             action->setObjectName(entry.name);
             m_controls.push_back(action);
             const QString name = entry.name;
-            if (name == QLatin1String("退出")) {
+            if (name == QStringLiteral("退出")) {
                 connect(action, &QAction::triggered, this, [this] { m_exit(); });
-            } else if (name == QLatin1String("注销")) {
+            } else if (name == QStringLiteral("注销")) {
                 connect(action, &QAction::triggered, this, &MDIForm1::logOff);
-            } else if (name == QLatin1String("关于软件")) {
+            } else if (name == QStringLiteral("关于软件")) {
                 connect(action, &QAction::triggered, this, &MDIForm1::showAbout);
-            } else if (name == QLatin1String("联系我们")) {
+            } else if (name == QStringLiteral("联系我们")) {
                 connect(action, &QAction::triggered, this, &MDIForm1::contactUs);
             } else {
                 connect(action, &QAction::triggered, this, [this, name] { openEntry(name); });
             }
         }
-        if (group.name == QLatin1String("关于")) {
+        if (group.name == QStringLiteral("关于")) {
             m_aboutMenu = menu;
             connect(menu, &QMenu::aboutToShow, this, &MDIForm1::fillWindowList);
         }

@@ -29,7 +29,7 @@ struct LoginContext
     QString OrganisationName; // first heading line of printed grid reports
 
     void clear() { *this = LoginContext(); }
-    bool isMaintenanceUser() const { return UserCode == QLatin1String("超级用户"); }
+    bool isMaintenanceUser() const { return UserCode == QStringLiteral("超级用户"); }
 };
 
 // What every window of the desk works with: the log-in context, the one shared

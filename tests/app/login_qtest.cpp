@@ -1,0 +1,326 @@
+#include "app/LoginLogic.h"
+#include "app/MDIForm1.h"
+#include "app/WindowRegistry.h"
+#include "app/frmAbout.h"
+#include "app/frmLogin.h"
+#include "db/Schema.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace fin;
+
+namespace {
+
+// A business window that counts how often it was built.
+QWidget *makeWindow(const QString &title, int &built)
+{
+    ++built;
+    auto *w = new QWidget;
+    w->setWindowTitle(title);
+    w->resize(300, 200);
+    return w;
+}
+
+// A window that closes itself while it is being shown.
+class SelfClosing final : public QWidget
+{
+protected:
+    void showEvent(QShowEvent *) override { close(); }
+};
+
+// Types a log-in into a dialog and presses OK.
+void typeLogin(frmLogin &dialog, const QString &user, const QString &password)
+{
+    auto *u = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+    auto *p = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+    u->clear();
+    QTest::keyClicks(u, user);
+    p->clear();
+    QTest::keyClicks(p, password);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+}
+
+void doubleClickEntry(frmLogin &dialog, int row)
+{
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+    const QRect r = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// Runs action on the modal re-login dialog once it is up.
+void whenDialogOpens(std::function<void(frmLogin &)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto *dialog = qobject_cast<frmLogin *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->Tag, QStringLiteral("切换"));
+        action(*dialog);
+    });
+}
+
+} // namespace
+
+class LoginFlowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_connection;
+    ScriptedPrompter m_prompter;
+    FixedClock m_clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0))};
+    MemorySettingsStore m_settings;
+    RecordingShell m_shell;
+    std::unique_ptr<Session> m_session;
+    WindowRegistry m_registry;
+    int m_stockInBuilt = 0;
+    int m_paymentBuilt = 0;
+    int m_exits = 0;
+
+    std::unique_ptr<MDIForm1> mainWindow()
+    {
+        auto w = std::make_unique<MDIForm1>(*m_session, m_registry);
+        w->setExitHandler([this] { ++m_exits; });
+        w->show();
+        return w;
+    }
+    bool enabled(MDIForm1 &w, const char *name)
+    {
+        QAction *a = w.menuControl(QString::fromUtf8(name));
+        if (!a) {
+            qWarning("no menu control %s", name);
+            return false;
+        }
+        return a->isEnabled();
+    }
+
+private slots:
+    void init()
+    {
+        m_prompter.clear();
+        m_exits = 0;
+        m_session = std::make_unique<Session>(m_prompter, m_clock, m_settings, m_shell);
+    }
+
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_connection = ensureDemoDatabase(m_dir.filePath(QStringLiteral("demo.db")));
+        m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"), m_connection);
+        m_settings.setValue(QStringLiteral("CompanyName"), QStringLiteral("Name"),
+                            QStringLiteral("宏远物业管理有限公司"));
+        MaintenanceLogin::store(m_settings, QStringLiteral("keeper"), QStringLiteral("k-pass"),
+                                1000);
+        m_registry.add(QStringLiteral("票据入库"),
+                       {[this](Session &, QWidget *) {
+                            return makeWindow(QStringLiteral("票据入库"), m_stockInBuilt);
+                        },
+                        true});
+        m_registry.add(QStringLiteral("报销支付确认"),
+                       {[this](Session &, QWidget *) {
+                            return makeWindow(QStringLiteral("报销支付确认"), m_paymentBuilt);
+                        },
+                        true});
+        m_registry.add(QStringLiteral("税控机设置"),
+                       {[](Session &, QWidget *) { return new SelfClosing; }, true});
+        m_registry.add(QStringLiteral("票据核销"), {[](Session &, QWidget *) -> QWidget * {
+                                                        throw DbError(QStringLiteral("表不存在"));
+                                                    },
+                                                    true});
+    }
+
+    void dialogRefusesEmptyInputAndWrongPasswords()
+    {
+        frmLogin dialog(*m_session);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("财务处理"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+                 QStringLiteral("V1.0版"));
+        typeLogin(dialog, QString(), QString());
+        QCOMPARE(m_prompter.lastText(), QStringLiteral("用户名不能为空!"));
+        typeLogin(dialog, QStringLiteral("1001"), QString());
+        QCOMPARE(m_prompter.lastText(), QStringLiteral("密码不能为空!"));
+        typeLogin(dialog, QStringLiteral("1001"), QStringLiteral("654321"));
+        QCOMPARE(m_prompter.lastText(), QStringLiteral("用户名或密码不正确,请重新输入!"));
+        typeLogin(dialog, QStringLiteral("1005"), QStringLiteral("123456"));
+        QCOMPARE(m_prompter.lastText(), QStringLiteral("对不起，您没有岗位，请选择系统管理员"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(m_session->login().PostCode.isEmpty());
+    }
+
+    void failedConnectionKeepsTheDialogOpen()
+    {
+        m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
+                            QStringLiteral("Provider=Nothing"));
+        frmLogin dialog(*m_session);
+        dialog.show();
+        typeLogin(dialog, QStringLiteral("1001"), QStringLiteral("123456"));
+        m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"), m_connection);
+        QCOMPARE(m_prompter.texts().size(), 2);
+        QCOMPARE(m_prompter.texts().at(1), QStringLiteral("数据库连接失败!"));
+        QVERIFY(dialog.isVisible());
+        typeLogin(dialog, QStringLiteral("1001"), QStringLiteral(" 123456 "));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(m_session->login().PostCode, QStringLiteral("CW01"));
+        QCOMPARE(m_session->login().OrganisationName, QStringLiteral("宏远物业管理有限公司"));
+    }
+
+    void dialogLeadsToTheMainWindowWithThePostsRights()
+    {
+        frmLogin dialog(*m_session);
+        dialog.show();
+        typeLogin(dialog, QStringLiteral("1002"), QStringLiteral("123456"));
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+        QVERIFY(list->isVisible());
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("Label2"))->isVisible());
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("财务部 出纳(主要)"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("财务部 票据管理员(兼职)"));
+        doubleClickEntry(dialog, 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const LoginContext &login = m_session->login();
+        QCOMPARE(login.UserCode, QStringLiteral("1002"));
+        QCOMPARE(login.UserName, QStringLiteral("李丽"));
+        QCOMPARE(login.PostCode, QStringLiteral("CW04"));
+        QCOMPARE(login.DeptName, QStringLiteral("财务部"));
+
+        auto w = mainWindow();
+        QCOMPARE(w->windowTitle(), QStringLiteral(" 财务处理"));
+        QVERIFY(enabled(*w, "票据管理"));
+        QVERIFY(enabled(*w, "票据入库"));
+        QVERIFY(!enabled(*w, "票据领用")); // granted, but no window registered yet
+        QVERIFY(!enabled(*w, "财务处理C"));
+        QVERIFY(!enabled(*w, "报销支付确认")); // registered, not granted
+        QVERIFY(enabled(*w, "退出系统"));
+        QVERIFY(enabled(*w, "注销"));
+        QVERIFY(enabled(*w, "关于软件"));
+
+        // One window per entry, brought to the front on a second choice.
+        const int builtBefore = m_stockInBuilt;
+        w->menuControl(QStringLiteral("票据入库"))->trigger();
+        QWidget *first = w->entryWindow(QStringLiteral("票据入库"));
+        QVERIFY(first);
+        w->menuControl(QStringLiteral("票据入库"))->trigger();
+        QCOMPARE(w->entryWindow(QStringLiteral("票据入库")), first);
+        QCOMPARE(m_stockInBuilt, builtBefore + 1);
+        QCOMPARE(w->mdiArea()->activeSubWindow()->widget(), first);
+    }
+
+    void logOffThenAnotherUserGetsOnlyThatPostsRights()
+    {
+        m_session->setDatabase(Database::open(m_connection), m_connection);
+        applyLauncherFields(m_session->login(), {QStringLiteral("1001"), QStringLiteral("王建国"),
+                                                 QStringLiteral("02"), QStringLiteral("财务部"),
+                                                 QStringLiteral("CW01"), QStringLiteral("财务经理"),
+                                                 QStringLiteral("01"), QStringLiteral("职能部门"),
+                                                 QStringLiteral("02"), QStringLiteral("财务岗")});
+        auto w = mainWindow();
+        QVERIFY(enabled(*w, "票据入库"));
+        QPointer<QWidget> stockIn = w->openEntry(QStringLiteral("票据入库"));
+        QPointer<QWidget> payment = w->openEntry(QStringLiteral("报销支付确认"));
+        QVERIFY(stockIn && payment);
+
+        whenDialogOpens(
+            [](frmLogin &d) { typeLogin(d, QStringLiteral("1003"), QStringLiteral("123456")); });
+        w->logOff();
+        QVERIFY(!stockIn);
+        QVERIFY(!payment);
+        QVERIFY(w->mdiArea()->subWindowList().isEmpty());
+        QCOMPARE(m_exits, 0);
+        const LoginContext &login = m_session->login();
+        QCOMPARE(login.UserCode, QStringLiteral("1003"));
+        QCOMPARE(login.UserName, QStringLiteral("张敏"));
+        QCOMPARE(login.PostCode, QStringLiteral("CW03"));
+        QCOMPARE(login.PostName, QStringLiteral("会计"));
+        QVERIFY(!enabled(*w, "票据管理"));
+        QVERIFY(!enabled(*w, "票据入库"));
+        QVERIFY(enabled(*w, "财务处理C"));
+        QVERIFY(enabled(*w, "报销支付确认"));
+
+        // The next choice builds the window anew.
+        const int built = m_paymentBuilt;
+        QVERIFY(w->openEntry(QStringLiteral("报销支付确认")));
+        QCOMPARE(m_paymentBuilt, built + 1);
+
+        // The maintenance log-in after a log-off: every entry with a window.
+        whenDialogOpens(
+            [](frmLogin &d) { typeLogin(d, QStringLiteral("keeper"), QStringLiteral("k-pass")); });
+        w->logOff();
+        QCOMPARE(login.UserCode, QStringLiteral("超级用户"));
+        QVERIFY(login.UserName.isEmpty());
+        QVERIFY(login.PostCode.isEmpty());
+        QVERIFY(enabled(*w, "票据管理"));
+        QVERIFY(enabled(*w, "票据入库"));
+        QVERIFY(enabled(*w, "设置"));
+        QVERIFY(!enabled(*w, "票据领用"));
+    }
+
+    void cancellingOrClosingTheReloginEndsTheProgram()
+    {
+        m_session->setDatabase(Database::open(m_connection), m_connection);
+        m_session->login().UserCode = QStringLiteral("1001");
+        m_session->login().PostCode = QStringLiteral("CW01");
+        auto w = mainWindow();
+        whenDialogOpens([](frmLogin &d) {
+            QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("cmdCancel")),
+                              Qt::LeftButton);
+        });
+        w->logOff();
+        QCOMPARE(m_exits, 1);
+        whenDialogOpens([](frmLogin &d) { d.close(); });
+        w->logOff();
+        QCOMPARE(m_exits, 2);
+        w->menuControl(QStringLiteral("退出"))->trigger();
+        QCOMPARE(m_exits, 3);
+    }
+
+    void windowsThatFailOrCloseThemselvesLeaveTheDeskUsable()
+    {
+        m_session->setDatabase(Database::open(m_connection), m_connection);
+        m_session->login().UserCode = QStringLiteral("超级用户");
+        auto w = mainWindow();
+        QVERIFY(!w->openEntry(QStringLiteral("税控机设置")));
+        QVERIFY(w->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(!w->openEntry(QStringLiteral("票据核销")));
+        QCOMPARE(m_prompter.lastText(), QStringLiteral("表不存在"));
+        QVERIFY(w->openEntry(QStringLiteral("票据入库")));
+        QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+    }
+
+    void aboutBoxAndContact()
+    {
+        m_session->setDatabase(Database::open(m_connection), m_connection);
+        m_session->login().UserCode = QStringLiteral("超级用户");
+        auto w = mainWindow();
+        w->menuControl(QStringLiteral("关于软件"))->trigger();
+        w->menuControl(QStringLiteral("关于软件"))->trigger();
+        const auto boxes = w->findChildren<frmAbout *>();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first()->isWindow());
+        QCOMPARE(boxes.first()->findChild<QLabel *>(QStringLiteral("Label7"))->text(),
+                 QStringLiteral("物业财务处理系统1.0.0"));
+        QTest::mouseClick(boxes.first()->findChild<QPushButton *>(QStringLiteral("cmdSysInfo")),
+                          Qt::LeftButton);
+        QCOMPARE(m_prompter.lastText(), QStringLiteral("此时系统信息不可用"));
+
+        w->menuControl(QStringLiteral("联系我们"))->trigger();
+        QCOMPARE(m_prompter.lastText(), QStringLiteral("没有设置联系网址。"));
+        m_settings.setValue(QStringLiteral("About"), QStringLiteral("Url"),
+                            QStringLiteral("https://example.org/finance"));
+        w->menuControl(QStringLiteral("联系我们"))->trigger();
+        QCOMPARE(m_shell.opened.last(), QStringLiteral("https://example.org/finance"));
+    }
+};
+
+QTEST_MAIN(LoginFlowTest)
+#include "login_qtest.moc"
