@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/Session.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+namespace fin::test {
+
+// A session with scripted messages, a fixed date and a recording shell.
+struct ReportSession
+{
+    ScriptedPrompter prompter;
+    FixedClock clock{QDateTime(QDate(2011, 3, 5), QTime(10, 30))};
+    MemorySettingsStore settings;
+    RecordingShell shell;
+    Session session{prompter, clock, settings, shell};
+};
+
+// Runs a program and returns its standard output; empty output and the error
+// text in error when it fails.
+inline QString runTool(const QString &program, const QStringList &args, QString *error = nullptr,
+                       const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) {
+        if (error) {
+            *error = program + QStringLiteral(" did not start");
+        }
+        return {};
+    }
+    if (!input.isEmpty()) {
+        p.write(input);
+    }
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error) {
+            *error = QString::fromUtf8(p.readAllStandardError());
+        }
+        return {};
+    }
+    return out;
+}
+
+// A Python with openpyxl: the system's, else the first on the path.
+inline QString pythonWithOpenpyxl()
+{
+    for (const QString &candidate :
+         {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QString error;
+        if (!runTool(candidate, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}, &error)
+                 .isNull() &&
+            error.isEmpty()) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+} // namespace fin::test
