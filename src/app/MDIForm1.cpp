@@ -129,7 +129,7 @@ MDIForm1::MDIForm1(Session &session, const WindowRegistry &registry, QWidget *pa
     if (!m_backgroundPath.isEmpty()) {
         m_background.load(m_backgroundPath);
     }
-    m_mdi->installEventFilter(this);
+    m_mdi->viewport()->installEventFilter(this);
     Form_Load();
 }
 
@@ -137,6 +137,9 @@ MDIForm1::~MDIForm1() = default;
 
 void MDIForm1::buildMenu()
 {
+    QFont menuFont = menuBar()->font();
+    menuFont.setPointSize(std::max(menuFont.pointSize(), 10));
+    menuBar()->setFont(menuFont);
     for (const MenuGroupDef &group : mainMenuDefinition()) {
         QMenu *menu = menuBar()->addMenu(group.caption);
         menu->menuAction()->setObjectName(group.name);
@@ -362,7 +365,7 @@ void MDIForm1::refreshBackground()
 
 bool MDIForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_mdi && event->type() == QEvent::Resize) {
+    if (watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
         refreshBackground();
     }
     return QMainWindow::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -158,6 +159,25 @@ private slots:
         QVERIFY(m_session->login().PostCode.isEmpty());
     }
 
+    void enterMovesOnWithoutPressingOk()
+    {
+        frmLogin dialog(*m_session);
+        dialog.show();
+        auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+        auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+        user->setFocus();
+        QTest::keyClicks(user, QStringLiteral("1001"));
+        QTest::keyClick(user, Qt::Key_Return);
+        QCOMPARE(dialog.focusWidget(), password);
+        QTest::keyClicks(password, QStringLiteral("123456"));
+        QTest::keyClick(password, Qt::Key_Enter);
+        QCOMPARE(dialog.focusWidget(), dialog.findChild<QPushButton *>(QStringLiteral("cmdOK")));
+        QCOMPARE(user->text(), QStringLiteral("1001"));
+        QVERIFY(m_prompter.texts().isEmpty());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(dialog.isVisible());
+    }
+
     void failedConnectionKeepsTheDialogOpen()
     {
         m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
@@ -295,6 +315,44 @@ private slots:
         QCOMPARE(m_prompter.lastText(), QStringLiteral("表不存在"));
         QVERIFY(w->openEntry(QStringLiteral("票据入库")));
         QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+    }
+
+    void backgroundStretchesAndTheWindowListFollowsTheChildren()
+    {
+        m_session->setDatabase(Database::open(m_connection), m_connection);
+        m_session->login().UserCode = QStringLiteral("超级用户");
+        auto w = mainWindow();
+        const QString bmp = m_dir.filePath(QStringLiteral("MDI.BMP"));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(bmp, "BMP"));
+        w->setBackgroundPath(bmp);
+        w->resize(900, 600);
+        QApplication::processEvents();
+        QCOMPARE(w->mdiArea()->background().texture().size(), w->mdiArea()->viewport()->size());
+        w->resize(700, 500);
+        QApplication::processEvents();
+        QCOMPARE(w->mdiArea()->background().texture().size(), w->mdiArea()->viewport()->size());
+        w->setBackgroundPath(m_dir.filePath(QStringLiteral("missing.bmp")));
+        QVERIFY(w->mdiArea()->background().texture().isNull());
+
+        w->openEntry(QStringLiteral("票据入库"));
+        w->openEntry(QStringLiteral("报销支付确认"));
+        QMenu *about = w->menuControl(QStringLiteral("关于"))->menu();
+        emit about->aboutToShow();
+        QStringList listed;
+        QString checked;
+        for (QAction *a : about->actions()) {
+            if (!a->isSeparator() && a->objectName().isEmpty()) {
+                listed << a->text();
+                if (a->isChecked()) {
+                    checked = a->text();
+                }
+            }
+        }
+        QCOMPARE(listed,
+                 (QStringList{QStringLiteral("&1 票据入库"), QStringLiteral("&2 报销支付确认")}));
+        QCOMPARE(checked, QStringLiteral("&2 报销支付确认"));
     }
 
     void aboutBoxAndContact()
