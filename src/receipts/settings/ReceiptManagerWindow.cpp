@@ -322,7 +322,7 @@ void frm票据管理人员设置::Command16_Click()
     if (!m_group) {
         return;
     }
-    if (Command16->text() == QLatin1String("新增")) {
+    if (Command16->text() == QStringLiteral("新增")) {
         Command16->setText(QStringLiteral("取消"));
         Command14->setEnabled(false);
         Text5->clear();
@@ -347,7 +347,7 @@ void frm票据管理人员设置::Command15_Click()
         return;
     }
     try {
-        if (Command16->text() == QLatin1String("取消")) {
+        if (Command16->text() == QStringLiteral("取消")) {
             const qint64 id = m_logic.createGroup(name);
             const int current = Combo1->currentIndex();
             Combo1->addItem(name, id);

@@ -180,7 +180,7 @@ void frm税控机设置::Check1_Click()
 
 bool frm税控机设置::newMode() const
 {
-    return Command2->text() == QLatin1String("取消");
+    return Command2->text() == QStringLiteral("取消");
 }
 
 void frm税控机设置::setNewMode(bool on)
@@ -372,8 +372,8 @@ void frm税控机设置::Command4_Click()
 
 void frm税控机设置::Command5_Click()
 {
-    FrameLabel->setText(Command5->text() == QLatin1String("启用") ? QStringLiteral("启用日期")
-                                                                  : QStringLiteral("停用日期"));
+    FrameLabel->setText(Command5->text() == QStringLiteral("启用") ? QStringLiteral("启用日期")
+                                                                   : QStringLiteral("停用日期"));
     Frame1->show();
     Frame1->raise();
 }
@@ -382,7 +382,7 @@ void frm税控机设置::Command7_Click()
 {
     const QString number = Text[1]->text().trimmed();
     const QDate date = DTPicker1->date();
-    const bool start = Command5->text() == QLatin1String("启用");
+    const bool start = Command5->text() == QStringLiteral("启用");
     guarded([&] {
         if (number == m_shownNumber && !number.isEmpty()) {
             const auto result = start ? m_register.setStartDate(number, m_departmentCode, date)

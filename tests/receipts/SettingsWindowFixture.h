@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/Session.h"
+#include "db/Schema.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <memory>
+
+namespace fin::test {
+
+// A session on a fresh demo database (SQLite file), logged in as the receipt
+// manager CW04 of the finance department, on a fixed day.
+struct SettingsWindowFixture
+{
+    SettingsWindowFixture()
+        : clock(QDateTime(QDate(2026, 6, 15), QTime(9, 30)))
+        , session(prompter, clock, settings, shell)
+    {
+        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
+                             dir.filePath(QStringLiteral("demo.db"));
+        auto db = Database::open(conn);
+        createSchema(*db);
+        loadDemoData(*db);
+        session.setDatabase(std::move(db), conn);
+        LoginContext &login = session.login();
+        login.UserCode = QStringLiteral("1002");
+        login.UserName = QStringLiteral("李丽");
+        login.DeptCode = QStringLiteral("02");
+        login.DeptName = QStringLiteral("财务部");
+        login.PostCode = QStringLiteral("CW04");
+        login.PostName = QStringLiteral("票据管理员");
+    }
+
+    Database &db() { return session.db(); }
+
+    template<typename T> static T *control(QWidget &window, const QString &name)
+    {
+        return window.findChild<T *>(name);
+    }
+
+    static void click(QWidget &window, const QString &name)
+    {
+        auto *b = control<QAbstractButton>(window, name);
+        QVERIFY2(b, qPrintable(name));
+        QVERIFY2(b->isEnabled(), qPrintable(name + QStringLiteral(" is disabled")));
+        b->click();
+    }
+
+    // The node whose text is text, anywhere in the tree.
+    static QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
+    {
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    // With FINANCE_SHOTS set to a folder, saves a picture of the window there.
+    static void shot(QWidget &window, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("FINANCE_SHOTS");
+        if (!folder.isEmpty()) {
+            window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    FixedClock clock;
+    MemorySettingsStore settings;
+    RecordingShell shell;
+    Session session;
+};
+
+} // namespace fin::test

@@ -1,0 +1,194 @@
+#include "SettingsWindowFixture.h"
+#include "platform/FlexGrid.h"
+#include "receipts/settings/ReceiptManagerWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace fin;
+using Fixture = fin::test::SettingsWindowFixture;
+
+class ReceiptManagerWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void pick(QListWidget *list, const QString &text)
+    {
+        const auto items = list->findItems(text, Qt::MatchExactly);
+        QVERIFY2(!items.isEmpty(), qPrintable(text));
+        list->setCurrentItem(items.first());
+        emit list->itemClicked(items.first());
+    }
+    static void pick(QTreeWidget *tree, const QString &text)
+    {
+        QTreeWidgetItem *node = Fixture::node(tree, text);
+        QVERIFY2(node, qPrintable(text));
+        tree->setCurrentItem(node);
+        emit tree->itemClicked(node, 0);
+    }
+
+private slots:
+    void keepsGroupsMembersDepartmentsAndReceiptTypes()
+    {
+        Fixture f;
+        frm票据管理人员设置 w(f.session);
+        w.show();
+        QCOMPARE(w.objectName(), QStringLiteral("frm票据管理人员设置"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("票据管理人员设置"));
+
+        auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
+        auto *tree = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+        auto *members = Fixture::control<QListWidget>(w, QStringLiteral("List1"));
+        auto *posts = Fixture::control<QListWidget>(w, QStringLiteral("List2"));
+        auto *types = Fixture::control<QListWidget>(w, QStringLiteral("List3"));
+        auto *text1 = Fixture::control<QLineEdit>(w, QStringLiteral("Text1"));
+        auto *text3 = Fixture::control<QLineEdit>(w, QStringLiteral("Text3"));
+        auto *text5 = Fixture::control<QLineEdit>(w, QStringLiteral("Text5"));
+        auto *deptGrid = Fixture::control<FlexGrid>(w, QStringLiteral("MSFlexGrid1"));
+        auto *typeGrid = Fixture::control<FlexGrid>(w, QStringLiteral("MSFlexGrid2"));
+
+        // Loaded: the groups, none chosen; the tree by code; the receipt types.
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->currentIndex(), -1);
+        QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command3"))->isEnabled());
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("01 总经理室"));
+        QCOMPARE(types->count(), 5);
+        QVERIFY(!types->findItems(QStringLiteral("03 定额发票(10元)[定额]"), Qt::MatchExactly)
+                     .isEmpty());
+        Fixture::shot(w, QStringLiteral("manager-loaded"));
+
+        // A new group with a quote in its name; it is listed but not chosen.
+        const QString name = QStringLiteral("物业'A'组");
+        Fixture::click(w, QStringLiteral("Command13"));
+        QCOMPARE(Fixture::control<QPushButton>(w, QStringLiteral("Command16"))->text(),
+                 QStringLiteral("取消"));
+        text5->setText(name);
+        Fixture::click(w, QStringLiteral("Command15"));
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->currentIndex(), -1);
+        Fixture::click(w, QStringLiteral("Command13"));
+        text5->setText(name);
+        Fixture::click(w, QStringLiteral("Command15"));
+        QCOMPARE(f.prompter.lastText(),
+                 name + QStringLiteral(" 组名称已经存在，请重新输入新的名称"));
+        Fixture::click(w, QStringLiteral("Command17"));
+
+        combo->setCurrentIndex(2);
+        emit combo->activated(2);
+        QCOMPARE(combo->currentText(), name);
+        QCOMPARE(members->count(), 0);
+
+        // A member: department from the tree, post from the post list, two rights.
+        Fixture::click(w, QStringLiteral("Command3"));
+        QVERIFY(w.addMode());
+        Fixture::click(w, QStringLiteral("Command1"));
+        QVERIFY(tree->isVisible());
+        pick(tree, QStringLiteral("02 财务部"));
+        QCOMPARE(text1->text(), QStringLiteral("02 财务部"));
+        QVERIFY(!tree->isVisible());
+        Fixture::click(w, QStringLiteral("Command9"));
+        pick(posts, QStringLiteral("CW04 票据管理员[李丽]"));
+        QCOMPARE(text3->text(), QStringLiteral("CW04 票据管理员[李丽]"));
+        Fixture::control<QCheckBox>(w, QStringLiteral("Check1(0)"))->setChecked(true);
+        Fixture::control<QCheckBox>(w, QStringLiteral("Check1(2)"))->setChecked(true);
+        Fixture::click(w, QStringLiteral("Command5"));
+        QVERIFY(!w.addMode());
+        QCOMPARE(members->count(), 1);
+        QCOMPARE(members->item(0)->text(), QStringLiteral("财务部 票据管理员[李丽]"));
+        const QString rights =
+            QStringLiteral("SELECT 入库 * 1000 + 领用 * 100 + 核销 * 10 + 凭证审核"
+                           " FROM 票据管理人员 m INNER JOIN 票据管理人组 g"
+                           " ON m.管理人ID = g.管理人ID WHERE g.名称 = ?");
+        QCOMPARE(f.db().scalar(rights, {name}).toInt(), 1010);
+
+        // Edit its rights.
+        Fixture::control<QCheckBox>(w, QStringLiteral("Check1(2)"))->setChecked(false);
+        Fixture::control<QCheckBox>(w, QStringLiteral("Check1(3)"))->setChecked(true);
+        Fixture::click(w, QStringLiteral("Command5"));
+        QCOMPARE(f.db().scalar(rights, {name}).toInt(), 1001);
+
+        // A department: a pick fills the row and opens a fresh one; the save writes it.
+        Fixture::click(w, QStringLiteral("Command4"));
+        QCOMPARE(deptGrid->rows(), 2);
+        QVERIFY(Fixture::control<QLineEdit>(w, QStringLiteral("Text2"))->isVisible());
+        Fixture::click(w, QStringLiteral("Command2"));
+        QVERIFY(tree->isVisible());
+        pick(tree, QStringLiteral("11 翠湖花园管理处"));
+        QCOMPARE(deptGrid->rows(), 3);
+        QCOMPARE(deptGrid->textMatrix(1, 1), QStringLiteral("11 翠湖花园管理处"));
+        Fixture::click(w, QStringLiteral("Command18"));
+        QCOMPARE(deptGrid->rows(), 2);
+        QCOMPARE(deptGrid->textMatrix(1, 0), QStringLiteral("1"));
+        QVERIFY(!deptGrid->textMatrix(1, 2).isEmpty());
+
+        // A fixed-value receipt type, saved by its code.
+        Fixture::click(w, QStringLiteral("Command10"));
+        Fixture::click(w, QStringLiteral("Command12"));
+        QVERIFY(types->isVisible());
+        pick(types, QStringLiteral("03 定额发票(10元)[定额]"));
+        Fixture::click(w, QStringLiteral("Command19"));
+        QCOMPARE(typeGrid->rows(), 2);
+        QCOMPARE(typeGrid->textMatrix(1, 1), QStringLiteral("03 定额发票(10元)"));
+        Fixture::shot(w, QStringLiteral("manager-group"));
+
+        // Deleting a saved department asks first and leaves one empty row.
+        deptGrid->setRow(1);
+        emit deptGrid->cellClicked(1, 1);
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command7"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("确认要删除 11 翠湖花园管理处 这个部门"));
+        QCOMPARE(deptGrid->rows(), 2);
+        QVERIFY(deptGrid->textMatrix(1, 1).isEmpty());
+
+        // Deleting the member.
+        members->setCurrentRow(0);
+        emit members->itemClicked(members->item(0));
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command6"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("确认要删除 CW04 票据管理员[李丽] 这个票据管理人"));
+        QCOMPARE(members->count(), 0);
+
+        // Deleting the group takes its rows along.
+        Fixture::click(w, QStringLiteral("Command13"));
+        QCOMPARE(text5->text(), name);
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command14"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("是否要删除 ") + name + QStringLiteral(" 这个组？"));
+        QCOMPARE(combo->count(), 2);
+        QVERIFY(!w.chosenGroup());
+        QCOMPARE(f.db()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人票据类型 t"
+                                            " LEFT JOIN 票据管理人组 g ON t.管理人ID = g.管理人ID"
+                                            " WHERE g.管理人ID IS NULL"))
+                     .toInt(),
+                 0);
+        QCOMPARE(f.prompter.unanswered(), 0);
+    }
+
+    void savingNeedsAPickedDepartmentAndPost()
+    {
+        Fixture f;
+        frm票据管理人员设置 w(f.session);
+        auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        Fixture::click(w, QStringLiteral("Command3"));
+        Fixture::click(w, QStringLiteral("Command5"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("请确定票据管理人所在部门"));
+        Fixture::control<QLineEdit>(w, QStringLiteral("Text1"))
+            ->setText(QStringLiteral("02 财务部"));
+        Fixture::click(w, QStringLiteral("Command5"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("请确定票据管理人的岗位"));
+    }
+};
+
+QTEST_MAIN(ReceiptManagerWindowTest)
+#include "receipt_manager_window_qtest.moc"
