@@ -294,6 +294,9 @@ QString readRichText(QXmlStreamReader &xml)
 QStringList readSharedStrings(const QByteArray &data)
 {
     QStringList out;
+    if (data.isEmpty()) {
+        return out;
+    }
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
@@ -313,6 +316,9 @@ struct NumberFormats
 NumberFormats readStyles(const QByteArray &data)
 {
     NumberFormats out;
+    if (data.isEmpty()) {
+        return out;
+    }
     QXmlStreamReader xml(data);
     bool inCellXfs = false;
     while (!xml.atEnd()) {

@@ -55,10 +55,9 @@ inline QString pythonWithOpenpyxl()
 {
     for (const QString &candidate :
          {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QString error;
-        if (!runTool(candidate, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}, &error)
-                 .isNull() &&
-            error.isEmpty()) {
+        if (runTool(candidate,
+                    {QStringLiteral("-c"), QStringLiteral("import openpyxl; print('ok')")})
+                .trimmed() == QLatin1String("ok")) {
             return candidate;
         }
     }

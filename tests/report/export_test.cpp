@@ -1,0 +1,302 @@
+#include "ReportTestSupport.h"
+#include "platform/FlexGrid.h"
+#include "platform/Workbook.h"
+#include "report/GridExport.h"
+#include "support/QtPrinters.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace fin {
+namespace {
+
+// Dumps a workbook as JSON: sheet order, and per sheet its non-empty values
+// with their Python types, merges, borders, font sizes, alignments, widths.
+const char *DumpScript = R"PY(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": wb.sheetnames, "data": {}}
+for ws in wb.worksheets:
+    d = {"cells": {}, "borders": {}, "fonts": {}, "aligns": {}, "formats": {}}
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None:
+                d["cells"][c.coordinate] = [type(c.value).__name__, str(c.value)]
+                d["formats"][c.coordinate] = c.number_format
+            if c.has_style:
+                b = c.border
+                d["borders"][c.coordinate] = [b.left.style, b.right.style, b.top.style, b.bottom.style]
+                d["fonts"][c.coordinate] = c.font.sz
+                d["aligns"][c.coordinate] = [c.alignment.horizontal, c.alignment.vertical]
+    d["merges"] = sorted(str(r) for r in ws.merged_cells.ranges)
+    d["widths"] = {k: v.width for k, v in ws.column_dimensions.items() if v.customWidth}
+    d["hidden"] = ws.sheet_state != "visible"
+    out["data"][ws.title] = d
+print(json.dumps(out, ensure_ascii=False))
+)PY";
+
+// An existing workbook: a summary sheet with a number, a date, a formula, a
+// merge and a width, and an old export sheet with a cell far out.
+const char *MakeScript = R"PY(
+import sys, datetime, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Summary"
+ws["A1"] = "保留"
+ws["B2"] = 123.5
+ws["B3"] = 76.5
+ws["B4"] = "=SUM(B2:B3)"
+ws["C3"] = datetime.datetime(2011, 3, 5)
+ws["C3"].number_format = "yyyy-mm-dd"
+ws.merge_cells("A5:B6")
+ws.column_dimensions["B"].width = 20
+old = wb.create_sheet("明细")
+old["Z100"] = "旧数据"
+old.merge_cells("A1:F1")
+wb.save(sys.argv[1])
+)PY";
+
+class ExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        python = test::pythonWithOpenpyxl();
+        ASSERT_FALSE(python.isEmpty()) << "python3 with openpyxl is needed";
+        layout.title = QStringLiteral("收支明细");
+        layout.subtitle = QStringLiteral("票据本编号A001");
+        layout.today = QDate(2011, 3, 5);
+    }
+
+    QJsonObject dump(const QString &path)
+    {
+        QString error;
+        const QString out = test::runTool(
+            python, {QStringLiteral("-c"), QString::fromUtf8(DumpScript), path}, &error);
+        EXPECT_FALSE(out.isEmpty()) << error.toStdString();
+        return QJsonDocument::fromJson(out.toUtf8()).object();
+    }
+    void make(const QString &path)
+    {
+        QString error;
+        test::runTool(python, {QStringLiteral("-c"), QString::fromUtf8(MakeScript), path}, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    static QJsonObject sheet(const QJsonObject &book, const QString &name)
+    {
+        return book[QStringLiteral("data")].toObject()[name].toObject();
+    }
+    static QString value(const QJsonObject &sheet, const QString &cell)
+    {
+        return sheet[QStringLiteral("cells")].toObject()[cell].toArray().at(1).toString();
+    }
+    static QString type(const QJsonObject &sheet, const QString &cell)
+    {
+        return sheet[QStringLiteral("cells")].toObject()[cell].toArray().at(0).toString();
+    }
+    static QStringList strings(const QJsonValue &v)
+    {
+        QStringList out;
+        for (const QJsonValue &x : v.toArray()) {
+            out << x.toString();
+        }
+        return out;
+    }
+    static QByteArray digest(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+    // Grid with one heading row: 编号, 名称, 金额.
+    void simpleGrid()
+    {
+        grid.setCols(3);
+        grid.setHeadings({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("金额")});
+        grid.setDataRows(
+            {{QStringLiteral("001"), QStringLiteral("收据"), QStringLiteral("12.50")}});
+        layout.columns = {0, 1, 2};
+    }
+
+    QString python;
+    QTemporaryDir dir;
+    FlexGrid grid;
+    GridExportLayout layout;
+};
+
+TEST_F(ExportTest, TwoHeadingRowsReadBackAsTheUserSeesThem)
+{
+    grid.setFixedRows(2);
+    grid.setCols(5);
+    grid.setHeadings({QStringLiteral("编号"), QStringLiteral("金额"), QStringLiteral("金额"),
+                      QStringLiteral("备注"), QStringLiteral("ID")});
+    grid.setHeadings({QStringLiteral("编号"), QStringLiteral("借方"), QStringLiteral("贷方"),
+                      QStringLiteral("备注"), QStringLiteral("ID")},
+                     1);
+    grid.addRow({QStringLiteral("001"), QStringLiteral("100.00"), QString(), QStringLiteral("首笔"),
+                 QStringLiteral("7")});
+    grid.addRow({QStringLiteral("002"), QString(), QStringLiteral("50.50"), QString(),
+                 QStringLiteral("8")});
+    const int widths[] = {1000, 1500, 1500, 2000, 900};
+    for (int c = 0; c < 5; ++c) {
+        grid.setColWidth(c, widths[c]);
+    }
+    layout.columns = {0, 1, 2, 3}; // the ID column is not ticked
+    const QString path = dir.filePath(QStringLiteral("导出.xlsx"));
+    exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+
+    const QJsonObject book = dump(path);
+    EXPECT_EQ(strings(book[QStringLiteral("sheets")]), QStringList{QStringLiteral("明细")});
+    const QJsonObject s = sheet(book, QStringLiteral("明细"));
+    EXPECT_EQ(value(s, QStringLiteral("A1")), QStringLiteral("收支明细"));
+    EXPECT_EQ(value(s, QStringLiteral("A2")), QStringLiteral("票据本编号A001"));
+    EXPECT_EQ(value(s, QStringLiteral("A3")), QStringLiteral("打印日期：2011年03月05日"));
+    EXPECT_EQ(strings(s[QStringLiteral("merges")]),
+              (QStringList{"A1:D1", "A2:D2", "A3:D3", "A4:A5", "B4:C4", "D4:D5"}));
+    EXPECT_EQ(value(s, QStringLiteral("B4")), QStringLiteral("金额"));
+    EXPECT_EQ(value(s, QStringLiteral("B5")), QStringLiteral("借方"));
+    EXPECT_EQ(value(s, QStringLiteral("C5")), QStringLiteral("贷方"));
+    EXPECT_EQ(value(s, QStringLiteral("A5")), QString());
+    EXPECT_EQ(value(s, QStringLiteral("E4")), QString());
+    // Values stay the grid's texts: "001" keeps its zeros.
+    EXPECT_EQ(value(s, QStringLiteral("A6")), QStringLiteral("001"));
+    EXPECT_EQ(type(s, QStringLiteral("A6")), QStringLiteral("str"));
+    EXPECT_EQ(type(s, QStringLiteral("B6")), QStringLiteral("str"));
+    EXPECT_EQ(value(s, QStringLiteral("C7")), QStringLiteral("50.50"));
+
+    const QJsonObject borders = s[QStringLiteral("borders")].toObject();
+    for (const char *cell : {"A4", "C5", "D7", "C6"}) {
+        EXPECT_EQ(strings(borders[QLatin1String(cell)]), QStringList(4, QStringLiteral("thin")))
+            << cell;
+    }
+    EXPECT_EQ(strings(borders[QStringLiteral("A3")]).join(u','), QStringLiteral(",,,"));
+    const QJsonObject fonts = s[QStringLiteral("fonts")].toObject();
+    EXPECT_EQ(fonts[QStringLiteral("A1")].toDouble(), 14);
+    EXPECT_EQ(fonts[QStringLiteral("A3")].toDouble(), 10);
+    EXPECT_EQ(fonts[QStringLiteral("B7")].toDouble(), 10.5);
+    const QJsonObject aligns = s[QStringLiteral("aligns")].toObject();
+    EXPECT_EQ(strings(aligns[QStringLiteral("A1")]), (QStringList{"center", "distributed"}));
+    EXPECT_EQ(strings(aligns[QStringLiteral("A3")]), (QStringList{"right", "distributed"}));
+    EXPECT_EQ(strings(aligns[QStringLiteral("B4")]), (QStringList{"center", "distributed"}));
+    // Widths are twips / 100 (the file adds the cell padding).
+    const QJsonObject w = s[QStringLiteral("widths")].toObject();
+    EXPECT_NEAR(w[QStringLiteral("A")].toDouble(), 10.71, 0.05);
+    EXPECT_NEAR(w[QStringLiteral("B")].toDouble(), 15.71, 0.05);
+    EXPECT_NEAR(w[QStringLiteral("D")].toDouble(), 20.71, 0.05);
+}
+
+TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
+{
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    make(path);
+    simpleGrid();
+    exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+    exportGridToWorkbook(grid, layout, path, QStringLiteral("新表"));
+
+    const QJsonObject book = dump(path);
+    EXPECT_EQ(strings(book[QStringLiteral("sheets")]),
+              (QStringList{"Summary", QStringLiteral("明细"), QStringLiteral("新表")}));
+    const QJsonObject kept = sheet(book, QStringLiteral("Summary"));
+    EXPECT_EQ(value(kept, QStringLiteral("A1")), QStringLiteral("保留"));
+    EXPECT_EQ(type(kept, QStringLiteral("B2")), QStringLiteral("float"));
+    EXPECT_EQ(value(kept, QStringLiteral("B2")), QStringLiteral("123.5"));
+    EXPECT_EQ(value(kept, QStringLiteral("B4")), QStringLiteral("=SUM(B2:B3)"));
+    EXPECT_EQ(type(kept, QStringLiteral("C3")), QStringLiteral("datetime"));
+    EXPECT_EQ(kept[QStringLiteral("formats")].toObject()[QStringLiteral("C3")].toString(),
+              QStringLiteral("yyyy-mm-dd"));
+    EXPECT_EQ(strings(kept[QStringLiteral("merges")]), QStringList{QStringLiteral("A5:B6")});
+    EXPECT_NEAR(kept[QStringLiteral("widths")].toObject()[QStringLiteral("B")].toDouble(), 20.0,
+                0.75);
+
+    // The reused sheet is cleared whole: nothing of the old export survives.
+    const QJsonObject reused = sheet(book, QStringLiteral("明细"));
+    EXPECT_EQ(value(reused, QStringLiteral("Z100")), QString());
+    EXPECT_EQ(strings(reused[QStringLiteral("merges")]), (QStringList{"A1:C1", "A2:C2", "A3:C3"}));
+    EXPECT_EQ(value(reused, QStringLiteral("A4")), QStringLiteral("编号"));
+    EXPECT_EQ(value(reused, QStringLiteral("C5")), QStringLiteral("12.50"));
+    EXPECT_EQ(value(sheet(book, QStringLiteral("新表")), QStringLiteral("B5")),
+              QStringLiteral("收据"));
+}
+
+struct FailCase
+{
+    const char *name;
+    const char *sheet;
+    const char *file; // "xlsx": the made workbook; "text": a file that is no workbook; "none"
+    bool noColumns;
+};
+
+void PrintTo(const FailCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ExportFailure : public ExportTest, public ::testing::WithParamInterface<FailCase>
+{
+};
+
+// A refused export leaves the file as it was and no temporary file beside it.
+TEST_P(ExportFailure, LeavesTheFileUntouched)
+{
+    const FailCase c = GetParam();
+    QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    if (QByteArray(c.file) == "xlsx") {
+        make(path);
+    } else if (QByteArray(c.file) == "text") {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("plain text, no workbook");
+    } else {
+        path = dir.filePath(QStringLiteral("missing/book.xlsx"));
+    }
+    const QByteArray before = digest(path);
+    simpleGrid();
+    if (c.noColumns) {
+        layout.columns.clear();
+    }
+    EXPECT_THROW(exportGridToWorkbook(grid, layout, path, QString::fromUtf8(c.sheet)),
+                 WorkbookError);
+    EXPECT_EQ(digest(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+              QFile::exists(dir.filePath(QStringLiteral("book.xlsx"))) ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportFailure,
+                         ::testing::Values(FailCase{"case", "SUMMARY", "xlsx", false},
+                                           FailCase{"slash", "a/b", "xlsx", false},
+                                           FailCase{"long", "abcdefghijklmnopqrstuvwxyz123456",
+                                                    "xlsx", false},
+                                           FailCase{"noColumns", "明细", "xlsx", true},
+                                           FailCase{"notAWorkbook", "明细", "text", false},
+                                           FailCase{"noFolder", "明细", "none", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Heading cells equal across and down merge into one rectangle, also where a
+// run across meets an empty cell below it.
+TEST(HeadingMergeTest, MergesRunsAcrossThenDown)
+{
+    Sheet s(QStringLiteral("s"));
+    const QStringList top = {"金额", "金额", "备注", "", "", "X"};
+    const QStringList below = {"借方", "贷方", "备注", "", "", "Y"};
+    for (int c = 0; c < top.size(); ++c) {
+        s.setText(3, c, top[c]);
+        s.setText(4, c, below[c]);
+    }
+    mergeHeadingRows(s, static_cast<int>(top.size()));
+    const std::vector<CellRange> expected = {{3, 0, 3, 1}, {3, 2, 4, 2}, {3, 3, 4, 4}};
+    EXPECT_EQ(s.merges(), expected);
+    EXPECT_EQ(s.text(3, 1), QString());
+    EXPECT_EQ(s.text(4, 2), QString());
+    EXPECT_EQ(s.text(4, 5), QStringLiteral("Y"));
+}
+
+} // namespace
+} // namespace fin
