@@ -2,6 +2,7 @@
 
 #include "Banner.h"
 #include "MenuRights.h"
+#include "WindowUtils.h"
 #include "frmAbout.h"
 #include "frmLogin.h"
 #include "platform/Shell.h"
@@ -275,6 +276,9 @@ QWidget *MDIForm1::openEntry(const QString &name)
         m_open.insert(name, sub);
         sub->show();
         window->show();
+        if (window && wantsCentring(*window)) {
+            CenterFormInMdi(window);
+        }
     } catch (const DbError &e) {
         m_session.prompter().message(e.text());
     } catch (const std::exception &e) {

@@ -16,6 +16,7 @@ namespace fin {
 namespace {
 
 const char *const WheelFilterName = "fin_wheel_filter";
+const char *const CentreLaterProperty = "fin_centre_in_mdi";
 
 class WheelFilter final : public QObject
 {
@@ -79,10 +80,15 @@ void CenterFormInMdi(QWidget *window)
                      origin.y() + (inner->height() - outer.height()) / 2);
         return;
     }
-    QWidget *frame = window;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
-        frame = sub;
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (!sub) {
+        // Called while the window is being built, before the main window put it
+        // into its sub-window: the main window centres it once it is placed.
+        window->setProperty(CentreLaterProperty, true);
+        return;
     }
+    window->setProperty(CentreLaterProperty, false);
+    QWidget *frame = sub;
     QWidget *area = frame->parentWidget();
     if (!area) {
         return;
@@ -90,6 +96,11 @@ void CenterFormInMdi(QWidget *window)
     const QSize inner = area->size();
     const QSize outer = frame->frameGeometry().size();
     frame->move((inner.width() - outer.width()) / 2, (inner.height() - outer.height()) / 2);
+}
+
+bool wantsCentring(const QWidget &window)
+{
+    return window.property(CentreLaterProperty).toBool();
 }
 
 void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)

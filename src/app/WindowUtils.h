@@ -10,7 +10,11 @@ class FlexGrid;
 // Places a child window in the middle of the main window's inner area (the MDI
 // area it lives in); the edges may be negative when it is larger. A window of its
 // own (a dialog parented to the main window) is centred over that inner area.
+// Called by a window under construction (not yet in its sub-window), it is
+// remembered and done by the main window as soon as the window is placed.
 void CenterFormInMdi(QWidget *window);
+// True when a window asked to be centred before it had its sub-window.
+bool wantsCentring(const QWidget &window);
 
 // Widens every column whose heading alignment is not general to its widest cell
 // text (heading rows included) plus 90 twips, measured in measuringWindow's font.

@@ -1,6 +1,7 @@
 #include "app/LoginLogic.h"
 #include "app/MDIForm1.h"
 #include "app/WindowRegistry.h"
+#include "app/WindowUtils.h"
 #include "app/frmAbout.h"
 #include "app/frmLogin.h"
 #include "db/Schema.h"
@@ -35,6 +36,18 @@ class SelfClosing final : public QWidget
 {
 protected:
     void showEvent(QShowEvent *) override { close(); }
+};
+
+// A window that asks to be centred while it is being built.
+class Centred final : public QWidget
+{
+public:
+    explicit Centred(QWidget *parent)
+        : QWidget(parent)
+    {
+        resize(320, 180);
+        CenterFormInMdi(this);
+    }
 };
 
 // Types a log-in into a dialog and presses OK.
@@ -131,6 +144,8 @@ private slots:
                             return makeWindow(QStringLiteral("报销支付确认"), m_paymentBuilt);
                         },
                         true});
+        m_registry.add(QStringLiteral("封帐及解封"),
+                       {[](Session &, QWidget *parent) { return new Centred(parent); }, true});
         m_registry.add(QStringLiteral("税控机设置"),
                        {[](Session &, QWidget *) { return new SelfClosing; }, true});
         m_registry.add(QStringLiteral("票据核销"), {[](Session &, QWidget *) -> QWidget * {
@@ -315,6 +330,17 @@ private slots:
         QCOMPARE(m_prompter.lastText(), QStringLiteral("表不存在"));
         QVERIFY(w->openEntry(QStringLiteral("票据入库")));
         QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+
+        // Centring asked for while the window was built happens once it is placed.
+        w->resize(1000, 700);
+        QApplication::processEvents();
+        QWidget *centred = w->openEntry(QStringLiteral("封帐及解封"));
+        QVERIFY(centred);
+        auto *frame = qobject_cast<QMdiSubWindow *>(centred->parentWidget());
+        QVERIFY(frame);
+        const QSize inner = frame->parentWidget()->size();
+        QCOMPARE(frame->pos(), QPoint((inner.width() - frame->width()) / 2,
+                                      (inner.height() - frame->height()) / 2));
     }
 
     void backgroundStretchesAndTheWindowListFollowsTheChildren()
