@@ -1,0 +1,154 @@
+#include "SettingsWindowFixture.h"
+#include "receipts/settings/TaxMachineWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace fin;
+using Fixture = fin::test::SettingsWindowFixture;
+
+class TaxMachineWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QStringList machines(QTreeWidget *tree)
+    {
+        QStringList out;
+        QTreeWidgetItem *root = tree->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i) {
+            out << root->child(i)->text(0);
+        }
+        return out;
+    }
+    static void pick(QTreeWidget *tree, const QString &text)
+    {
+        QTreeWidgetItem *node = Fixture::node(tree, text);
+        QVERIFY2(node, qPrintable(text));
+        tree->setCurrentItem(node);
+        emit tree->itemClicked(node, 0);
+    }
+
+private slots:
+    void keepsMachinesAndTheirDates()
+    {
+        Fixture f;
+        frm税控机设置 w(f.session);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("税控机设置"));
+        auto *list = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+        auto *picker = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView2"));
+        auto *number = Fixture::control<QLineEdit>(w, QStringLiteral("Text1"));
+        auto *department = Fixture::control<QLineEdit>(w, QStringLiteral("Text2"));
+        auto *bank = Fixture::control<QLineEdit>(w, QStringLiteral("Text5"));
+        auto *types = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
+        auto *newButton = Fixture::control<QPushButton>(w, QStringLiteral("Command2"));
+        auto *startStop = Fixture::control<QPushButton>(w, QStringLiteral("Command5"));
+        auto *frame = Fixture::control<QFrame>(w, QStringLiteral("Frame1"));
+        auto *frameLabel = Fixture::control<QLabel>(w, QStringLiteral("Label1(2)"));
+        auto *date = Fixture::control<QDateEdit>(w, QStringLiteral("DTPicker1"));
+
+        // Machines in service, shorter numbers first; the stopped one on request.
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("税控机列表"));
+        QCOMPARE(machines(list), QStringList({"1", "2"}));
+        Fixture::click(w, QStringLiteral("Check1"));
+        QCOMPARE(machines(list), QStringList({"1", "2", "10"}));
+        // The picker: departments valid today under their current parents.
+        QVERIFY(Fixture::node(picker, QStringLiteral("14 阳光新城管理处")));
+        QCOMPARE(Fixture::node(picker, QStringLiteral("14 阳光新城管理处"))->parent()->text(0),
+                 QStringLiteral("01 总经理室"));
+
+        pick(list, QStringLiteral("1"));
+        QCOMPARE(w.shownMachine(), QStringLiteral("1"));
+        QCOMPARE(department->text(), QStringLiteral("翠湖花园管理处"));
+        QCOMPARE(types->currentText(), QStringLiteral("01 增值税普通发票"));
+        QCOMPARE(startStop->text(), QStringLiteral("停用"));
+        QVERIFY(number->isReadOnly()); // an edit cannot be turned onto another machine
+        pick(list, QStringLiteral("10"));
+        QCOMPARE(startStop->text(), QStringLiteral("启用"));
+        QVERIFY(!startStop->isEnabled());
+        Fixture::shot(w, QStringLiteral("machine-shown"));
+
+        // A new machine: a taken number is refused, a fresh one is stored.
+        Fixture::click(w, QStringLiteral("Command2"));
+        QCOMPARE(newButton->text(), QStringLiteral("取消"));
+        QVERIFY(number->text().isEmpty());
+        number->setText(QStringLiteral(" 2 "));
+        Fixture::click(w, QStringLiteral("Command1"));
+        pick(picker, QStringLiteral("12 金桥大厦管理处"));
+        QCOMPARE(department->text(), QStringLiteral("金桥大厦管理处"));
+        types->setCurrentIndex(1);
+        Fixture::click(w, QStringLiteral("Command3"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("已存在相同编号的税控机，请重新设置！"));
+        QCOMPARE(newButton->text(), QStringLiteral("取消"));
+        number->setText(QStringLiteral("3"));
+        bank->setText(QStringLiteral("农业银行"));
+        Fixture::click(w, QStringLiteral("Command3"));
+        QCOMPARE(newButton->text(), QStringLiteral("新增"));
+        QCOMPARE(machines(list), QStringList({"1", "2", "3", "10"}));
+        QCOMPARE(w.shownMachine(), QStringLiteral("3"));
+        QCOMPARE(startStop->text(), QStringLiteral("启用"));
+        QVERIFY(startStop->isEnabled());
+
+        // Start it today; the button follows at once.
+        Fixture::click(w, QStringLiteral("Command5"));
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frameLabel->text(), QStringLiteral("启用日期"));
+        QCOMPARE(date->date(), QDate(2026, 6, 15));
+        Fixture::click(w, QStringLiteral("Command7"));
+        QVERIFY(!frame->isVisible());
+        QCOMPARE(startStop->text(), QStringLiteral("停用"));
+        const QString started = QStringLiteral(
+            "SELECT COUNT(*) FROM 票据税控机 WHERE 税控机编号 = '3' AND 启用日期 = ?");
+        QCOMPARE(f.db().scalar(started, {QDate(2026, 6, 15)}).toInt(), 1);
+
+        // A stop date before the start date is refused; a later one stops it.
+        Fixture::click(w, QStringLiteral("Command5"));
+        QCOMPARE(frameLabel->text(), QStringLiteral("停用日期"));
+        date->setDate(QDate(2026, 6, 1));
+        Fixture::click(w, QStringLiteral("Command7"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("停用日期不能早于启用日期！"));
+        QVERIFY(frame->isVisible());
+        date->setDate(QDate(2026, 7, 1));
+        Fixture::click(w, QStringLiteral("Command7"));
+        QCOMPARE(startStop->text(), QStringLiteral("启用"));
+        QVERIFY(!startStop->isEnabled());
+
+        // Editing asks first and keeps the number.
+        pick(list, QStringLiteral("2"));
+        bank->setText(QStringLiteral("交通银行"));
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command3"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("确定要修改当前税控机信息吗？"));
+        QCOMPARE(
+            f.db()
+                .scalar(QStringLiteral("SELECT 开户银行 FROM 票据税控机 WHERE 税控机编号 = '2'"))
+                .toString(),
+            QStringLiteral("交通银行"));
+
+        // A machine that a receipt book names is not deleted.
+        f.db().execute(
+            QStringLiteral("INSERT INTO 票据入库单 (管理人ID, 入库单编号, 票据类型编号, 状态,"
+                           " 税控机编号) VALUES (1, '2026-00000001', '01', '在库', '2')"));
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command4"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("编号为 '2'的税控机已有票据使用，不能删除！"));
+        pick(list, QStringLiteral("1"));
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command4"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("编号为 '1'的税控机已经删除！"));
+        QCOMPARE(machines(list), QStringList({"2", "3", "10"}));
+        QVERIFY(!startStop->isEnabled()); // the machine shown is gone
+        QCOMPARE(f.prompter.unanswered(), 0);
+    }
+};
+
+QTEST_MAIN(TaxMachineWindowTest)
+#include "tax_machine_window_qtest.moc"
