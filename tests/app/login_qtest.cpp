@@ -381,6 +381,22 @@ private slots:
         QCOMPARE(checked, QStringLiteral("&2 报销支付确认"));
     }
 
+    void aFailedRightsQueryLeavesOnlyTheExemptEntries()
+    {
+        // No connection: the rights cannot be read.
+        m_session->login().UserCode = QStringLiteral("1001");
+        m_session->login().PostCode = QStringLiteral("CW01");
+        auto w = mainWindow();
+        QCOMPARE(m_prompter.entries().size(), size_t(1));
+        QCOMPARE(m_prompter.entries()[0].title, QStringLiteral("提示"));
+        QVERIFY(m_prompter.entries()[0].text.startsWith(QStringLiteral("错误号：")));
+        QVERIFY(m_prompter.entries()[0].text.contains(QStringLiteral("\n错误描述：")));
+        QVERIFY(!enabled(*w, "票据管理"));
+        QVERIFY(!enabled(*w, "票据入库"));
+        QVERIFY(enabled(*w, "注销"));
+        QVERIFY(enabled(*w, "关于软件"));
+    }
+
     void aboutBoxAndContact()
     {
         m_session->setDatabase(Database::open(m_connection), m_connection);
