@@ -89,6 +89,8 @@ private slots:
         QVERIFY(w.addMode());
         Fixture::click(w, QStringLiteral("Command1"));
         QVERIFY(tree->isVisible());
+        tree->expandAll();
+        Fixture::shot(w, QStringLiteral("manager-picker"));
         pick(tree, QStringLiteral("02 财务部"));
         QCOMPARE(text1->text(), QStringLiteral("02 财务部"));
         QVERIFY(!tree->isVisible());

@@ -170,4 +170,13 @@ void frm票据簿共用设置::Command3_Click()
     settingsui::closeWindow(this);
 }
 
+void frm票据簿共用设置::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        CenterFormInMdi(this);
+    }
+}
+
 } // namespace fin

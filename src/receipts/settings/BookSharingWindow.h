@@ -9,6 +9,7 @@
 class QComboBox;
 class QListWidget;
 class QPushButton;
+class QShowEvent;
 class QTreeWidget;
 
 namespace fin {
@@ -32,11 +33,17 @@ public:
     void RebuildDepartmentTree();
     void LoadDepartments();
 
+protected:
+    // The load runs before the main window puts the window in its sub-window, so
+    // the first showing centres it again.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void addSelectedDepartment();
     bool guarded(const std::function<void()> &work);
 
     Session &m_session;
+    bool m_centred = false;
     BookSharing m_sharing;
     std::vector<DepartmentTreeEntry> m_departments;
 

@@ -416,7 +416,8 @@ void frm票据管理人员设置::List1_Click()
 void frm票据管理人员设置::Command1_Click()
 {
     const QRect text = Text1->geometry();
-    TreeView1->setGeometry(12, text.bottom() + 2, text.right() - 12 + 1, 6105 / 15);
+    const int top = text.bottom() + 2;
+    TreeView1->setGeometry(12, top, text.right() - 12 + 1, std::min(6105 / 15, height() - top - 4));
     TreeView1->setVisible(!TreeView1->isVisible());
     TreeView1->raise();
     m_treeTag = QStringLiteral("text1");

@@ -408,4 +408,13 @@ void frm税控机设置::Command6_Click()
     settingsui::closeWindow(this);
 }
 
+void frm税控机设置::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        CenterFormInMdi(this);
+    }
+}
+
 } // namespace fin

@@ -12,6 +12,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -43,6 +44,11 @@ public:
     void Command6_Click();
     void LoadTaxMachineList();
 
+protected:
+    // The load runs before the main window puts the window in its sub-window, so
+    // the first showing centres it again.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildControls();
     void loadDepartmentPicker();
@@ -54,6 +60,7 @@ private:
     bool guarded(const std::function<void()> &work);
 
     Session &m_session;
+    bool m_centred = false;
     TaxMachineRegister m_register;
     QString m_shownNumber;
     QString m_departmentCode; // the Tag of Text2
