@@ -82,6 +82,15 @@ private slots:
         Fixture::click(w, QStringLiteral("Command2"));
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据共用设置")).toInt(), 0);
         QVERIFY(f.prompter.texts().isEmpty());
+
+        // A database failure is reported and the window keeps its list.
+        tree->setCurrentItem(Fixture::node(tree, QStringLiteral("12 金桥大厦管理处")));
+        Fixture::click(w, QStringLiteral("Command1(0)"));
+        f.db().execute(QStringLiteral("DROP TABLE 票据共用设置"));
+        Fixture::click(w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.entries().size(), size_t(1));
+        QCOMPARE(f.prompter.entries().front().icon, MsgIcon::Critical);
+        QCOMPARE(texts(list), QStringList({"12 金桥大厦管理处"}));
     }
 };
 

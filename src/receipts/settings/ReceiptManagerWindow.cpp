@@ -437,6 +437,9 @@ void frm票据管理人员设置::TreeView1_NodeClick(QTreeWidgetItem *node)
     m_deptGrid.editor->setText(node->text(0));
     TreeView1->hide();
     FlexGrid *grid = m_deptGrid.grid;
+    if (grid->rows() <= grid->fixedRows()) {
+        gridAdd(m_deptGrid, true);
+    }
     grid->setTextMatrix(grid->row(), 1, node->text(0));
     Command4_Click();
 }
@@ -647,6 +650,9 @@ void frm票据管理人员设置::List3_Click()
     }
     m_typeGrid.editor->setText(item->text());
     FlexGrid *grid = m_typeGrid.grid;
+    if (grid->rows() <= grid->fixedRows()) {
+        gridAdd(m_typeGrid, false);
+    }
     grid->setTextMatrix(grid->row(), 1, item->text());
     Command10_Click();
 }
