@@ -239,7 +239,7 @@ bool frmToExcel::To_Execl(FlexGrid *grid, const QString &Caption, const QString 
 
 void frmToExcel::Toolbar1_ButtonClick(const QString &key)
 {
-    if (key == QLatin1String("输出")) {
+    if (key == QStringLiteral("输出")) {
         if (m_text[1]->text().isEmpty() || m_text[2]->text().isEmpty()) {
             m_session.prompter().message(QStringLiteral("请输入标题内容"), {}, MsgIcon::None);
             return;
@@ -250,7 +250,7 @@ void frmToExcel::Toolbar1_ButtonClick(const QString &key)
             m_session.prompter().message(QStringLiteral("输出到Execl失败: ") + m_lastError, {},
                                          MsgIcon::Information);
         }
-    } else if (key == QLatin1String("退出")) {
+    } else if (key == QStringLiteral("退出")) {
         unloadWindow(this);
     }
 }

@@ -160,7 +160,10 @@ void frm打印预览::setOwner(const QString &tag, QObject *owner, PageDrawing p
     m_ownerTag = tag;
     m_print = std::move(print);
     if (owner) {
-        connect(owner, &QObject::destroyed, this, [this] { updatePrintButton(); });
+        connect(owner, &QObject::destroyed, this, [this] {
+            m_hasOwner = false;
+            updatePrintButton();
+        });
     }
     setTag(tag);
 }
@@ -182,11 +185,11 @@ void frm打印预览::Show(QWidget *caller)
 
 void frm打印预览::Toolbar1_ButtonClick(const QString &key)
 {
-    if (key == QLatin1String("CLOSE")) {
+    if (key == QStringLiteral("CLOSE")) {
         unloadWindow(this);
         return;
     }
-    if (key != QLatin1String("打印") || !canPrint()) {
+    if (key != QStringLiteral("打印") || !canPrint()) {
         return;
     }
     const PageDrawing print = m_print;

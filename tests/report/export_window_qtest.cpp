@@ -1,0 +1,126 @@
+#include "ReportTestSupport.h"
+#include "platform/FlexGrid.h"
+#include "platform/Fonts.h"
+#include "platform/Workbook.h"
+#include "report/ExportWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace fin;
+
+class ExportWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installFontSubstitutions(); }
+
+    // A list window hands its grid over; the user unticks a column, names the
+    // file and exports; the window closes and the workbook opens.
+    void exportsTheTickedColumns()
+    {
+        test::ReportSession rs;
+        QWidget caller;
+        FlexGrid *grid = new FlexGrid(&caller);
+        grid->setFixedRows(2);
+        grid->setCols(4);
+        grid->setHeadings({"编号", "金额", "金额", ""});
+        grid->setHeadings({"编号", "借方", "贷方", ""}, 1);
+        grid->setDataRows({{"001", "10.00", "", "7"}, {"002", "", "5.00", "8"}});
+        grid->setColWidth(0, 1200);
+        caller.resize(500, 300);
+        caller.show();
+
+        QPointer<frmToExcel> w =
+            showExportWindow(rs.session, *grid, "收入凭证附件列表", "附件列表", &caller);
+        w->setTag("票据本编号A001");
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->windowTitle(), QString("输出到Excel表"));
+        QCOMPARE(w->Text1(1)->text(), QString("附件列表"));
+        QCOMPARE(w->Text1(2)->text(), QString("收入凭证附件列表"));
+        QVERIFY(w->Check1()->isChecked());
+        FlexGrid *choice = w->Grid1();
+        QCOMPARE(choice->cols(), 4);
+        QCOMPARE(choice->textMatrix(0, 0), QString("编号"));
+        QCOMPARE(choice->textMatrix(0, 1), QString("金额(借方)"));
+        QCOMPARE(choice->rowTexts(1), (QStringList{"√", "√", "√", ""}));
+        QCOMPARE(choice->colWidth(3), 0);
+
+        // A double click unticks column 2 (the grid reports it in its own
+        // numbering), a click ticks it again.
+        emit choice->cellDoubleClicked(1, 2);
+        QCOMPARE(choice->textMatrix(1, 2), QString());
+        const QPoint cell2 = choice->visualRect(choice->model()->index(0, 2)).center();
+        QTest::mouseClick(choice->viewport(), Qt::LeftButton, {}, cell2);
+        QCOMPARE(choice->textMatrix(1, 2), QString("√"));
+        emit choice->cellDoubleClicked(1, 2);
+        QCOMPARE(choice->textMatrix(1, 2), QString());
+
+        QAction *output = w->findChild<QAction *>("输出");
+        QVERIFY(output);
+        // No file name yet.
+        output->trigger();
+        QCOMPARE(rs.prompter.texts(), (QStringList{"请确定输出的文件名", "输出到Execl失败: "}));
+        QVERIFY(w);
+
+        // No title.
+        rs.prompter.clear();
+        w->Text1(1)->clear();
+        output->trigger();
+        QCOMPARE(rs.prompter.texts(), QStringList{"请输入标题内容"});
+        w->Text1(1)->setText("附件列表");
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("附件.xlsx");
+        w->Text1(0)->setText(path);
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SCREENSHOTS")) {
+            w->grab().save(qEnvironmentVariable("FINANCE_SCREENSHOTS") + "/frmToExcel.png");
+        }
+        rs.prompter.clear();
+        output->trigger();
+        QCOMPARE(rs.prompter.texts(), QStringList{});
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(rs.shell.opened, QStringList{path});
+
+        Workbook book = Workbook::read(path);
+        Sheet *sheet = book.find("收入凭证附件列表");
+        QVERIFY(sheet);
+        QCOMPARE(sheet->text(0, 0), QString("附件列表"));
+        QCOMPARE(sheet->text(1, 0), QString("票据本编号A001"));
+        QCOMPARE(sheet->text(2, 0), QString("打印日期：2011年03月05日"));
+        QCOMPARE(sheet->text(3, 0), QString("编号"));
+        QCOMPARE(sheet->text(3, 1), QString("金额"));
+        QCOMPARE(sheet->text(4, 1), QString("借方"));
+        QCOMPARE(sheet->text(5, 1), QString("10.00"));
+        QCOMPARE(sheet->text(6, 2), QString()); // column 2 and the ID column left out
+        QCOMPARE(sheet->text(5, 2), QString());
+    }
+
+    // A failed export keeps the window open with its settings and says why.
+    void failureKeepsTheWindow()
+    {
+        test::ReportSession rs;
+        QWidget caller;
+        FlexGrid *grid = new FlexGrid(&caller);
+        grid->setHeadings({"编号", "名称"});
+        QPointer<frmToExcel> w = showExportWindow(rs.session, *grid, "a/b", "标题", &caller);
+        QTemporaryDir dir;
+        w->Text1(0)->setText(dir.filePath("x.xlsx"));
+        w->Check1()->setChecked(false);
+        w->findChild<QAction *>("输出")->trigger();
+        QCOMPARE(rs.prompter.texts().size(), 1);
+        QVERIFY(rs.prompter.lastText().startsWith("输出到Execl失败: 工作表名称"));
+        QVERIFY(w);
+        QVERIFY(!QFile::exists(dir.filePath("x.xlsx")));
+        QVERIFY(rs.shell.opened.isEmpty());
+        w->findChild<QAction *>("退出")->trigger();
+        QTRY_VERIFY(w.isNull());
+    }
+};
+
+QTEST_MAIN(ExportWindowTest)
+#include "export_window_qtest.moc"

@@ -1,0 +1,115 @@
+#include "ReportTestSupport.h"
+#include "platform/Fonts.h"
+#include "platform/PageSurface.h"
+#include "report/PrintJob.h"
+#include "report/PrintPreviewWindow.h"
+
+#include <QAction>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace fin;
+
+class PreviewWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installFontSubstitutions(); }
+    void cleanup() { setPrintJobRunner({}); }
+
+    void scrollsThePage()
+    {
+        test::ReportSession rs;
+        QWidget main;
+        main.show();
+        QPointer<frm打印预览> w = frm打印预览::instance(rs.session, &main);
+        w->Picture2().setCurrentX(1000);
+        w->Picture2().print("票据领用清单");
+        w->Show(&main);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->resize(900, 500);
+        QWidget *view = w->Picture1();
+        QWidget *page = w->pageWidget();
+        QScrollBar *bar = w->VScroll1();
+        QCOMPARE(view->height(), w->height() - view->y() - 3);
+        QCOMPARE(view->width(), w->width() - view->x() - 3);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->minimum(), 0);
+        QCOMPARE(bar->maximum(), 16441 - view->height() * 15);
+        QCOMPARE(page->x(), (view->width() - page->width()) / 2);
+
+        // At the bottom, the page's bottom edge meets the view's.
+        bar->setValue(bar->maximum());
+        QVERIFY(qAbs(page->y() + page->height() - view->height()) <= 1);
+        // A resize scrolls back to the top.
+        w->resize(880, 520);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(page->y(), 0);
+        // Tall enough for the page: no bar. Narrower than the page: centred.
+        w->resize(600, 1300);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(page->x() < 0);
+        QCOMPARE(page->x(), (view->width() - page->width()) / 2);
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SCREENSHOTS")) {
+            w->resize(900, 700);
+            w->grab().save(qEnvironmentVariable("FINANCE_SCREENSHOTS") + "/frm打印预览.png");
+        }
+        w->findChild<QAction *>("CLOSE")->trigger();
+        QTRY_VERIFY(w.isNull());
+        // The next preview starts blank.
+        frm打印预览 *again = frm打印预览::instance(rs.session, &main);
+        QCOMPARE(static_cast<RecordingPageSurface &>(again->Picture2()).allTexts(), QStringList{});
+        delete again;
+    }
+
+    // 打印 asks the owner to draw its record on the printer; it stops once the
+    // owner is gone or the Tag names another owner, and says when printing fails.
+    void printsThroughTheOwner()
+    {
+        test::ReportSession rs;
+        QWidget main;
+        auto *owner = new QWidget(&main);
+        main.show();
+        RecordingPageSurface printed;
+        setPrintJobRunner([&](QWidget *, const PageDrawing &draw) {
+            draw(printed);
+            printed.endDoc();
+            return true;
+        });
+        QString record = "LY2011030001";
+        QPointer<frm打印预览> w = frm打印预览::instance(rs.session, owner);
+        w->Picture2().print("票据领用清单 " + record);
+        w->setOwner("票据领用记录", owner,
+                    [record](PageSurface &p) { p.print("票据领用清单 " + record); });
+        w->Show(owner);
+        QCOMPARE(w->Tag(), QString("票据领用记录"));
+        QAction *print = w->findChild<QAction *>("打印");
+        QVERIFY(print->isEnabled());
+        record = "LY2011030002"; // the owner moved on; the preview prints what it shows
+        print->trigger();
+        QCOMPARE(printed.allTexts(), QStringList{"票据领用清单 LY2011030001"});
+        QVERIFY(printed.ended());
+
+        w->setTag("其他");
+        QVERIFY(!print->isEnabled());
+        w->setTag("票据领用记录");
+        QVERIFY(print->isEnabled());
+
+        w->setOwner("票据核销记录", owner,
+                    [](PageSurface &) { throw PrintError("打印机没有响应"); });
+        print->trigger();
+        QCOMPARE(rs.prompter.texts(), QStringList{"打印失败：打印机没有响应"});
+
+        delete owner;
+        QVERIFY(w);
+        QVERIFY(!print->isEnabled());
+        printed.clear();
+        w->Toolbar1_ButtonClick("打印");
+        QCOMPARE(printed.allTexts(), QStringList{});
+        delete w;
+    }
+};
+
+QTEST_MAIN(PreviewWindowTest)
+#include "preview_window_qtest.moc"
