@@ -121,9 +121,13 @@ QString ensureDemoDatabase(const QString &path)
         auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") + partial);
         createSchema(*db);
         loadDemoData(*db);
+        // Back to a single file before it is renamed: leaving write-ahead mode
+        // folds the log into the database.
+        db->query(QStringLiteral("PRAGMA journal_mode=DELETE"));
     }
-    QFile::remove(partial + QStringLiteral("-wal"));
-    QFile::remove(partial + QStringLiteral("-shm"));
+    if (QFileInfo::exists(partial + QStringLiteral("-wal"))) {
+        throw DbError(QStringLiteral("cannot finish %1").arg(partial));
+    }
     if (!QFile::rename(partial, path)) {
         throw DbError(QStringLiteral("cannot create %1").arg(path));
     }

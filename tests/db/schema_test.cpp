@@ -1,6 +1,9 @@
 #include "db/Schema.h"
 #include "support/TestDb.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 namespace fin {
 namespace {
 
@@ -27,6 +30,32 @@ TEST(SqlScript, SplitsAtLineEndingSemicolonsAndDropsComments)
     ASSERT_EQ(s.size(), 3);
     EXPECT_EQ(s[1], QStringLiteral("INSERT INTO a VALUES ('a;b')"));
     EXPECT_EQ(s[2], QStringLiteral("INSERT INTO a\n VALUES ('c')"));
+}
+
+} // namespace
+} // namespace fin
+
+namespace fin {
+namespace {
+
+TEST(DemoDatabase, IsCreatedOnceAsOneCompleteFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo/finance-demo.db"));
+    const QString connection = ensureDemoDatabase(path);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".new")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    {
+        auto db = Database::open(connection);
+        EXPECT_GE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案")).toInt(), 5);
+        db->execute(QStringLiteral("DELETE FROM 员工档案 WHERE 工号 = ?"),
+                    {QStringLiteral("1001")});
+    }
+    // A second start keeps the user's data instead of building it anew.
+    ensureDemoDatabase(path);
+    auto db = Database::open(connection);
+    EXPECT_FALSE(db->exists(QStringLiteral("SELECT 1 FROM 员工档案 WHERE 工号 = ?"),
+                            {QStringLiteral("1001")}));
 }
 
 } // namespace
