@@ -14,8 +14,41 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "--create-schema CONNECTION [--demo-rows]": creates the suite's tables on an
+// empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
+int createSchemaOnly(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: finance-desk --create-schema CONNECTION [--demo-rows]\n");
+        return 2;
+    }
+    try {
+        auto db = fin::Database::open(args[2]);
+        fin::createSchema(*db);
+        if (args.contains(QStringLiteral("--demo-rows"))) {
+            fin::loadDemoData(*db);
+        }
+    } catch (const fin::DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {
+        return createSchemaOnly(argc, argv);
+    }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     fin::installFontSubstitutions();

@@ -52,7 +52,9 @@ frmLogin::frmLogin(Session &session, QWidget *parent)
     Label2->hide();
     List1->hide();
     for (QPushButton *b : {cmdOK, cmdCancel}) {
-        b->setAutoDefault(false);
+        // Enter presses a button that has the focus; in the two boxes it only
+        // moves on (the event filter takes it before the dialog sees it).
+        b->setAutoDefault(true);
         b->setDefault(false);
         b->setMinimumWidth(90);
     }

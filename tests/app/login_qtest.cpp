@@ -191,6 +191,10 @@ private slots:
         QVERIFY(m_prompter.texts().isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(dialog.isVisible());
+        // Enter on the focused OK button presses it: 1001 has one post.
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(m_session->login().PostCode, QStringLiteral("CW01"));
     }
 
     void failedConnectionKeepsTheDialogOpen()
