@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace fin {
@@ -86,8 +87,18 @@ void Sheet::setNumber(int row, int col, double value)
 void Sheet::setStyle(int row, int col, const CellStyle &style)
 {
     SheetCell &c = cell(row, col);
-    c.style = style;
-    c.hasStyle = !style.isDefault();
+    if (style.isDefault()) {
+        c.style = -1;
+        return;
+    }
+    const auto it = m_styleIndex.find(style);
+    if (it != m_styleIndex.end()) {
+        c.style = it->second;
+        return;
+    }
+    c.style = static_cast<int>(m_styles.size());
+    m_styles.push_back(style);
+    m_styleIndex.emplace(style, c.style);
 }
 
 void Sheet::merge(CellRange range)
@@ -125,6 +136,8 @@ void Sheet::clear()
     m_merges.clear();
     m_widths.clear();
     m_rowStyles.clear();
+    m_styles.clear();
+    m_styleIndex.clear();
 }
 
 Sheet *Workbook::find(const QString &name)
@@ -548,7 +561,7 @@ public:
     explicit Writer(const QString &path)
     {
         lxw_workbook_options options{};
-        options.constant_memory = LXW_FALSE;
+        options.constant_memory = LXW_TRUE;
         options.use_zip64 = LXW_TRUE;
         m_book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!m_book) {
@@ -642,9 +655,15 @@ private:
         }
     }
 
+    lxw_format *format(const Sheet &sheet, const SheetCell *c)
+    {
+        const CellStyle *s = c ? sheet.styleOf(*c) : nullptr;
+        return s ? format(*s) : nullptr;
+    }
+
     void writeCell(lxw_worksheet *ws, const Sheet &sheet, int row, int col, const SheetCell &c)
     {
-        lxw_format *f = c.hasStyle ? format(c.style) : nullptr;
+        lxw_format *f = format(sheet, &c);
         lxw_error e = LXW_NO_ERROR;
         switch (c.kind) {
         case SheetCell::Empty:
@@ -680,21 +699,45 @@ private:
                 worksheet_set_column(ws, col, col, width, nullptr);
             }
         }
-        for (const auto &[row, style] : sheet.rowStyles()) {
-            worksheet_set_row(ws, row, LXW_DEF_ROW_HEIGHT, format(style));
-        }
-        for (const auto &[row, cells] : sheet.rows()) {
-            for (int col = 0; col < static_cast<int>(cells.size()); ++col) {
-                writeCell(ws, sheet, row, col, cells[col]);
-            }
-        }
+        // Rows go out in order (the writer keeps one row in memory); a merge
+        // is recorded once its last row is written.
+        std::map<int, std::vector<const CellRange *>> mergesEndingAt;
         for (const CellRange &r : sheet.merges()) {
-            const SheetCell *first = sheet.find(r.firstRow, r.firstCol);
-            lxw_format *f = first && first->hasStyle ? format(first->style) : nullptr;
-            check(worksheet_merge_range(ws, r.firstRow, r.firstCol, r.lastRow, r.lastCol, "", f),
-                  sheet, r.firstRow, r.firstCol);
-            if (first && first->kind != SheetCell::Empty) {
-                writeCell(ws, sheet, r.firstRow, r.firstCol, *first);
+            mergesEndingAt[r.lastRow].push_back(&r);
+        }
+        std::set<int> rowNumbers;
+        for (const auto &entry : sheet.rows()) {
+            rowNumbers.insert(entry.first);
+        }
+        for (const auto &entry : sheet.rowStyles()) {
+            rowNumbers.insert(entry.first);
+        }
+        for (const auto &entry : mergesEndingAt) {
+            rowNumbers.insert(entry.first);
+        }
+        for (const int row : rowNumbers) {
+            const auto style = sheet.rowStyles().find(row);
+            if (style != sheet.rowStyles().end()) {
+                worksheet_set_row(ws, row, LXW_DEF_ROW_HEIGHT, format(style->second));
+            }
+            const auto cells = sheet.rows().find(row);
+            if (cells != sheet.rows().end()) {
+                for (int col = 0; col < static_cast<int>(cells->second.size()); ++col) {
+                    writeCell(ws, sheet, row, col, cells->second[col]);
+                }
+            }
+            const auto merges = mergesEndingAt.find(row);
+            if (merges == mergesEndingAt.end()) {
+                continue;
+            }
+            for (const CellRange *r : merges->second) {
+                const SheetCell *first = sheet.find(r->firstRow, r->firstCol);
+                check(worksheet_merge_range(ws, r->firstRow, r->firstCol, r->lastRow, r->lastCol,
+                                            "", format(sheet, first)),
+                      sheet, r->firstRow, r->firstCol);
+                if (first && first->kind != SheetCell::Empty && r->firstRow == row) {
+                    writeCell(ws, sheet, r->firstRow, r->firstCol, *first);
+                }
             }
         }
     }

@@ -44,11 +44,10 @@ struct CellStyle
 
 struct SheetCell
 {
-    enum Kind { Empty, Text, Number, Boolean, Formula } kind = Empty;
-    QString text; // text, or the formula without its "="
+    enum Kind : int { Empty, Text, Number, Boolean, Formula } kind = Empty;
+    int style = -1; // index into the sheet's styles; -1 for the default look
     double number = 0;
-    bool hasStyle = false;
-    CellStyle style;
+    QString text; // text, or the formula without its "="
 };
 
 // A rectangle of cells, 0-based, inclusive.
@@ -84,6 +83,11 @@ public:
     void setText(int row, int col, const QString &text);
     void setNumber(int row, int col, double value);
     void setStyle(int row, int col, const CellStyle &style);
+    // The look of a cell, or null for the default.
+    const CellStyle *styleOf(const SheetCell &cell) const
+    {
+        return cell.style >= 0 ? &m_styles[cell.style] : nullptr;
+    }
 
     // Merges a range; a range that overlaps merged ranges already there merges
     // with them into the rectangle that covers them all.
@@ -106,6 +110,8 @@ private:
     std::vector<CellRange> m_merges;
     std::map<int, double> m_widths;
     std::map<int, CellStyle> m_rowStyles;
+    std::vector<CellStyle> m_styles; // the distinct looks of the cells
+    std::map<CellStyle, int> m_styleIndex;
 };
 
 // A .xlsx workbook held in memory. read() takes the sheets of an existing file

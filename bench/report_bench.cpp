@@ -1,0 +1,243 @@
+// Printing and exporting long lists: a 10,000-row grid printed to PDF and a
+// 100,000-row grid exported to .xlsx, each measured in a child process of its
+// own (seconds and peak memory), and the same sheet written by openpyxl for
+// comparison.
+//
+//   report_bench [folder]      the figures; the PDF and workbooks land in folder
+
+#include "app/Session.h"
+#include "platform/Clock.h"
+#include "platform/FlexGrid.h"
+#include "platform/Fonts.h"
+#include "platform/PageSurface.h"
+#include "platform/Prompter.h"
+#include "report/GridExport.h"
+#include "report/GridReport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace fin;
+
+namespace {
+
+constexpr int Cols = 12;
+constexpr int PrintRows = 10000;
+constexpr int ExportRows = 100000;
+
+long peakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void fillGrid(FlexGrid &grid, int rows)
+{
+    grid.setFont(QFont(QStringLiteral("宋体"), 9));
+    grid.setCols(Cols);
+    QStringList headings;
+    for (int c = 0; c < Cols; ++c) {
+        headings << QStringLiteral("列%1").arg(c + 1);
+        grid.setColWidth(c, 800);
+    }
+    grid.setHeadings(headings);
+    grid.setColAlignment(Cols - 1, FlexGrid::RightCenter);
+    grid.setMergeCol(1, true);
+    std::vector<QStringList> data;
+    data.reserve(rows);
+    for (int r = 1; r <= rows; ++r) {
+        QStringList row;
+        row << QStringLiteral("%1").arg(r, 6, 10, QLatin1Char('0'))
+            << QStringLiteral("管理处%1").arg(r / 7 % 20);
+        for (int c = 2; c < Cols - 1; ++c) {
+            row << QStringLiteral("文本%1-%2").arg(r).arg(c);
+        }
+        row << QStringLiteral("%1.%2").arg(r * 3).arg(r % 100, 2, 10, QLatin1Char('0'));
+        data.push_back(std::move(row));
+    }
+    grid.setDataRows(std::move(data));
+}
+
+int childPdf(const QString &path)
+{
+    FlexGrid grid;
+    fillGrid(grid, PrintRows);
+    ScriptedPrompter prompter;
+    FixedClock clock(QDateTime::currentDateTime());
+    LoginContext login;
+    login.OrganisationName = QStringLiteral("示范物业管理有限公司");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QElapsedTimer t;
+    t.start();
+    PrinterPageSurface surface(printer);
+    网格打印(surface, login, prompter, clock, grid, 1, QStringLiteral("长清单"), QString(), true,
+             0);
+    std::printf("%.3f %ld\n", t.nsecsElapsed() / 1e9, peakKb());
+    return 0;
+}
+
+int childXlsx(const QString &path)
+{
+    FlexGrid grid;
+    fillGrid(grid, ExportRows);
+    GridExportLayout layout;
+    for (int c = 0; c < Cols; ++c) {
+        layout.columns.push_back(c);
+    }
+    layout.title = QStringLiteral("长清单");
+    layout.today = QDate::currentDate();
+    QElapsedTimer t;
+    t.start();
+    exportGridToWorkbook(grid, layout, path, QStringLiteral("清单"));
+    std::printf("%.3f %ld\n", t.nsecsElapsed() / 1e9, peakKb());
+    return 0;
+}
+
+// The same sheet written by openpyxl: rows made first, then timed from the new
+// workbook to the saved file.
+const char *OpenpyxlScript = R"PY(
+import sys, time, resource, datetime
+from openpyxl import Workbook
+from openpyxl.styles import Alignment, Border, Font, Side
+rows, cols, path = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+data = [["列%d" % (c + 1) for c in range(cols)]]
+for r in range(1, rows + 1):
+    row = ["%06d" % r, "管理处%d" % (r // 7 % 20)]
+    row += ["文本%d-%d" % (r, c) for c in range(2, cols - 1)]
+    row.append("%d.%02d" % (r * 3, r % 100))
+    data.append(row)
+t = time.perf_counter()
+wb = Workbook()
+ws = wb.active
+ws.title = "清单"
+thin = Side(style="thin")
+border = Border(left=thin, right=thin, top=thin, bottom=thin)
+body = Font(size=10.5)
+ws["A1"] = "长清单"; ws["A1"].font = Font(size=14)
+ws["A1"].alignment = Alignment(horizontal="center", vertical="distributed")
+ws["A3"] = "打印日期：" + datetime.date.today().strftime("%Y年%m月%d日")
+ws["A3"].alignment = Alignment(horizontal="right", vertical="distributed")
+for r in (1, 2, 3):
+    ws.merge_cells(start_row=r, start_column=1, end_row=r, end_column=cols)
+for c in range(cols):
+    ws.column_dimensions[chr(65 + c)].width = 8
+for i, row in enumerate(data):
+    for c, v in enumerate(row):
+        cell = ws.cell(row=i + 4, column=c + 1, value=v)
+        cell.border = border
+        cell.font = body
+wb.save(path)
+print("%.3f %d" % (time.perf_counter() - t, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+)PY";
+
+struct Figures
+{
+    double seconds = -1;
+    long peakKb = 0;
+};
+
+Figures parse(const QString &out)
+{
+    const QStringList f = out.trimmed().split(QLatin1Char(' '));
+    Figures x;
+    if (f.size() == 2) {
+        x.seconds = f[0].toDouble();
+        x.peakKb = f[1].toLong();
+    }
+    return x;
+}
+
+Figures run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return parse(QString::fromUtf8(p.readAllStandardOutput()));
+}
+
+QString python()
+{
+    for (const QString &candidate :
+         {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess p;
+        p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+            p.exitCode() == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--pdf")) {
+        return childPdf(args[2]);
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("--xlsx")) {
+        return childXlsx(args[2]);
+    }
+
+    QTemporaryDir temp;
+    const QString folder = args.size() > 1 ? args[1] : temp.path();
+    QDir().mkpath(folder);
+    const QString self = app.applicationFilePath();
+    const QString pdf = QDir(folder).filePath(QStringLiteral("report_bench.pdf"));
+    const QString xlsx = QDir(folder).filePath(QStringLiteral("report_bench.xlsx"));
+    const QString py = QDir(folder).filePath(QStringLiteral("report_bench_openpyxl.xlsx"));
+    QFile::remove(xlsx);
+
+    QTextStream out(stdout);
+    const Figures print = run(self, {QStringLiteral("--pdf"), pdf});
+    out << QStringLiteral("print to PDF     %1 rows x %2 cols: %3 s, peak %4 MB\n")
+               .arg(PrintRows)
+               .arg(Cols)
+               .arg(print.seconds, 0, 'f', 2)
+               .arg(print.peakKb / 1024.0, 0, 'f', 1);
+    const Figures ours = run(self, {QStringLiteral("--xlsx"), xlsx});
+    out << QStringLiteral("export to .xlsx  %1 rows x %2 cols: %3 s, peak %4 MB\n")
+               .arg(ExportRows)
+               .arg(Cols)
+               .arg(ours.seconds, 0, 'f', 2)
+               .arg(ours.peakKb / 1024.0, 0, 'f', 1);
+    const QString interpreter = python();
+    if (interpreter.isEmpty()) {
+        out << "openpyxl not found: no comparison\n";
+        return print.seconds < 0 || ours.seconds < 0 ? 1 : 0;
+    }
+    const Figures theirs =
+        run(interpreter, {QStringLiteral("-c"), QString::fromUtf8(OpenpyxlScript),
+                          QString::number(ExportRows), QString::number(Cols), py});
+    out << QStringLiteral("openpyxl         %1 rows x %2 cols: %3 s, peak %4 MB\n")
+               .arg(ExportRows)
+               .arg(Cols)
+               .arg(theirs.seconds, 0, 'f', 2)
+               .arg(theirs.peakKb / 1024.0, 0, 'f', 1);
+    if (ours.seconds > 0 && theirs.seconds > 0) {
+        out << QStringLiteral("openpyxl / ours: %1x the time\n")
+                   .arg(theirs.seconds / ours.seconds, 0, 'f', 2);
+    }
+    return print.seconds < 0 || ours.seconds < 0 ? 1 : 0;
+}
