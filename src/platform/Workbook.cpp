@@ -364,7 +364,8 @@ void readSheet(const QByteArray &data, Sheet &sheet, const QStringList &shared,
                const NumberFormats &formats)
 {
     QXmlStreamReader xml(data);
-    int nextRow = 0;
+    int row = -1;    // the current <row>, when its cells carry no reference
+    int nextCol = 0; // the column of a cell without a reference
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) {
             continue;
@@ -382,14 +383,16 @@ void readSheet(const QByteArray &data, Sheet &sheet, const QStringList &shared,
             }
         } else if (name == u"row") {
             const QString r = attr(xml, u"r");
-            nextRow = r.isEmpty() ? nextRow : r.toInt() - 1;
+            row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+            nextCol = 0;
         } else if (name == u"c") {
-            int row = nextRow;
-            int col = 0;
+            int cellRow = std::max(row, 0);
+            int col = nextCol;
             const QString ref = attr(xml, u"r");
-            if (!ref.isEmpty() && !parseCellName(ref, row, col)) {
+            if (!ref.isEmpty() && !parseCellName(ref, cellRow, col)) {
                 throw WorkbookError(QStringLiteral("工作簿文件已损坏：单元格 %1").arg(ref));
             }
+            nextCol = col + 1;
             const QString type = attr(xml, u"t");
             const QString style = attr(xml, u"s");
             QString value;
@@ -411,7 +414,7 @@ void readSheet(const QByteArray &data, Sheet &sheet, const QStringList &shared,
                     break;
                 }
             }
-            SheetCell &cell = sheet.cell(row, col);
+            SheetCell &cell = sheet.cell(cellRow, col);
             if (!formula.isEmpty() && !sharedFollower) {
                 cell.kind = SheetCell::Formula;
                 cell.text = formula;
@@ -445,7 +448,7 @@ void readSheet(const QByteArray &data, Sheet &sheet, const QStringList &shared,
                     } else if (id < 256) {
                         s.numberFormatIndex = id;
                     }
-                    sheet.setStyle(row, col, s);
+                    sheet.setStyle(cellRow, col, s);
                 }
             }
         } else if (name == u"mergeCell") {

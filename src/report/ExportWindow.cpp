@@ -144,7 +144,7 @@ void frmToExcel::Config(FlexGrid *MGrid, const QString &TableName, const QString
     m_choice->setCols(cols);
     for (int i = 0; i < cols; ++i) {
         QString heading = MGrid->textMatrix(0, i);
-        m_choice->setFixedAlignment(i, MGrid->fixedAlignment(i));
+        m_choice->setFixedAlignment(i, MGrid->colAlignment(i));
         m_choice->setColAlignment(i, FlexGrid::General);
         if (MGrid->fixedRows() == 2) {
             const QString second = MGrid->textMatrix(1, i);
