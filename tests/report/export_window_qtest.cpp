@@ -120,6 +120,28 @@ private slots:
         w->findChild<QAction *>("退出")->trigger();
         QTRY_VERIFY(w.isNull());
     }
+
+    // Shown modal, the window holds its caller until it is closed; a grid
+    // closed meanwhile is reported instead of exported.
+    void modalUntilClosed()
+    {
+        test::ReportSession rs;
+        QWidget caller;
+        auto *grid = new FlexGrid(&caller);
+        grid->setHeadings({"编号"});
+        caller.show();
+        QPointer<frmToExcel> w = frmToExcel::instance(rs.session, &caller);
+        w->Config(grid, "清单", "清单");
+        w->Text1(0)->setText("清单.xlsx");
+        delete grid;
+        QTimer::singleShot(0, w, [w] {
+            w->findChild<QAction *>("输出")->trigger();
+            w->findChild<QAction *>("退出")->trigger();
+        });
+        w->Show(&caller, true);
+        QVERIFY(w.isNull());
+        QCOMPARE(rs.prompter.texts(), QStringList{"输出到Execl失败: 要输出的表格已经关闭"});
+    }
 };
 
 QTEST_MAIN(ExportWindowTest)
