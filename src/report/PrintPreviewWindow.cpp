@@ -246,4 +246,14 @@ void frm打印预览::VScroll1_Change()
     m_page->move(m_page->x(), -px(m_bar->value()));
 }
 
+frm打印预览 *showPrintPreview(Session &session, QWidget *owner, const QString &tag,
+                              const PageDrawing &draw)
+{
+    frm打印预览 *w = frm打印预览::instance(session, owner);
+    draw(w->Picture2());
+    w->setOwner(tag, owner, draw);
+    w->Show(owner);
+    return w;
+}
+
 } // namespace fin

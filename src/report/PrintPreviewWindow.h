@@ -76,4 +76,10 @@ private:
     std::unique_ptr<PreviewPageSurface> m_surface;
 };
 
+// One line for an owner's preview button: draws the record on the preview's
+// page with draw, lets 打印 draw it again on the printer (while the Tag is tag
+// and owner is open) and shows the preview beside the owner.
+frm打印预览 *showPrintPreview(Session &session, QWidget *owner, const QString &tag,
+                              const PageDrawing &draw);
+
 } // namespace fin

@@ -109,6 +109,32 @@ private slots:
         QCOMPARE(printed.allTexts(), QStringList{});
         delete w;
     }
+
+    // The one-line preview draws the same routine on screen and on paper.
+    void oneLinePreviewDrawsOnceForBoth()
+    {
+        test::ReportSession rs;
+        QWidget main;
+        main.show();
+        RecordingPageSurface printed;
+        setPrintJobRunner([&](QWidget *, const PageDrawing &draw) {
+            draw(printed);
+            return true;
+        });
+        const PageDrawing list = [](PageSurface &p) {
+            p.setFontName("宋体");
+            p.setFontSize(12);
+            p.print("票据核销清单");
+            p.line(0, 400, 11906, 400);
+        };
+        QPointer<frm打印预览> w = showPrintPreview(rs.session, &main, "票据核销记录", list);
+        QCOMPARE(w->Tag(), QString("票据核销记录"));
+        w->findChild<QAction *>("打印")->trigger();
+        const auto &shown = static_cast<RecordingPageSurface &>(w->Picture2()).pages()[0];
+        QCOMPARE(printed.pages()[0].size(), shown.size());
+        QCOMPARE(printed.allTexts(), QStringList{"票据核销清单"});
+        delete w;
+    }
 };
 
 QTEST_MAIN(PreviewWindowTest)
