@@ -107,6 +107,11 @@ struct PagingCase
     std::vector<int> rowsPerPage;
 };
 
+void PrintTo(const PagingCase &c, std::ostream *os)
+{
+    *os << c.rows << " rows";
+}
+
 class GridReportPaging : public GridReportTest, public ::testing::WithParamInterface<PagingCase>
 {
 };
@@ -140,7 +145,8 @@ TEST_P(GridReportPaging, FillsPagesAndNumbersThem)
 INSTANTIATE_TEST_SUITE_P(Slots, GridReportPaging,
                          ::testing::Values(PagingCase{1, {1}}, PagingCase{5, {5}},
                                            PagingCase{6, {5, 1}}, PagingCase{10, {5, 5}},
-                                           PagingCase{11, {5, 5, 1}}));
+                                           PagingCase{11, {5, 5, 1}}),
+                         [](const auto &info) { return std::to_string(info.param.rows) + "rows"; });
 
 TEST_F(GridReportTest, SubtitleAndFinanceFormatCostRows)
 {
@@ -196,6 +202,11 @@ struct AlignCase
     bool right;
 };
 
+void PrintTo(const AlignCase &c, std::ostream *os)
+{
+    *os << "alignment " << c.alignment;
+}
+
 class GridReportAlignment : public GridReportTest, public ::testing::WithParamInterface<AlignCase>
 {
 };
@@ -219,7 +230,10 @@ TEST_P(GridReportAlignment, OnlySevenAlignsRight)
 
 INSTANTIATE_TEST_SUITE_P(Codes, GridReportAlignment,
                          ::testing::Values(AlignCase{7, true}, AlignCase{4, false},
-                                           AlignCase{9, false}, AlignCase{8, false}));
+                                           AlignCase{9, false}, AlignCase{8, false}),
+                         [](const auto &info) {
+                             return "alignment" + std::to_string(info.param.alignment);
+                         });
 
 TEST_F(GridReportTest, IgnoredColumnsLeaveTheTable)
 {
