@@ -1,5 +1,6 @@
 #include "app/LoginLogic.h"
 #include "support/TestDb.h"
+#include "support/TestSession.h"
 
 namespace fin {
 namespace {
@@ -162,13 +163,11 @@ TEST_P(LoginTest, LauncherContextMustNameACurrentPostOfAnEmployee)
 }
 
 // A session whose settings point at the test database.
-struct SessionFixture
+struct SessionFixture : test::TestSession
 {
-    ScriptedPrompter prompter;
-    FixedClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0))};
-    MemorySettingsStore settings;
-    RecordingShell shell;
-    Session session{prompter, clock, settings, shell};
+    SessionFixture()
+        : TestSession(QDateTime(QDate(2026, 3, 2), QTime(9, 0)))
+    {}
 };
 
 QString launcherLine(const QString &user, const QString &post, const QString &dept,

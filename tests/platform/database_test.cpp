@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 #include "platform/Money.h"
 #include "platform/RecordNumbers.h"
+#include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
 #include <QDate>
@@ -13,51 +14,7 @@
 namespace fin {
 namespace {
 
-// A connection that fails its k-th statement, to show that a posting broken
-// anywhere leaves nothing behind.
-class FailingDatabase final : public Database
-{
-public:
-    FailingDatabase(Database &inner, int failAt)
-        : Database(inner.backend())
-        , m_inner(inner)
-        , m_failAt(failAt)
-    {}
-
-    Backend backend() const override { return m_inner.backend(); }
-    QSqlQuery query(const QString &sql, const QVariantList &params) override
-    {
-        tick();
-        return m_inner.query(sql, params);
-    }
-    int execute(const QString &sql, const QVariantList &params) override
-    {
-        tick();
-        return m_inner.execute(sql, params);
-    }
-    qint64 insert(const QString &sql, const QVariantList &params, const QString &id) override
-    {
-        tick();
-        return m_inner.insert(sql, params, id);
-    }
-    void beginTransaction() override { m_inner.beginTransaction(); }
-    void commit() override { m_inner.commit(); }
-    void rollback() override { m_inner.rollback(); }
-    int transactionDepth() const override { return m_inner.transactionDepth(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    void ensureOpen() override { m_inner.ensureOpen(); }
-
-private:
-    void tick()
-    {
-        if (++m_count == m_failAt) {
-            throw DbError(QStringLiteral("injected failure"));
-        }
-    }
-    Database &m_inner;
-    int m_failAt;
-    int m_count = 0;
-};
+using test::FailingDatabase;
 
 class DatabaseTest : public test::DbTest
 {

@@ -6,6 +6,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "support/TestSession.h"
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
@@ -19,11 +20,10 @@ namespace fin::test {
 
 // A session on a fresh demo database (SQLite file), logged in as the receipt
 // manager CW04 of the finance department, on a fixed day.
-struct SettingsWindowFixture
+struct SettingsWindowFixture : TestSession
 {
     SettingsWindowFixture()
-        : clock(QDateTime(QDate(2026, 6, 15), QTime(9, 30)))
-        , session(prompter, clock, settings, shell)
+        : TestSession(QDateTime(QDate(2026, 6, 15), QTime(9, 30)))
     {
         const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
                              dir.filePath(QStringLiteral("demo.db"));
@@ -39,6 +39,9 @@ struct SettingsWindowFixture
         login.PostCode = QStringLiteral("CW04");
         login.PostName = QStringLiteral("票据管理员");
     }
+
+    // The connection closes before its folder goes.
+    ~SettingsWindowFixture() { session.setDatabase(nullptr, {}); }
 
     Database &db() { return session.db(); }
 
@@ -72,11 +75,6 @@ struct SettingsWindowFixture
     }
 
     QTemporaryDir dir;
-    ScriptedPrompter prompter;
-    FixedClock clock;
-    MemorySettingsStore settings;
-    RecordingShell shell;
-    Session session;
 };
 
 } // namespace fin::test

@@ -1,57 +1,11 @@
 #include "receipts/settings/BookSharing.h"
+#include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
 namespace fin {
 namespace {
 
-// Passes everything to a real connection but fails the n-th statement that
-// contains a given text, as a broken connection or a full disk would.
-class FailingDatabase final : public Database
-{
-public:
-    FailingDatabase(Database &inner, QString failText, int failAt)
-        : Database(inner.backend())
-        , m_inner(inner)
-        , m_failText(std::move(failText))
-        , m_failAt(failAt)
-    {}
-
-    Backend backend() const override { return m_inner.backend(); }
-    QSqlQuery query(const QString &sql, const QVariantList &params) override
-    {
-        check(sql);
-        return m_inner.query(sql, params);
-    }
-    int execute(const QString &sql, const QVariantList &params) override
-    {
-        check(sql);
-        return m_inner.execute(sql, params);
-    }
-    qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
-    {
-        check(sql);
-        return m_inner.insert(sql, params, idColumn);
-    }
-    void beginTransaction() override { m_inner.beginTransaction(); }
-    void commit() override { m_inner.commit(); }
-    void rollback() override { m_inner.rollback(); }
-    int transactionDepth() const override { return m_inner.transactionDepth(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    void ensureOpen() override { m_inner.ensureOpen(); }
-
-private:
-    void check(const QString &sql)
-    {
-        if (sql.contains(m_failText) && ++m_seen == m_failAt) {
-            throw DbError(QStringLiteral("injected failure"));
-        }
-    }
-
-    Database &m_inner;
-    QString m_failText;
-    int m_failAt;
-    int m_seen = 0;
-};
+using test::FailingDatabase;
 
 class BookSharingTest : public test::DbTest
 {
@@ -118,7 +72,7 @@ TEST_P(BookSharingTest, AFailedSaveKeepsTheSetThatWasStored)
 {
     BookSharing(db()).save(QStringLiteral("11"), {QStringLiteral("12"), QStringLiteral("13")});
 
-    FailingDatabase failing(db(), QStringLiteral("INSERT"), 2);
+    FailingDatabase failing(db(), 2, QStringLiteral("INSERT"));
     BookSharing broken(failing);
     EXPECT_THROW(broken.save(QStringLiteral("11"), {QStringLiteral("14"), QStringLiteral("12")}),
                  DbError);

@@ -5,6 +5,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "support/TestSession.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,13 +14,11 @@
 namespace fin::test {
 
 // A session with scripted messages, a fixed date and a recording shell.
-struct ReportSession
+struct ReportSession : TestSession
 {
-    ScriptedPrompter prompter;
-    FixedClock clock{QDateTime(QDate(2011, 3, 5), QTime(10, 30))};
-    MemorySettingsStore settings;
-    RecordingShell shell;
-    Session session{prompter, clock, settings, shell};
+    ReportSession()
+        : TestSession(QDateTime(QDate(2011, 3, 5), QTime(10, 30)))
+    {}
 };
 
 // Runs a program and returns its standard output; empty output and the error

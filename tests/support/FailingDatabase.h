@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Database.h"
+
+namespace fin::test {
+
+// Passes everything to a real connection but fails the k-th statement (counting
+// only statements that contain failText, when one is given), as a broken
+// connection or a full disk would. Shows that a posting broken anywhere leaves
+// nothing behind.
+class FailingDatabase final : public Database
+{
+public:
+    FailingDatabase(Database &inner, int failAt, QString failText = {})
+        : Database(inner.backend())
+        , m_inner(inner)
+        , m_failText(std::move(failText))
+        , m_failAt(failAt)
+    {}
+
+    Backend backend() const override { return m_inner.backend(); }
+    QSqlQuery query(const QString &sql, const QVariantList &params) override
+    {
+        check(sql);
+        return m_inner.query(sql, params);
+    }
+    int execute(const QString &sql, const QVariantList &params) override
+    {
+        check(sql);
+        return m_inner.execute(sql, params);
+    }
+    qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
+    {
+        check(sql);
+        return m_inner.insert(sql, params, idColumn);
+    }
+    void beginTransaction() override { m_inner.beginTransaction(); }
+    void commit() override { m_inner.commit(); }
+    void rollback() override { m_inner.rollback(); }
+    int transactionDepth() const override { return m_inner.transactionDepth(); }
+    bool isOpen() const override { return m_inner.isOpen(); }
+    void ensureOpen() override { m_inner.ensureOpen(); }
+
+private:
+    void check(const QString &sql)
+    {
+        if ((m_failText.isEmpty() || sql.contains(m_failText)) && ++m_seen == m_failAt) {
+            throw DbError(QStringLiteral("injected failure"));
+        }
+    }
+
+    Database &m_inner;
+    QString m_failText;
+    int m_failAt;
+    int m_seen = 0;
+};
+
+} // namespace fin::test
