@@ -58,6 +58,15 @@ struct SettingsWindowFixture : TestSession
         b->click();
     }
 
+    // Chooses the node whose text is text, as a click on it would.
+    static void pick(QTreeWidget *tree, const QString &text)
+    {
+        QTreeWidgetItem *found = node(tree, text);
+        QVERIFY2(found, qPrintable(text));
+        tree->setCurrentItem(found);
+        emit tree->itemClicked(found, 0);
+    }
+
     // The node whose text is text, anywhere in the tree.
     static QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
     {

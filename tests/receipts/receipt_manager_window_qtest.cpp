@@ -24,13 +24,6 @@ private:
         list->setCurrentItem(items.first());
         emit list->itemClicked(items.first());
     }
-    static void pick(QTreeWidget *tree, const QString &text)
-    {
-        QTreeWidgetItem *node = Fixture::node(tree, text);
-        QVERIFY2(node, qPrintable(text));
-        tree->setCurrentItem(node);
-        emit tree->itemClicked(node, 0);
-    }
 
 private slots:
     void keepsGroupsMembersDepartmentsAndReceiptTypes()
@@ -91,7 +84,7 @@ private slots:
         QVERIFY(tree->isVisible());
         tree->expandAll();
         Fixture::shot(w, QStringLiteral("manager-picker"));
-        pick(tree, QStringLiteral("02 财务部"));
+        Fixture::pick(tree, QStringLiteral("02 财务部"));
         QCOMPARE(text1->text(), QStringLiteral("02 财务部"));
         QVERIFY(!tree->isVisible());
         Fixture::click(w, QStringLiteral("Command9"));
@@ -121,7 +114,7 @@ private slots:
         QVERIFY(Fixture::control<QLineEdit>(w, QStringLiteral("Text2"))->isVisible());
         Fixture::click(w, QStringLiteral("Command2"));
         QVERIFY(tree->isVisible());
-        pick(tree, QStringLiteral("11 翠湖花园管理处"));
+        Fixture::pick(tree, QStringLiteral("11 翠湖花园管理处"));
         QCOMPARE(deptGrid->rows(), 3);
         QCOMPARE(deptGrid->textMatrix(1, 1), QStringLiteral("11 翠湖花园管理处"));
         Fixture::click(w, QStringLiteral("Command18"));

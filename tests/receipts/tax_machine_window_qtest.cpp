@@ -27,13 +27,6 @@ private:
         }
         return out;
     }
-    static void pick(QTreeWidget *tree, const QString &text)
-    {
-        QTreeWidgetItem *node = Fixture::node(tree, text);
-        QVERIFY2(node, qPrintable(text));
-        tree->setCurrentItem(node);
-        emit tree->itemClicked(node, 0);
-    }
 
 private slots:
     void keepsMachinesAndTheirDates()
@@ -64,13 +57,13 @@ private slots:
         QCOMPARE(Fixture::node(picker, QStringLiteral("14 阳光新城管理处"))->parent()->text(0),
                  QStringLiteral("01 总经理室"));
 
-        pick(list, QStringLiteral("1"));
+        Fixture::pick(list, QStringLiteral("1"));
         QCOMPARE(w.shownMachine(), QStringLiteral("1"));
         QCOMPARE(department->text(), QStringLiteral("翠湖花园管理处"));
         QCOMPARE(types->currentText(), QStringLiteral("01 增值税普通发票"));
         QCOMPARE(startStop->text(), QStringLiteral("停用"));
         QVERIFY(number->isReadOnly()); // an edit cannot be turned onto another machine
-        pick(list, QStringLiteral("10"));
+        Fixture::pick(list, QStringLiteral("10"));
         QCOMPARE(startStop->text(), QStringLiteral("启用"));
         QVERIFY(!startStop->isEnabled());
         Fixture::shot(w, QStringLiteral("machine-shown"));
@@ -81,7 +74,7 @@ private slots:
         QVERIFY(number->text().isEmpty());
         number->setText(QStringLiteral(" 2 "));
         Fixture::click(w, QStringLiteral("Command1"));
-        pick(picker, QStringLiteral("12 金桥大厦管理处"));
+        Fixture::pick(picker, QStringLiteral("12 金桥大厦管理处"));
         QCOMPARE(department->text(), QStringLiteral("金桥大厦管理处"));
         types->setCurrentIndex(1);
         Fixture::click(w, QStringLiteral("Command3"));
@@ -121,7 +114,7 @@ private slots:
         QVERIFY(!startStop->isEnabled());
 
         // Editing asks first and keeps the number.
-        pick(list, QStringLiteral("2"));
+        Fixture::pick(list, QStringLiteral("2"));
         bank->setText(QStringLiteral("交通银行"));
         f.prompter.answer({true});
         Fixture::click(w, QStringLiteral("Command3"));
@@ -140,7 +133,7 @@ private slots:
         Fixture::click(w, QStringLiteral("Command4"));
         QCOMPARE(f.prompter.lastText(),
                  QStringLiteral("编号为 '2'的税控机已有票据使用，不能删除！"));
-        pick(list, QStringLiteral("1"));
+        Fixture::pick(list, QStringLiteral("1"));
         f.prompter.answer({true});
         Fixture::click(w, QStringLiteral("Command4"));
         QCOMPARE(f.prompter.lastText(), QStringLiteral("编号为 '1'的税控机已经删除！"));
