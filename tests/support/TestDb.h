@@ -12,6 +12,12 @@ namespace fin::test {
 
 enum class Kind { SQLite, Postgres };
 
+// Prints the back end by name in test listings.
+inline void PrintTo(Kind kind, std::ostream *os)
+{
+    *os << (kind == Kind::SQLite ? "SQLite" : "Postgres");
+}
+
 // "SQLite" / "Postgres": the CTest names of PostgreSQL tests carry "Postgres".
 std::string kindName(const ::testing::TestParamInfo<Kind> &info);
 
