@@ -1,6 +1,6 @@
-// Inserts rows through Database two ways and prints rows per second of each:
-// one transaction with a reused prepared statement, and one autocommitted
-// statement per row (what the legacy program did).
+// Inserts rows through Database and prints rows per second of each way: one
+// transaction with a reused prepared statement, one autocommitted statement per
+// row (what the legacy program did), and multi-row statements (insertRows).
 //
 //   db_bench [ROWS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -32,12 +32,28 @@ void insertRow(Database &db, int i)
          QStringLiteral("在库"), QStringLiteral("0.0000")});
 }
 
-double rowsPerSecond(Database &db, int rows, bool oneTransaction)
+enum class Way { OneTransaction, MultiRow, Autocommit };
+
+double rowsPerSecond(Database &db, int rows, Way way)
 {
     makeTable(db);
     QElapsedTimer timer;
     timer.start();
-    if (oneTransaction) {
+    if (way == Way::MultiRow) {
+        std::vector<QVariantList> values;
+        values.reserve(rows);
+        for (int i = 0; i < rows; ++i) {
+            values.push_back({QStringLiteral("2026-00000001"),
+                              QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+                              QStringLiteral("在库"), QStringLiteral("0.0000")});
+        }
+        Transaction tx(db);
+        db.insertRows(QStringLiteral("压测票据"),
+                      {QStringLiteral("入库单编号"), QStringLiteral("票据号"),
+                       QStringLiteral("状态"), QStringLiteral("金额")},
+                      values);
+        tx.commit();
+    } else if (way == Way::OneTransaction) {
         Transaction tx(db);
         for (int i = 0; i < rows; ++i) {
             insertRow(db, i);
@@ -60,12 +76,13 @@ double rowsPerSecond(Database &db, int rows, bool oneTransaction)
 void run(const char *name, const QString &connection, int rows)
 {
     auto db = Database::open(connection);
-    const double batched = rowsPerSecond(*db, rows, true);
-    const double single = rowsPerSecond(*db, rows, false);
+    const double batched = rowsPerSecond(*db, rows, Way::OneTransaction);
+    const double multi = rowsPerSecond(*db, rows, Way::MultiRow);
+    const double single = rowsPerSecond(*db, rows, Way::Autocommit);
     std::printf(
-        "%-10s %8d rows  one transaction: %10.0f rows/s  autocommit per row: %10.0f rows/s  "
-        "ratio: %6.1fx\n",
-        name, rows, batched, single, batched / single);
+        "%-10s %7d rows  one transaction, prepared: %8.0f rows/s  autocommit per row: %8.0f "
+        "rows/s  ratio: %5.1fx  (multi-row statements: %8.0f rows/s)\n",
+        name, rows, batched, single, batched / single, multi);
     std::fflush(stdout);
 }
 

@@ -507,6 +507,45 @@ bool Database::exists(const QString &sql, const QVariantList &params)
     return q.next();
 }
 
+void Database::insertRows(const QString &table, const QStringList &columns,
+                          const std::vector<QVariantList> &rows)
+{
+    static const QRegularExpression name(QStringLiteral("^\\w+$"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    if (columns.isEmpty() || !name.match(table).hasMatch()) {
+        throw DbError(QStringLiteral("bad table or column name"));
+    }
+    for (const QString &c : columns) {
+        if (!name.match(c).hasMatch()) {
+            throw DbError(QStringLiteral("bad table or column name"));
+        }
+    }
+    const int width = static_cast<int>(columns.size());
+    // SQL Server takes at most 2,100 values and 1,000 rows in one statement.
+    const int perStatement = std::max(1, std::min(500, 2000 / width));
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                             .arg(table, columns.join(QStringLiteral(", ")));
+    const QString tuple = QLatin1Char('(') +
+                          QStringList(width, QStringLiteral("?")).join(QStringLiteral(", ")) +
+                          QLatin1Char(')');
+    const int total = static_cast<int>(rows.size());
+    for (int start = 0; start < total; start += perStatement) {
+        const int n = std::min(perStatement, total - start);
+        QStringList tuples(n, tuple);
+        QVariantList params;
+        params.reserve(n * width);
+        for (int r = start; r < start + n; ++r) {
+            if (rows[r].size() != width) {
+                throw DbError(QStringLiteral("a row has %1 values for %2 columns")
+                                  .arg(rows[r].size())
+                                  .arg(width));
+            }
+            params += rows[r];
+        }
+        execute(head + tuples.join(QStringLiteral(", ")), params);
+    }
+}
+
 QString SqlDialect::identityColumn(const QString &name) const
 {
     switch (m_backend) {

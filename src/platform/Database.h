@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace fin {
 
@@ -118,6 +119,11 @@ public:
     // Convenience: first column of the first row, or an invalid QVariant.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     bool exists(const QString &sql, const QVariantList &params = {});
+    // Inserts many rows with few round trips: multi-row VALUES statements of up to
+    // a few hundred rows each, every value bound. table and columns are names from
+    // our code. Run it inside the posting's transaction.
+    void insertRows(const QString &table, const QStringList &columns,
+                    const std::vector<QVariantList> &rows);
 
 protected:
     explicit Database(Backend backend)

@@ -143,6 +143,44 @@ TEST_P(DatabaseTest, NewRowIdsAndAffectedCounts)
     EXPECT_EQ(db().execute(QStringLiteral("DELETE FROM 凭证 WHERE 编号 = ?"), {99}), 0);
 }
 
+TEST_P(DatabaseTest, ManyRowsGoInByChunksWithEveryValueBound)
+{
+    makeTables();
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 1234; ++i) {
+        rows.push_back({i + 1, QStringLiteral("第%1张 O'Neil; 50%").arg(i),
+                        QVariant(QMetaType::fromType<QString>())});
+    }
+    {
+        Transaction tx(db());
+        db().insertRows(QStringLiteral("凭证"),
+                        {QStringLiteral("编号"), QStringLiteral("摘要"), QStringLiteral("金额")},
+                        rows);
+        tx.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("凭证")), 1234);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT 摘要 FROM 凭证 WHERE 编号 = ?"), {1234}).toString(),
+        QStringLiteral("第1233张 O'Neil; 50%"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证 WHERE 金额 IS NULL")).toInt(),
+              1234);
+
+    // A bad row stops the whole batch: nothing of it stays.
+    std::vector<QVariantList> more = {{5000, QStringLiteral("a"), 1}, {5001, QStringLiteral("b")}};
+    EXPECT_THROW(
+        {
+            Transaction tx(db());
+            db().insertRows(
+                QStringLiteral("凭证"),
+                {QStringLiteral("编号"), QStringLiteral("摘要"), QStringLiteral("金额")}, more);
+            tx.commit();
+        },
+        DbError);
+    EXPECT_EQ(count(QStringLiteral("凭证")), 1234);
+    EXPECT_THROW(db().insertRows(QStringLiteral("凭证 x"), {QStringLiteral("编号")}, {{1}}),
+                 DbError);
+}
+
 TEST_P(DatabaseTest, UniqueIndexViolationIsRecognised)
 {
     makeTables();
