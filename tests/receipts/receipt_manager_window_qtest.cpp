@@ -168,6 +168,84 @@ private slots:
         QCOMPARE(f.prompter.unanswered(), 0);
     }
 
+    void saveAndDeleteActOnTheMemberChosenWithTheKeys()
+    {
+        Fixture f;
+        frm票据管理人员设置 w(f.session);
+        w.show();
+        auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
+        auto *members = Fixture::control<QListWidget>(w, QStringLiteral("List1"));
+        auto *text3 = Fixture::control<QLineEdit>(w, QStringLiteral("Text3"));
+        const int finance = combo->findText(QStringLiteral("财务部票据组"));
+        combo->setCurrentIndex(finance);
+        emit combo->activated(finance);
+        QCOMPARE(members->count(), 2);
+
+        pick(members, members->item(0)->text());
+        const QString first = text3->text();
+        members->setFocus();
+        QTest::keyClick(members, Qt::Key_Down);
+        QCOMPARE(members->currentRow(), 1);
+        const QString second = text3->text();
+        QVERIFY(second != first); // the editor follows the keys
+
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command6"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("确认要删除 ") + second + QStringLiteral(" 这个票据管理人"));
+        QCOMPARE(f.db()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人员 WHERE 岗位 = ?"),
+                             {postCodeOfText(first)})
+                     .toInt(),
+                 1);
+        QCOMPARE(f.db()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人员 WHERE 岗位 = ?"),
+                             {postCodeOfText(second)})
+                     .toInt(),
+                 0);
+        // After the delete no member is chosen and the editor stays empty.
+        QCOMPARE(members->count(), 1);
+        QVERIFY(members->selectedItems().isEmpty());
+        QVERIFY(text3->text().isEmpty());
+        QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command6"))->isEnabled());
+    }
+
+    void groupPanelRenamesAndDeletesTheGroupItWasOpenedFor()
+    {
+        Fixture f;
+        frm票据管理人员设置 w(f.session);
+        w.show();
+        auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
+        auto *text5 = Fixture::control<QLineEdit>(w, QStringLiteral("Text5"));
+        const int finance = combo->findText(QStringLiteral("财务部票据组"));
+        const int offices = combo->findText(QStringLiteral("管理处票据组"));
+        combo->setCurrentIndex(finance);
+        emit combo->activated(finance);
+        Fixture::click(w, QStringLiteral("Command13"));
+
+        // Another group chosen while the panel is open: the rename still goes to the first.
+        combo->setCurrentIndex(offices);
+        emit combo->activated(offices);
+        text5->setText(QStringLiteral("财务部收据组"));
+        Fixture::click(w, QStringLiteral("Command15"));
+        QCOMPARE(combo->itemText(finance), QStringLiteral("财务部收据组"));
+        QCOMPARE(combo->itemText(offices), QStringLiteral("管理处票据组"));
+        QCOMPARE(f.db()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人组 WHERE 名称 IN"
+                                            " ('财务部收据组', '管理处票据组')"))
+                     .toInt(),
+                 2);
+
+        // With the group deleted nothing is chosen, so nothing can be added to it.
+        Fixture::click(w, QStringLiteral("Command13"));
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command14"));
+        QVERIFY(!w.chosenGroup());
+        for (const char *name : {"Command3", "Command4", "Command18", "Command10", "Command19"}) {
+            QVERIFY2(!Fixture::control<QPushButton>(w, QString::fromUtf8(name))->isEnabled(), name);
+        }
+    }
+
     void savingNeedsAPickedDepartmentAndPost()
     {
         Fixture f;

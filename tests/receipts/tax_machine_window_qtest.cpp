@@ -141,6 +141,32 @@ private slots:
         QVERIFY(!startStop->isEnabled()); // the machine shown is gone
         QCOMPARE(f.prompter.unanswered(), 0);
     }
+
+    void startStopIsOffWhileTheBoxesHoldNoShownMachine()
+    {
+        Fixture f;
+        frm税控机设置 w(f.session);
+        w.show();
+        auto *list = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+        auto *startStop = Fixture::control<QPushButton>(w, QStringLiteral("Command5"));
+        auto *number = Fixture::control<QLineEdit>(w, QStringLiteral("Text1"));
+
+        Fixture::pick(list, QStringLiteral("1"));
+        QVERIFY(startStop->isEnabled());
+        // 新增 empties the boxes; 取消 leaves them empty: no date can be aimed at machine 1.
+        Fixture::click(w, QStringLiteral("Command2"));
+        Fixture::click(w, QStringLiteral("Command2"));
+        QVERIFY(number->text().isEmpty());
+        QVERIFY(!startStop->isEnabled());
+        // A number typed in new mode, then the list reloaded: still no machine shown.
+        Fixture::click(w, QStringLiteral("Command2"));
+        number->setText(QStringLiteral("2"));
+        Fixture::click(w, QStringLiteral("Check1"));
+        QVERIFY(!startStop->isEnabled());
+        Fixture::pick(list, QStringLiteral("2"));
+        QVERIFY(startStop->isEnabled());
+        QCOMPARE(startStop->text(), QStringLiteral("停用"));
+    }
 };
 
 QTEST_MAIN(TaxMachineWindowTest)

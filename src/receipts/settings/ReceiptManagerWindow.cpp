@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 namespace fin {
@@ -169,6 +170,13 @@ void frm票据管理人员设置::buildControls()
     connect(Command14, &QPushButton::clicked, this, &frm票据管理人员设置::Command14_Click);
     connect(Command17, &QPushButton::clicked, this, &frm票据管理人员设置::Command17_Click);
     connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+    // A member chosen with the keys is loaded as a click loads it, so that the
+    // editor always shows the member that 保存 and 删除人员 act on.
+    connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!List1->selectedItems().isEmpty()) {
+            List1_Click();
+        }
+    });
     connect(Command1, &QPushButton::clicked, this, &frm票据管理人员设置::Command1_Click);
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { TreeView1_NodeClick(item); });
@@ -354,7 +362,11 @@ void frm票据管理人员设置::Command15_Click()
             Combo1->setCurrentIndex(current); // the new group is not chosen
         } else {
             m_logic.renameGroup(m_groupPanelTag.toLongLong(), name);
-            Combo1->setItemText(Combo1->currentIndex(), name);
+            // The entry of the group being edited, even if another one was chosen since.
+            const int edited = Combo1->findData(m_groupPanelTag.toLongLong());
+            if (edited >= 0) {
+                Combo1->setItemText(edited, name);
+            }
         }
     } catch (const DbError &e) {
         // A group of that name added from another desk since the list was filled.
@@ -380,6 +392,11 @@ void frm票据管理人员设置::Command14_Click()
         m_deptGrid.grid->clearData();
         m_typeGrid.grid->clearData();
         hideEditors();
+        // No group is chosen now: nothing can be added or saved until one is.
+        for (QPushButton *b : {Command3, m_deptGrid.add, m_deptGrid.remove, m_deptGrid.save,
+                               m_typeGrid.add, m_typeGrid.remove, m_typeGrid.save}) {
+            b->setEnabled(false);
+        }
         Picture1->hide();
     });
 }
@@ -561,7 +578,13 @@ void frm票据管理人员设置::Command6_Click()
     if (!guarded([&] { m_logic.deleteMember(item->data(Qt::UserRole).toLongLong()); })) {
         return;
     }
-    delete item;
+    {
+        // The list then has no member chosen; none of the others is loaded.
+        const QSignalBlocker block(List1);
+        delete item;
+        List1->setCurrentItem(nullptr);
+        List1->clearSelection();
+    }
     Text1->clear();
     Text3->clear();
     TreeView1->hide();

@@ -230,10 +230,11 @@ void frm税控机设置::showMachine(const TaxMachine &m)
     Text[8]->setText(dateText(m.stopDate));
 }
 
-// The start/stop button follows the stored dates of the machine shown.
+// The start/stop button follows the stored dates of the machine shown; it is off
+// while the boxes hold no shown machine (emptied by 新增, or typed in new mode).
 void frm税控机设置::updateStartStop()
 {
-    if (newMode() || m_shownNumber.isEmpty()) {
+    if (newMode() || m_shownNumber.isEmpty() || Text[1]->text().trimmed() != m_shownNumber) {
         Command5->setEnabled(false);
         return;
     }
