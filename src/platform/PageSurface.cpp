@@ -253,6 +253,8 @@ void RecordingPageSurface::clear()
     m_pages.emplace_back();
     m_ended = false;
     m_aborted = false;
+    setCurrentX(0);
+    setCurrentY(0);
     changed();
 }
 

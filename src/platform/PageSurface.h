@@ -155,6 +155,7 @@ public:
     // Texts of one page in drawing order, and all texts of the document.
     QStringList texts(int page) const;
     QStringList allTexts() const;
+    // Back to one blank page, the position at the top-left corner.
     void clear();
     // Draws one page on a painter whose coordinates are twips.
     void replay(int page, QPainter &painter) const;

@@ -15,6 +15,10 @@
 #include <set>
 #include <system_error>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace fin {
 
 WorkbookError::WorkbookError(const QString &message)
@@ -749,6 +753,33 @@ private:
     std::map<CellStyle, lxw_format *> m_formats;
 };
 
+// What a file created now gets: read and write for everyone, less the user's
+// file-creation mask.
+QFileDevice::Permissions newFilePermissions()
+{
+    QFileDevice::Permissions all = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                   QFileDevice::ReadOther | QFileDevice::WriteOther;
+#ifdef Q_OS_UNIX
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (mask & S_IWGRP) {
+        all &= ~QFileDevice::WriteGroup;
+    }
+    if (mask & S_IRGRP) {
+        all &= ~QFileDevice::ReadGroup;
+    }
+    if (mask & S_IWOTH) {
+        all &= ~QFileDevice::WriteOther;
+    }
+    if (mask & S_IROTH) {
+        all &= ~QFileDevice::ReadOther;
+    }
+#endif
+    return all;
+}
+
 } // namespace
 
 void Workbook::save(const QString &path) const
@@ -770,6 +801,10 @@ void Workbook::save(const QString &path) const
         writer.write(*this);
         writer.close(tempPath);
     }
+    // The temporary file was made private; the workbook keeps the access it
+    // had, and a new one gets what any new file of the user gets.
+    QFile::setPermissions(tempPath, target.exists() ? QFile::permissions(target.absoluteFilePath())
+                                                    : newFilePermissions());
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
                             std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);

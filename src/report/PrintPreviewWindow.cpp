@@ -250,6 +250,9 @@ frm打印预览 *showPrintPreview(Session &session, QWidget *owner, const QStrin
                               const PageDrawing &draw)
 {
     frm打印预览 *w = frm打印预览::instance(session, owner);
+    // 打印 prints this drawing alone, so the page shows it alone: a page left
+    // from an earlier record would lie under it and not be printed.
+    static_cast<RecordingPageSurface &>(w->Picture2()).clear();
     draw(w->Picture2());
     w->setOwner(tag, owner, draw);
     w->Show(owner);

@@ -77,8 +77,9 @@ private:
 };
 
 // One line for an owner's preview button: draws the record on the preview's
-// page with draw, lets 打印 draw it again on the printer (while the Tag is tag
-// and owner is open) and shows the preview beside the owner.
+// page with draw (in place of any page shown before), lets 打印 draw it again
+// on the printer (while the Tag is tag and owner is open) and shows the
+// preview beside the owner.
 frm打印预览 *showPrintPreview(Session &session, QWidget *owner, const QString &tag,
                               const PageDrawing &draw);
 

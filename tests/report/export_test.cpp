@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace fin {
 namespace {
 
@@ -161,7 +165,9 @@ TEST_F(ExportTest, TwoHeadingRowsReadBackAsTheUserSeesThem)
     EXPECT_EQ(value(s, QStringLiteral("A3")), QStringLiteral("打印日期：2011年03月05日"));
     EXPECT_EQ(strings(s[QStringLiteral("merges")]),
               (QStringList{"A1:D1", "A2:D2", "A3:D3", "A4:A5", "B4:C4", "D4:D5"}));
+    EXPECT_EQ(value(s, QStringLiteral("A4")), QStringLiteral("编号"));
     EXPECT_EQ(value(s, QStringLiteral("B4")), QStringLiteral("金额"));
+    EXPECT_EQ(value(s, QStringLiteral("D4")), QStringLiteral("备注"));
     EXPECT_EQ(value(s, QStringLiteral("B5")), QStringLiteral("借方"));
     EXPECT_EQ(value(s, QStringLiteral("C5")), QStringLiteral("贷方"));
     EXPECT_EQ(value(s, QStringLiteral("A5")), QString());
@@ -225,6 +231,30 @@ TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
     EXPECT_EQ(value(sheet(book, QStringLiteral("新表")), QStringLiteral("B5")),
               QStringLiteral("收据"));
 }
+
+#ifdef Q_OS_UNIX
+// The rewritten workbook keeps the access the user's file had; a new one gets
+// what new files get (here: readable by all), not the temporary file's.
+TEST_F(ExportTest, SavedWorkbookKeepsFileAccess)
+{
+    const mode_t oldMask = ::umask(022);
+    simpleGrid();
+    const QString fresh = dir.filePath(QStringLiteral("new.xlsx"));
+    exportGridToWorkbook(grid, layout, fresh, QStringLiteral("明细"));
+    EXPECT_TRUE(QFile::permissions(fresh) & QFileDevice::ReadOther);
+    EXPECT_FALSE(QFile::permissions(fresh) & QFileDevice::WriteOther);
+
+    const QString existing = dir.filePath(QStringLiteral("shared.xlsx"));
+    make(existing);
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                            QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    ASSERT_TRUE(QFile::setPermissions(existing, shared));
+    exportGridToWorkbook(grid, layout, existing, QStringLiteral("明细"));
+    EXPECT_EQ(QFile::permissions(existing), shared);
+    ::umask(oldMask);
+}
+#endif
 
 struct FailCase
 {

@@ -133,6 +133,17 @@ private slots:
         const auto &shown = static_cast<RecordingPageSurface &>(w->Picture2()).pages()[0];
         QCOMPARE(printed.pages()[0].size(), shown.size());
         QCOMPARE(printed.allTexts(), QStringList{"票据核销清单"});
+
+        // The owner previews another record while the preview is open: the
+        // page shows that record alone, as 打印 prints it.
+        const PageDrawing next = [](PageSurface &p) { p.print("票据核销清单 HX2011030002"); };
+        QCOMPARE(showPrintPreview(rs.session, &main, "票据核销记录", next), w.data());
+        const auto &page = static_cast<RecordingPageSurface &>(w->Picture2());
+        QCOMPARE(page.allTexts(), QStringList{"票据核销清单 HX2011030002"});
+        QCOMPARE(page.pages()[0][0].a, QPointF(0, 0));
+        printed.clear();
+        w->findChild<QAction *>("打印")->trigger();
+        QCOMPARE(printed.allTexts(), page.allTexts());
         delete w;
     }
 };
