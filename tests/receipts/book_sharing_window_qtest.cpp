@@ -1,6 +1,7 @@
 #include "SettingsWindowFixture.h"
 #include "receipts/settings/BookSharingWindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QTest>
@@ -63,6 +64,13 @@ private slots:
         QVERIFY(top->isExpanded());
         QCOMPARE(list->count(), 3);
         Fixture::shot(w, QStringLiteral("sharing"));
+
+        // "<" needs a chosen entry: the focus alone chooses none.
+        QApplication::setActiveWindow(&w);
+        list->setFocus(Qt::TabFocusReason);
+        QVERIFY(list->hasFocus());
+        Fixture::click(w, QStringLiteral("Command1(1)"));
+        QCOMPARE(list->count(), 3);
 
         // Remove one, save: the table holds exactly the list.
         list->setCurrentRow(0);

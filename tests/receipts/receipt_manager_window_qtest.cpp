@@ -2,6 +2,7 @@
 #include "platform/FlexGrid.h"
 #include "receipts/settings/ReceiptManagerWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -208,6 +209,24 @@ private slots:
         QVERIFY(members->selectedItems().isEmpty());
         QVERIFY(text3->text().isEmpty());
         QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command6"))->isEnabled());
+
+        // Another group: the editor still shows the member chosen before, and a list
+        // that merely has the focus has no member chosen, so nothing is deleted.
+        pick(members, members->item(0)->text());
+        const int offices = combo->findText(QStringLiteral("管理处票据组"));
+        combo->setCurrentIndex(offices);
+        emit combo->activated(offices);
+        QCOMPARE(text3->text(), first);
+        QApplication::setActiveWindow(&w);
+        members->setFocus(Qt::TabFocusReason);
+        QVERIFY(members->hasFocus());
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command6"));
+        Fixture::click(w, QStringLiteral("Command5"));
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人员")).toInt(), 3);
+        QCOMPARE(text3->text(), first);
+        QCOMPARE(f.prompter.unanswered(), 0);
+        f.prompter.clear();
     }
 
     void groupPanelRenamesAndDeletesTheGroupItWasOpenedFor()
@@ -260,6 +279,11 @@ private slots:
             ->setText(QStringLiteral("02 财务部"));
         Fixture::click(w, QStringLiteral("Command5"));
         QCOMPARE(f.prompter.lastText(), QStringLiteral("请确定票据管理人的岗位"));
+        // Plain messages: no icon, the program's title.
+        for (const ScriptedPrompter::Entry &e : f.prompter.entries()) {
+            QCOMPARE(e.icon, MsgIcon::None);
+            QVERIFY(e.title.isEmpty());
+        }
     }
 };
 

@@ -123,8 +123,10 @@ void frm票据簿共用设置::Command1_Click(int index)
         addSelectedDepartment();
         break;
     case 1:
-        if (QListWidgetItem *item = List1->currentItem()) {
-            delete item;
+        // Only a chosen (selected) entry; one that is merely current because the
+        // list took the focus is left alone.
+        if (const QList<QListWidgetItem *> chosen = List1->selectedItems(); !chosen.isEmpty()) {
+            delete chosen.first();
         }
         break;
     case 2:

@@ -347,11 +347,11 @@ void frm票据管理人员设置::Command15_Click()
     const QString name = Text5->text();
     const QString taken = name + QStringLiteral(" 组名称已经存在，请重新输入新的名称");
     if (name.isEmpty()) {
-        m_session.prompter().message(QStringLiteral("请输入组名称"));
+        m_session.prompter().message(QStringLiteral("请输入组名称"), {}, MsgIcon::None);
         return;
     }
     if (Combo1->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
-        m_session.prompter().message(taken);
+        m_session.prompter().message(taken, {}, MsgIcon::None);
         return;
     }
     try {
@@ -371,8 +371,7 @@ void frm票据管理人员设置::Command15_Click()
     } catch (const DbError &e) {
         // A group of that name added from another desk since the list was filled.
         m_session.prompter().message(e.isUniqueViolation() ? taken : e.text(), {},
-                                     e.isUniqueViolation() ? MsgIcon::Information
-                                                           : MsgIcon::Critical);
+                                     e.isUniqueViolation() ? MsgIcon::None : MsgIcon::Critical);
         return;
     }
     Picture1->hide();
@@ -408,9 +407,17 @@ void frm票据管理人员设置::Command17_Click()
 
 // Members.
 
+// The member chosen in the list: the selected entry. An entry that is only current
+// (the list took the focus) is not chosen and was never loaded into the editor.
+QListWidgetItem *frm票据管理人员设置::chosenMember() const
+{
+    const QList<QListWidgetItem *> selected = List1->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
 void frm票据管理人员设置::List1_Click()
 {
-    QListWidgetItem *item = List1->currentItem();
+    QListWidgetItem *item = chosenMember();
     if (!item) {
         return;
     }
@@ -484,7 +491,7 @@ void frm票据管理人员设置::岗位列表()
 void frm票据管理人员设置::Command3_Click()
 {
     if (!m_group) {
-        m_session.prompter().message(kChooseGroup);
+        m_session.prompter().message(kChooseGroup, {}, MsgIcon::None);
         return;
     }
     Text1->clear();
@@ -517,16 +524,16 @@ MemberRights frm票据管理人员设置::rights() const
 void frm票据管理人员设置::Command5_Click()
 {
     if (Text1->text().isEmpty() || !looksLikeDepartment(Text1->text())) {
-        m_session.prompter().message(QStringLiteral("请确定票据管理人所在部门"));
+        m_session.prompter().message(QStringLiteral("请确定票据管理人所在部门"), {}, MsgIcon::None);
         return;
     }
     if (Text3->text().isEmpty() || !looksLikePost(Text3->text())) {
-        m_session.prompter().message(QStringLiteral("请确定票据管理人的岗位"));
+        m_session.prompter().message(QStringLiteral("请确定票据管理人的岗位"), {}, MsgIcon::None);
         return;
     }
     if (m_addMode) {
         if (!m_group) {
-            m_session.prompter().message(kChooseGroup);
+            m_session.prompter().message(kChooseGroup, {}, MsgIcon::None);
             return;
         }
         if (!guarded([&] { 新数据(); })) {
@@ -557,7 +564,7 @@ void frm票据管理人员设置::新数据()
 
 void frm票据管理人员设置::保存数据()
 {
-    QListWidgetItem *item = List1->currentItem();
+    QListWidgetItem *item = chosenMember();
     if (!item) {
         return;
     }
@@ -567,7 +574,7 @@ void frm票据管理人员设置::保存数据()
 
 void frm票据管理人员设置::Command6_Click()
 {
-    QListWidgetItem *item = List1->currentItem();
+    QListWidgetItem *item = chosenMember();
     if (!item) {
         return;
     }

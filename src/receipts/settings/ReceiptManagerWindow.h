@@ -13,6 +13,7 @@ class QComboBox;
 class QFrame;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -92,6 +93,7 @@ private:
     void hideEditors();
     QRect cellRect(FlexGrid *grid, int row, int col) const;
     MemberRights rights() const;
+    QListWidgetItem *chosenMember() const;
     bool guarded(const std::function<void()> &work);
 
     Session &m_session;
