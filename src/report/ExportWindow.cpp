@@ -98,6 +98,13 @@ frmToExcel::frmToExcel(Session &session, QWidget *parent)
     connect(m_choice->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             &frmToExcel::Grid1_DblClick);
 
+    // Tab runs down the form: the path and its browse button, title, sheet.
+    setTabOrder(m_text[0], m_browse);
+    setTabOrder(m_browse, m_text[1]);
+    setTabOrder(m_text[1], m_text[2]);
+    setTabOrder(m_text[2], m_check);
+    setTabOrder(m_check, m_choice);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 0, 6, 6);
     layout->addWidget(m_toolbar);

@@ -49,6 +49,17 @@ private slots:
         QCOMPARE(choice->textMatrix(0, 1), QString("金额(借方)"));
         QCOMPARE(choice->rowTexts(1), (QStringList{"√", "√", "√", ""}));
         QCOMPARE(choice->colWidth(3), 0);
+        // Tab goes from the path to its browse button, then on to the title.
+        const auto tabFrom = [](QWidget *from) {
+            QWidget *next = from->nextInFocusChain();
+            while (next != from && !(next->focusPolicy() & Qt::TabFocus)) {
+                next = next->nextInFocusChain();
+            }
+            return next;
+        };
+        QWidget *browse = w->findChild<QWidget *>("Command1");
+        QCOMPARE(tabFrom(w->Text1(0)), browse);
+        QCOMPARE(tabFrom(browse), w->Text1(1));
 
         // A double click unticks column 2 (the grid reports it in its own
         // numbering), a click ticks it again.
