@@ -28,6 +28,16 @@ private:
         return out;
     }
 
+    // The widget that Tab moves to from w.
+    static QWidget *nextTabStop(QWidget *w)
+    {
+        QWidget *next = w->nextInFocusChain();
+        while (next != w && !(next->focusPolicy() & Qt::TabFocus)) {
+            next = next->nextInFocusChain();
+        }
+        return next;
+    }
+
 private slots:
     void keepsMachinesAndTheirDates()
     {
@@ -49,6 +59,10 @@ private slots:
 
         // Machines in service, shorter numbers first; the stopped one on request.
         QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("税控机列表"));
+        // Tab goes from the department box to its picker button, then to the type.
+        auto *pickerButton = Fixture::control<QWidget>(w, QStringLiteral("Command1"));
+        QCOMPARE(nextTabStop(department), pickerButton);
+        QCOMPARE(nextTabStop(pickerButton), static_cast<QWidget *>(types));
         QCOMPARE(machines(list), QStringList({"1", "2"}));
         Fixture::click(w, QStringLiteral("Check1"));
         QCOMPARE(machines(list), QStringList({"1", "2", "10"}));

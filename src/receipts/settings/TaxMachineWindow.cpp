@@ -86,6 +86,9 @@ void frm税控机设置::buildControls()
     Text[8]->setReadOnly(true);
     Command1 = place<QPushButton>(this, QStringLiteral("Command1"), {512, 44, 26, 26},
                                   QStringLiteral("…"));
+    // The department's picker button is next after its box.
+    setTabOrder(Text[2], Command1);
+    setTabOrder(Command1, Combo1);
     place<QLabel>(this, QStringLiteral("Label2"), {216, 318, 400, 22},
                   QStringLiteral("说明：设置了使用部门后才能设置启用日期"));
 
