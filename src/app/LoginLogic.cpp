@@ -214,8 +214,11 @@ bool LoginLookup::holdsPost(const LoginContext &login)
     if (login.UserCode.isEmpty() || login.isMaintenanceUser()) {
         return false;
     }
+    // Codes of fixed-width columns come back padded with blanks, as the database
+    // itself compares them.
     for (const PostChoice &choice : currentPosts(login.UserCode)) {
-        if (choice.fields.value(4) == login.PostCode && choice.fields.value(2) == login.DeptCode) {
+        if (choice.fields.value(4).trimmed() == login.PostCode.trimmed() &&
+            choice.fields.value(2).trimmed() == login.DeptCode.trimmed()) {
             return true;
         }
     }

@@ -36,8 +36,10 @@ protected:
         }
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const QPoint delta = wheel->angleDelta();
-        if (delta.y() == 0 && delta.x() != 0) {
-            return false; // a sideways wheel is not ours
+        if (delta.y() == 0) {
+            // A sideways wheel is not ours; an event without any turn (the start or
+            // end of a touchpad scroll) moves nothing.
+            return delta.x() == 0;
         }
         wheelStep(m_grid, delta.y());
         return true;

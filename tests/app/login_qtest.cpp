@@ -5,6 +5,7 @@
 #include "app/frmAbout.h"
 #include "app/frmLogin.h"
 #include "db/Schema.h"
+#include "platform/Fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +71,16 @@ void doubleClickEntry(frmLogin &dialog, int row)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
 }
 
+// With FINANCE_SCREENSHOTS set to a folder, saves a picture of the window there.
+void shot(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("FINANCE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QApplication::processEvents();
+        window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
+
 // Runs action on the modal re-login dialog once it is up.
 void whenDialogOpens(std::function<void(frmLogin &)> action)
 {
@@ -127,6 +138,7 @@ private slots:
 
     void initTestCase()
     {
+        installFontSubstitutions();
         QVERIFY(m_dir.isValid());
         m_connection = ensureDemoDatabase(m_dir.filePath(QStringLiteral("demo.db")));
         m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"), m_connection);
@@ -225,6 +237,7 @@ private slots:
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(0)->text(), QStringLiteral("财务部 出纳(主要)"));
         QCOMPARE(list->item(1)->text(), QStringLiteral("财务部 票据管理员(兼职)"));
+        shot(dialog, QStringLiteral("frmLogin"));
         doubleClickEntry(dialog, 1);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const LoginContext &login = m_session->login();
@@ -253,6 +266,7 @@ private slots:
         QCOMPARE(w->entryWindow(QStringLiteral("票据入库")), first);
         QCOMPARE(m_stockInBuilt, builtBefore + 1);
         QCOMPARE(w->mdiArea()->activeSubWindow()->widget(), first);
+        shot(*w, QStringLiteral("MDIForm1"));
     }
 
     void logOffThenAnotherUserGetsOnlyThatPostsRights()
@@ -411,6 +425,7 @@ private slots:
         const auto boxes = w->findChildren<frmAbout *>();
         QCOMPARE(boxes.size(), 1);
         QVERIFY(boxes.first()->isWindow());
+        shot(*boxes.first(), QStringLiteral("frmAbout"));
         QCOMPARE(boxes.first()->findChild<QLabel *>(QStringLiteral("Label7"))->text(),
                  QStringLiteral("物业财务处理系统1.0.0"));
         QTest::mouseClick(boxes.first()->findChild<QPushButton *>(QStringLiteral("cmdSysInfo")),

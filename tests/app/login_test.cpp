@@ -134,6 +134,13 @@ TEST_P(LoginTest, AChosenPostFillsTheContextTrimmed)
 
 TEST_P(LoginTest, LauncherContextMustNameACurrentPostOfAnEmployee)
 {
+    // A post code as a fixed-width column returns it: padded with blanks.
+    db().execute(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES (?, ?, ?)"),
+                 {QStringLiteral("1011"), QStringLiteral("孙强"), QStringLiteral("abc")});
+    db().execute(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, "
+                                "岗位类别代号) VALUES ('CW09    ', '复核', '02', '02')"));
+    db().execute(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位) "
+                                "VALUES ('1011', 'CW09    ', 1)"));
     struct Case
     {
         QString user;
@@ -148,6 +155,8 @@ TEST_P(LoginTest, LauncherContextMustNameACurrentPostOfAnEmployee)
         {QStringLiteral("1003"), QStringLiteral("CW02"), QStringLiteral("02"), false},
         {QStringLiteral("1005"), QStringLiteral("CW03"), QStringLiteral("02"), false},
         {QStringLiteral("9999"), QStringLiteral("CW01"), QStringLiteral("02"), false},
+        {QStringLiteral("1011"), QStringLiteral("CW09"), QStringLiteral("02"), true},
+        {QStringLiteral("1011"), QStringLiteral("CW0"), QStringLiteral("02"), false},
         {QStringLiteral("超级用户"), QStringLiteral("CW01"), QStringLiteral("02"), false},
         {QString(), QString(), QString(), false},
     };

@@ -57,9 +57,9 @@ TEST(WheelStep, AllRowsVisibleAsksForOneRowAndTheGridKeepsItsPlace)
 TEST(WheelHook, OnlyAHookedGridTakesWheelStepsAndUnhookingRestoresIt)
 {
     GridFixture f(40);
-    const auto wheel = [&](QPoint angle) {
+    const auto wheel = [&](QPoint angle, Qt::ScrollPhase phase = Qt::NoScrollPhase) {
         QWheelEvent e(QPointF(10, 10), f.grid.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
-                      angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                      angle, Qt::NoButton, Qt::NoModifier, phase, false);
         QApplication::sendEvent(f.grid.viewport(), &e);
     };
     HookWheel(f.grid);
@@ -68,6 +68,10 @@ TEST(WheelHook, OnlyAHookedGridTakesWheelStepsAndUnhookingRestoresIt)
     wheel(QPoint(0, -360)); // three notches at once are still one step
     EXPECT_EQ(f.grid.topRow(), 2);
     wheel(QPoint(-120, 0)); // sideways: not ours
+    EXPECT_EQ(f.grid.topRow(), 2);
+    // The start and end of a touchpad scroll carry no turn: nothing moves.
+    wheel(QPoint(0, 0), Qt::ScrollBegin);
+    wheel(QPoint(0, 0), Qt::ScrollEnd);
     EXPECT_EQ(f.grid.topRow(), 2);
     UnhookWheel(f.grid);
     EXPECT_FALSE(isWheelHooked(f.grid));
