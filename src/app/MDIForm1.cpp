@@ -301,11 +301,13 @@ QWidget *MDIForm1::openEntry(const QString &name)
 
 void MDIForm1::closeAllChildren()
 {
-    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
-        QPointer<QMdiSubWindow> guard(sub);
+    // One window at a time until none is left: closing one may take others with it.
+    for (QList<QMdiSubWindow *> subs = m_mdi->subWindowList(); !subs.isEmpty();
+         subs = m_mdi->subWindowList()) {
+        QPointer<QMdiSubWindow> sub(subs.first());
         sub->close();
-        if (guard) {
-            delete guard.data();
+        if (sub) {
+            delete sub.data();
         }
     }
     m_open.clear();

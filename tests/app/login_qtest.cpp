@@ -318,6 +318,31 @@ private slots:
         QVERIFY(!enabled(*w, "票据领用"));
     }
 
+    void logOffClosesWindowsThatCloseOthersOnTheWay()
+    {
+        m_session->setDatabase(Database::open(m_connection), m_connection);
+        m_session->login().UserCode = QStringLiteral("超级用户");
+        auto w = mainWindow();
+        w->menuControl(QStringLiteral("关于软件"))->trigger();
+        QPointer<frmAbout> about = w->findChild<frmAbout *>();
+        QVERIFY(about && about->isVisible());
+        QWidget *stockIn = w->openEntry(QStringLiteral("票据入库"));
+        QWidget *payment = w->openEntry(QStringLiteral("报销支付确认"));
+        QVERIFY(stockIn && payment);
+        // A window that takes a companion window with it when it goes.
+        QPointer<QWidget> companion = payment->parentWidget();
+        connect(stockIn, &QObject::destroyed, companion, [companion] { delete companion.data(); });
+
+        whenDialogOpens(
+            [](frmLogin &d) { typeLogin(d, QStringLiteral("1001"), QStringLiteral("123456")); });
+        w->logOff();
+        QVERIFY(!companion);
+        QVERIFY(w->mdiArea()->subWindowList().isEmpty());
+        QCOMPARE(m_session->login().PostCode, QStringLiteral("CW01"));
+        // The About box is a window of its own: log-off leaves it open.
+        QVERIFY(about && about->isVisible());
+    }
+
     void cancellingOrClosingTheReloginEndsTheProgram()
     {
         m_session->setDatabase(Database::open(m_connection), m_connection);
