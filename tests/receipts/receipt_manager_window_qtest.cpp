@@ -63,6 +63,7 @@ private slots:
         QCOMPARE(Fixture::control<QPushButton>(w, QStringLiteral("Command16"))->text(),
                  QStringLiteral("取消"));
         text5->setText(name);
+        Fixture::shot(w, QStringLiteral("manager-group-panel"));
         Fixture::click(w, QStringLiteral("Command15"));
         QCOMPARE(combo->count(), 3);
         QCOMPARE(combo->currentIndex(), -1);
@@ -127,6 +128,7 @@ private slots:
         Fixture::click(w, QStringLiteral("Command10"));
         Fixture::click(w, QStringLiteral("Command12"));
         QVERIFY(types->isVisible());
+        Fixture::shot(w, QStringLiteral("manager-types"));
         pick(types, QStringLiteral("03 定额发票(10元)[定额]"));
         Fixture::click(w, QStringLiteral("Command19"));
         QCOMPARE(typeGrid->rows(), 2);

@@ -88,6 +88,8 @@ private slots:
         QVERIFY(number->text().isEmpty());
         number->setText(QStringLiteral(" 2 "));
         Fixture::click(w, QStringLiteral("Command1"));
+        picker->expandAll();
+        Fixture::shot(w, QStringLiteral("machine-picker"));
         Fixture::pick(picker, QStringLiteral("12 金桥大厦管理处"));
         QCOMPARE(department->text(), QStringLiteral("金桥大厦管理处"));
         types->setCurrentIndex(1);
@@ -108,6 +110,7 @@ private slots:
         QVERIFY(frame->isVisible());
         QCOMPARE(frameLabel->text(), QStringLiteral("启用日期"));
         QCOMPARE(date->date(), QDate(2026, 6, 15));
+        Fixture::shot(w, QStringLiteral("machine-date"));
         Fixture::click(w, QStringLiteral("Command7"));
         QVERIFY(!frame->isVisible());
         QCOMPARE(startStop->text(), QStringLiteral("停用"));
