@@ -324,32 +324,90 @@ QStringList readSharedStrings(const QByteArray &data)
     return out;
 }
 
-struct NumberFormats
-{
-    std::vector<int> xfFormat; // cell style index -> number format id
-    QHash<int, QString> custom;
-};
+// The looks of a workbook's cell formats (cellXfs), in the terms the desk
+// keeps: number format, font size, alignment, and a border on all four sides.
+using CellFormats = std::vector<CellStyle>;
 
-NumberFormats readStyles(const QByteArray &data)
+int horizontalCode(QStringView name)
 {
-    NumberFormats out;
+    static const QHash<QString, int> codes = {
+        {QStringLiteral("left"), 2},       {QStringLiteral("center"), 3},
+        {QStringLiteral("right"), 4},      {QStringLiteral("fill"), 5},
+        {QStringLiteral("justify"), 6},    {QStringLiteral("centerContinuous"), 7},
+        {QStringLiteral("distributed"), 8}};
+    return codes.value(name.toString(), 0);
+}
+
+int verticalCode(QStringView name)
+{
+    static const QHash<QString, int> codes = {{QStringLiteral("top"), 1},
+                                              {QStringLiteral("center"), 2},
+                                              {QStringLiteral("bottom"), 3},
+                                              {QStringLiteral("justify"), 4},
+                                              {QStringLiteral("distributed"), 5}};
+    return codes.value(name.toString(), 0);
+}
+
+CellFormats readStyles(const QByteArray &data)
+{
+    CellFormats out;
     if (data.isEmpty()) {
         return out;
     }
+    QHash<int, QString> custom;    // number format id -> format code
+    std::vector<double> fontSizes; // by font id
+    std::vector<bool> boxed;       // by border id: all four sides drawn
+    QString section;               // numFmts, fonts, borders, cellXfs or another
+    int sides = 0;
     QXmlStreamReader xml(data);
-    bool inCellXfs = false;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"numFmt") {
-                out.custom.insert(attr(xml, u"numFmtId").toInt(), attr(xml, u"formatCode"));
-            } else if (xml.name() == u"cellXfs") {
-                inCellXfs = true;
-            } else if (inCellXfs && xml.name() == u"xf") {
-                out.xfFormat.push_back(attr(xml, u"numFmtId").toInt());
+            const QStringView name = xml.name();
+            if (name == u"numFmts" || name == u"fonts" || name == u"borders" ||
+                name == u"cellXfs" || name == u"cellStyleXfs" || name == u"dxfs") {
+                section = name.toString();
+            } else if (name == u"numFmt" && section == u"numFmts") {
+                custom.insert(attr(xml, u"numFmtId").toInt(), attr(xml, u"formatCode"));
+            } else if (name == u"font" && section == u"fonts") {
+                fontSizes.push_back(0);
+            } else if (name == u"sz" && section == u"fonts" && !fontSizes.empty()) {
+                fontSizes.back() = attr(xml, u"val").toDouble();
+            } else if (name == u"border" && section == u"borders") {
+                boxed.push_back(false);
+                sides = 0;
+            } else if (section == u"borders" && !boxed.empty() &&
+                       (name == u"left" || name == u"right" || name == u"top" ||
+                        name == u"bottom" || name == u"start" || name == u"end")) {
+                const QString style = attr(xml, u"style");
+                if (!style.isEmpty() && style != u"none") {
+                    ++sides;
+                }
+                boxed.back() = sides >= 4;
+            } else if (name == u"xf" && section == u"cellXfs") {
+                CellStyle s;
+                const int id = attr(xml, u"numFmtId").toInt();
+                if (custom.contains(id)) {
+                    s.numberFormat = custom.value(id);
+                } else if (id > 0 && id < 256) {
+                    s.numberFormatIndex = id;
+                }
+                const int font = attr(xml, u"fontId").toInt();
+                const double size =
+                    font >= 0 && font < static_cast<int>(fontSizes.size()) ? fontSizes[font] : 0;
+                // A size other than the workbook's default font's.
+                if (!fontSizes.empty() && size > 0 && size != fontSizes.front()) {
+                    s.fontSize = size;
+                }
+                const int border = attr(xml, u"borderId").toInt();
+                s.border = border >= 0 && border < static_cast<int>(boxed.size()) && boxed[border];
+                out.push_back(s);
+            } else if (name == u"alignment" && section == u"cellXfs" && !out.empty()) {
+                out.back().horizontal = horizontalCode(attr(xml, u"horizontal"));
+                out.back().vertical = verticalCode(attr(xml, u"vertical"));
             }
-        } else if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs") {
-            inCellXfs = false;
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == section) {
+            section.clear();
         }
     }
     checkXml(xml, QStringLiteral("styles"));
@@ -364,8 +422,21 @@ double userWidth(double stored)
     return pixels < 12 ? pixels / 12.0 : (pixels - 5.0) / 7.0;
 }
 
+// The look of cell format xf, or null for the default look.
+const CellStyle *formatOf(const CellFormats &formats, const QString &xf)
+{
+    if (xf.isEmpty()) {
+        return nullptr;
+    }
+    const int i = xf.toInt();
+    if (i < 0 || i >= static_cast<int>(formats.size()) || formats[i].isDefault()) {
+        return nullptr;
+    }
+    return &formats[i];
+}
+
 void readSheet(const QByteArray &data, Sheet &sheet, const QStringList &shared,
-               const NumberFormats &formats)
+               const CellFormats &formats)
 {
     QXmlStreamReader xml(data);
     int row = -1;    // the current <row>, when its cells carry no reference
@@ -389,6 +460,12 @@ void readSheet(const QByteArray &data, Sheet &sheet, const QStringList &shared,
             const QString r = attr(xml, u"r");
             row = r.isEmpty() ? row + 1 : r.toInt() - 1;
             nextCol = 0;
+            const QString custom = attr(xml, u"customFormat");
+            if (custom == u"1" || custom == u"true") {
+                if (const CellStyle *look = formatOf(formats, attr(xml, u"s"))) {
+                    sheet.setRowStyle(row, *look);
+                }
+            }
         } else if (name == u"c") {
             int cellRow = std::max(row, 0);
             int col = nextCol;
@@ -440,20 +517,8 @@ void readSheet(const QByteArray &data, Sheet &sheet, const QStringList &shared,
             if (cell.kind == SheetCell::Text && cell.text.isEmpty()) {
                 cell.kind = SheetCell::Empty;
             }
-            if (!style.isEmpty()) {
-                const int xf = style.toInt();
-                const int id = xf >= 0 && xf < static_cast<int>(formats.xfFormat.size())
-                                   ? formats.xfFormat[xf]
-                                   : 0;
-                if (id != 0) {
-                    CellStyle s;
-                    if (formats.custom.contains(id)) {
-                        s.numberFormat = formats.custom.value(id);
-                    } else if (id < 256) {
-                        s.numberFormatIndex = id;
-                    }
-                    sheet.setStyle(cellRow, col, s);
-                }
+            if (const CellStyle *look = formatOf(formats, style)) {
+                sheet.setStyle(cellRow, col, *look);
             }
         } else if (name == u"mergeCell") {
             const QStringList ends = attr(xml, u"ref").split(QLatin1Char(':'));
@@ -496,7 +561,7 @@ Workbook Workbook::read(const QString &path)
         checkXml(xml, QStringLiteral("workbook.xml.rels"));
     }
     const QStringList shared = readSharedStrings(zip.read(QStringLiteral("xl/sharedStrings.xml")));
-    const NumberFormats formats = readStyles(zip.read(QStringLiteral("xl/styles.xml")));
+    const CellFormats formats = readStyles(zip.read(QStringLiteral("xl/styles.xml")));
 
     Workbook book;
     QXmlStreamReader xml(zip.read(QStringLiteral("xl/workbook.xml")));

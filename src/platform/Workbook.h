@@ -115,10 +115,11 @@ private:
 };
 
 // A .xlsx workbook held in memory. read() takes the sheets of an existing file
-// (cell values, merges, column widths, number formats, hidden sheets); save()
-// writes the whole workbook anew. What read() does not take (charts, pictures,
-// macros, fonts, fills, borders, formulas' cached values, defined names) is not
-// written back.
+// (cell values, merges, column widths, hidden sheets, and of each cell and
+// formatted row its number format, font size, alignment and a border drawn
+// on all four sides); save() writes the whole workbook anew. What read() does
+// not take (charts, pictures, macros, font names and colours, fills, partial
+// borders, formulas' cached values, defined names) is not written back.
 class Workbook
 {
 public:

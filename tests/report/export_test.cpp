@@ -45,13 +45,18 @@ print(json.dumps(out, ensure_ascii=False))
 )PY";
 
 // An existing workbook: a summary sheet with a number, a date, a formula, a
-// merge and a width, and an old export sheet with a cell far out.
+// merge, a width, a font size, an alignment and a border, and an old export
+// sheet with a cell far out.
 const char *MakeScript = R"PY(
-import sys, datetime, openpyxl
+import sys, datetime, openpyxl, openpyxl.styles
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.title = "Summary"
 ws["A1"] = "保留"
+ws["A1"].font = openpyxl.styles.Font(size=16)
+ws["A1"].alignment = openpyxl.styles.Alignment(horizontal="right", vertical="center")
+thin = openpyxl.styles.Side(style="thin")
+ws["B2"].border = openpyxl.styles.Border(left=thin, right=thin, top=thin, bottom=thin)
 ws["B2"] = 123.5
 ws["B3"] = 76.5
 ws["B4"] = "=SUM(B2:B3)"
@@ -221,6 +226,12 @@ TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
     EXPECT_EQ(strings(kept[QStringLiteral("merges")]), QStringList{QStringLiteral("A5:B6")});
     EXPECT_NEAR(kept[QStringLiteral("widths")].toObject()[QStringLiteral("B")].toDouble(), 20.0,
                 0.75);
+    // The look of the kept cells: font size, alignment, a border all round.
+    EXPECT_EQ(kept[QStringLiteral("fonts")].toObject()[QStringLiteral("A1")].toDouble(), 16);
+    EXPECT_EQ(strings(kept[QStringLiteral("aligns")].toObject()[QStringLiteral("A1")]),
+              (QStringList{"right", "center"}));
+    EXPECT_EQ(strings(kept[QStringLiteral("borders")].toObject()[QStringLiteral("B2")]),
+              QStringList(4, QStringLiteral("thin")));
 
     // The reused sheet is cleared whole: nothing of the old export survives.
     const QJsonObject reused = sheet(book, QStringLiteral("明细"));
@@ -230,6 +241,14 @@ TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
     EXPECT_EQ(value(reused, QStringLiteral("C5")), QStringLiteral("12.50"));
     EXPECT_EQ(value(sheet(book, QStringLiteral("新表")), QStringLiteral("B5")),
               QStringLiteral("收据"));
+    // The first export, read back and written again with the second, still
+    // looks as it did: title size and alignment, bordered table.
+    EXPECT_EQ(reused[QStringLiteral("fonts")].toObject()[QStringLiteral("A1")].toDouble(), 14);
+    EXPECT_EQ(strings(reused[QStringLiteral("aligns")].toObject()[QStringLiteral("A3")]),
+              (QStringList{"right", "distributed"}));
+    EXPECT_EQ(reused[QStringLiteral("fonts")].toObject()[QStringLiteral("C5")].toDouble(), 10.5);
+    EXPECT_EQ(strings(reused[QStringLiteral("borders")].toObject()[QStringLiteral("C5")]),
+              QStringList(4, QStringLiteral("thin")));
 }
 
 #ifdef Q_OS_UNIX
