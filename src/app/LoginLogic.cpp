@@ -196,11 +196,19 @@ std::vector<PostChoice> LoginLookup::currentPosts(const QString &typedNumber)
             " ORDER BY CASE WHEN 岗位员工new.主要岗位 = 1 THEN 0 ELSE 1 END,"
             " 岗位信息new.岗位代号"),
         {typedNumber});
+    // The names a log-in stores; an empty one means the staff records are incomplete.
+    static const QString names[9] = {
+        QStringLiteral("姓名"),        {}, QStringLiteral("职能部门名称"), {},
+        QStringLiteral("岗位名称"),    {}, QStringLiteral("部门类别名称"), {},
+        QStringLiteral("岗位类别名称")};
     std::vector<PostChoice> out;
     while (q.next()) {
         PostChoice choice;
         choice.fields << typedNumber;
         for (int c = 0; c < 9; ++c) {
+            if (!names[c].isEmpty() && q.value(c).isNull()) {
+                throw DbError(QStringLiteral("员工岗位资料不完整：%1为空").arg(names[c]));
+            }
             choice.fields << variantToText(q.value(c));
         }
         choice.mainPost = !q.value(9).isNull() && q.value(9).toLongLong() != 0;

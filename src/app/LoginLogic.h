@@ -86,6 +86,8 @@ public:
     bool passwordMatches(const QString &typedNumber, const QString &password);
     // The employee's current post assignments, the main post first: employee not
     // left, assignment not ended, post, department and both categories present.
+    // Throws DbError when one of them lacks a name (employee, department, post or
+    // either category): such a post cannot be logged in under.
     std::vector<PostChoice> currentPosts(const QString &typedNumber);
     // True when the context names an employee still employed who currently holds
     // its post in its department (the launcher path's check).

@@ -109,6 +109,25 @@ TEST_P(LoginTest, PasswordAndPostsFollowTheStaffRecords)
     }
 }
 
+TEST_P(LoginTest, APostWhoseRecordsLackANameIsRefusedNotStoredBlank)
+{
+    // 1012 has no name; 1013 holds a post without a name.
+    db().execute(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES (?, NULL, ?)"),
+                 {QStringLiteral("1012"), QStringLiteral("abc")});
+    db().execute(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES (?, ?, ?)"),
+                 {QStringLiteral("1013"), QStringLiteral("周到"), QStringLiteral("abc")});
+    db().execute(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, "
+                                "岗位类别代号) VALUES ('CW08', NULL, '02', '02')"));
+    db().execute(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位) "
+                                "VALUES ('1012', 'CW03', 1)"));
+    db().execute(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位) "
+                                "VALUES ('1013', 'CW08', 1)"));
+    LoginLookup lookup(db());
+    EXPECT_THROW(lookup.currentPosts(QStringLiteral("1012")), DbError);
+    EXPECT_THROW(lookup.currentPosts(QStringLiteral("1013")), DbError);
+    EXPECT_EQ(lookup.currentPosts(QStringLiteral("1001")).size(), 1u);
+}
+
 TEST_P(LoginTest, AChosenPostFillsTheContextTrimmed)
 {
     const std::vector<PostChoice> posts = LoginLookup(db()).currentPosts(QStringLiteral("1002"));
