@@ -19,6 +19,9 @@ bool printWithDialog(QWidget *parent, const PageDrawing &draw)
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, parent);
+    // A job prints every page it draws: offering a page range would promise
+    // what the printout does not keep.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

@@ -5,6 +5,8 @@
 #include "report/PrintPreviewWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPrintDialog>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -107,6 +109,34 @@ private slots:
         printed.clear();
         w->Toolbar1_ButtonClick("打印");
         QCOMPARE(printed.allTexts(), QStringList{});
+        delete w;
+    }
+
+    // The print dialog offers no page range: a job prints every page it draws.
+    // Cancelling it prints nothing.
+    void printDialogOffersNoPageRange()
+    {
+        test::ReportSession rs;
+        QWidget main;
+        main.show();
+        bool drawn = false;
+        QPointer<frm打印预览> w = showPrintPreview(rs.session, &main, "票据领用记录",
+                                                   [&](PageSurface &) { drawn = true; });
+        drawn = false;
+        bool offered = true;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                seen = true;
+                offered = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+                dialog->reject();
+            }
+        });
+        w->findChild<QAction *>("打印")->trigger();
+        QVERIFY(seen);
+        QVERIFY(!offered);
+        QVERIFY(!drawn);
+        QCOMPARE(rs.prompter.texts(), QStringList{});
         delete w;
     }
 
