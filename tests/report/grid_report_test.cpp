@@ -148,6 +148,53 @@ INSTANTIATE_TEST_SUITE_P(Slots, GridReportPaging,
                                            PagingCase{11, {5, 5, 1}}),
                          [](const auto &info) { return std::to_string(info.param.rows) + "rows"; });
 
+// The heading's lines stack from the top of the page; the heading row begins
+// one report-font line below them (two with a subtitle); its left rules reach
+// 45 below the row, the closing rule on the right ends at the row.
+TEST_F(GridReportTest, HeadingRowSitsBelowTheHeadingLines)
+{
+    RecordingPageSurface probe;
+    probe.setFontName(QStringLiteral("宋体"));
+    probe.setFontSize(16);
+    probe.setFontBold(true);
+    const double bold = probe.textHeight();
+    probe.setFontBold(false);
+    const double regular = probe.textHeight();
+    probe.setFontSize(9);
+    const double report = probe.textHeight();
+    EXPECT_DOUBLE_EQ(标题高度(probe, false, QStringLiteral("宋体"), 9), bold * 1.5 + regular);
+
+    const double y0 = bold + regular / 2 + regular + regular;
+    for (const bool subtitle : {false, true}) {
+        RecordingPageSurface page;
+        const double top = y0 + report * (subtitle ? 2 : 1);
+        EXPECT_DOUBLE_EQ(标题打印(page, Org, Title, subtitle ? QStringLiteral("副") : QString(),
+                                  QStringLiteral("宋体"), 9, grid, 0, 1000),
+                         top + P)
+            << subtitle;
+        int left = 0;
+        int closing = 0;
+        for (const Step &st : page.pages()[0]) {
+            if (st.kind == Step::Line && st.a.x() == st.b.x()) {
+                EXPECT_DOUBLE_EQ(st.a.y(), top);
+                if (st.a.x() == 1000 + 4700) {
+                    ++closing;
+                    EXPECT_DOUBLE_EQ(st.b.y(), top + P);
+                } else {
+                    ++left;
+                    EXPECT_DOUBLE_EQ(st.b.y(), top + P + 45);
+                }
+            }
+        }
+        EXPECT_EQ(left, 3);
+        EXPECT_EQ(closing, 1);
+        const Step *org = findText(page, 0, Org);
+        ASSERT_TRUE(org);
+        EXPECT_DOUBLE_EQ(org->a.y(), 0);
+        EXPECT_TRUE(org->bold);
+    }
+}
+
 TEST_F(GridReportTest, SubtitleAndFinanceFormatCostRows)
 {
     fill(5);
