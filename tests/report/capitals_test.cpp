@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace fin {
 namespace {
 
@@ -11,6 +14,11 @@ struct Case
     const char *amount;
     const char *expected;
 };
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << '"' << c.amount << '"';
+}
 
 class CapitalsTest : public ::testing::TestWithParam<Case>
 {
@@ -21,6 +29,24 @@ TEST_P(CapitalsTest, WritesTheAmount)
     const Case c = GetParam();
     EXPECT_EQ(AmountToChineseCapitals(QString::fromUtf8(c.amount)), QString::fromUtf8(c.expected))
         << c.amount;
+}
+
+// Test names from the amounts: "12.5" -> amount12p5, "-1" -> amountminus1.
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    std::string out = "amount";
+    for (const char ch : std::string(info.param.amount)) {
+        if (std::isalnum(static_cast<unsigned char>(ch))) {
+            out += ch;
+        } else if (ch == '.') {
+            out += 'p';
+        } else if (ch == '-') {
+            out += "minus";
+        } else {
+            out += '_';
+        }
+    }
+    return out + "_" + std::to_string(info.index);
 }
 
 // The amounts a voucher can carry, with the edges of the unit table.
@@ -35,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"100005000", "壹亿伍仟圆整"}, Case{"1000000000000", "壹万亿圆整"},
                       Case{"-25.3", "贰拾伍圆叁角"}, Case{"12.34567", "壹拾贰圆叁角肆分伍厘柒毫"},
                       Case{"123456789.1234",
-                           "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖圆壹角贰分叁厘肆毫"}));
+                           "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖圆壹角贰分叁厘肆毫"}),
+    caseName);
 
 // Reading the text, rounding at the fourth decimal (halves away from zero, in
 // decimal: 0.00005 is no binary fraction) and the largest amounts.
@@ -49,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"999999999999999.9999", "玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖"
                                                    "仟玖佰玖拾玖圆玖角玖分玖厘玖毫"},
                       Case{"999999999999999.99995", ""}, Case{"1000000000000000", ""},
-                      Case{"12345678901234567890", ""}));
+                      Case{"12345678901234567890", ""}),
+    caseName);
 
 } // namespace
 } // namespace fin
