@@ -51,7 +51,16 @@ TEST_P(ReceiptManagerSettingsTest, DeletingAGroupTakesItsRowsAlongAndNothingElse
     ASSERT_GT(count(QStringLiteral("票据管理人员"), finance), 0);
     const int officeMembers = count(QStringLiteral("票据管理人员"), offices);
 
-    s.deleteGroup(finance);
+    // While the group owns a receipt book it stays whole.
+    db().execute(
+        QStringLiteral("INSERT INTO 票据入库单 (入库单编号, 管理人ID, 状态) VALUES (?, ?, ?)"),
+        {QStringLiteral("2026-00000001"), finance, QStringLiteral("在库")});
+    EXPECT_FALSE(s.deleteGroup(finance));
+    EXPECT_EQ(count(QStringLiteral("票据管理人组"), finance), 1);
+    EXPECT_GT(count(QStringLiteral("票据管理人员"), finance), 0);
+    db().execute(QStringLiteral("DELETE FROM 票据入库单"));
+
+    EXPECT_TRUE(s.deleteGroup(finance));
     for (const char *table :
          {"票据管理人组", "票据管理人员", "票据管理人管理部门", "票据管理人票据类型"}) {
         SCOPED_TRACE(table);

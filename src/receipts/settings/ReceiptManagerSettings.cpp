@@ -73,9 +73,12 @@ void ReceiptManagerSettings::renameGroup(qint64 groupId, const QString &name)
                  {name, groupId});
 }
 
-void ReceiptManagerSettings::deleteGroup(qint64 groupId)
+bool ReceiptManagerSettings::deleteGroup(qint64 groupId)
 {
     Transaction tx(m_db);
+    if (m_db.exists(QStringLiteral("SELECT 1 FROM 票据入库单 WHERE 管理人ID = ?"), {groupId})) {
+        return false;
+    }
     for (const char *table :
          {"票据管理人员", "票据管理人管理部门", "票据管理人票据类型", "票据管理人组"}) {
         m_db.execute(
@@ -83,6 +86,7 @@ void ReceiptManagerSettings::deleteGroup(qint64 groupId)
             {groupId});
     }
     tx.commit();
+    return true;
 }
 
 std::vector<MemberListItem> ReceiptManagerSettings::members(qint64 groupId)

@@ -75,8 +75,10 @@ public:
     // Throws DbError (a unique violation when the name is taken).
     qint64 createGroup(const QString &name);
     void renameGroup(qint64 groupId, const QString &name);
-    // Deletes the group with its members, departments and receipt types, all or nothing.
-    void deleteGroup(qint64 groupId);
+    // Deletes the group with its members, departments and receipt types, all or
+    // nothing. A group that still owns receipt books is kept (false): its books
+    // would otherwise belong to no group and drop out of every receipt window.
+    bool deleteGroup(qint64 groupId);
 
     // The active members whose post still exists, in the order they were added.
     std::vector<MemberListItem> members(qint64 groupId);

@@ -384,7 +384,11 @@ void frm票据管理人员设置::Command14_Click()
         return;
     }
     guarded([&] {
-        m_logic.deleteGroup(m_groupPanelTag.toLongLong());
+        if (!m_logic.deleteGroup(m_groupPanelTag.toLongLong())) {
+            m_session.prompter().message(QStringLiteral("这个组还有入库的票据簿，不能删除！"), {},
+                                         MsgIcon::Information);
+            return;
+        }
         fillGroups();
         // Its members, departments and receipt types went with it.
         List1->clear();
