@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -17,6 +18,8 @@ namespace fin {
 namespace {
 
 constexpr double TwipsPerPixel = 15.0;
+// How far one notch of the mouse wheel scrolls the page, in twips.
+constexpr int WheelStep = 3 * 240;
 
 int px(double twips)
 {
@@ -124,6 +127,7 @@ frm打印预览::frm打印预览(Session &session, QWidget *parent)
 
     m_page = new PageWidget(m_view, *m_surface);
     m_page->resize(px(PageWidth), px(PageHeight));
+    m_page->installEventFilter(this);
     m_surface->widget = m_page;
 
     m_bar = new QScrollBar(Qt::Vertical, m_view);
@@ -211,6 +215,13 @@ bool frm打印预览::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::Resize) {
         Picture1_Resize();
+    }
+    // The mouse wheel over the page scrolls it, three lines of text a notch.
+    if ((watched == m_view || watched == m_page) && event->type() == QEvent::Wheel &&
+        m_bar->isVisible()) {
+        const int notches = static_cast<QWheelEvent *>(event)->angleDelta().y();
+        m_bar->setValue(m_bar->value() - notches * WheelStep / 120);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

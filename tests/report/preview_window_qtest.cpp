@@ -44,6 +44,18 @@ private slots:
         // At the bottom, the page's bottom edge meets the view's.
         bar->setValue(bar->maximum());
         QVERIFY(qAbs(page->y() + page->height() - view->height()) <= 1);
+        // The mouse wheel over the page scrolls it, and stops at the ends.
+        bar->setValue(0);
+        QWheelEvent down(QPointF(10, 10), page->mapToGlobal(QPointF(10, 10)), {}, {0, -120},
+                         Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(page, &down);
+        QCOMPARE(bar->value(), 720);
+        QCOMPARE(page->y(), -48);
+        QWheelEvent up(QPointF(10, 10), page->mapToGlobal(QPointF(10, 10)), {}, {0, 240},
+                       Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(page, &up);
+        QCOMPARE(bar->value(), 0);
+        bar->setValue(bar->maximum());
         // A resize scrolls back to the top.
         w->resize(880, 520);
         QCOMPARE(bar->value(), 0);
