@@ -84,6 +84,27 @@ TEST(PdfReportTest, PrintsHeadingsRowsAndFootersIntoPdf)
     EXPECT_TRUE(pages[1].contains(QStringLiteral("500.00")));
 }
 
+// A printer that cannot start the job: the print button's call tells the user
+// and returns; nothing is thrown at the window.
+TEST(PdfReportTest, PrinterThatCannotStartIsReported)
+{
+    test::ReportSession rs;
+    setPrintJobRunner([](QWidget *, const PageDrawing &draw) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("/nonexistent-folder/report.pdf"));
+        PrinterPageSurface surface(printer);
+        draw(surface);
+        return true;
+    });
+    FlexGrid grid;
+    grid.setHeadings({QStringLiteral("票据编号")});
+    grid.addRow({QStringLiteral("PJ0001")});
+    EXPECT_NO_THROW(网格打印(rs.session, grid, 1, QStringLiteral("清单"), QString(), true, 0));
+    setPrintJobRunner({});
+    EXPECT_EQ(rs.prompter.texts(), QStringList{QStringLiteral("打印失败：打印机无法开始打印")});
+}
+
 // A print that fails half-way leaves no PDF behind.
 TEST(PdfReportTest, AbortedJobLeavesNoFile)
 {
