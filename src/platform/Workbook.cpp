@@ -565,10 +565,19 @@ Workbook Workbook::read(const QString &path)
 
     Workbook book;
     QXmlStreamReader xml(zip.read(QStringLiteral("xl/workbook.xml")));
+    int activeTab = 0; // counts every sheet, chart sheets too
+    int tab = -1;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"sheet") {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
             continue;
         }
+        if (xml.name() == u"workbookView") {
+            activeTab = attr(xml, u"activeTab").toInt();
+        }
+        if (xml.name() != u"sheet") {
+            continue;
+        }
+        ++tab;
         const QString target = targets.value(attr(xml, u"id"));
         if (target.isEmpty()) {
             continue; // a chart sheet or a dialog sheet: not kept
@@ -577,6 +586,9 @@ Workbook Workbook::read(const QString &path)
         const QString state = attr(xml, u"state");
         sheet.hidden = state == u"hidden" || state == u"veryHidden";
         readSheet(zip.read(target), sheet, shared, formats);
+        if (tab == activeTab) {
+            book.activeSheet = sheet.name();
+        }
         book.m_sheets.push_back(std::move(sheet));
     }
     checkXml(xml, QStringLiteral("workbook"));
@@ -655,6 +667,11 @@ public:
         for (int i = 0; i < static_cast<int>(book.sheets().size()); ++i) {
             if (!book.sheets()[i].hidden && firstVisible < 0) {
                 firstVisible = i;
+            }
+        }
+        for (int i = 0; i < static_cast<int>(book.sheets().size()); ++i) {
+            if (!book.sheets()[i].hidden && book.sheets()[i].name() == book.activeSheet) {
+                firstVisible = i; // the sheet the workbook opens on
             }
         }
         for (int i = 0; i < static_cast<int>(book.sheets().size()); ++i) {

@@ -134,6 +134,9 @@ public:
     // sheet's name apart from letter case).
     Sheet &add(const QString &name);
     QStringList sheetNames() const;
+    // The sheet the workbook opens on: its name, or empty for the first
+    // visible sheet. A hidden or missing sheet counts as empty.
+    QString activeSheet;
 
     // Writes the workbook to a temporary file beside path and then puts it in
     // place of path, so a failure never leaves a half-written file there.

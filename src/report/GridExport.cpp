@@ -107,6 +107,7 @@ void exportGridToWorkbook(const FlexGrid &grid, const GridExportLayout &layout, 
         sheet = &book.add(sheetName);
     }
     sheet->hidden = false;
+    book.activeSheet = sheet->name(); // the workbook opens on the list
     fillExportSheet(*sheet, grid, layout);
     book.save(path);
 }

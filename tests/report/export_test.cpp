@@ -24,7 +24,8 @@ namespace {
 const char *DumpScript = R"PY(
 import json, sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
-out = {"sheets": wb.sheetnames, "data": {}}
+out = {"sheets": wb.sheetnames, "active": wb.active.title, "data": {},
+       "selected": [ws.title for ws in wb.worksheets if ws.sheet_view.tabSelected]}
 for ws in wb.worksheets:
     d = {"cells": {}, "borders": {}, "fonts": {}, "aligns": {}, "formats": {}}
     for row in ws.iter_rows():
@@ -215,6 +216,9 @@ TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
     const QJsonObject book = dump(path);
     EXPECT_EQ(strings(book[QStringLiteral("sheets")]),
               (QStringList{"Summary", QStringLiteral("明细"), QStringLiteral("新表")}));
+    // It opens on the list exported last, that sheet alone selected.
+    EXPECT_EQ(book[QStringLiteral("active")].toString(), QStringLiteral("新表"));
+    EXPECT_EQ(strings(book[QStringLiteral("selected")]), QStringList{QStringLiteral("新表")});
     const QJsonObject kept = sheet(book, QStringLiteral("Summary"));
     EXPECT_EQ(value(kept, QStringLiteral("A1")), QStringLiteral("保留"));
     EXPECT_EQ(type(kept, QStringLiteral("B2")), QStringLiteral("float"));
