@@ -331,22 +331,31 @@ private:
         }
     }
 
-    // SQLite keeps dates as text: day "yyyy-MM-dd", time "yyyy-MM-dd hh:mm:ss",
-    // so that a day bound as a QDate compares correctly with both.
+    // Times go to the server as the desk's wall-clock time. SQLite keeps dates as
+    // text: a day (or a time at midnight) "yyyy-MM-dd", any other time
+    // "yyyy-MM-dd hh:mm:ss", so that days and times compare correctly with each
+    // other. Qt's PostgreSQL driver would send a time as UTC, which a TIMESTAMP
+    // column then keeps in the server's zone; a plain text keeps the desk's time.
     QVariant adapt(const QVariant &v) const
     {
-        if (m_spec.backend == Backend::SQLite) {
-            if (v.typeId() == QMetaType::QDateTime) {
-                return v.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                  : QVariant(v.toDateTime().toString(
-                                        QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-            }
-            if (v.typeId() == QMetaType::QDate) {
-                return v.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                  : QVariant(v.toDate().toString(Qt::ISODate));
-            }
+        const int type = v.typeId();
+        if (m_spec.backend == Backend::SqlServer ||
+            (type != QMetaType::QDateTime && type != QMetaType::QDate) ||
+            (m_spec.backend == Backend::PostgreSQL && type == QMetaType::QDate)) {
+            return v;
         }
-        return v;
+        const QDateTime dt = type == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+                                                      : v.toDateTime().toLocalTime();
+        if (v.isNull() || !dt.isValid()) {
+            return QVariant(QMetaType::fromType<QString>());
+        }
+        if (m_spec.backend == Backend::PostgreSQL) {
+            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        }
+        if (dt.time() == QTime(0, 0)) {
+            return dt.date().toString(Qt::ISODate);
+        }
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
 
     void prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)

@@ -206,6 +206,15 @@ TEST_P(DatabaseTest, DayRangeKeepsRecordsWithATimeOfDayAndDateTextsMatchTheStyle
                           {day, day.addDays(1)})
                   .toInt(),
               2);
+    // The same range bound as times at midnight: the day-only row is the day's start.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证 WHERE 日期 >= ? AND 日期 < ?"),
+                          {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))})
+                  .toInt(),
+              2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证 WHERE 日期 = ?"),
+                          {QDateTime(day.addDays(1), QTime(0, 0))})
+                  .toInt(),
+              1);
     const SqlDialect &d = db().dialect();
     QSqlQuery q = db().query(QStringLiteral("SELECT %1, %2, %3, 日期 FROM 凭证 WHERE 编号 = ?")
                                  .arg(d.dateText112(QStringLiteral("日期")),
@@ -217,6 +226,47 @@ TEST_P(DatabaseTest, DayRangeKeepsRecordsWithATimeOfDayAndDateTextsMatchTheStyle
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("2026.12.12"));
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("2026-12-12"));
     EXPECT_EQ(variantToDateTime(q.value(3)), QDateTime(day, QTime(23, 59, 30)));
+}
+
+TEST_P(DatabaseTest, TimesKeepTheDesksClockWhateverTheServersZone)
+{
+    makeTables();
+    if (db().backend() == Backend::PostgreSQL) {
+        // A server in another zone than the desk.
+        db().execute(QStringLiteral("SET TIME ZONE 'Asia/Kathmandu'"));
+    }
+    const QDateTime local(QDate(2026, 12, 12), QTime(23, 59, 30));
+    const struct
+    {
+        QDateTime bound;
+        const char *stored;
+    } cases[] = {
+        {local, "2026-12-12 23:59:30"},
+        {local.toUTC(), "2026-12-12 23:59:30"},
+        {local.toOffsetFromUtc(-11 * 3600), "2026-12-12 23:59:30"},
+        {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), "2026-01-01 00:00:00"},
+    };
+    const QString text =
+        db().dialect().dateTextIso(QStringLiteral("日期")) + QStringLiteral(" || ' ' || ") +
+        (db().backend() == Backend::PostgreSQL ? QStringLiteral("to_char(日期, 'HH24:MI:SS')")
+                                               : QStringLiteral("strftime('%H:%M:%S', 日期)"));
+    int no = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bound.toString(Qt::ISODate).toStdString());
+        db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 日期) VALUES (?, ?)"),
+                     {++no, c.bound});
+        QSqlQuery q =
+            db().query(QStringLiteral("SELECT 日期, %1 FROM 凭证 WHERE 编号 = ?").arg(text), {no});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(variantToDateTime(q.value(0)), c.bound);
+        EXPECT_EQ(q.value(1).toString(), QString::fromUtf8(c.stored));
+        EXPECT_TRUE(db().exists(QStringLiteral("SELECT 1 FROM 凭证 WHERE 编号 = ? AND 日期 = ?"),
+                                {no, c.bound}));
+    }
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 日期) VALUES (?, ?)"),
+                 {++no, QDateTime()});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证 WHERE 日期 IS NULL")).toInt(),
+              1);
 }
 
 TEST_P(DatabaseTest, MoneyColumnsReadBackExactly)
