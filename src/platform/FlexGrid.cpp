@@ -168,6 +168,7 @@ void FlexGrid::setRows(int rows)
     m_model->beginResetModel();
     m_model->m_cells.resize(rows);
     m_model->endResetModel();
+    showCurrentRow();
 }
 
 int FlexGrid::cols() const
@@ -183,6 +184,7 @@ void FlexGrid::setCols(int cols)
     for (int c = 0; c < static_cast<int>(m_colWidths.size()) && c < cols; ++c) {
         setColumnWidth(c, m_colWidths[c] / TwipsPerPixel);
     }
+    showCurrentRow();
 }
 
 int FlexGrid::fixedRows() const
@@ -199,6 +201,7 @@ void FlexGrid::setFixedRows(int fixedRows)
     }
     m_model->endResetModel();
     horizontalHeader()->setVisible(m_model->m_fixedRows > 0);
+    showCurrentRow();
 }
 
 int FlexGrid::fixedCols() const
@@ -376,6 +379,16 @@ void FlexGrid::addRow(const QStringList &cells)
     m_model->beginInsertRows({}, r, r);
     m_model->m_cells.push_back(cells);
     m_model->endInsertRows();
+    showCurrentRow();
+}
+
+void FlexGrid::showCurrentRow()
+{
+    // row() names the first data row while no cell is current; the clerk sees
+    // that row marked, as the row a button will act on.
+    if (!currentIndex().isValid() && m_model->rowCount() > 0) {
+        setCurrentIndex(m_model->index(0, 0));
+    }
 }
 
 void FlexGrid::setDataRows(std::vector<QStringList> rows)
@@ -387,6 +400,7 @@ void FlexGrid::setDataRows(std::vector<QStringList> rows)
         m_model->m_cells.push_back(std::move(r));
     }
     m_model->endResetModel();
+    showCurrentRow();
 }
 
 QStringList FlexGrid::rowTexts(int row) const

@@ -87,6 +87,8 @@ signals:
     void cellDoubleClicked(int row, int col);
 
 private:
+    void showCurrentRow();
+
     FlexGridModel *m_model;
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;

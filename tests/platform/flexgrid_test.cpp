@@ -1,0 +1,89 @@
+#include "platform/FlexGrid.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <gtest/gtest.h>
+
+namespace fin {
+namespace {
+
+// A list as the windows fill it: one heading row, data rows below.
+struct ListGrid
+{
+    ListGrid()
+    {
+        grid.setCols(4);
+        grid.setHeadings({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("金额"),
+                          QStringLiteral("状态")});
+        grid.setDataRows({{QStringLiteral("0012"), QStringLiteral("收据"),
+                           QStringLiteral("1200.50"), QStringLiteral("在库")},
+                          {QStringLiteral("0013"), QStringLiteral("发票 甲"),
+                           QStringLiteral("-7.25"), QString()}});
+    }
+
+    Qt::Alignment alignment(int row, int col) const
+    {
+        return grid.model()
+            ->data(grid.model()->index(row - grid.fixedRows(), col), Qt::TextAlignmentRole)
+            .value<Qt::Alignment>();
+    }
+    QList<int> markedRows() const
+    {
+        QList<int> out;
+        for (const QModelIndex &i : grid.selectionModel()->selectedRows()) {
+            out << i.row() + grid.fixedRows();
+        }
+        return out;
+    }
+
+    FlexGrid grid;
+};
+
+TEST(FlexGrid, HeadingRowsShowInTheHeaderAndDataRowsKeepTheGridsNumbering)
+{
+    ListGrid g;
+    EXPECT_EQ(g.grid.rows(), 3);
+    EXPECT_EQ(g.grid.model()->rowCount(), 2);
+    EXPECT_EQ(g.grid.textMatrix(0, 1), QStringLiteral("名称"));
+    EXPECT_EQ(g.grid.textMatrix(2, 1), QStringLiteral("发票 甲"));
+    EXPECT_EQ(g.grid.model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("金额"));
+    EXPECT_EQ(g.grid.rowTexts(1), (QStringList{QStringLiteral("0012"), QStringLiteral("收据"),
+                                               QStringLiteral("1200.50"), QStringLiteral("在库")}));
+}
+
+TEST(FlexGrid, GeneralAlignmentPutsNumbersRightAndTextLeft)
+{
+    ListGrid g;
+    EXPECT_TRUE(g.alignment(1, 0) & Qt::AlignRight);
+    EXPECT_TRUE(g.alignment(1, 2) & Qt::AlignRight);
+    EXPECT_TRUE(g.alignment(2, 2) & Qt::AlignRight);
+    EXPECT_TRUE(g.alignment(1, 1) & Qt::AlignLeft);
+    g.grid.setColAlignment(2, FlexGrid::CenterCenter);
+    EXPECT_TRUE(g.alignment(1, 2) & Qt::AlignHCenter);
+}
+
+TEST(FlexGrid, TheRowButtonsActOnIsTheRowTheClerkSeesMarked)
+{
+    ListGrid g;
+    // Filled: the first data row is current and marked.
+    EXPECT_EQ(g.grid.row(), 1);
+    EXPECT_EQ(g.markedRows(), QList<int>{1});
+    g.grid.setRow(2);
+    EXPECT_EQ(g.markedRows(), QList<int>{2});
+    EXPECT_EQ(g.grid.text(), QStringLiteral("0013"));
+    // Refilled, and filled row by row after clearing.
+    g.grid.setDataRows({{QStringLiteral("9")}});
+    EXPECT_EQ(g.grid.row(), 1);
+    EXPECT_EQ(g.markedRows(), QList<int>{1});
+    g.grid.clearData();
+    EXPECT_TRUE(g.markedRows().isEmpty());
+    g.grid.addRow({QStringLiteral("a")});
+    g.grid.addRow({QStringLiteral("b")});
+    EXPECT_EQ(g.markedRows(), QList<int>{1});
+    EXPECT_EQ(g.grid.text(), QStringLiteral("a"));
+}
+
+} // namespace
+} // namespace fin
