@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -28,6 +29,14 @@ QString QtSettingsStore::value(const QString &section, const QString &key) const
 
 void QtSettingsStore::setValue(const QString &section, const QString &key, const QString &value)
 {
+    // The file may hold a database password: it is created owner-only before
+    // anything is written, and later writes keep its permissions.
+    const QString path = m_settings->fileName();
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     m_settings->setValue(section + QLatin1Char('/') + key, value);
     m_settings->sync();
     restrict();

@@ -376,5 +376,29 @@ TEST(ConnectionString, AFailedOpenNeverShowsThePassword)
     }
 }
 
+// The server names the refused user and database in its answer; when they equal
+// the password, the password still never shows.
+TEST(ConnectionStringPostgres, AServersRefusalNeverShowsThePassword)
+{
+    if (!test::postgresWanted()) {
+        GTEST_SKIP() << "FINANCE_TEST_PG is not set";
+    }
+    const QString secret = QStringLiteral("Zz9-secret-Qq");
+    for (const char *key : {"User ID", "Database"}) {
+        SCOPED_TRACE(key);
+        try {
+            Database::open(qEnvironmentVariable("FINANCE_TEST_PG") + QLatin1Char(';') +
+                           QString::fromLatin1(key) + QLatin1Char('=') + secret +
+                           QStringLiteral(";Password=") + secret);
+            FAIL() << "the server took an unknown " << key;
+        } catch (const DbError &e) {
+            EXPECT_FALSE(e.text().contains(QStringLiteral("secret-Qq"))) << e.text().toStdString();
+            // The server did answer, naming what it refused.
+            EXPECT_TRUE(e.text().contains(QStringLiteral("does not exist")))
+                << e.text().toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace fin
