@@ -17,6 +17,8 @@ using namespace fin;
 
 namespace {
 
+bool g_failed = false;
+
 void makeTable(Database &db)
 {
     db.execute(QStringLiteral("DROP TABLE IF EXISTS 压测票据"));
@@ -68,6 +70,7 @@ double rowsPerSecond(Database &db, int rows, Way way)
     const int stored = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 压测票据")).toInt();
     if (stored != rows) {
         std::fprintf(stderr, "expected %d rows, found %d\n", rows, stored);
+        g_failed = true;
     }
     db.execute(QStringLiteral("DROP TABLE 压测票据"));
     return rows / seconds;
@@ -104,5 +107,5 @@ int main(int argc, char **argv)
     } else {
         std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
     }
-    return 0;
+    return g_failed ? 1 : 0;
 }
