@@ -269,6 +269,49 @@ TEST_P(DatabaseTest, TimesKeepTheDesksClockWhateverTheServersZone)
               1);
 }
 
+TEST_P(DatabaseTest, DialectPiecesAgreeOnEveryBackEnd)
+{
+    makeTables();
+    for (int i = 1; i <= 3; ++i) {
+        db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 摘要) VALUES (?, ?)"),
+                     {i, QStringLiteral("翠湖花园管理处")});
+    }
+    const SqlDialect &d = db().dialect();
+    int rows = 0;
+    for (QSqlQuery q =
+             db().query(d.limit(QStringLiteral("SELECT 编号 FROM 凭证 ORDER BY 编号 DESC"), 2));
+         q.next();) {
+        EXPECT_EQ(q.value(0).toInt(), 3 - rows);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+
+    const QString summary = QStringLiteral("摘要");
+    const struct
+    {
+        QString expr;
+        QVariant param;
+        QString expected;
+    } cases[] = {
+        {d.length(summary), {}, QStringLiteral("7")},
+        {d.position(QStringLiteral("?"), summary), QStringLiteral("花园"), QStringLiteral("3")},
+        {d.position(QStringLiteral("?"), summary), QStringLiteral("仓库"), QStringLiteral("0")},
+        {d.concat({QStringLiteral("?"), summary}), QStringLiteral("1 "),
+         QStringLiteral("1 翠湖花园管理处")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expr.toStdString());
+        QVariantList params;
+        if (c.param.isValid()) {
+            params << c.param;
+        }
+        params << 1;
+        EXPECT_EQ(variantToText(db().scalar(
+                      QStringLiteral("SELECT %1 FROM 凭证 WHERE 编号 = ?").arg(c.expr), params)),
+                  c.expected);
+    }
+}
+
 TEST_P(DatabaseTest, MoneyColumnsReadBackExactly)
 {
     makeTables();
