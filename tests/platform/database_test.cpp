@@ -365,6 +365,51 @@ TEST_P(DatabaseTest, EightDesksTakingNumbersAtOnceNeverShareOne)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT MAX(编号) FROM 凭证")).toInt(), desks * perDesk);
 }
 
+TEST_P(DatabaseTest, APostingThatLosesItsNumberIsRunAgainWhole)
+{
+    makeTables();
+    const QString addVoucher = QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)");
+    const QString addLine = QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号) VALUES (?, ?)");
+    db().execute(addVoucher, {1}); // another desk's voucher
+    int attempts = 0;
+    runPosting(db(), [&] {
+        ++attempts;
+        db().execute(addLine, {0, attempts});
+        // The first attempt holds a number read before the other desk posted.
+        db().execute(
+            addVoucher,
+            {attempts == 1 ? 1 : nextSerial(db(), QStringLiteral("凭证"), QStringLiteral("编号"))});
+    });
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(count(QStringLiteral("凭证")), 2);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证明细 WHERE 行号 = ?"), {2}).toInt(),
+        1);
+    EXPECT_EQ(count(QStringLiteral("凭证明细")), 1);
+
+    // Other failures are not run again, and a posting that keeps losing gives up.
+    attempts = 0;
+    EXPECT_THROW(runPosting(db(),
+                            [&] {
+                                ++attempts;
+                                throw DbError(QStringLiteral("disk full"));
+                            }),
+                 DbError);
+    EXPECT_EQ(attempts, 1);
+    attempts = 0;
+    EXPECT_THROW(runPosting(
+                     db(),
+                     [&] {
+                         ++attempts;
+                         db().execute(addVoucher, {1});
+                     },
+                     3),
+                 DbError);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(count(QStringLiteral("凭证")), 2);
+}
+
 TEST_P(DatabaseTest, RecordNumbersNeedATransaction)
 {
     makeTables();

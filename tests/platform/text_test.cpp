@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace fin {
 namespace {
 
@@ -85,6 +87,8 @@ TEST(Files, NamesFromOutsideBecomePlainNames)
 
 TEST(Settings, FileIsReadableByItsOwnerOnly)
 {
+    // The usual umask, which would leave a new file readable by everyone.
+    const mode_t previous = ::umask(022);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
     {
@@ -98,6 +102,7 @@ TEST(Settings, FileIsReadableByItsOwnerOnly)
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                           QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    ::umask(previous);
 }
 
 } // namespace
