@@ -339,6 +339,10 @@ private:
     QVariant adapt(const QVariant &v) const
     {
         const int type = v.typeId();
+        // Flags are INTEGER columns compared with 1 on every back end.
+        if (type == QMetaType::Bool) {
+            return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toBool() ? 1 : 0);
+        }
         if (m_spec.backend == Backend::SqlServer ||
             (type != QMetaType::QDateTime && type != QMetaType::QDate) ||
             (m_spec.backend == Backend::PostgreSQL && type == QMetaType::QDate)) {

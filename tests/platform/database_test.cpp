@@ -143,6 +143,18 @@ TEST_P(DatabaseTest, NewRowIdsAndAffectedCounts)
     EXPECT_EQ(db().execute(QStringLiteral("DELETE FROM 凭证 WHERE 编号 = ?"), {99}), 0);
 }
 
+TEST_P(DatabaseTest, TruthValuesGoInAsFlags)
+{
+    makeTables();
+    const QString add = QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号) VALUES (?, ?)");
+    db().execute(add, {1, true});
+    db().execute(add, {2, false});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 凭证ID FROM 凭证明细 WHERE 行号 = 1")).toInt(), 1);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT 凭证ID FROM 凭证明细 WHERE 行号 = ?"), {false}).toInt(),
+        2);
+}
+
 TEST_P(DatabaseTest, ManyRowsGoInByChunksWithEveryValueBound)
 {
     makeTables();
