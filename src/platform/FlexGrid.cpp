@@ -147,6 +147,9 @@ FlexGrid::FlexGrid(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control, as in the legacy grid; the arrow
+    // keys move within it.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setWordWrap(false);
     connect(this, &QTableView::clicked, this, [this](const QModelIndex &i) {

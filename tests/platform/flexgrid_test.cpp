@@ -1,7 +1,11 @@
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +87,28 @@ TEST(FlexGrid, TheRowButtonsActOnIsTheRowTheClerkSeesMarked)
     g.grid.addRow({QStringLiteral("b")});
     EXPECT_EQ(g.markedRows(), QList<int>{1});
     EXPECT_EQ(g.grid.text(), QStringLiteral("a"));
+}
+
+TEST(FlexGrid, TabLeavesTheGridForTheNextControl)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    ListGrid g;
+    auto *next = new QLineEdit;
+    layout->addWidget(&g.grid);
+    layout->addWidget(next);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    g.grid.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &g.grid);
+
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&g.grid, &down);
+    EXPECT_EQ(g.grid.row(), 2);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(&g.grid, &tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_EQ(g.grid.row(), 2);
 }
 
 } // namespace
