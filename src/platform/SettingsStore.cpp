@@ -7,6 +7,46 @@
 
 namespace fin {
 
+namespace {
+
+// QSettings reads an unquoted ';' as the start of a comment and an unquoted ','
+// as a list separator, and never writes either unquoted. A line holding one is
+// written by hand (a connection string, a password) and means the text it
+// shows; these are such lines, by "section/key".
+QMap<QString, QString> handWrittenValues(const QString &path)
+{
+    QMap<QString, QString> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return out;
+    }
+    QString section;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        const int eq = static_cast<int>(line.indexOf(QLatin1Char('=')));
+        if (eq <= 0) {
+            continue;
+        }
+        const QString value = line.mid(eq + 1).trimmed();
+        if (value.startsWith(QLatin1Char('"')) ||
+            (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char(',')))) {
+            continue;
+        }
+        out.insert(section + QLatin1Char('/') + line.left(eq).trimmed(), value);
+    }
+    return out;
+}
+
+} // namespace
+
 QtSettingsStore::QtSettingsStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                              QStringLiteral("Rodeduri2011")))
@@ -24,7 +64,10 @@ QtSettingsStore::~QtSettingsStore() = default;
 
 QString QtSettingsStore::value(const QString &section, const QString &key) const
 {
-    return m_settings->value(section + QLatin1Char('/') + key).toString();
+    const QString name = section + QLatin1Char('/') + key;
+    const auto handWritten = handWrittenValues(m_settings->fileName());
+    const auto it = handWritten.find(name);
+    return it != handWritten.end() ? it.value() : m_settings->value(name).toString();
 }
 
 void QtSettingsStore::setValue(const QString &section, const QString &key, const QString &value)
@@ -36,6 +79,12 @@ void QtSettingsStore::setValue(const QString &section, const QString &key, const
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // Writing rewrites the whole file: hand-written lines go back quoted, with
+    // the text they meant.
+    const auto handWritten = handWrittenValues(path);
+    for (auto it = handWritten.begin(); it != handWritten.end(); ++it) {
+        m_settings->setValue(it.key(), it.value());
     }
     m_settings->setValue(section + QLatin1Char('/') + key, value);
     m_settings->sync();

@@ -5,6 +5,7 @@
 #include "platform/TextRules.h"
 
 #include "support/QtPrinters.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -103,6 +104,49 @@ TEST(Settings, FileIsReadableByItsOwnerOnly)
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                           QFileDevice::WriteGroup | QFileDevice::WriteOther));
     ::umask(previous);
+}
+
+TEST(Settings, HandWrittenLinesReadAsTheTextTheyShowAndSurviveAWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+    const struct
+    {
+        const char *key;
+        const char *line;
+        const char *value;
+    } cases[] = {
+        {"Connection",
+         "Provider=PostgreSQL;Host=10.0.0.5;Port=5432;Database=suite;User ID=finance;Password=x",
+         "Provider=PostgreSQL;Host=10.0.0.5;Port=5432;Database=suite;User ID=finance;Password=x"},
+        {"PWD", "a,b;c", "a,b;c"},
+        {"DBname", "物业管理", "物业管理"},
+        {"UID", "\"quoted; text\"", "quoted; text"},
+    };
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[DBConfig]\n");
+        for (const auto &c : cases) {
+            file.write(QByteArray(c.key) + '=' + c.line + '\n');
+        }
+    }
+    const auto check = [&](const QtSettingsStore &store) {
+        for (const auto &c : cases) {
+            EXPECT_EQ(store.value(QStringLiteral("DBConfig"), QString::fromUtf8(c.key)),
+                      QString::fromUtf8(c.value))
+                << c.key;
+        }
+    };
+    QtSettingsStore store(path);
+    check(store);
+    // The desk writes a value: the whole file is rewritten, the hand-written ones kept.
+    store.setValue(QStringLiteral("CompanyName"), QStringLiteral("Name"),
+                   QStringLiteral("宏远物业"));
+    check(store);
+    check(QtSettingsStore(path));
+    EXPECT_EQ(QtSettingsStore(path).value(QStringLiteral("CompanyName"), QStringLiteral("Name")),
+              QStringLiteral("宏远物业"));
 }
 
 } // namespace
