@@ -127,6 +127,11 @@ TEST_P(DatabaseTest, AwkwardTextRoundTripsThroughInsertUpdateSelectAndLike)
               1);
     EXPECT_EQ(db().scalar(sql, {likePattern(QStringLiteral("O'Brien \\ 50"), false, true)}).toInt(),
               2);
+    // The escape character and brackets are plain text too.
+    db().insert(QStringLiteral("INSERT INTO 凭证 (编号, 摘要) VALUES (?, ?)"),
+                {3, QStringLiteral("[甲]!100%")}, QStringLiteral("ID"));
+    EXPECT_EQ(db().scalar(sql, {likePattern(QStringLiteral("[甲]!1"), false, true)}).toInt(), 1);
+    EXPECT_EQ(db().scalar(sql, {likePattern(QStringLiteral("!100%"), true, false)}).toInt(), 1);
 }
 
 TEST_P(DatabaseTest, NewRowIdsAndAffectedCounts)
