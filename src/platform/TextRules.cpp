@@ -55,8 +55,7 @@ QString dateTextSlash(const QDate &d)
 
 QString dateTextChinese(const QDate &d)
 {
-    return d.isValid() ? QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day())
-                       : QString();
+    return d.isValid() ? d.toString(QStringLiteral("yyyy年MM月dd日")) : QString();
 }
 
 QString codeOfEntry(const QString &entry)

@@ -18,7 +18,7 @@ QString formatWithPattern(qint64 value, const QString &pattern);
 // Date texts as the desk prints them.
 QString dateTextIso(const QDate &d);     // 2026-12-12
 QString dateTextSlash(const QDate &d);   // 2026/12/12
-QString dateTextChinese(const QDate &d); // 2026年12月12日
+QString dateTextChinese(const QDate &d); // 2011年03月05日
 
 // The code of a "code name" entry: the text before the first blank.
 QString codeOfEntry(const QString &entry);

@@ -43,6 +43,15 @@ TEST(TextRules, PatternsZeroFillAndNeverTruncate)
     EXPECT_EQ(codeOfEntry(QStringLiteral("11")), QStringLiteral("11"));
 }
 
+TEST(TextRules, DateTextsInThePrintedForms)
+{
+    const QDate day(2011, 3, 5);
+    EXPECT_EQ(dateTextIso(day), QStringLiteral("2011-03-05"));
+    EXPECT_EQ(dateTextSlash(day), QStringLiteral("2011/03/05"));
+    EXPECT_EQ(dateTextChinese(day), QStringLiteral("2011年03月05日"));
+    EXPECT_EQ(dateTextChinese(QDate()), QString());
+}
+
 TEST(MoneyTest, TextsRoundHalfAwayFromZero)
 {
     const struct
