@@ -348,10 +348,14 @@ private:
             (m_spec.backend == Backend::PostgreSQL && type == QMetaType::QDate)) {
             return v;
         }
-        const QDateTime dt = type == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
-                                                      : v.toDateTime().toLocalTime();
+        const QVariant null(QMetaType::fromType<QString>());
+        if (type == QMetaType::QDate) {
+            const QDate d = v.toDate();
+            return v.isNull() || !d.isValid() ? null : QVariant(d.toString(Qt::ISODate));
+        }
+        const QDateTime dt = v.toDateTime().toLocalTime();
         if (v.isNull() || !dt.isValid()) {
-            return QVariant(QMetaType::fromType<QString>());
+            return null;
         }
         if (m_spec.backend == Backend::PostgreSQL) {
             return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
