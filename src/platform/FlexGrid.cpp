@@ -1,5 +1,7 @@
 #include "FlexGrid.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -140,7 +142,7 @@ FlexGrid::FlexGrid(QWidget *parent)
     m_model->m_cells.resize(2);
     setModel(m_model);
     verticalHeader()->setVisible(false);
-    verticalHeader()->setDefaultSectionSize(20);
+    fitRowsToFont();
     verticalHeader()->setMinimumSectionSize(16);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -383,6 +385,21 @@ void FlexGrid::addRow(const QStringList &cells)
     m_model->m_cells.push_back(cells);
     m_model->endInsertRows();
     showCurrentRow();
+}
+
+void FlexGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitRowsToFont();
+    }
+}
+
+void FlexGrid::fitRowsToFont()
+{
+    // 300 twips, or taller when the font's Chinese text would not fit.
+    const int text = QFontMetrics(font()).boundingRect(QStringLiteral("国Ag")).height();
+    verticalHeader()->setDefaultSectionSize(std::max(20, text + 2));
 }
 
 void FlexGrid::showCurrentRow()

@@ -86,7 +86,11 @@ signals:
     void cellClicked(int row, int col);
     void cellDoubleClicked(int row, int col);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fitRowsToFont();
     void showCurrentRow();
 
     FlexGridModel *m_model;

@@ -89,6 +89,19 @@ TEST(FlexGrid, TheRowButtonsActOnIsTheRowTheClerkSeesMarked)
     EXPECT_EQ(g.grid.text(), QStringLiteral("a"));
 }
 
+TEST(FlexGrid, RowsAreTallEnoughForTheirChineseText)
+{
+    for (const double points : {9.0, 10.5, 12.0, 15.0}) {
+        ListGrid g;
+        QFont font(QStringLiteral("宋体"));
+        font.setPointSizeF(points);
+        g.grid.setFont(font);
+        const int text = QFontMetrics(font).boundingRect(QStringLiteral("翠湖花园")).height();
+        EXPECT_GE(g.grid.rowHeight(1) / FlexGrid::TwipsPerPixel, text) << points;
+        EXPECT_GE(g.grid.rowHeight(1), 300) << points;
+    }
+}
+
 TEST(FlexGrid, TabLeavesTheGridForTheNextControl)
 {
     QWidget window;
