@@ -86,7 +86,8 @@ private:
 
 // The connection every window and logic class works through. All statements are
 // prepared with bound values ('?' placeholders, in order); no value is ever joined
-// into SQL text. Failures throw DbError.
+// into SQL text. Failures throw DbError. A QDate or QDateTime is kept as the
+// desk's own wall-clock time on every back end; a bool goes in as the flag 1 or 0.
 class Database
 {
 public:
