@@ -84,6 +84,37 @@ TEST_P(DatabaseTest, PostingFailingAtAnyStatementLeavesNothingBehind)
     }
 }
 
+TEST_P(DatabaseTest, AStatementTheServerRefusesRollsBackAndTheConnectionStaysUsable)
+{
+    makeTables();
+    const QString addVoucher = QStringLiteral("INSERT INTO 凭证 (编号, 摘要) VALUES (?, ?)");
+    const QString addLine = QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号) VALUES (?, ?)");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_THROW(
+            {
+                Transaction tx(db());
+                db().execute(addLine, {1, 1});
+                db().execute(addVoucher,
+                             {QVariant(QMetaType::fromType<int>()), QStringLiteral("x")});
+                tx.commit();
+            },
+            DbError);
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_EQ(count(QStringLiteral("凭证明细")), 0);
+    }
+    // The same statements work again, in a posting and on their own.
+    {
+        Transaction tx(db());
+        db().execute(addLine, {1, 1});
+        db().execute(addVoucher, {1, QStringLiteral("x")});
+        tx.commit();
+    }
+    db().execute(addVoucher, {2, QStringLiteral("y")});
+    EXPECT_EQ(count(QStringLiteral("凭证")), 2);
+    EXPECT_EQ(count(QStringLiteral("凭证明细")), 1);
+}
+
 TEST_P(DatabaseTest, InnerStepLeftWithoutCommitRollsBackTheWhole)
 {
     makeTables();
