@@ -135,9 +135,9 @@ TEST(Settings, HandWrittenLinesReadAsTheTextTheyShowAndSurviveAWrite)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[DBConfig]\n");
+        file.write("\xEF\xBB\xBF[DBConfig]\r\n"); // as a Windows editor saves it
         for (const auto &c : cases) {
-            file.write(QByteArray(c.key) + '=' + c.line + '\n');
+            file.write(QByteArray(c.key) + '=' + c.line + "\r\n");
         }
     }
     const auto check = [&](const QtSettingsStore &store) {
