@@ -21,11 +21,8 @@ QMap<QString, QString> handWrittenValues(const QString &path)
         return out;
     }
     QString section;
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF))) {
-        text.remove(0, 1); // saved by an editor that marks UTF-8
-    }
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // fromUtf8 drops the mark some editors put before UTF-8 text.
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
