@@ -1,5 +1,9 @@
 #include "WindowUtils.h"
 
+#include "platform/Prompter.h"
+
+#include "platform/Database.h"
+
 #include "platform/FlexGrid.h"
 
 #include <QFontMetrics>
@@ -162,6 +166,31 @@ void UnhookWheel(FlexGrid &grid)
 bool isWheelHooked(const FlexGrid &grid)
 {
     return findFilter(grid) != nullptr;
+}
+
+void UnloadWindow(QWidget *window)
+{
+    if (!window) {
+        return;
+    }
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->close();
+        return;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->close();
+}
+
+bool guarded(Prompter &prompter, const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const DbError &e) {
+        prompter.message(e.text(), {}, MsgIcon::Critical);
+        return false;
+    }
 }
 
 } // namespace fin

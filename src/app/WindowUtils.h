@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 class QTableView;
 
 namespace fin {
+
+class Prompter;
 
 class FlexGrid;
 
@@ -25,6 +29,16 @@ void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow);
 void HookWheel(FlexGrid &grid);
 void UnhookWheel(FlexGrid &grid);
 bool isWheelHooked(const FlexGrid &grid);
+
+// Unloads a business window: closes its MDI frame (or the window itself when it
+// has none) and deletes it; the next use creates it anew. The window must have
+// been created with new.
+void UnloadWindow(QWidget *window);
+
+// Runs a handler's work; a database error is shown (its text, critical icon, the
+// program's title) and the window stays usable. An open transaction has already
+// been rolled back by its guard. False when the work failed.
+bool guarded(Prompter &prompter, const std::function<void()> &work);
 
 // One wheel step on a grid: distance below 0 (towards the user) moves the top
 // row down, 0 or above moves it up; the grid's own limits apply.

@@ -252,13 +252,13 @@ void frmToExcel::Toolbar1_ButtonClick(const QString &key)
             return;
         }
         if (To_Execl(m_grid, m_text[1]->text(), m_text[2]->text())) {
-            unloadWindow(this);
+            UnloadWindow(this);
         } else {
             m_session.prompter().message(QStringLiteral("输出到Execl失败: ") + m_lastError, {},
                                          MsgIcon::Information);
         }
     } else if (key == QStringLiteral("退出")) {
-        unloadWindow(this);
+        UnloadWindow(this);
     }
 }
 

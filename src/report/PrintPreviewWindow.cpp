@@ -2,6 +2,7 @@
 
 #include "ReportWindows.h"
 #include "app/Session.h"
+#include "app/WindowUtils.h"
 #include "platform/PageSurface.h"
 
 #include <QAction>
@@ -190,7 +191,7 @@ void frm打印预览::Show(QWidget *caller)
 void frm打印预览::Toolbar1_ButtonClick(const QString &key)
 {
     if (key == QStringLiteral("CLOSE")) {
-        unloadWindow(this);
+        UnloadWindow(this);
         return;
     }
     if (key != QStringLiteral("打印") || !canPrint()) {

@@ -65,15 +65,4 @@ void showModalToCaller(QWidget *window, QWidget *caller)
     }
 }
 
-void unloadWindow(QWidget *window)
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->close();
-        return;
-    }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->close();
-}
-
 } // namespace fin

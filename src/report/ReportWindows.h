@@ -11,7 +11,4 @@ void showBesideCaller(QWidget *window, QWidget *caller);
 // deleted on close).
 void showModalToCaller(QWidget *window, QWidget *caller);
 
-// Closes a shared report window for good (its MDI frame too).
-void unloadWindow(QWidget *window);
-
 } // namespace fin

@@ -1,11 +1,14 @@
 #include "app/WindowUtils.h"
+#include "platform/Database.h"
 #include "platform/FlexGrid.h"
+#include "platform/Prompter.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -98,6 +101,32 @@ TEST(AutoFitGridColumns, FitsOnlyColumnsWithANonGeneralHeading)
     EXPECT_EQ(grid.colWidth(0), 999);
     EXPECT_EQ(grid.colWidth(1), m.horizontalAdvance(QStringLiteral("很长的标题文字")) * 15 + 90);
     EXPECT_EQ(grid.colWidth(2), 90);
+}
+
+TEST(UnloadWindow, ClosesAndDeletesTheWindowWithItsFrame)
+{
+    QMdiArea area;
+    QPointer<QWidget> child = new QWidget;
+    QPointer<QMdiSubWindow> frame = area.addSubWindow(child);
+    QPointer<QWidget> alone = new QWidget;
+    alone->show();
+    UnloadWindow(child);
+    UnloadWindow(alone);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(child.isNull());
+    EXPECT_TRUE(alone.isNull());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+TEST(Guarded, ADatabaseErrorIsShownAndTheHandlerGoesOn)
+{
+    ScriptedPrompter prompter;
+    EXPECT_TRUE(guarded(prompter, [] {}));
+    EXPECT_FALSE(guarded(prompter, [] { throw DbError(QStringLiteral("磁盘已满")); }));
+    ASSERT_EQ(prompter.entries().size(), 1u);
+    EXPECT_EQ(prompter.entries()[0].text, QStringLiteral("磁盘已满"));
+    EXPECT_EQ(prompter.entries()[0].icon, MsgIcon::Critical);
 }
 
 TEST(CenterFormInMdi, CentresAChildAndGoesNegativeWhenItIsLarger)

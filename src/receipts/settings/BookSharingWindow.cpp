@@ -52,7 +52,7 @@ frm票据簿共用设置::frm票据簿共用设置(Session &session, QWidget *pa
 
 bool frm票据簿共用设置::guarded(const std::function<void()> &work)
 {
-    return settingsui::guarded(m_session.prompter(), work);
+    return fin::guarded(m_session.prompter(), work);
 }
 
 void frm票据簿共用设置::Form_Load()
@@ -169,7 +169,7 @@ void frm票据簿共用设置::Command2_Click()
 
 void frm票据簿共用设置::Command3_Click()
 {
-    settingsui::closeWindow(this);
+    UnloadWindow(this);
 }
 
 void frm票据簿共用设置::showEvent(QShowEvent *event)

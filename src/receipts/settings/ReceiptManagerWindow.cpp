@@ -1,6 +1,7 @@
 #include "ReceiptManagerWindow.h"
 
 #include "SettingsUi.h"
+#include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/TextRules.h"
 
@@ -52,7 +53,7 @@ frm票据管理人员设置::frm票据管理人员设置(Session &session, QWidg
 
 bool frm票据管理人员设置::guarded(const std::function<void()> &work)
 {
-    return settingsui::guarded(m_session.prompter(), work);
+    return fin::guarded(m_session.prompter(), work);
 }
 
 void frm票据管理人员设置::buildControls()
@@ -611,7 +612,7 @@ void frm票据管理人员设置::Command6_Click()
 
 void frm票据管理人员设置::Command8_Click()
 {
-    settingsui::closeWindow(this);
+    UnloadWindow(this);
 }
 
 // The department and receipt-type grids.

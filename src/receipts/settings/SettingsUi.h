@@ -1,13 +1,8 @@
 #pragma once
 
-#include "platform/Database.h"
-#include "platform/Prompter.h"
-
 #include <QRect>
 #include <QString>
 #include <QWidget>
-
-#include <functional>
 
 namespace fin::settingsui {
 
@@ -26,21 +21,5 @@ T *place(QWidget *parent, const QString &name, const QRect &geometry, const QStr
     }
     return w;
 }
-
-// Runs a handler's work; a database error is shown and the window stays usable
-// (an open transaction has already been rolled back by its guard).
-inline bool guarded(Prompter &prompter, const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const DbError &e) {
-        prompter.message(e.text(), {}, MsgIcon::Critical);
-        return false;
-    }
-}
-
-// Closes a business window: its MDI sub-window when it has one.
-void closeWindow(QWidget *window);
 
 } // namespace fin::settingsui

@@ -45,7 +45,7 @@ frm税控机设置::frm税控机设置(Session &session, QWidget *parent)
 
 bool frm税控机设置::guarded(const std::function<void()> &work)
 {
-    return settingsui::guarded(m_session.prompter(), work);
+    return fin::guarded(m_session.prompter(), work);
 }
 
 void frm税控机设置::buildControls()
@@ -409,7 +409,7 @@ void frm税控机设置::Command8_Click()
 
 void frm税控机设置::Command6_Click()
 {
-    settingsui::closeWindow(this);
+    UnloadWindow(this);
 }
 
 void frm税控机设置::showEvent(QShowEvent *event)
