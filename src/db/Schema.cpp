@@ -18,7 +18,7 @@ namespace {
 QStringList scriptFiles(const QString &folder)
 {
     initDbResources();
-    QDir dir(QStringLiteral(":/sql/") + folder);
+    QDir dir(QStringLiteral(":/") + folder);
     QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     for (QString &f : files) {
         f = dir.filePath(f);
@@ -26,14 +26,19 @@ QStringList scriptFiles(const QString &folder)
     return files;
 }
 
-void runScripts(Database &db, const QString &folder)
+// Runs every script of a folder in name order; schema scripts have their type
+// words mapped to the back end's types first.
+void runScripts(Database &db, const QString &folder, bool schema)
 {
     for (const QString &path : scriptFiles(folder)) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             throw DbError(QStringLiteral("cannot read %1").arg(path));
         }
-        const QString script = QString::fromUtf8(f.readAll());
+        QString script = QString::fromUtf8(f.readAll());
+        if (schema) {
+            script = db.dialect().schemaScript(script);
+        }
         for (const QString &statement : splitSqlScript(script)) {
             try {
                 db.execute(statement);
@@ -75,19 +80,11 @@ QStringList splitSqlScript(const QString &script)
 
 void createSchema(Database &db)
 {
-    QString folder;
-    switch (db.backend()) {
-    case Backend::SQLite:
-        folder = QStringLiteral("sqlite");
-        break;
-    case Backend::PostgreSQL:
-        folder = QStringLiteral("postgres");
-        break;
-    case Backend::SqlServer:
+    if (db.backend() == Backend::SqlServer) {
         throw DbError(QStringLiteral("the suite's SQL Server database keeps its own tables"));
     }
     Transaction tx(db);
-    runScripts(db, folder);
+    runScripts(db, QStringLiteral("schema"), true);
     tx.commit();
 }
 
@@ -104,7 +101,7 @@ bool schemaExists(Database &db)
 void loadDemoData(Database &db)
 {
     Transaction tx(db);
-    runScripts(db, QStringLiteral("demo"));
+    runScripts(db, QStringLiteral("demo"), false);
     tx.commit();
 }
 

@@ -7,9 +7,10 @@
 namespace fin {
 
 // The suite's tables for running the desk without the suite's own database.
-// Each subsystem keeps its tables in src/db/sql/<backend>/NN_<subsystem>.sql
-// (SQLite and PostgreSQL side by side) and its demo rows in
-// src/db/sql/demo/NN_<subsystem>.sql; the files run in name order.
+// Each subsystem writes its tables once, for every back end, in
+// src/db/schema/NN_<subsystem>.sql with the type words of
+// SqlDialect::schemaScript, and its demo rows in src/db/demo/NN_<subsystem>.sql;
+// the files run in name order.
 void createSchema(Database &db);
 
 // True when the organisation tables exist.
