@@ -46,7 +46,7 @@ CREATE TABLE 岗位员工new (
     员工代号 TEXT NOT NULL,
     岗位代号 TEXT NOT NULL,
     主要岗位 INTEGER DEFAULT 0,
-    起始日期 DATETIME,
+    入岗日期 DATETIME,
     离岗日期 DATETIME
 );
 CREATE INDEX ix_岗位员工_员工 ON 岗位员工new (员工代号);
