@@ -28,7 +28,7 @@ QStringList scriptFiles(const QString &folder)
 
 // Runs every script of a folder in name order; schema scripts have their type
 // words mapped to the back end's types first.
-void runScripts(Database &db, const QString &folder, bool schema)
+void runScripts(Database &db, const QString &folder, bool schema, const QDate &today = {})
 {
     for (const QString &path : scriptFiles(folder)) {
         QFile f(path);
@@ -38,6 +38,8 @@ void runScripts(Database &db, const QString &folder, bool schema)
         QString script = QString::fromUtf8(f.readAll());
         if (schema) {
             script = db.dialect().schemaScript(script);
+        } else {
+            script = demoDates(script, today);
         }
         for (const QString &statement : splitSqlScript(script)) {
             try {
@@ -51,6 +53,33 @@ void runScripts(Database &db, const QString &folder, bool schema)
 }
 
 } // namespace
+
+QString demoDates(const QString &script, const QDate &today)
+{
+    static const QRegularExpression token(
+        QStringLiteral("@(YEAR|DAY)\\((-?\\d+)(?:\\s+(\\d\\d:\\d\\d(?::\\d\\d)?))?\\)"));
+    QString out;
+    qsizetype from = 0;
+    auto it = token.globalMatch(script);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += script.mid(from, m.capturedStart() - from);
+        const int offset = m.captured(2).toInt();
+        if (m.captured(1) == QLatin1String("YEAR")) {
+            out += QString::number(today.year() + offset);
+        } else {
+            out += today.addDays(offset).toString(QStringLiteral("yyyy-MM-dd"));
+            if (m.capturedLength(3) > 0) {
+                out += QLatin1Char(' ') + m.captured(3);
+                if (m.capturedLength(3) == 5) {
+                    out += QStringLiteral(":00");
+                }
+            }
+        }
+        from = m.capturedEnd();
+    }
+    return out + script.mid(from);
+}
 
 QStringList splitSqlScript(const QString &script)
 {
@@ -98,10 +127,10 @@ bool schemaExists(Database &db)
     }
 }
 
-void loadDemoData(Database &db)
+void loadDemoData(Database &db, const QDate &today)
 {
     Transaction tx(db);
-    runScripts(db, QStringLiteral("demo"), false);
+    runScripts(db, QStringLiteral("demo"), false, today);
     tx.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 
+#include <QDate>
 #include <QStringList>
 
 namespace fin {
@@ -17,8 +18,14 @@ void createSchema(Database &db);
 bool schemaExists(Database &db);
 
 // Fills the demo organisation: departments, posts, staff, rights and what each
-// subsystem adds. Runs in one transaction.
-void loadDemoData(Database &db);
+// subsystem adds. Runs in one transaction. Demo rows are dated relative to
+// today (see demoDates), so the records windows open on recent work.
+void loadDemoData(Database &db, const QDate &today = QDate::currentDate());
+
+// A demo script with its date words written out for today: @DAY(n) is the day
+// n days from today as 'yyyy-MM-dd', @DAY(n HH:mm) or @DAY(n HH:mm:ss) that day
+// at that time, @YEAR(n) the year n years from today (@YEAR(0) this year).
+QString demoDates(const QString &script, const QDate &today);
 
 // The statements of a script, split at ';' ending a line; "--" comment lines dropped.
 QStringList splitSqlScript(const QString &script);

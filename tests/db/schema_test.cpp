@@ -60,3 +60,19 @@ TEST(DemoDatabase, IsCreatedOnceAsOneCompleteFile)
 
 } // namespace
 } // namespace fin
+
+namespace fin {
+namespace {
+
+TEST(DemoDates, DateWordsAreWrittenOutForToday)
+{
+    const QDate today(2026, 3, 1);
+    EXPECT_EQ(demoDates(QStringLiteral("VALUES ('@YEAR(0)-00000001', '@DAY(-1)', '@DAY(0 09:30)', "
+                                       "'@DAY(3 17:05:09)', @YEAR(-1), '@day(1)')"),
+                        today),
+              QStringLiteral("VALUES ('2026-00000001', '2026-02-28', '2026-03-01 09:30:00', "
+                             "'2026-03-04 17:05:09', 2025, '@day(1)')"));
+}
+
+} // namespace
+} // namespace fin
