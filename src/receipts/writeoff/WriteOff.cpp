@@ -1,0 +1,321 @@
+#include "WriteOff.h"
+
+#include "ReceiptTypeUnion.h"
+#include "platform/TextRules.h"
+
+#include <QRegularExpression>
+
+namespace fin {
+
+namespace {
+
+// The counts of a book's receipts (table alias P), in the order countsFrom reads them.
+const QString CountColumns =
+    QStringLiteral("COUNT(CASE WHEN P.开票日期 IS NOT NULL AND P.作废日期 IS NULL THEN 1 END),"
+                   " COUNT(CASE WHEN P.作废日期 IS NOT NULL THEN 1 END),"
+                   " COUNT(CASE WHEN P.开票日期 IS NULL AND P.作废日期 IS NULL THEN 1 END),"
+                   " COUNT(CASE WHEN P.开票日期 IS NOT NULL AND P.作废日期 IS NULL AND P.预开 = 1"
+                   " AND P.收款日期 IS NULL THEN 1 END),"
+                   " COUNT(CASE WHEN P.核销日期 IS NOT NULL THEN 1 END),"
+                   " SUM(CASE WHEN P.开票日期 IS NOT NULL AND P.作废日期 IS NULL THEN P.金额 END),"
+                   " SUM(CASE WHEN P.开票日期 IS NOT NULL AND P.作废日期 IS NULL AND P.预开 = 1"
+                   " AND P.收款日期 IS NULL THEN P.金额 END)");
+
+BookCounts countsFrom(const QSqlQuery &q, int first)
+{
+    BookCounts c;
+    c.issued = q.value(first).toInt();
+    c.voided = q.value(first + 1).toInt();
+    c.unused = q.value(first + 2).toInt();
+    c.unpaid = q.value(first + 3).toInt();
+    c.writtenOff = q.value(first + 4).toInt();
+    c.issuedAmount = Money::fromVariant(q.value(first + 5));
+    c.unpaidAmount = Money::fromVariant(q.value(first + 6));
+    return c;
+}
+
+// A refusal inside the posting: leaves the transaction, which rolls back.
+struct Refusal
+{
+    WriteOffResult result;
+};
+
+} // namespace
+
+QString PrefixedNumber::text() const
+{
+    return prefix + formatWithPattern(serial, QStringLiteral("00000"));
+}
+
+PrefixedNumber proposeRecordNumber(Database &db, const QString &table, const QString &defaultPrefix)
+{
+    static const QRegularExpression name(QStringLiteral("^\\w+$"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    if (!name.match(table).hasMatch()) {
+        throw DbError(QStringLiteral("bad table name"));
+    }
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT 字, MAX(CASE WHEN 流水号 IS NOT NULL THEN 流水号 ELSE 0 END) + 1"
+                       " FROM %1 GROUP BY 字"
+                       " ORDER BY CASE WHEN 字 IS NULL THEN 0 ELSE 1 END, 字")
+            .arg(table));
+    PrefixedNumber n;
+    if (!q.next()) {
+        n.prefix = defaultPrefix;
+        n.serial = 1;
+        return n;
+    }
+    n.prefix = variantToText(q.value(0));
+    n.serial = q.value(1).toLongLong();
+    return n;
+}
+
+int writtenOffCopies(const BookCounts &counts, bool voidBlanks)
+{
+    return counts.issued + counts.voided + (voidBlanks ? counts.unused : 0);
+}
+
+std::vector<WriteOffGroup> ReceiptWriteOff::groups(const QString &postCode)
+{
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT G.管理人ID, G.名称 FROM 票据管理人组 G"
+                                  " WHERE G.管理人ID IN (SELECT M.管理人ID FROM 票据管理人员 M"
+                                  " WHERE M.岗位 = ? AND M.核销 = 1 AND M.结束日期 IS NULL)"
+                                  " ORDER BY G.名称, G.管理人ID"),
+                   {postCode});
+    std::vector<WriteOffGroup> out;
+    while (q.next()) {
+        out.push_back({q.value(0).toInt(), variantToText(q.value(1))});
+    }
+    return out;
+}
+
+QStringList ReceiptWriteOff::typeNames(int groupId)
+{
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT T.票据类型代号, T.票据类型 FROM 票据管理人票据类型 G"
+                                  " INNER JOIN (") +
+                       receiptTypeUnion() +
+                       QStringLiteral(") T ON G.票据类型代号 = T.票据类型代号"
+                                      " WHERE G.管理人ID = ?"
+                                      " GROUP BY T.票据类型代号, T.票据类型 ORDER BY ") +
+                       m_db.dialect().length(QStringLiteral("T.票据类型代号")) +
+                       QStringLiteral(", T.票据类型代号"),
+                   {groupId});
+    QStringList out;
+    while (q.next()) {
+        const QString name = variantToText(q.value(1));
+        if (!out.contains(name)) {
+            out << name;
+        }
+    }
+    return out;
+}
+
+std::vector<ManagedDepartment> ReceiptWriteOff::departments(int groupId, const QString &nameFilter)
+{
+    QString sql =
+        QStringLiteral("SELECT DISTINCT D.职能部门编号, D.职能部门名称 FROM 票据管理人管理部门 M"
+                       " INNER JOIN 职能部门new D ON M.部门 = D.职能部门编号 WHERE M.管理人ID = ?");
+    QVariantList params{groupId};
+    if (!nameFilter.isEmpty()) {
+        sql += QStringLiteral(" AND D.职能部门名称 LIKE ? ESCAPE '!'");
+        params << likePattern(nameFilter, true, true);
+    }
+    sql += QStringLiteral(" ORDER BY D.职能部门编号");
+    QSqlQuery q = m_db.query(sql, params);
+    std::vector<ManagedDepartment> out;
+    while (q.next()) {
+        out.push_back({variantToText(q.value(0)), variantToText(q.value(1))});
+    }
+    return out;
+}
+
+std::vector<WriteOffBookRow> ReceiptWriteOff::books(int groupId, const QString &departmentCode,
+                                                    const QString &typeName, bool usedUpOnly)
+{
+    // One grouped query: the receipts' counts and, through the approved
+    // vouchers (凭证编号 is unique), the receipts whose voucher is approved.
+    QString sql =
+        QStringLiteral("SELECT L.ID, B.入库单编号, T.票据类型代号, T.票据类型, R.领用日期,"
+                       " B.起始编号, B.终止编号, B.份数, COUNT(V.凭证编号), ") +
+        CountColumns +
+        QStringLiteral(" FROM 票据领用清单 L"
+                       " INNER JOIN 票据领用记录 R ON R.票据领用记录编号 = L.领用记录编号"
+                       " INNER JOIN 票据入库单 B ON B.入库单编号 = L.入库单编号"
+                       " INNER JOIN (") +
+        receiptTypeUnion() +
+        QStringLiteral(") T ON T.票据类型代号 = B.票据类型编号"
+                       " INNER JOIN 票据 P ON P.入库单编号 = B.入库单编号"
+                       " LEFT JOIN 收入凭证 V ON V.凭证编号 = P.收款凭证编号"
+                       " AND V.审批日期 IS NOT NULL AND V.审批同意 = 1"
+                       " WHERE B.状态 = '领用' AND B.管理人ID = ? AND R.领用部门代号 = ?"
+                       " AND L.归还日期 IS NULL AND L.核销日期 IS NULL");
+    QVariantList params{groupId, departmentCode};
+    if (!typeName.isEmpty()) {
+        sql += QStringLiteral(" AND T.票据类型 = ?");
+        params << typeName;
+    }
+    sql += QStringLiteral(" GROUP BY L.ID, B.入库单编号, T.票据类型代号, T.票据类型, R.领用日期,"
+                          " B.起始编号, B.终止编号, B.份数");
+    if (usedUpOnly) {
+        sql += QStringLiteral(
+            " HAVING COUNT(CASE WHEN P.开票日期 IS NULL AND P.作废日期 IS NULL THEN 1 END) = 0");
+    }
+    sql += QStringLiteral(" ORDER BY T.票据类型代号, B.入库单编号, L.ID");
+    QSqlQuery q = m_db.query(sql, params);
+    std::vector<WriteOffBookRow> out;
+    while (q.next()) {
+        WriteOffBookRow r;
+        r.lineId = q.value(0).toLongLong();
+        r.bookNumber = variantToText(q.value(1));
+        r.typeCode = variantToText(q.value(2));
+        r.typeName = variantToText(q.value(3));
+        r.requisitionDate = variantToDate(q.value(4));
+        r.firstNumber = variantToText(q.value(5));
+        r.lastNumber = variantToText(q.value(6));
+        r.copies = variantToText(q.value(7));
+        r.approved = q.value(8).toInt();
+        r.counts = countsFrom(q, 9);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+BookCounts ReceiptWriteOff::countBook(const QString &bookNumber)
+{
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT ") + CountColumns +
+                                 QStringLiteral(" FROM 票据 P WHERE P.入库单编号 = ?"),
+                             {bookNumber});
+    return q.next() ? countsFrom(q, 0) : BookCounts{};
+}
+
+PrefixedNumber ReceiptWriteOff::proposeNumber(const QString &defaultPrefix)
+{
+    return proposeRecordNumber(m_db, QStringLiteral("票据核销记录"), defaultPrefix);
+}
+
+WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
+{
+    const WriteOffOptions &o = request.options;
+    const QString state = o.returnBooks || o.voidBlanks || o.voidUnpaid ? QStringLiteral("核销")
+                                                                        : QStringLiteral("在库");
+    const QVariant noText(QMetaType::fromType<QString>());
+    WriteOffResult result;
+    try {
+        runPosting(m_db, [&] {
+            if (!m_db.exists(QStringLiteral("SELECT 1 FROM 票据管理人员 WHERE 管理人ID = ?"
+                                            " AND 岗位 = ? AND 核销 = 1 AND 结束日期 IS NULL"),
+                             {request.groupId, request.postCode})) {
+                WriteOffResult r;
+                r.status = WriteOffResult::NoRight;
+                r.message = QStringLiteral("当前岗位已没有该票据管理组的核销权限，不能核销！");
+                throw Refusal{r};
+            }
+            PrefixedNumber number = request.number;
+            while (m_db.exists(QStringLiteral("SELECT 1 FROM 票据核销记录 WHERE 核销记录编号 = ?"),
+                               {number.text()})) {
+                ++number.serial;
+            }
+            const QString numberText = number.text();
+            BookCounts total;
+            std::vector<QVariantList> lines;
+            for (const WriteOffBook &book : request.books) {
+                // The book leaves the department's open line and its state
+                // '领用' here, or the posting stops: two desks never write off
+                // one book.
+                const QString lineSql =
+                    QStringLiteral("UPDATE 票据领用清单 SET 核销日期 = ?") +
+                    (o.returnBooks ? QStringLiteral(", 归还日期 = ?") : QString()) +
+                    QStringLiteral(" WHERE ID = ? AND 入库单编号 = ? AND 归还日期 IS NULL"
+                                   " AND 核销日期 IS NULL AND 领用记录编号 IN"
+                                   " (SELECT 票据领用记录编号 FROM 票据领用记录"
+                                   " WHERE 领用部门代号 = ?)");
+                QVariantList lineParams{request.date};
+                if (o.returnBooks) {
+                    lineParams << request.date;
+                }
+                lineParams << book.lineId << book.bookNumber << request.departmentCode;
+                const int lineRows = m_db.execute(lineSql, lineParams);
+                const int bookRows = m_db.execute(
+                    QStringLiteral("UPDATE 票据入库单 SET 状态 = ? WHERE 入库单编号 = ?"
+                                   " AND 状态 = '领用' AND 管理人ID = ?"),
+                    {state, book.bookNumber, request.groupId});
+                if (lineRows != 1 || bookRows != 1) {
+                    WriteOffResult r;
+                    r.status = WriteOffResult::BookChanged;
+                    r.bookNumber = book.bookNumber;
+                    r.message =
+                        QStringLiteral("票据本%1已不在该部门领用中（可能已被其他用户核销），"
+                                       "本次核销没有保存，请刷新列表后重试！")
+                            .arg(book.bookNumber);
+                    throw Refusal{r};
+                }
+                const BookCounts c = countBook(book.bookNumber);
+                if (!o.voidUnpaid && c.unpaid > 0) {
+                    WriteOffResult r;
+                    r.status = WriteOffResult::UnpaidReceipts;
+                    r.bookNumber = book.bookNumber;
+                    r.message = QStringLiteral("存在未收款的预开票据，不能核销，请核对!");
+                    throw Refusal{r};
+                }
+                const QVariantList voidParams{request.date, request.date, request.operatorCode,
+                                              book.bookNumber};
+                if (o.voidBlanks) {
+                    m_db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
+                                                " 作废原因 = '核销时作废', 核销日期 = ?,"
+                                                " 核销人 = ? WHERE 入库单编号 = ?"
+                                                " AND 开票日期 IS NULL AND 作废日期 IS NULL"),
+                                 voidParams);
+                }
+                if (o.voidUnpaid) {
+                    m_db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
+                                                " 作废原因 = '核销时作废', 核销日期 = ?,"
+                                                " 核销人 = ? WHERE 入库单编号 = ?"
+                                                " AND 开票日期 IS NOT NULL AND 预开 = 1"
+                                                " AND 收款日期 IS NULL AND 作废日期 IS NULL"),
+                                 voidParams);
+                }
+                m_db.execute(QStringLiteral("UPDATE 票据 SET 核销日期 = ?, 核销人 = ?"
+                                            " WHERE 入库单编号 = ? AND 金额 IS NOT NULL"
+                                            " AND 开票日期 IS NOT NULL AND 核销日期 IS NULL"
+                                            " AND 核销人 IS NULL"),
+                             {request.date, request.operatorCode, book.bookNumber});
+                lines.push_back({numberText, book.bookNumber, writtenOffCopies(c, o.voidBlanks),
+                                 c.issued, c.voided, c.unused, c.issuedAmount.toVariant(), c.unpaid,
+                                 c.unpaidAmount.toVariant()});
+                total.issued += c.issued;
+                total.voided += c.voided;
+                total.unused += c.unused;
+                total.unpaid += c.unpaid;
+                total.issuedAmount += c.issuedAmount;
+                total.unpaidAmount += c.unpaidAmount;
+            }
+            m_db.insertRows(QStringLiteral("票据核销"),
+                            {QStringLiteral("核销记录编号"), QStringLiteral("入库单编号"),
+                             QStringLiteral("核销份数"), QStringLiteral("开票份数"),
+                             QStringLiteral("作废份数"), QStringLiteral("未用份数"),
+                             QStringLiteral("开票金额合计"), QStringLiteral("预开份数"),
+                             QStringLiteral("预开金额合计")},
+                            lines);
+            m_db.execute(
+                QStringLiteral(
+                    "INSERT INTO 票据核销记录 (管理人ID, 核销记录编号, 核销部门代号, 核销日期,"
+                    " 核销数量, 已开数量, 作废数量, 未用数, 预开数量, 开票金额, 预开金额,"
+                    " 空白作废, 预开作废, 核销人, 流水号, 字, 核销说明)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {request.groupId, numberText, request.departmentCode, request.date,
+                 static_cast<int>(lines.size()), total.issued, total.voided, total.unused,
+                 total.unpaid, total.issuedAmount.toVariant(), total.unpaidAmount.toVariant(),
+                 o.voidBlanks, o.voidUnpaid, request.operatorCode, number.serial,
+                 number.prefix.isEmpty() ? noText : QVariant(number.prefix), request.reason});
+            result = WriteOffResult{};
+            result.number = number;
+        });
+    } catch (const Refusal &refusal) {
+        return refusal.result;
+    }
+    return result;
+}
+
+} // namespace fin
