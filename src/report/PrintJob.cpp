@@ -15,9 +15,33 @@ PrintJobRunner &customRunner()
     return runner;
 }
 
-bool printWithDialog(QWidget *parent, const PageDrawing &draw)
+QPageLayout::Orientation &jobOrientation()
+{
+    static QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    return orientation;
+}
+
+// Keeps the orientation asked for while a job runs.
+class OrientationScope
+{
+public:
+    explicit OrientationScope(QPageLayout::Orientation orientation)
+        : m_before(jobOrientation())
+    {
+        jobOrientation() = orientation;
+    }
+    ~OrientationScope() { jobOrientation() = m_before; }
+    OrientationScope(const OrientationScope &) = delete;
+    OrientationScope &operator=(const OrientationScope &) = delete;
+
+private:
+    QPageLayout::Orientation m_before;
+};
+
+bool printWithDialog(QWidget *parent, const PageDrawing &draw, QPageLayout::Orientation orientation)
 {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(orientation);
     QPrintDialog dialog(&printer, parent);
     // A job prints every page it draws: offering a page range would promise
     // what the printout does not keep.
@@ -38,12 +62,18 @@ bool printWithDialog(QWidget *parent, const PageDrawing &draw)
 
 } // namespace
 
-bool runPrintJob(QWidget *parent, const PageDrawing &draw)
+bool runPrintJob(QWidget *parent, const PageDrawing &draw, QPageLayout::Orientation orientation)
 {
+    const OrientationScope scope(orientation);
     if (customRunner()) {
         return customRunner()(parent, draw);
     }
-    return printWithDialog(parent, draw);
+    return printWithDialog(parent, draw, orientation);
+}
+
+QPageLayout::Orientation printJobOrientation()
+{
+    return jobOrientation();
 }
 
 void setPrintJobRunner(PrintJobRunner runner)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPageLayout>
+
 #include <functional>
 
 class QWidget;
@@ -15,7 +17,13 @@ using PageDrawing = std::function<void(PageSurface &printer)>;
 // exception from draw) drops the job and is passed on.
 using PrintJobRunner = std::function<bool(QWidget *parent, const PageDrawing &draw)>;
 
-bool runPrintJob(QWidget *parent, const PageDrawing &draw);
+// orientation is set on the printer before the dialog opens (the user may
+// still change it there).
+bool runPrintJob(QWidget *parent, const PageDrawing &draw,
+                 QPageLayout::Orientation orientation = QPageLayout::Portrait);
+// The orientation the job now running asked for, for a runner that sets up a
+// printer of its own; portrait outside a job.
+QPageLayout::Orientation printJobOrientation();
 // Replaces how print jobs find their printer (tests print into a recorder or a
 // PDF); an empty runner puts the print dialog back.
 void setPrintJobRunner(PrintJobRunner runner);

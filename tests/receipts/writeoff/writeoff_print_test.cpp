@@ -1,0 +1,224 @@
+#include "platform/PageSurface.h"
+#include "receipts/writeoff/WriteOffPrinting.h"
+#include "report/PrintJob.h"
+#include "report/ReportTestSupport.h"
+
+#include <QFontMetricsF>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace fin {
+namespace {
+
+// Book numbers of digits: the text layer of the current CJK face keeps digits
+// after digits.
+QString book(int i)
+{
+    return QStringLiteral("2099-%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+WriteOffListSheet listSheet(int rows)
+{
+    WriteOffListSheet s;
+    s.department = QStringLiteral("11 翠湖花园管理处");
+    s.date = QDate(2026, 6, 15);
+    s.number = QStringLiteral("00007");
+    const int widths[] = {1800, 1400, 1200, 1300, 1300, 600, 900, 700, 700, 1300, 900, 1300};
+    double left = 1000; // 序 and 选择
+    const char *headings[] = {"票据本（箱）编号", "票据类型",     "领用日期", "票据起始号码",
+                              "票据终止号码",     "份数",         "已开票数", "作废数",
+                              "未用数",           "开票金额合计", "未收款数", "未收款金额合计"};
+    for (int i = 0; i < 12; ++i) {
+        s.columnLeft[i] = left;
+        s.headings[i] = QString::fromUtf8(headings[i]);
+        left += widths[i];
+    }
+    for (int i = 1; i <= rows; ++i) {
+        s.rows.push_back({book(i), QStringLiteral("收款收据"), QStringLiteral("2026-04-01"),
+                          QStringLiteral("10350001"), QStringLiteral("10350050"),
+                          QStringLiteral("50"), QStringLiteral("48"), QStringLiteral("2"),
+                          QStringLiteral("0"), QStringLiteral("%1.00").arg(1000 + i),
+                          QStringLiteral("0"), QStringLiteral("0.00")});
+    }
+    s.totals = {QStringLiteral("2880"),     QStringLiteral("120"), QStringLiteral("0"),
+                QStringLiteral("61830.00"), QStringLiteral("0"),   QStringLiteral("0.00")};
+    s.printDate = QDate(2026, 6, 16);
+    return s;
+}
+
+WriteOffRecordSheet recordSheet(int lines)
+{
+    WriteOffRecordSheet s;
+    s.header.number = QStringLiteral("00007");
+    s.header.date = QDate(2026, 6, 15);
+    s.header.departmentName = QStringLiteral("翠湖花园管理处");
+    s.header.operatorName = QStringLiteral("李丽");
+    s.header.issuedAmount = Money::fromCents(12345600);
+    for (int i = 1; i <= lines; ++i) {
+        WriteOffRecordLine l;
+        l.typeName = QStringLiteral("收款收据");
+        l.bookNumber = book(i);
+        l.stockInDate = QDate(2026, 3, 1);
+        l.firstNumber = QStringLiteral("10350001");
+        l.lastNumber = QStringLiteral("10350050");
+        l.copies = QStringLiteral("50");
+        l.issued = QStringLiteral("48");
+        l.issuedAmount = i % 3 ? Money::fromCents(100000 + i).toVariant() : QVariant();
+        s.lines.push_back(l);
+    }
+    s.printDate = QDate(2026, 6, 16);
+    return s;
+}
+
+// The text layer of the Noto CJK faces names some ideographs by their
+// radicals (⽇ for 日): texts are compared in compatibility form on both sides.
+QString readable(QString text)
+{
+    text = text.normalized(QString::NormalizationForm_KC);
+    text.replace(QChar(0x2EDA), QStringLiteral("页"));
+    text.replace(QChar(0x2ED4), QStringLiteral("门"));
+    return text;
+}
+
+// Prints into a PDF on A4 and returns the text of its pages.
+QStringList printToPdf(const PageDrawing &draw, QPageLayout::Orientation orientation)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(orientation);
+        PrinterPageSurface surface(printer);
+        draw(surface);
+        surface.endDoc();
+    }
+    QString error;
+    QString text = test::runTool(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &error);
+    EXPECT_FALSE(text.isEmpty()) << error.toStdString();
+    return readable(text).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+}
+
+int occurrences(const QString &text, const QString &word)
+{
+    return static_cast<int>(text.count(word));
+}
+
+// No text of the document reaches below its page's bottom edge.
+void expectInsidePages(const RecordingPageSurface &s, double height)
+{
+    for (size_t p = 0; p < s.pages().size(); ++p) {
+        for (const auto &step : s.pages()[p]) {
+            if (step.kind != RecordingPageSurface::Step::Text) {
+                continue;
+            }
+            const QFontMetricsF m(PageSurface::fontFor(step.fontName, step.fontSize, step.bold));
+            EXPECT_LE(step.a.y() + m.height(), height + 0.5)
+                << "page " << p << ": " << step.text.toStdString();
+        }
+    }
+}
+
+// The write-off list of 60 books runs over landscape pages, the headings on
+// each, every book once, the totals and the signature line at the end.
+TEST(WriteOffListPrint, ContinuesOnNewPagesUnderTheHeadings)
+{
+    const WriteOffListSheet sheet = listSheet(60);
+    const QStringList pages =
+        printToPdf([&](PageSurface &p) { drawWriteOffList(p, sheet); }, QPageLayout::Landscape);
+    ASSERT_GE(pages.size(), 2);
+    const QString all = pages.join(QLatin1Char('\n'));
+    for (int i = 1; i <= 60; ++i) {
+        EXPECT_EQ(occurrences(all, book(i)), 1) << book(i).toStdString();
+    }
+    EXPECT_EQ(occurrences(pages[0], readable(QStringLiteral("票据核销清单"))), 1);
+    EXPECT_TRUE(pages[0].contains(readable(QStringLiteral("11 翠湖花园管理处"))));
+    EXPECT_TRUE(pages[0].contains(readable(QStringLiteral("2026/06/15"))));
+    EXPECT_TRUE(pages[0].contains(readable(QStringLiteral("00007"))));
+    for (const QString &page : pages) {
+        EXPECT_TRUE(page.contains(readable(QStringLiteral("票据本（箱）编号"))));
+        EXPECT_TRUE(page.contains(readable(QStringLiteral("未收款金额合计"))));
+    }
+    EXPECT_TRUE(pages.last().contains(readable(QStringLiteral("61830.00"))));
+    EXPECT_TRUE(pages.last().contains(readable(QStringLiteral("打印日期 2026-06-16"))));
+    EXPECT_TRUE(pages.last().contains(readable(QStringLiteral("签字："))));
+
+    for (int rows : {0, 1, 23, 24, 25, 60}) {
+        RecordingPageSurface recorder(QSizeF(16000, 11000));
+        drawWriteOffList(recorder, listSheet(rows));
+        expectInsidePages(recorder, 11000);
+        const QString texts = recorder.allTexts().join(QLatin1Char('\n'));
+        EXPECT_EQ(occurrences(texts, QStringLiteral("2099-")), rows);
+        EXPECT_TRUE(texts.contains(QStringLiteral("签字："))) << rows;
+    }
+}
+
+// The printout of a record: 50 lines a page at most, a new page before a
+// line that would not fit, every line once, the record's total and the
+// footer after the last line.
+TEST(WriteOffRecordPrint, BreaksEveryFiftyLinesAndAtTheBottomEdge)
+{
+    const WriteOffRecordSheet sheet = recordSheet(120);
+    const QStringList pages = printToPdf(
+        [&](PageSurface &p) { drawWriteOffRecordPrintout(p, sheet); }, QPageLayout::Portrait);
+    ASSERT_GE(pages.size(), 3);
+    const QString all = pages.join(QLatin1Char('\n'));
+    for (int i = 1; i <= 120; ++i) {
+        EXPECT_EQ(occurrences(all, book(i)), 1) << book(i).toStdString();
+    }
+    EXPECT_EQ(occurrences(all, readable(QStringLiteral("票据核销清单"))), 1);
+    EXPECT_TRUE(pages[0].contains(readable(QStringLiteral("翠湖花园管理处"))));
+    EXPECT_TRUE(pages[0].contains(readable(QStringLiteral("李丽"))));
+    for (const QString &page : pages) {
+        EXPECT_LE(occurrences(page, QStringLiteral("2099-")), 50);
+    }
+    // A Null amount prints as 0.00; the total is the record's own amount.
+    EXPECT_TRUE(pages[0].contains(readable(QStringLiteral("0.00"))));
+    EXPECT_TRUE(pages.last().contains(readable(QStringLiteral("123456.00"))));
+    EXPECT_TRUE(pages.last().contains(readable(QStringLiteral("打印日期 2026-06-16"))));
+
+    // On a short page the bottom edge breaks first; 50 lines put the totals
+    // on a page of their own.
+    for (int lines : {0, 1, 30, 49, 50, 51, 120}) {
+        for (double height : {30000.0, 9000.0}) {
+            RecordingPageSurface recorder(QSizeF(11000, height));
+            drawWriteOffRecordPrintout(recorder, recordSheet(lines));
+            expectInsidePages(recorder, height);
+            int seen = 0;
+            for (size_t p = 0; p < recorder.pages().size(); ++p) {
+                const int onPage = static_cast<int>(
+                    recorder.texts(static_cast<int>(p)).filter(QStringLiteral("2099-")).size());
+                EXPECT_LE(onPage, 50);
+                seen += onPage;
+            }
+            EXPECT_EQ(seen, lines);
+            const QStringList last = recorder.texts(static_cast<int>(recorder.pages().size()) - 1);
+            EXPECT_TRUE(last.join(QString()).contains(QStringLiteral("签字："))) << lines;
+            if (lines == 50 && height > 20000) {
+                EXPECT_EQ(recorder.pages().size(), 2u);
+                EXPECT_TRUE(last.filter(QStringLiteral("2099-")).isEmpty());
+            }
+        }
+    }
+}
+
+// The preview draws every line of the record on its one (growing) page.
+TEST(WriteOffRecordPrint, PreviewShowsEveryLineOnItsPage)
+{
+    RecordingPageSurface page(QSizeF(11906, 16441));
+    drawWriteOffRecordPreview(page, recordSheet(80));
+    ASSERT_EQ(page.pages().size(), 1u);
+    const QStringList texts = page.texts(0);
+    EXPECT_EQ(texts.first(), QStringLiteral("票据核销记录"));
+    EXPECT_EQ(texts.filter(QStringLiteral("2099-")).size(), 80);
+    EXPECT_TRUE(texts.contains(QStringLiteral("合计             123456.00")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("1000.01")));
+}
+
+} // namespace
+} // namespace fin
