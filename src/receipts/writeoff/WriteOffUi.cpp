@@ -1,0 +1,252 @@
+#include "WriteOffUi.h"
+
+#include "WriteOffRecords.h"
+#include "platform/FlexGrid.h"
+#include "platform/Prompter.h"
+#include "platform/TextRules.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace fin::writeoffui {
+
+namespace {
+
+// Watches a window until it has its MDI sub-window, then follows the area's
+// activations.
+class ActivationWatch final : public QObject
+{
+public:
+    ActivationWatch(QWidget *window, std::function<void()> work)
+        : QObject(window)
+        , m_window(window)
+        , m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && !m_connected) {
+            m_connected = true;
+            auto *sub = qobject_cast<QMdiSubWindow *>(m_window->parentWidget());
+            QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+            if (!area) {
+                m_work();
+                return false;
+            }
+            connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow *now) {
+                // A null activation is the main window losing the focus (a
+                // message box): the child stays the one last active.
+                if (!now || now == m_last) {
+                    return;
+                }
+                m_last = now;
+                if (now == sub) {
+                    m_work();
+                }
+            });
+            if (area->activeSubWindow() == sub) {
+                m_last = sub;
+                m_work();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_work;
+    QPointer<QMdiSubWindow> m_last;
+    bool m_connected = false;
+};
+
+class MaximiseOnShow final : public QObject
+{
+public:
+    explicit MaximiseOnShow(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+                sub->showMaximized();
+            }
+            w->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
+{
+    return named(new QPushButton(caption, parent), name);
+}
+
+QWidget *buttonStrip(QWidget *parent, std::initializer_list<QPushButton *> buttons,
+                     QPushButton *exit)
+{
+    auto *strip = named(new QWidget(parent), QStringLiteral("Picture2"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->addStretch(1);
+    for (QPushButton *b : buttons) {
+        b->setParent(strip);
+        row->addWidget(b);
+    }
+    row->addSpacing(40);
+    exit->setParent(strip);
+    row->addWidget(exit);
+    row->addStretch(1);
+    return strip;
+}
+
+void removeTickedRows(FlexGrid &grid, int tickColumn)
+{
+    std::vector<QStringList> left;
+    for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
+        if (grid.textMatrix(r, tickColumn).isEmpty()) {
+            QStringList row = grid.rowTexts(r);
+            row[0] = QString::number(left.size() + 1);
+            left.push_back(row);
+        }
+    }
+    grid.setDataRows(std::move(left));
+}
+
+void applyFormat(FlexGrid &grid, const QString &format)
+{
+    const QStringList parts = format.split(QLatin1Char('|'));
+    grid.setCols(static_cast<int>(parts.size()));
+    const QFontMetrics metrics(grid.font());
+    for (int c = 0; c < parts.size(); ++c) {
+        QString heading = parts[c];
+        int alignment = FlexGrid::General;
+        if (!heading.isEmpty()) {
+            const QChar lead = heading.front();
+            if (lead == QLatin1Char('<')) {
+                alignment = FlexGrid::LeftCenter;
+            } else if (lead == QLatin1Char('>')) {
+                alignment = FlexGrid::RightCenter;
+            } else if (lead == QLatin1Char('^')) {
+                alignment = FlexGrid::CenterCenter;
+            }
+            if (alignment != FlexGrid::General) {
+                heading.remove(0, 1);
+            }
+        }
+        grid.setColAlignment(c, alignment);
+        grid.setFixedAlignment(c, FlexGrid::CenterCenter);
+        grid.setTextMatrix(0, c, heading.trimmed());
+        const int width = heading.isEmpty()
+                              ? 0
+                              : metrics.horizontalAdvance(heading) * FlexGrid::TwipsPerPixel + 150;
+        grid.setColWidth(c, width);
+    }
+}
+
+void growColumns(FlexGrid &grid, int row, const QFontMetrics &metrics, int margin, int first,
+                 int last)
+{
+    for (int c = first; c <= last && c < grid.cols(); ++c) {
+        const int wanted =
+            metrics.horizontalAdvance(grid.textMatrix(row, c)) * FlexGrid::TwipsPerPixel + margin;
+        if (wanted > grid.colWidth(c)) {
+            grid.setColWidth(c, wanted);
+        }
+    }
+}
+
+int countOf(const QString &text)
+{
+    return static_cast<int>(std::trunc(valueOfText(text)));
+}
+
+bool ticksRange(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+}
+
+void trackTickAnchor(FlexGrid &grid, int &anchor)
+{
+    QObject::connect(grid.selectionModel(), &QItemSelectionModel::currentRowChanged, &grid,
+                     [&grid, &anchor](const QModelIndex &current) {
+                         if (current.isValid() && !ticksRange(QApplication::keyboardModifiers())) {
+                             anchor = current.row() + grid.fixedRows();
+                         }
+                     });
+}
+
+CellColours::CellColours(QObject *parent, int tickColumn, std::vector<Rule> rules)
+    : QStyledItemDelegate(parent)
+    , m_tickColumn(tickColumn)
+    , m_rules(std::move(rules))
+{}
+
+void CellColours::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QColor background;
+    bool white = false;
+    if (index.column() == m_tickColumn && !text.isEmpty()) {
+        background = TickColour;
+    }
+    for (const Rule &r : m_rules) {
+        if (index.column() == r.column && !text.isEmpty() && valueOfText(text) != 0) {
+            background = r.background;
+            white = true;
+        }
+    }
+    if (background.isValid()) {
+        option->backgroundBrush = background;
+        // The colour stays visible on the current row.
+        option->state &= ~QStyle::State_Selected;
+        if (white) {
+            option->palette.setColor(QPalette::Text, Qt::white);
+        }
+    }
+}
+
+bool readDateRange(Prompter &prompter, QLineEdit *fromBox, QLineEdit *toBox, QDate &from, QDate &to)
+{
+    from = parseTypedDate(fromBox->text());
+    to = parseTypedDate(toBox->text());
+    if (from.isValid() && to.isValid()) {
+        return true;
+    }
+    prompter.info(QStringLiteral("日期范围不是有效的日期，请按 2026/01/01 的样式输入！"));
+    (from.isValid() ? toBox : fromBox)->setFocus();
+    return false;
+}
+
+void onActivation(QWidget *window, std::function<void()> work)
+{
+    new ActivationWatch(window, std::move(work));
+}
+
+void maximiseInMdi(QWidget *window)
+{
+    new MaximiseOnShow(window);
+}
+
+} // namespace fin::writeoffui

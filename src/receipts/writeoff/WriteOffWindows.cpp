@@ -1,0 +1,17 @@
+#include "WriteOffWindows.h"
+
+#include "TaxDeregistrationWindow.h"
+#include "WriteOffWindow.h"
+
+namespace fin {
+
+void registerWriteOffWindows(WindowRegistry &registry)
+{
+    registry.add(QStringLiteral("票据核销"),
+                 {[](Session &s, QWidget *parent) { return new frm票据核销(s, parent); }, true});
+    registry.add(
+        QStringLiteral("税务注销"),
+        {[](Session &s, QWidget *parent) { return new frm票据税务注销处理(s, parent); }, true});
+}
+
+} // namespace fin
