@@ -49,6 +49,12 @@ inline QString runTool(const QString &program, const QStringList &args, QString 
     return out;
 }
 
+// The text layer of a PDF as pdftotext reads it: pages end with a form feed.
+inline QString pdfText(const QString &pdf, QString *error = nullptr)
+{
+    return runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, error);
+}
+
 // A Python with openpyxl: the system's, else the first on the path.
 inline QString pythonWithOpenpyxl()
 {
