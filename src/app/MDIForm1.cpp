@@ -265,25 +265,18 @@ QWidget *MDIForm1::openEntry(const QString &name)
     }
     QPointer<QWidget> window;
     QPointer<QMdiSubWindow> sub;
-    try {
+    guarded(m_session.prompter(), [&] {
         Hourglass pointer(hourglass);
         window = entry->create(m_session, m_mdi);
         if (!window) {
-            return nullptr;
+            return;
         }
         sub = m_mdi->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         m_open.insert(name, sub);
         sub->show();
         window->show();
-        if (window && wantsCentring(*window)) {
-            CenterFormInMdi(window);
-        }
-    } catch (const DbError &e) {
-        m_session.prompter().message(e.text());
-    } catch (const std::exception &e) {
-        m_session.prompter().message(QString::fromUtf8(e.what()));
-    }
+    });
     // A window may close itself while it is being shown.
     if (!window || !sub || !window->isVisible()) {
         if (sub) {

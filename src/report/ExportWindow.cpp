@@ -112,6 +112,7 @@ frmToExcel::frmToExcel(Session &session, QWidget *parent)
     layout->addWidget(new QLabel(QStringLiteral("单击选择输出的列，双击取消"), this));
     layout->addWidget(m_choice, 1);
     resize(560, 300);
+    Form_Load();
 }
 
 frmToExcel::~frmToExcel() = default;
@@ -119,15 +120,6 @@ frmToExcel::~frmToExcel() = default;
 QLineEdit *frmToExcel::Text1(int index) const
 {
     return index >= 0 && index < 3 ? m_text[index] : nullptr;
-}
-
-void frmToExcel::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Form_Load();
-    }
 }
 
 void frmToExcel::Form_Load()

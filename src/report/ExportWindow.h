@@ -52,9 +52,6 @@ public:
     void Grid1_DblClick(int col);
     void Toolbar1_ButtonClick(const QString &key);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     frmToExcel(Session &session, QWidget *parent);
     QString workbookPath() const;
@@ -68,7 +65,6 @@ private:
     FlexGrid *m_choice = nullptr;
     QToolBar *m_toolbar = nullptr;
     QPushButton *m_browse = nullptr;
-    bool m_loaded = false;
 };
 
 // One line for a list window's export button: Config and show modeless.

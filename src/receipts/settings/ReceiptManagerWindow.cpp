@@ -51,11 +51,6 @@ frm票据管理人员设置::frm票据管理人员设置(Session &session, QWidg
     Form_Load();
 }
 
-bool frm票据管理人员设置::guarded(const std::function<void()> &work)
-{
-    return fin::guarded(m_session.prompter(), work);
-}
-
 void frm票据管理人员设置::buildControls()
 {
     place<QLabel>(this, QStringLiteral("Label1(5)"), {12, 14, 80, 20},
@@ -202,7 +197,7 @@ void frm票据管理人员设置::buildControls()
 
 void frm票据管理人员设置::Form_Load()
 {
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         LoadDepartments();
         prepareGrid(m_deptGrid.grid, QStringLiteral("部门"));
         prepareGrid(m_typeGrid.grid, QStringLiteral("票据类型"));
@@ -254,7 +249,7 @@ void frm票据管理人员设置::Combo1_Click()
         return;
     }
     m_group = Combo1->currentData().toLongLong();
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         List1->clear();
         for (const MemberListItem &m : m_logic.members(*m_group)) {
             auto *item = new QListWidgetItem(m.text, List1);
@@ -384,7 +379,7 @@ void frm票据管理人员设置::Command14_Click()
                                   QStringLiteral(" 这个组？"))) {
         return;
     }
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         if (!m_logic.deleteGroup(m_groupPanelTag.toLongLong())) {
             m_session.prompter().message(QStringLiteral("这个组还有入库的票据簿，不能删除！"), {},
                                          MsgIcon::Information);
@@ -426,7 +421,7 @@ void frm票据管理人员设置::List1_Click()
     if (!item) {
         return;
     }
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         const auto m = m_logic.member(item->data(Qt::UserRole).toLongLong());
         if (!m) {
             return;
@@ -460,7 +455,7 @@ void frm票据管理人员设置::TreeView1_NodeClick(QTreeWidgetItem *node)
     if (m_treeTag == QLatin1String("text1")) {
         Text1->setText(node->text(0));
         TreeView1->hide();
-        guarded([&] { 岗位列表(); });
+        guarded(m_session.prompter(), [&] { 岗位列表(); });
         return;
     }
     m_deptGrid.editor->setText(node->text(0));
@@ -541,7 +536,7 @@ void frm票据管理人员设置::Command5_Click()
             m_session.prompter().message(kChooseGroup, {}, MsgIcon::None);
             return;
         }
-        if (!guarded([&] { 新数据(); })) {
+        if (!guarded(m_session.prompter(), [&] { 新数据(); })) {
             return;
         }
         m_addMode = false;
@@ -553,7 +548,7 @@ void frm票据管理人员设置::Command5_Click()
         Command6->setEnabled(true);
         m_deptGrid.remove->setEnabled(false);
     } else {
-        guarded([&] { 保存数据(); });
+        guarded(m_session.prompter(), [&] { 保存数据(); });
         hideEditors();
     }
 }
@@ -587,7 +582,8 @@ void frm票据管理人员设置::Command6_Click()
                                   QStringLiteral(" 这个票据管理人"))) {
         return;
     }
-    if (!guarded([&] { m_logic.deleteMember(item->data(Qt::UserRole).toLongLong()); })) {
+    if (!guarded(m_session.prompter(),
+                 [&] { m_logic.deleteMember(item->data(Qt::UserRole).toLongLong()); })) {
         return;
     }
     {
@@ -730,7 +726,7 @@ void frm票据管理人员设置::gridDelete(GridSet &set, bool departments)
     }
     const QString id = grid->textMatrix(row, 2);
     if (!id.isEmpty()) {
-        const bool ok = guarded([&] {
+        const bool ok = guarded(m_session.prompter(), [&] {
             if (departments) {
                 m_logic.deleteGroupDepartment(id.toLongLong());
             } else {
@@ -776,7 +772,7 @@ void frm票据管理人员设置::gridSave(GridSet &set, bool departments)
         return;
     }
     const std::vector<GroupGridRow> rows = gridRows(set.grid);
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         const bool written = departments ? m_logic.saveGroupDepartments(*m_group, rows)
                                          : m_logic.saveGroupReceiptTypes(*m_group, rows);
         if (written) {

@@ -94,7 +94,6 @@ private:
     QRect cellRect(FlexGrid *grid, int row, int col) const;
     MemberRights rights() const;
     QListWidgetItem *chosenMember() const;
-    bool guarded(const std::function<void()> &work);
 
     Session &m_session;
     ReceiptManagerSettings m_logic;

@@ -43,11 +43,6 @@ frm税控机设置::frm税控机设置(Session &session, QWidget *parent)
     Form_Load();
 }
 
-bool frm税控机设置::guarded(const std::function<void()> &work)
-{
-    return fin::guarded(m_session.prompter(), work);
-}
-
 void frm税控机设置::buildControls()
 {
     TreeView1 = place<QTreeWidget>(this, QStringLiteral("TreeView1"), {10, 10, 190, 380});
@@ -142,7 +137,7 @@ void frm税控机设置::buildControls()
 void frm税控机设置::Form_Load()
 {
     CenterFormInMdi(this);
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         Combo1->clear();
         Combo1->addItems(m_register.receiptTypeEntries());
         Combo1->setCurrentIndex(-1);
@@ -178,7 +173,7 @@ void frm税控机设置::LoadTaxMachineList()
 
 void frm税控机设置::Check1_Click()
 {
-    guarded([&] { LoadTaxMachineList(); });
+    guarded(m_session.prompter(), [&] { LoadTaxMachineList(); });
 }
 
 bool frm税控机设置::newMode() const
@@ -201,7 +196,7 @@ void frm税控机设置::TreeView1_NodeClick(QTreeWidgetItem *node)
     setNewMode(false);
     Command4->setEnabled(true);
     const QString key = node->data(0, Qt::UserRole).toString();
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         if (key.endsWith(QLatin1Char('H'))) {
             if (const auto m = m_register.find(node->text(0))) {
                 showMachine(*m);
@@ -290,7 +285,7 @@ void frm税控机设置::Command2_Click()
     } else {
         setNewMode(false);
         Command4->setEnabled(true);
-        guarded([&] { updateStartStop(); });
+        guarded(m_session.prompter(), [&] { updateStartStop(); });
     }
 }
 
@@ -324,7 +319,7 @@ void frm税控机设置::Command3_Click()
         return;
     }
     const TaxMachine m = machineFromBoxes();
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         if (newMode()) {
             if (m_register.create(m) == TaxMachineRegister::SaveResult::Duplicate) {
                 p.info(QStringLiteral("已存在相同编号的税控机，请重新设置！"), title);
@@ -354,7 +349,7 @@ void frm税控机设置::Command4_Click()
                MsgIcon::Warning)) {
         return;
     }
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         switch (m_register.remove(number)) {
         case TaxMachineRegister::DeleteResult::Deleted:
             p.message(QStringLiteral("编号为 '") + number + QStringLiteral("'的税控机已经删除！"),
@@ -387,7 +382,7 @@ void frm税控机设置::Command7_Click()
     const QString number = Text[1]->text().trimmed();
     const QDate date = DTPicker1->date();
     const bool start = Command5->text() == QStringLiteral("启用");
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         if (number == m_shownNumber && !number.isEmpty()) {
             const auto result = start ? m_register.setStartDate(number, m_departmentCode, date)
                                       : m_register.setStopDate(number, m_departmentCode, date);
@@ -410,15 +405,6 @@ void frm税控机设置::Command8_Click()
 void frm税控机设置::Command6_Click()
 {
     UnloadWindow(this);
-}
-
-void frm税控机设置::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_centred) {
-        m_centred = true;
-        CenterFormInMdi(this);
-    }
 }
 
 } // namespace fin

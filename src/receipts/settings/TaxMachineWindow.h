@@ -44,11 +44,6 @@ public:
     void Command6_Click();
     void LoadTaxMachineList();
 
-protected:
-    // The load runs before the main window puts the window in its sub-window, so
-    // the first showing centres it again.
-    void showEvent(QShowEvent *event) override;
-
 private:
     void buildControls();
     void loadDepartmentPicker();
@@ -57,10 +52,8 @@ private:
     void showMachine(const TaxMachine &m);
     void updateStartStop();
     TaxMachine machineFromBoxes() const;
-    bool guarded(const std::function<void()> &work);
 
     Session &m_session;
-    bool m_centred = false;
     TaxMachineRegister m_register;
     QString m_shownNumber;
     QString m_departmentCode; // the Tag of Text2
