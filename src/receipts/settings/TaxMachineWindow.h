@@ -48,7 +48,8 @@ private:
     void buildControls();
     void loadDepartmentPicker();
     void setNewMode(bool on);
-    bool newMode() const;
+    // The start/stop button: which date it sets, and whether it can be pressed.
+    void setStartStop(bool start, bool enabled);
     void showMachine(const TaxMachine &m);
     void updateStartStop();
     TaxMachine machineFromBoxes() const;
@@ -57,6 +58,8 @@ private:
     TaxMachineRegister m_register;
     QString m_shownNumber;
     QString m_departmentCode; // the Tag of Text2
+    bool m_newMode = false;   // 新增 pressed: the boxes hold a machine to create
+    bool m_setsStart = true;  // the start/stop button sets the start date (else the stop date)
 
     QTreeWidget *TreeView1 = nullptr;
     QCheckBox *Check1 = nullptr;
