@@ -309,9 +309,17 @@ void MDIForm1::closeAllChildren()
 void MDIForm1::logOff()
 {
     closeAllChildren();
-    m_session.login().clear();
+    LoginContext &login = m_session.login();
+    // The dialog clears the password only: the employee number stays in its box.
+    // The maintenance log-in's user is not shown.
+    const QString number = login.isMaintenanceUser() ? QString() : login.UserCode;
+    // The new log-in keeps the organisation (and the connection) of this one.
+    const QString organisation = login.OrganisationName;
+    login.clear();
+    login.OrganisationName = organisation;
     frmLogin dialog(m_session, this);
     dialog.Tag = QStringLiteral("切换");
+    dialog.setUserText(number);
     if (dialog.exec() != QDialog::Accepted) {
         m_exit();
         return;
