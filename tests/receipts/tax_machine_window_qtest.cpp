@@ -246,6 +246,7 @@ private slots:
         area.show();
         QMdiSubWindow *frame = area.addSubWindow(new frm税控机设置(f.session));
         frame->show();
+        Fixture::shot(area, QStringLiteral("machine-frame"));
         QVERIFY(!(frame->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(frame->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(frame->windowFlags() & Qt::WindowCloseButtonHint);
