@@ -1,9 +1,9 @@
 #include "PrintPreviewWindow.h"
 
 #include "ReportWindows.h"
-#include "app/Session.h"
 #include "app/WindowUtils.h"
 #include "platform/PageSurface.h"
+#include "platform/Prompter.h"
 
 #include <QAction>
 #include <QEvent>
@@ -85,18 +85,18 @@ protected:
     }
 };
 
-frm打印预览 *frm打印预览::instance(Session &session, QWidget *caller)
+frm打印预览 *frm打印预览::instance(const ReportContext &report, QWidget *caller)
 {
     QPointer<frm打印预览> &w = theWindow();
     if (!w) {
-        w = new frm打印预览(session, caller ? caller->window() : nullptr);
+        w = new frm打印预览(report, caller ? caller->window() : nullptr);
     }
     return w;
 }
 
-frm打印预览::frm打印预览(Session &session, QWidget *parent)
+frm打印预览::frm打印预览(const ReportContext &report, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_session(session)
+    , m_report(report)
     , m_surface(std::make_unique<PreviewPageSurface>())
 {
     setObjectName(QStringLiteral("frm打印预览"));
@@ -201,8 +201,8 @@ void frm打印预览::Toolbar1_ButtonClick(const QString &key)
     try {
         runPrintJob(this, print);
     } catch (const std::exception &e) {
-        m_session.prompter().message(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()), {},
-                                     MsgIcon::Information);
+        m_report.prompter.message(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()), {},
+                                  MsgIcon::Information);
     }
 }
 
@@ -258,10 +258,10 @@ void frm打印预览::VScroll1_Change()
     m_page->move(m_page->x(), -px(m_bar->value()));
 }
 
-frm打印预览 *showPrintPreview(Session &session, QWidget *owner, const QString &tag,
+frm打印预览 *showPrintPreview(const ReportContext &report, QWidget *owner, const QString &tag,
                               const PageDrawing &draw)
 {
-    frm打印预览 *w = frm打印预览::instance(session, owner);
+    frm打印预览 *w = frm打印预览::instance(report, owner);
     // 打印 prints this drawing alone, so the page shows it alone: a page left
     // from an earlier record would lie under it and not be printed.
     static_cast<RecordingPageSurface &>(w->Picture2()).clear();

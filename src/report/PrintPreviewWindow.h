@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrintJob.h"
+#include "ReportContext.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,7 +15,6 @@ class QToolBar;
 namespace fin {
 
 class PageSurface;
-class Session;
 class PreviewPageSurface;
 
 // The print preview: shows one A4 page that an owner window has drawn, scrolls
@@ -30,7 +30,7 @@ public:
     static constexpr int Margin = 45;        // twips
 
     // The one window, created with a blank page on first use.
-    static frm打印预览 *instance(Session &session, QWidget *caller = nullptr);
+    static frm打印预览 *instance(const ReportContext &report, QWidget *caller = nullptr);
     ~frm打印预览() override;
 
     // The page, in twips. It keeps what is drawn until the window closes.
@@ -59,10 +59,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    frm打印预览(Session &session, QWidget *parent);
+    frm打印预览(const ReportContext &report, QWidget *parent);
     void updatePrintButton();
 
-    Session &m_session;
+    ReportContext m_report;
     QString m_tag;
     QString m_ownerTag;
     QPointer<QObject> m_owner;
@@ -80,7 +80,7 @@ private:
 // page with draw (in place of any page shown before), lets 打印 draw it again
 // on the printer (while the Tag is tag and owner is open) and shows the
 // preview beside the owner.
-frm打印预览 *showPrintPreview(Session &session, QWidget *owner, const QString &tag,
+frm打印预览 *showPrintPreview(const ReportContext &report, QWidget *owner, const QString &tag,
                               const PageDrawing &draw);
 
 } // namespace fin

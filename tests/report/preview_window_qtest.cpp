@@ -25,7 +25,7 @@ private slots:
         test::ReportSession rs;
         QWidget main;
         main.show();
-        QPointer<frm打印预览> w = frm打印预览::instance(rs.session, &main);
+        QPointer<frm打印预览> w = frm打印预览::instance(rs.context(), &main);
         w->Picture2().setCurrentX(1000);
         w->Picture2().print("票据领用清单");
         w->Show(&main);
@@ -72,7 +72,7 @@ private slots:
         w->findChild<QAction *>("CLOSE")->trigger();
         QTRY_VERIFY(w.isNull());
         // The next preview starts blank.
-        frm打印预览 *again = frm打印预览::instance(rs.session, &main);
+        frm打印预览 *again = frm打印预览::instance(rs.context(), &main);
         QCOMPARE(static_cast<RecordingPageSurface &>(again->Picture2()).allTexts(), QStringList{});
         delete again;
     }
@@ -92,7 +92,7 @@ private slots:
             return true;
         });
         QString record = "LY2011030001";
-        QPointer<frm打印预览> w = frm打印预览::instance(rs.session, owner);
+        QPointer<frm打印预览> w = frm打印预览::instance(rs.context(), owner);
         w->Picture2().print("票据领用清单 " + record);
         w->setOwner("票据领用记录", owner,
                     [record](PageSurface &p) { p.print("票据领用清单 " + record); });
@@ -132,7 +132,7 @@ private slots:
         QWidget main;
         main.show();
         bool drawn = false;
-        QPointer<frm打印预览> w = showPrintPreview(rs.session, &main, "票据领用记录",
+        QPointer<frm打印预览> w = showPrintPreview(rs.context(), &main, "票据领用记录",
                                                    [&](PageSurface &) { drawn = true; });
         drawn = false;
         bool offered = true;
@@ -169,7 +169,7 @@ private slots:
             p.print("票据核销清单");
             p.line(0, 400, 11906, 400);
         };
-        QPointer<frm打印预览> w = showPrintPreview(rs.session, &main, "票据核销记录", list);
+        QPointer<frm打印预览> w = showPrintPreview(rs.context(), &main, "票据核销记录", list);
         QCOMPARE(w->Tag(), QString("票据核销记录"));
         w->findChild<QAction *>("打印")->trigger();
         const auto &shown = static_cast<RecordingPageSurface &>(w->Picture2()).pages()[0];
@@ -179,7 +179,7 @@ private slots:
         // The owner previews another record while the preview is open: the
         // page shows that record alone, as 打印 prints it.
         const PageDrawing next = [](PageSurface &p) { p.print("票据核销清单 HX2011030002"); };
-        QCOMPARE(showPrintPreview(rs.session, &main, "票据核销记录", next), w.data());
+        QCOMPARE(showPrintPreview(rs.context(), &main, "票据核销记录", next), w.data());
         const auto &page = static_cast<RecordingPageSurface &>(w->Picture2());
         QCOMPARE(page.allTexts(), QStringList{"票据核销清单 HX2011030002"});
         QCOMPARE(page.pages()[0][0].a, QPointF(0, 0));
