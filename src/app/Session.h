@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
+#include "platform/ReportContext.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 
@@ -64,6 +65,8 @@ public:
     Clock &clock() { return m_clock; }
     SettingsStore &settings() { return m_settings; }
     Shell &shell() { return m_shell; }
+    // What report output needs of this session: organisation, prompter, clock, shell.
+    ReportContext report() { return {m_login.OrganisationName, m_prompter, m_clock, m_shell}; }
 
 private:
     Prompter &m_prompter;

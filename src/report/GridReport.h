@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportContext.h"
+#include "platform/ReportContext.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PrintJob.h"
-#include "ReportContext.h"
+#include "platform/ReportContext.h"
 
 #include <QPointer>
 #include <QString>

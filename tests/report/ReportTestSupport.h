@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
+#include "platform/ReportContext.h"
 #include "platform/Shell.h"
-#include "report/ReportContext.h"
 
 #include <QFile>
 #include <QProcess>

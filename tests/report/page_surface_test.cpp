@@ -90,7 +90,7 @@ TEST(PageSurfaceTest, LinesStayNearTheOriginalFacesHeightOnEverySurface)
     printer.setPageSize(QPageSize(QPageSize::A4));
     PrinterPageSurface paper(printer);
     test::ReportSession rs;
-    std::unique_ptr<frm打印预览> preview(frm打印预览::instance(rs.session));
+    std::unique_ptr<frm打印预览> preview(frm打印预览::instance(rs.context()));
     RecordingPageSurface recorder;
     const struct
     {

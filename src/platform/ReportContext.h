@@ -10,9 +10,8 @@ class Shell;
 
 // What report output needs from the desk around it: the organisation named on
 // the first heading line of every page, where messages and questions go, today's
-// date, and how a written file is opened. A window fills it from its log-in
-// session: {session.login().OrganisationName, session.prompter(), session.clock(),
-// session.shell()}.
+// date, and how a written file is opened. A window takes it from its log-in
+// session: session.report().
 struct ReportContext
 {
     QString organisation;
