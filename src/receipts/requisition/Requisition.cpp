@@ -1,6 +1,7 @@
 #include "Requisition.h"
 
-#include "RequisitionNumber.h"
+#include "db/ReceiptManagerRights.h"
+#include "db/ReceiptRequisitions.h"
 #include "platform/TextRules.h"
 
 #include <QSqlQuery>
@@ -53,14 +54,8 @@ QString wholeNumberText(const QVariant &value)
 std::vector<std::pair<int, QString>> RequisitionDesk::groupsForPost(const QString &postCode)
 {
     std::vector<std::pair<int, QString>> out;
-    QSqlQuery q =
-        m_db.query(QStringLiteral("SELECT g.管理人ID, g.名称 FROM 票据管理人组 g"
-                                  " INNER JOIN 票据管理人员 m ON m.管理人ID = g.管理人ID"
-                                  " WHERE m.结束日期 IS NULL AND m.岗位 = ? AND m.领用 = 1"
-                                  " ORDER BY m.ID"),
-                   {postCode});
-    while (q.next()) {
-        out.emplace_back(q.value(0).toInt(), variantToText(q.value(1)));
+    for (const RightGroup &g : groupsWithRight(m_db, postCode, GroupRight::Requisition)) {
+        out.emplace_back(static_cast<int>(g.id), g.name);
     }
     return out;
 }
@@ -209,9 +204,7 @@ RequisitionResult RequisitionDesk::post(const RequisitionRequest &r, const QDate
     try {
         runPosting(m_db, [&] {
             // The right is checked when it is used, not only when the window loaded.
-            if (!m_db.exists(QStringLiteral("SELECT 1 FROM 票据管理人员 WHERE 管理人ID = ?"
-                                            " AND 岗位 = ? AND 领用 = 1 AND 结束日期 IS NULL"),
-                             {r.groupId, r.postCode})) {
+            if (!postHoldsGroupRight(m_db, r.postCode, r.groupId, GroupRight::Requisition)) {
                 throw Refused{{false,
                                {},
                                QStringLiteral("您没有该票据管理组的领用权限，不能领用票据"),
@@ -220,7 +213,7 @@ RequisitionResult RequisitionDesk::post(const RequisitionRequest &r, const QDate
             QString number;
             qint64 serial = 0;
             if (r.autoNumber) {
-                const TakenRequisitionNumber taken = takeRequisitionNumber(m_db);
+                const RequisitionNumber taken = takeRequisitionNumber(m_db);
                 number = taken.number;
                 serial = taken.serial;
             } else {
