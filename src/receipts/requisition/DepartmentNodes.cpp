@@ -9,6 +9,7 @@ namespace fin {
 void fillDepartmentNodes(QTreeWidget &tree, const std::vector<CodeAndName> &departments)
 {
     tree.clear();
+    tree.setRootIsDecorated(false);
     const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
     for (const CodeAndName &d : departments) {
         auto *node = new QTreeWidgetItem(&tree, {d.code + QLatin1Char(' ') + d.name});

@@ -1,6 +1,7 @@
 #include "RequisitionRecordsWindow.h"
 
 #include "DepartmentNodes.h"
+#include "GridWidths.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
@@ -246,7 +247,8 @@ void Frm票据领用记录::Command1_Click()
                             r.recipient, QString::number(r.count), r.total.toText()});
         }
         MSFlexGrid1->setDataRows(std::move(rows));
-        AutoFitGridColumns(*MSFlexGrid1, *this);
+        MSFlexGrid1->clearSelection();
+        widenColumnsToText(*MSFlexGrid1, 110);
         // The detail belonged to a row of the list as it was.
         clearDetail();
     });
@@ -269,7 +271,7 @@ void Frm票据领用记录::MSFlexGrid1_Click()
                             l.stateText()});
         }
         MSFlexGrid2->setDataRows(std::move(rows));
-        AutoFitGridColumns(*MSFlexGrid2, *this);
+        widenColumnsToText(*MSFlexGrid2, 110);
         m_clicked = number;
         Command2->setEnabled(true);
         Command6->setEnabled(true);

@@ -1,6 +1,7 @@
 #include "RequisitionWindow.h"
 
 #include "DepartmentNodes.h"
+#include "GridWidths.h"
 #include "RequisitionList.h"
 #include "RequisitionRecordsWindow.h"
 #include "app/WindowUtils.h"
@@ -453,7 +454,7 @@ void frm票据领用::showStock()
                         cells[6], cells[7]});
     }
     MSFlexGrid1->setDataRows(std::move(rows));
-    AutoFitGridColumns(*MSFlexGrid1, *this);
+    widenColumnsToText(*MSFlexGrid1, 90);
 }
 
 void frm票据领用::showChosen()
@@ -472,7 +473,7 @@ void frm票据领用::showChosen()
         rows.push_back(QStringList(cells.begin(), cells.end()));
     }
     MSFlexGrid2->setDataRows(std::move(rows));
-    AutoFitGridColumns(*MSFlexGrid2, *this);
+    widenColumnsToText(*MSFlexGrid2, 90);
 }
 
 void frm票据领用::showBoxes()
@@ -773,7 +774,9 @@ void frm票据领用::resizeEvent(QResizeEvent *event)
         Frame2->setGeometry(Frame1->geometry());
     }
     const int gridTop = MSFlexGrid1->y();
-    const int gridHeight = std::max(60, Frame1->y() - gridTop - 4);
+    // The hint on marking lies under the stock list.
+    HintLabel->setGeometry(MSFlexGrid1->x(), Frame1->y() - 24, w - MSFlexGrid1->x() - 4, 20);
+    const int gridHeight = std::max(60, HintLabel->y() - gridTop - 4);
     const int chosenWidth = std::max(300, w * 2 / 5);
     MSFlexGrid2->setGeometry(w - chosenWidth - 3, gridTop, chosenWidth, gridHeight);
     ChosenLabel->move(MSFlexGrid2->x(), ChosenLabel->y());
