@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPrintDialog>
 #include <QScrollBar>
 #include <QtTest>
@@ -186,6 +187,55 @@ private slots:
         printed.clear();
         w->findChild<QAction *>("打印")->trigger();
         QCOMPARE(printed.allTexts(), page.allTexts());
+        delete w;
+    }
+
+    // A drawing that runs below the sheet's bottom edge is shown whole: the page
+    // grows to hold it and scrolls to its end; the next, short drawing gives
+    // back the A4 page.
+    void pageGrowsToWhatWasDrawn()
+    {
+        test::ReportSession rs;
+        QWidget main;
+        main.show();
+        const PageDrawing longList = [](PageSurface &p) {
+            p.setFontName("宋体");
+            p.setFontSize(10.5);
+            for (int i = 1; i <= 80; ++i) {
+                p.print(QString("第%1行").arg(i));
+                p.setCurrentY(p.currentY() + 100);
+            }
+            p.line(0, p.currentY(), 11906, p.currentY());
+        };
+        QPointer<frm打印预览> w = showPrintPreview(rs.session, &main, "票据领用记录", longList);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->resize(900, 500);
+        const auto &page = static_cast<RecordingPageSurface &>(w->Picture2());
+        double lastBottom = 0;
+        for (const auto &step : page.pages()[0]) {
+            const double height =
+                step.kind == step.Text
+                    ? QFontMetricsF(PageSurface::fontFor(step.fontName, step.fontSize, false))
+                          .height()
+                    : 0.0;
+            lastBottom = std::max(lastBottom, step.a.y() + height);
+        }
+        QVERIFY(lastBottom > frm打印预览::PageHeight);
+        QCOMPARE(page.pages().size(), size_t(1));
+        QVERIFY(w->pageHeight() >= lastBottom + frm打印预览::BottomMargin);
+        QCOMPARE(w->pageWidget()->height(), qRound(w->pageHeight() / 15.0));
+        QScrollBar *bar = w->VScroll1();
+        QCOMPARE(bar->maximum(), w->pageHeight() - w->Picture1()->height() * 15);
+        // Scrolled to the end, the last row lies inside the view.
+        bar->setValue(bar->maximum());
+        const int lastRowOnScreen = w->pageWidget()->y() + qRound(lastBottom / 15.0);
+        QVERIFY(lastRowOnScreen > 0);
+        QVERIFY(lastRowOnScreen <= w->Picture1()->height());
+
+        showPrintPreview(rs.session, &main, "票据领用记录", [](PageSurface &p) { p.print("短"); });
+        QCOMPARE(w->pageHeight(), frm打印预览::PageHeight);
+        QCOMPARE(w->pageWidget()->height(), qRound(frm打印预览::PageHeight / 15.0));
+        QCOMPARE(bar->maximum(), frm打印预览::PageHeight - w->Picture1()->height() * 15);
         delete w;
     }
 };
