@@ -100,7 +100,7 @@ private slots:
         QVERIFY(printed.ended());
 
         Fixture::click(*w, "Command6");
-        frm打印预览 *shown = frm打印预览::instance(f.session, w);
+        frm打印预览 *shown = frm打印预览::instance(f.session.report(), w);
         QCOMPARE(shown->Tag(), QStringLiteral("票据领用记录"));
         QVERIFY(static_cast<RecordingPageSurface &>(shown->Picture2())
                     .allTexts()
@@ -118,7 +118,7 @@ private slots:
         delete shown;
 
         Fixture::click(*w, "Command4");
-        frmToExcel *excel = frmToExcel::instance(f.session, w);
+        frmToExcel *excel = frmToExcel::instance(f.session.report(), w);
         QCOMPARE(excel->Tag(), QString());
         QCOMPARE(excel->Grid(), detail);
         QCOMPARE(excel->Text1(1)->text(), QStringLiteral("票据领用记录列表"));

@@ -207,7 +207,7 @@ private slots:
             }
             p.line(0, p.currentY(), 11906, p.currentY());
         };
-        QPointer<frm打印预览> w = showPrintPreview(rs.session, &main, "票据领用记录", longList);
+        QPointer<frm打印预览> w = showPrintPreview(rs.context(), &main, "票据领用记录", longList);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->resize(900, 500);
         const auto &page = static_cast<RecordingPageSurface &>(w->Picture2());
@@ -232,7 +232,7 @@ private slots:
         QVERIFY(lastRowOnScreen > 0);
         QVERIFY(lastRowOnScreen <= w->Picture1()->height());
 
-        showPrintPreview(rs.session, &main, "票据领用记录", [](PageSurface &p) { p.print("短"); });
+        showPrintPreview(rs.context(), &main, "票据领用记录", [](PageSurface &p) { p.print("短"); });
         QCOMPARE(w->pageHeight(), frm打印预览::PageHeight);
         QCOMPARE(w->pageWidget()->height(), qRound(frm打印预览::PageHeight / 15.0));
         QCOMPARE(bar->maximum(), frm打印预览::PageHeight - w->Picture1()->height() * 15);

@@ -341,7 +341,7 @@ void Frm票据领用记录::Command6_Click()
             return;
         }
         v.total = listed.toText();
-        frm打印预览 *preview = showPrintPreview(m_session, this, kTag, [v](PageSurface &s) {
+        frm打印预览 *preview = showPrintPreview(m_session.report(), this, kTag, [v](PageSurface &s) {
             DrawRequisitionList(s, RequisitionListLayout::preview(), v);
         });
         // 打印 in the preview prints the record it shows, in the printout's layout.
@@ -351,8 +351,8 @@ void Frm票据领用记录::Command6_Click()
 
 void Frm票据领用记录::Command4_Click()
 {
-    frmToExcel::instance(m_session, this)->setTag(QString());
-    showExportWindow(m_session, *MSFlexGrid2, QStringLiteral("票据领用记录列表"),
+    frmToExcel::instance(m_session.report(), this)->setTag(QString());
+    showExportWindow(m_session.report(), *MSFlexGrid2, QStringLiteral("票据领用记录列表"),
                      QStringLiteral("票据领用记录列表"), this);
 }
 
