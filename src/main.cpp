@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
 #include "receipts/writeoff/WriteOffWindows.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
     fin::Session session(prompter, clock, settings, shell);
     fin::WindowRegistry registry;
     fin::registerReceiptSettingsWindows(registry);
+    fin::registerRequisitionWindows(registry);
     fin::registerWriteOffWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {

@@ -333,7 +333,7 @@ void frm票据核销记录::Command2_Click()
     guarded([&] {
         const WriteOffRecordSheet sheet = loadSheet(m_session, m_shownRecord);
         frm打印预览 *preview =
-            showPrintPreview(m_session, this, PreviewTag, [sheet](PageSurface &page) {
+            showPrintPreview(m_session.report(), this, PreviewTag, [sheet](PageSurface &page) {
                 drawWriteOffRecordPreview(page, sheet);
             });
         preview->setOwner(PreviewTag, this, printoutOf(m_session, m_shownRecord));
