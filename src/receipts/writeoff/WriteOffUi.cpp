@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 
 #include <cmath>
 
@@ -167,9 +168,14 @@ void applyFormat(FlexGrid &grid, const QString &format)
 void growColumns(FlexGrid &grid, int row, const QFontMetrics &metrics, int margin, int first,
                  int last)
 {
+    // The view draws a cell's text inside a small frame of its own; the margin
+    // stands clear of it.
+    const int frame =
+        (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) * 2;
     for (int c = first; c <= last && c < grid.cols(); ++c) {
         const int wanted =
-            metrics.horizontalAdvance(grid.textMatrix(row, c)) * FlexGrid::TwipsPerPixel + margin;
+            (metrics.horizontalAdvance(grid.textMatrix(row, c)) + frame) * FlexGrid::TwipsPerPixel +
+            margin;
         if (wanted > grid.colWidth(c)) {
             grid.setColWidth(c, wanted);
         }

@@ -1,0 +1,102 @@
+#include "WriteOffWindowFixture.h"
+#include "receipts/writeoff/TaxDeregistrationRecordsWindow.h"
+#include "receipts/writeoff/TaxDeregistrationWindow.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace fin;
+using Fixture = fin::test::WriteOffWindowFixture;
+using W = frm票据税务注销处理;
+
+class DeregistrationWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deregistersReturnedBooks()
+    {
+        Fixture f;
+        auto w = std::make_unique<W>(f.session);
+        w->resize(1400, 700);
+        w->show();
+        QCOMPARE(w->windowTitle(), QStringLiteral("票据注销处理"));
+        auto *types = Fixture::control<QComboBox>(*w, QStringLiteral("Combo1"));
+        auto *grid = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
+        auto *number = Fixture::control<QLineEdit>(*w, QStringLiteral("Text8"));
+        auto *count = Fixture::control<QLineEdit>(*w, QStringLiteral("Text1"));
+        auto *remark = Fixture::control<QLineEdit>(*w, QStringLiteral("Text2"));
+        auto *date = Fixture::control<QDateEdit>(*w, QStringLiteral("DTPicker1"));
+
+        // The returned, written-off books not yet deregistered: 定额 first.
+        const QString fixed = QStringLiteral("2026-HX04");
+        const QString returned = QStringLiteral("2026-HX03");
+        QCOMPARE(types->currentText(), QStringLiteral("全部"));
+        QCOMPARE(Fixture::column(*grid, W::ColBook), QStringList({fixed, returned}));
+        QCOMPARE(grid->rowTexts(2).mid(2, 12),
+                 QStringList({returned, "收款收据", "10350101", "10350150", "50", "2026-04-06",
+                              "2026-04-16", "翠湖花园管理处", "赵磊", "2026-06-07", "2026-06-07",
+                              "不再使用归还"}));
+        QCOMPARE(number->text(), QStringLiteral("00002"));
+        QCOMPARE(date->date(), Fixture::Day);
+        // The free width is shared among the columns between the fixed ones and
+        // the hidden key.
+        QCOMPARE(grid->colWidth(2), grid->colWidth(13));
+        Fixture::shot(*w, QStringLiteral("deregistration"));
+
+        // A type narrows the list.
+        types->setCurrentIndex(types->findText(QStringLiteral("04 收款收据")));
+        w->Combo1_Click();
+        QCOMPARE(Fixture::column(*grid, W::ColBook), QStringList({returned}));
+        types->setCurrentIndex(0);
+        w->Combo1_Click();
+
+        // A taken number is refused; nothing is written.
+        w->MSFlexGrid1_Click(1);
+        QCOMPARE(count->text(), QStringLiteral("1"));
+        number->setText(QStringLiteral("00001"));
+        f.prompter.answer({true});
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("你输入的注销记录编号已经存在，请输入新的编号"));
+        QVERIFY(f.value(QStringLiteral("SELECT 税务注销日期 FROM 票据入库单 WHERE 入库单编号 = ?"),
+                        {fixed})
+                    .isNull());
+
+        // Both books under 00002.
+        number->setText(QStringLiteral("00002"));
+        w->MSFlexGrid1_Click(2, Qt::ShiftModifier);
+        QCOMPARE(count->text(), QStringLiteral("2"));
+        remark->setText(QStringLiteral("六月注销"));
+        f.prompter.answer({true});
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.texts().mid(f.prompter.texts().size() - 2),
+                 QStringList({"您确定当前选择的票据本要做税务注销处理吗？", "票据注销处理成功！"}));
+        QCOMPARE(grid->rows(), 1);
+        QCOMPARE(number->text(), QStringLiteral("00003"));
+        QVERIFY(count->text().isEmpty());
+        QVERIFY(remark->text().isEmpty());
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM 票据入库单 WHERE 税务注销日期 = ?"
+                                        " AND 状态 = '核销'"),
+                         {Fixture::Day})
+                     .toInt(),
+                 2);
+        QCOMPARE(f.value(QStringLiteral("SELECT 注销数量 FROM 票据税务注销记录"
+                                        " WHERE 注销记录编号 = '00002'"))
+                     .toInt(),
+                 2);
+
+        // The records window opens on them, the new one included.
+        Fixture::click(*w, QStringLiteral("Command3"));
+        frm票据税务注销记录 *records = showDeregistrationRecords(f.session, nullptr);
+        QVERIFY(records->isVisible());
+        auto *list = Fixture::control<FlexGrid>(*records, QStringLiteral("MSFlexGrid1"));
+        QCOMPARE(Fixture::column(*list, 1), QStringList({"00001", "00002"}));
+        QCOMPARE(f.prompter.unanswered(), 0);
+    }
+};
+
+QTEST_MAIN(DeregistrationWindowTest)
+#include "deregistration_window_qtest.moc"

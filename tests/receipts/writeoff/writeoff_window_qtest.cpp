@@ -1,0 +1,160 @@
+#include "WriteOffWindowFixture.h"
+#include "receipts/writeoff/WriteOffRecordsWindow.h"
+#include "receipts/writeoff/WriteOffWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace fin;
+using Fixture = fin::test::WriteOffWindowFixture;
+using W = frm票据核销;
+
+class WriteOffWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void countsPrintsAndWritesOffADepartmentsBooks()
+    {
+        Fixture f;
+        f.recordPrintJobs();
+        auto w = std::make_unique<W>(f.session);
+        w->show();
+        QCOMPARE(w->windowTitle(), QStringLiteral("票据核销"));
+        auto *groups = Fixture::control<QComboBox>(*w, QStringLiteral("Combo3"));
+        auto *types = Fixture::control<QComboBox>(*w, QStringLiteral("Combo1"));
+        auto *department = Fixture::control<QLineEdit>(*w, QStringLiteral("Text10"));
+        auto *panel = Fixture::control<QFrame>(*w, QStringLiteral("Picture3"));
+        auto *tree = Fixture::control<QTreeWidget>(*w, QStringLiteral("TreeView1"));
+        auto *grid = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
+        auto *number = Fixture::control<QLineEdit>(*w, QStringLiteral("Text8"));
+        auto box = [&](int i) {
+            return Fixture::control<QLineEdit>(*w, QStringLiteral("Text%1").arg(i))->text();
+        };
+
+        // No group chosen: the department panel asks for one.
+        Fixture::click(*w, QStringLiteral("Command6"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("请先选择票据管理组！"));
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(groups->count(), 1);
+        QCOMPARE(groups->itemText(0), QStringLiteral("财务部票据组"));
+        groups->setCurrentIndex(0);
+        w->Combo3_Click();
+        QCOMPARE(types->itemText(0), QStringLiteral("全部"));
+        QVERIFY(types->findText(QStringLiteral("收款收据")) > 0);
+
+        // The department panel: all the group's departments, a typed name part
+        // filters them.
+        Fixture::click(*w, QStringLiteral("Command6"));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(tree->topLevelItemCount(), 4);
+        department->setText(QStringLiteral("金桥"));
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("12 金桥大厦管理处"));
+        department->clear();
+        QCOMPARE(tree->topLevelItemCount(), 4);
+        tree->setCurrentItem(
+            tree->findItems(QStringLiteral("11 翠湖花园管理处"), Qt::MatchExactly)[0]);
+        Fixture::click(*w, QStringLiteral("Command8"));
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(department->text(), QStringLiteral("11 翠湖花园管理处"));
+        QCOMPARE(w->WriteOffDeptCode(), QStringLiteral("11"));
+        Fixture::shot(*w, QStringLiteral("writeoff-list"));
+
+        const QString usedUp = QStringLiteral("2026-HX06");
+        const QString unpaid = QStringLiteral("2026-HX07");
+        const QString approved = QStringLiteral("2026-HX08");
+        int r6 = Fixture::rowOf(*grid, W::ColBook, usedUp);
+        const int r7 = Fixture::rowOf(*grid, W::ColBook, unpaid);
+        const int r8 = Fixture::rowOf(*grid, W::ColBook, approved);
+        QVERIFY(r6 > 0 && r7 > 0 && r8 > 0);
+        QCOMPARE(grid->rowTexts(r7).mid(W::ColIssued, 6),
+                 QStringList({"28", "0", "22", "6960.00", "3", "2040.00"}));
+        QCOMPARE(grid->textMatrix(r6, W::ColUnused), QStringLiteral("0"));
+        QCOMPARE(grid->textMatrix(r8, W::ColApproved), QStringLiteral("20"));
+        QCOMPARE(number->text(), QStringLiteral("00006"));
+
+        // Ticking keeps the totals; a book with unpaid pre-issued receipts stops
+        // the posting unless they are voided.
+        w->MSFlexGrid1_Click(r6, W::ColTick);
+        w->MSFlexGrid1_Click(r7, W::ColTick);
+        QCOMPARE(box(1), QStringLiteral("2"));
+        QCOMPARE(box(2), QStringLiteral("76"));
+        QCOMPARE(box(5), QStringLiteral("3"));
+        QCOMPARE(box(6), QStringLiteral("14520.00"));
+        QCOMPARE(box(7), QStringLiteral("2040.00"));
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("存在未收款的预开票据，不能核销，请核对!"));
+        QCOMPARE(grid->row(), r7);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM 票据核销记录")).toInt(), 5);
+
+        // The list prints the ticked books on a landscape page.
+        Fixture::click(*w, QStringLiteral("Command1"));
+        QCOMPARE(f.printed.size(), 1u);
+        QCOMPARE(f.orientations[0], QPageLayout::Landscape);
+        const QStringList printed = f.printed[0]->allTexts();
+        QVERIFY(printed.contains(QStringLiteral("票据核销清单")));
+        QVERIFY(printed.contains(usedUp));
+        QVERIFY(printed.contains(unpaid));
+        QVERIFY(!printed.contains(approved));
+        QVERIFY(printed.contains(QStringLiteral("11 翠湖花园管理处")));
+        QVERIFY(printed.contains(QStringLiteral("14520.00")));
+
+        // The used-up book is written off with its return.
+        w->MSFlexGrid1_Click(r7, W::ColTick);
+        QCOMPARE(box(1), QStringLiteral("1"));
+        Fixture::click(*w, QStringLiteral("Check3"));
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("票据核销处理完成！"));
+        QCOMPARE(Fixture::rowOf(*grid, W::ColBook, usedUp), -1);
+        QCOMPARE(Fixture::column(*grid, W::ColNumber).first(), QStringLiteral("1"));
+        QCOMPARE(number->text(), QStringLiteral("00007"));
+        QVERIFY(box(1).isEmpty());
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT 状态 FROM 票据入库单 WHERE 入库单编号 = ?"), {usedUp})
+                .toString(),
+            QStringLiteral("核销"));
+        QCOMPARE(variantToDate(f.value(QStringLiteral("SELECT 归还日期 FROM 票据领用清单"
+                                                      " WHERE 入库单编号 = ?"),
+                                       {usedUp})),
+                 Fixture::Day);
+        QCOMPARE(f.value(QStringLiteral("SELECT 核销部门代号 FROM 票据核销记录"
+                                        " WHERE 核销记录编号 = '00006'"))
+                     .toString(),
+                 QStringLiteral("11"));
+
+        // A range: a plain click on the first row, then Shift on the last.
+        const int last = grid->rows() - 1;
+        w->MSFlexGrid1_Click(1, W::ColTick);
+        w->MSFlexGrid1_Click(last, W::ColTick, Qt::ShiftModifier);
+        QCOMPARE(Fixture::column(*grid, W::ColTick).count(QStringLiteral("√")), last);
+        QCOMPARE(box(1), QString::number(last));
+        Fixture::click(*w, QStringLiteral("Check5")); // 全选 on
+        Fixture::click(*w, QStringLiteral("Check5")); // and off
+        QCOMPARE(Fixture::column(*grid, W::ColTick).count(QStringLiteral("√")), 0);
+        QCOMPARE(box(1), QStringLiteral("0"));
+        QCOMPARE(box(6), QStringLiteral("0.00"));
+
+        // The prefix editor keeps the serial.
+        Fixture::click(*w, QStringLiteral("Command5"));
+        Fixture::control<QLineEdit>(*w, QStringLiteral("Text9"))->setText(QStringLiteral("HX"));
+        Fixture::click(*w, QStringLiteral("Command7"));
+        QCOMPARE(number->text(), QStringLiteral("HX00007"));
+
+        // The records of the group open with the department preset.
+        Fixture::click(*w, QStringLiteral("Command3"));
+        auto *records = showWriteOffRecords(f.session, w->WriteOffManagerId(), {}, nullptr);
+        QVERIFY(records->isVisible());
+        QCOMPARE(records->管理人ID(), w->WriteOffManagerId());
+        auto *list = Fixture::control<FlexGrid>(*records, QStringLiteral("MSFlexGrid1"));
+        QCOMPARE(Fixture::column(*list, 1), QStringList({"00001", "00004", "00006"}));
+        QCOMPARE(f.prompter.unanswered(), 0);
+    }
+};
+
+QTEST_MAIN(WriteOffWindowTest)
+#include "writeoff_window_qtest.moc"
