@@ -11,6 +11,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
+#include "receipts/stockin/StockInWindows.h"
 
 #include <QApplication>
 
@@ -83,6 +84,7 @@ int main(int argc, char **argv)
     fin::Session session(prompter, clock, settings, shell);
     fin::WindowRegistry registry;
     fin::registerReceiptSettingsWindows(registry);
+    fin::registerStockInWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
         fin::frmLogin login(session);
