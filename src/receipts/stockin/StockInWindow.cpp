@@ -157,26 +157,34 @@ void frm票据入库::buildControls()
     Text3 = named(new QLineEdit, QStringLiteral("Text3"));
     Text4 = named(new QLineEdit, QStringLiteral("Text4"));
     dtDate = datePicker(QStringLiteral("dtDate"), m_session.clock().today());
+    dtDate->setMinimumWidth(120);
     Text5 = named(new QLineEdit, QStringLiteral("Text5"));
-    auto *fields = new QGridLayout;
-    fields->addWidget(caption(QStringLiteral("票据本编号"), Text1), 0, 0);
-    fields->addWidget(Text1, 0, 1);
-    fields->addWidget(Check1, 0, 2);
-    fields->addWidget(caption(QStringLiteral("税控机"), Combo2), 0, 3);
-    fields->addWidget(Combo2, 0, 4, 1, 3);
-    fields->addWidget(caption(QStringLiteral("票据起始号码"), Text3), 1, 0);
-    fields->addWidget(Text3, 1, 1);
-    fields->addWidget(caption(QStringLiteral("终止号码"), Text4), 1, 2, Qt::AlignRight);
-    fields->addWidget(Text4, 1, 3, 1, 2);
-    fields->addWidget(caption(QStringLiteral("每本份数"), Text2), 1, 5, Qt::AlignRight);
-    fields->addWidget(Text2, 1, 6);
-    fields->addWidget(caption(QStringLiteral("入库时间"), dtDate), 0, 7, Qt::AlignRight);
-    fields->addWidget(dtDate, 0, 8);
-    fields->addWidget(caption(QStringLiteral("备注"), Text5), 1, 7, Qt::AlignRight);
-    fields->addWidget(Text5, 1, 8);
-    fields->setColumnStretch(1, 2);
-    fields->setColumnStretch(4, 2);
-    fields->setColumnStretch(8, 3);
+    Text1->setMinimumWidth(150);
+    Text3->setMinimumWidth(110);
+    Text4->setMinimumWidth(110);
+    Text2->setMaximumWidth(70);
+    Combo2->setMinimumWidth(180);
+    auto *numbers = new QHBoxLayout;
+    numbers->addWidget(caption(QStringLiteral("票据本编号"), Text1));
+    numbers->addWidget(Text1);
+    numbers->addWidget(Check1);
+    numbers->addSpacing(12);
+    numbers->addWidget(caption(QStringLiteral("税控机"), Combo2));
+    numbers->addWidget(Combo2, 1);
+    numbers->addSpacing(12);
+    numbers->addWidget(caption(QStringLiteral("入库时间"), dtDate));
+    numbers->addWidget(dtDate);
+    auto *range = new QHBoxLayout;
+    range->addWidget(caption(QStringLiteral("票据起始号码"), Text3));
+    range->addWidget(Text3);
+    range->addWidget(caption(QStringLiteral("终止号码"), Text4));
+    range->addWidget(Text4);
+    range->addSpacing(12);
+    range->addWidget(caption(QStringLiteral("每本份数"), Text2));
+    range->addWidget(Text2);
+    range->addSpacing(12);
+    range->addWidget(caption(QStringLiteral("备注"), Text5));
+    range->addWidget(Text5, 1);
 
     const auto button = [&](const char *name, const char *text) {
         auto *b = named(new QPushButton(QString::fromUtf8(text)), QString::fromUtf8(name));
@@ -201,7 +209,8 @@ void frm票据入库::buildControls()
     buttons->addStretch(1);
     buttons->addWidget(Command4);
     auto *panel = new QVBoxLayout(Frame1);
-    panel->addLayout(fields);
+    panel->addLayout(numbers);
+    panel->addLayout(range);
     panel->addLayout(buttons);
 
     auto *right = new QVBoxLayout;
@@ -627,9 +636,13 @@ void frm票据入库::focusField(BookField field)
 
 void frm票据入库::widenColumns(const QStringList &cells)
 {
-    const QFontMetrics fm(font());
+    // The text, 90 twips, and the cell's own margins, which this grid draws
+    // inside the column (the text would be cut short otherwise).
+    const QFontMetrics fm(MSFlexGrid1->font());
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
     for (int c = 0; c <= bookcol::WriteOffDate && c < cells.size(); ++c) {
-        const int wanted = fm.horizontalAdvance(cells[c]) * FlexGrid::TwipsPerPixel + 90;
+        const int wanted =
+            (fm.horizontalAdvance(cells[c]) + margins) * FlexGrid::TwipsPerPixel + 90;
         if (wanted > MSFlexGrid1->colWidth(c)) {
             MSFlexGrid1->setColWidth(c, wanted);
         }
