@@ -681,7 +681,7 @@ void frm票据入库::SaveBook()
         return;
     }
     if (!adding) {
-        const int row = MSFlexGrid1->row();
+        const int row = rowOfShownBook();
         if (row >= MSFlexGrid1->fixedRows() && row < MSFlexGrid1->rows()) {
             writeRow(row, out.row, MSFlexGrid1->textMatrix(row, 0).toInt());
         }
@@ -720,21 +720,25 @@ void frm票据入库::领用处理()
     }
 }
 
+int frm票据入库::rowOfShownBook() const
+{
+    // The row of the book the panel shows (the current row when none holds it).
+    for (int r = MSFlexGrid1->fixedRows(); r < MSFlexGrid1->rows(); ++r) {
+        if (MSFlexGrid1->textMatrix(r, bookcol::BookNumber) == Text1->text()) {
+            return r;
+        }
+    }
+    return MSFlexGrid1->row();
+}
+
 void frm票据入库::Command3_Click()
 {
     FlexGrid *grid = MSFlexGrid1;
     if (grid->rows() <= grid->fixedRows()) {
         return;
     }
-    // The row of the book the panel shows (the current row when none holds it).
     const QString number = Text1->text();
-    int row = grid->row();
-    for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
-        if (grid->textMatrix(r, bookcol::BookNumber) == number) {
-            row = r;
-            break;
-        }
-    }
+    const int row = rowOfShownBook();
     const QString requisitioned = grid->textMatrix(row, bookcol::RequisitionDate);
     if (!requisitioned.isEmpty() ||
         grid->textMatrix(row, bookcol::InUse) == QStringLiteral("True") ||

@@ -84,6 +84,7 @@ private:
     void widenColumns(const QStringList &cells);
     void writeRow(int row, const BookListRow &book, int rowNumber);
     void setStatus(const QString &text);
+    int rowOfShownBook() const;
     void fillMachineLists(const std::vector<StockInMachine> &machines);
 
     Session &m_session;
