@@ -73,6 +73,7 @@ QDateEdit *datePicker(const QString &name, const QDate &day)
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setDate(day);
+    d->setMinimumWidth(120);
     return d;
 }
 
@@ -157,7 +158,6 @@ void frm票据入库::buildControls()
     Text3 = named(new QLineEdit, QStringLiteral("Text3"));
     Text4 = named(new QLineEdit, QStringLiteral("Text4"));
     dtDate = datePicker(QStringLiteral("dtDate"), m_session.clock().today());
-    dtDate->setMinimumWidth(120);
     Text5 = named(new QLineEdit, QStringLiteral("Text5"));
     Text1->setMinimumWidth(150);
     Text3->setMinimumWidth(110);
