@@ -1,7 +1,9 @@
 #include "receipts/stockin/StockInDialogs.h"
 
 #include "receipts/stockin/BatchStockInDialog.h"
+#include "receipts/stockin/ReceiptBookDetailWindow.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 namespace fin {
@@ -22,10 +24,14 @@ bool openBatchStockInDialog(Session &session, int groupId, QWidget *parent)
     return saved;
 }
 
-// Placeholder until the detail window lands.
-void showReceiptBookDetail(Session &session, const QString &, QWidget *)
+void showReceiptBookDetail(Session &session, const QString &bookNumber, QWidget *parent)
 {
-    session.prompter().message(QStringLiteral("票据详细尚未提供"));
+    QPointer<frm票据详细> window = new frm票据详细(session, parent);
+    window->text1()->setText(bookNumber);
+    window->exec();
+    if (window) {
+        delete window.data();
+    }
 }
 
 } // namespace fin
