@@ -205,6 +205,16 @@ TEST(BatchChecks, TheFirstFailingCheckSpeaksWithItsMessageAndFocus)
         {"more books than numbers left",
          [](BatchEntries &e) { e.books = QStringLiteral("99999999999"); },
          "票据号码不能超过2147483647！", true, F::Books},
+        // Quotes in the figures are refused as what they are: not numbers.
+        {"quote in copies", [](BatchEntries &e) { e.copies = QStringLiteral("5'0"); },
+         "请输入整数！", true, F::Copies},
+        {"quote in first number",
+         [](BatchEntries &e) { e.firstReceipt = QStringLiteral("1' OR '1'='1"); },
+         "票据起始号码只能是数字！", true, F::FirstReceipt},
+        {"quote in books", [](BatchEntries &e) { e.books = QStringLiteral("1'; --"); },
+         "请输入整数！", true, F::Books},
+        {"quote in serial", [](BatchEntries &e) { e.firstSerial = QStringLiteral("7'"); },
+         "请输入票据本起始编号", false, F::None},
         // Earlier checks win: no type and no copies reports the type.
         {"several failures",
          [](BatchEntries &e) {
