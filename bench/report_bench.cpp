@@ -5,7 +5,6 @@
 //
 //   report_bench [folder]      the figures; the PDF and workbooks land in folder
 
-#include "app/Session.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
 #include "platform/Fonts.h"
@@ -74,8 +73,6 @@ int childPdf(const QString &path)
     fillGrid(grid, PrintRows);
     ScriptedPrompter prompter;
     FixedClock clock(QDateTime::currentDateTime());
-    LoginContext login;
-    login.OrganisationName = QStringLiteral("示范物业管理有限公司");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
@@ -83,8 +80,8 @@ int childPdf(const QString &path)
     QElapsedTimer t;
     t.start();
     PrinterPageSurface surface(printer);
-    网格打印(surface, login, prompter, clock, grid, 1, QStringLiteral("长清单"), QString(), true,
-             0);
+    网格打印(surface, QStringLiteral("示范物业管理有限公司"), prompter, clock, grid, 1,
+             QStringLiteral("长清单"), QString(), true, 0);
     std::printf("%.3f %ld\n", t.nsecsElapsed() / 1e9, peakKb());
     return 0;
 }

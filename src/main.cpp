@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
 #include "receipts/stockin/StockInWindows.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char **argv)
     fin::WindowRegistry registry;
     fin::registerReceiptSettingsWindows(registry);
     fin::registerStockInWindows(registry);
+    fin::registerRequisitionWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
         fin::frmLogin login(session);

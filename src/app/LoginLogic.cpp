@@ -74,25 +74,26 @@ void applyLauncherFields(LoginContext &login, const QStringList &fields)
     }
 }
 
-QString settingsConnectionString(const SettingsStore &settings)
+ConnectionSpec settingsConnection(const SettingsStore &settings)
 {
-    const QString full = settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"));
-    if (!full.isEmpty()) {
-        return full;
-    }
     const auto db = [&](const char *key) {
         return settings.value(QStringLiteral("DBConfig"), QString::fromLatin1(key));
     };
-    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + db("PWD") +
-           QStringLiteral(";Persist Security Info=False;User ID=") + db("UID") +
-           QStringLiteral(";Initial Catalog='") + db("DBname") + QStringLiteral("';Data Source='") +
-           db("Svr") + QStringLiteral("'");
+    const QString full = db("Connection");
+    if (!full.isEmpty()) {
+        return ConnectionSpec::parse(full);
+    }
+    return ConnectionSpec::sqlServer(db("Svr"), db("UID"), db("PWD"), db("DBname"));
 }
 
-bool OpenConnection(Session &session, const QString &connectionString)
+namespace {
+
+// Runs the steps that open a connection; a failure is shown as "错误信息：" and
+// its reason. False when they failed.
+bool opening(Session &session, const std::function<void()> &steps)
 {
     try {
-        session.openDatabase(connectionString);
+        steps();
         return true;
     } catch (const DbError &e) {
         session.prompter().message(QStringLiteral("错误信息：") + e.text(),
@@ -104,23 +105,43 @@ bool OpenConnection(Session &session, const QString &connectionString)
     return false;
 }
 
+bool connectionFailed(Session &session)
+{
+    session.prompter().message(QStringLiteral("数据库连接失败!"), QStringLiteral("连接提示"),
+                               MsgIcon::Information);
+    return false;
+}
+
+} // namespace
+
+bool OpenConnection(Session &session, const ConnectionSpec &spec)
+{
+    return opening(session, [&] { session.openDatabase(spec); });
+}
+
 bool ConnectDatabase(Session &session, const QString &connectionString,
                      const QString &organisationName)
 {
-    QString text = connectionString;
-    if (!text.isEmpty()) {
+    if (!connectionString.isEmpty()) {
         session.login().OrganisationName = organisationName;
     } else {
         session.login().OrganisationName =
             session.settings().value(QStringLiteral("CompanyName"), QStringLiteral("Name"));
-        text = settingsConnectionString(session.settings());
     }
-    if (!OpenConnection(session, text)) {
-        session.prompter().message(QStringLiteral("数据库连接失败!"), QStringLiteral("连接提示"),
-                                   MsgIcon::Information);
-        return false;
+    const bool opened = opening(session, [&] {
+        session.openDatabase(connectionString.isEmpty() ? settingsConnection(session.settings())
+                                                        : ConnectionSpec::parse(connectionString));
+    });
+    return opened || connectionFailed(session);
+}
+
+bool ReconnectDatabase(Session &session)
+{
+    if (!session.connection()) {
+        return ConnectDatabase(session, {}, {});
     }
-    return true;
+    const ConnectionSpec spec = *session.connection();
+    return OpenConnection(session, spec) || connectionFailed(session);
 }
 
 bool MaintenanceLogin::configured(const SettingsStore &settings)

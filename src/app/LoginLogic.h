@@ -27,21 +27,28 @@ std::optional<LauncherLine> parseLauncherLine(const QString &commandLine);
 // Stores the ten launcher fields, unchanged, into the log-in context.
 void applyLauncherFields(LoginContext &login, const QStringList &fields);
 
-// The connection string the dialog path opens: "DBConfig"/"Connection" when the
-// settings hold a full connection string, otherwise the suite's OLE DB text built
-// from "DBConfig" Svr, UID, PWD and DBname.
-QString settingsConnectionString(const SettingsStore &settings);
+// The connection the dialog path opens: "DBConfig"/"Connection" when the settings
+// hold a full connection string, otherwise SQL Server from "DBConfig" Svr, UID,
+// PWD and DBname, each taken as it is (never joined into a text and parsed back,
+// so no character of a value can cut it or add to the others). Throws DbError
+// when a full connection string names no known provider.
+ConnectionSpec settingsConnection(const SettingsStore &settings);
 
-// Opens a new shared connection from the text (it becomes the session's
-// connection string). On failure shows "错误信息：" and the reason (never the
-// connection string) and returns false.
-bool OpenConnection(Session &session, const QString &connectionString);
+// Opens a new shared connection (it becomes the session's connection). On failure
+// shows "错误信息：" and the reason (never the password) and returns false.
+bool OpenConnection(Session &session, const ConnectionSpec &spec);
 
-// Sets the connection string and the organisation name (from the arguments, or
-// from the settings store when the connection string is empty) and opens the
-// shared connection. On failure also shows "数据库连接失败!" and returns false.
+// Sets the organisation name and opens the shared connection: both from the
+// arguments, or from the settings store when the connection string is empty. On
+// failure also shows "数据库连接失败!" and returns false.
 bool ConnectDatabase(Session &session, const QString &connectionString,
                      const QString &organisationName);
+
+// The log-in after a log-off: opens a new shared connection the way the session
+// it replaces was connected (also when that came from the launcher's command
+// line) and keeps its organisation name; a session that never had a connection
+// goes to the settings store as ConnectDatabase does. Failures as there.
+bool ReconnectDatabase(Session &session);
 
 // The built-in maintenance log-in, kept in the settings store, section
 // "Maintenance": "User", "Salt" (hex), "Hash" (hex PBKDF2-SHA256 of the password)

@@ -265,25 +265,18 @@ QWidget *MDIForm1::openEntry(const QString &name)
     }
     QPointer<QWidget> window;
     QPointer<QMdiSubWindow> sub;
-    try {
+    guarded(m_session.prompter(), [&] {
         Hourglass pointer(hourglass);
         window = entry->create(m_session, m_mdi);
         if (!window) {
-            return nullptr;
+            return;
         }
         sub = m_mdi->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         m_open.insert(name, sub);
         sub->show();
         window->show();
-        if (window && wantsCentring(*window)) {
-            CenterFormInMdi(window);
-        }
-    } catch (const DbError &e) {
-        m_session.prompter().message(e.text());
-    } catch (const std::exception &e) {
-        m_session.prompter().message(QString::fromUtf8(e.what()));
-    }
+    });
     // A window may close itself while it is being shown.
     if (!window || !sub || !window->isVisible()) {
         if (sub) {
@@ -316,9 +309,17 @@ void MDIForm1::closeAllChildren()
 void MDIForm1::logOff()
 {
     closeAllChildren();
-    m_session.login().clear();
+    LoginContext &login = m_session.login();
+    // The dialog clears the password only: the employee number stays in its box.
+    // The maintenance log-in's user is not shown.
+    const QString number = login.isMaintenanceUser() ? QString() : login.UserCode;
+    // The new log-in keeps the organisation (and the connection) of this one.
+    const QString organisation = login.OrganisationName;
+    login.clear();
+    login.OrganisationName = organisation;
     frmLogin dialog(m_session, this);
     dialog.Tag = QStringLiteral("切换");
+    dialog.setUserText(number);
     if (dialog.exec() != QDialog::Accepted) {
         m_exit();
         return;

@@ -7,7 +7,7 @@ Session::Session(Prompter &prompter, Clock &clock, SettingsStore &settings, Shel
     , m_clock(clock)
     , m_settings(settings)
     , m_shell(shell)
-    , m_opener([](const QString &text) { return Database::open(text); })
+    , m_opener([](const ConnectionSpec &spec) { return Database::open(spec); })
 {}
 
 Database &Session::db()
@@ -18,17 +18,20 @@ Database &Session::db()
     return *m_db;
 }
 
-void Session::openDatabase(const QString &connectionString)
+void Session::openDatabase(const ConnectionSpec &spec)
 {
-    m_connectionString = connectionString;
+    m_connection = spec;
     m_db.reset();
-    m_db = m_opener(connectionString);
+    m_db = m_opener(spec);
 }
 
 void Session::setDatabase(std::unique_ptr<Database> db, const QString &connectionString)
 {
     m_db = std::move(db);
-    m_connectionString = connectionString;
+    m_connection.reset();
+    if (!connectionString.isEmpty()) {
+        m_connection = ConnectionSpec::parse(connectionString);
+    }
 }
 
 } // namespace fin

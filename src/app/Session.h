@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
+#include "platform/ReportContext.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace fin {
 
@@ -37,7 +39,7 @@ struct LoginContext
 class Session
 {
 public:
-    using Opener = std::function<std::unique_ptr<Database>(const QString &)>;
+    using Opener = std::function<std::unique_ptr<Database>(const ConnectionSpec &)>;
 
     Session(Prompter &prompter, Clock &clock, SettingsStore &settings, Shell &shell);
 
@@ -47,12 +49,15 @@ public:
     // The shared connection. Throws DbError when none is open.
     Database &db();
     bool hasDatabase() const { return m_db != nullptr; }
-    // Opens a new shared connection from text (DbConnectionString), replacing the
-    // earlier one. Throws DbError; the text is never shown or logged.
-    void openDatabase(const QString &connectionString);
-    // Puts an open connection in place (tests, the demo start).
+    // Opens a new shared connection, replacing the earlier one; what it was opened
+    // with is kept, also when the opening fails. Throws DbError, which never holds
+    // the password.
+    void openDatabase(const ConnectionSpec &spec);
+    // Puts an open connection in place (tests), with the connection string it was
+    // opened from (empty: none).
     void setDatabase(std::unique_ptr<Database> db, const QString &connectionString);
-    const QString &connectionString() const { return m_connectionString; }
+    // What the shared connection was last opened with; nothing before the first.
+    const std::optional<ConnectionSpec> &connection() const { return m_connection; }
     // How connections are opened; tests replace it.
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
@@ -60,6 +65,8 @@ public:
     Clock &clock() { return m_clock; }
     SettingsStore &settings() { return m_settings; }
     Shell &shell() { return m_shell; }
+    // What report output needs of this session: organisation, prompter, clock, shell.
+    ReportContext report() { return {m_login.OrganisationName, m_prompter, m_clock, m_shell}; }
 
 private:
     Prompter &m_prompter;
@@ -68,7 +75,7 @@ private:
     Shell &m_shell;
     LoginContext m_login;
     std::unique_ptr<Database> m_db;
-    QString m_connectionString;
+    std::optional<ConnectionSpec> m_connection;
     Opener m_opener;
 };
 

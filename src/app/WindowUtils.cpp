@@ -20,7 +20,7 @@ namespace fin {
 namespace {
 
 const char *const WheelFilterName = "fin_wheel_filter";
-const char *const CentreLaterProperty = "fin_centre_in_mdi";
+const char *const PlacementFilterName = "fin_placement_filter";
 
 class WheelFilter final : public QObject
 {
@@ -63,16 +63,11 @@ WheelFilter *findFilter(const FlexGrid &grid)
     return nullptr;
 }
 
-} // namespace
-
-void CenterFormInMdi(QWidget *window)
+void centreNow(QWidget &window)
 {
-    if (!window) {
-        return;
-    }
-    if (window->isWindow()) {
+    if (window.isWindow()) {
         // A window of its own: centre it over the main window's inner area.
-        QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        QWidget *owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
         if (!owner) {
             return;
         }
@@ -81,21 +76,13 @@ void CenterFormInMdi(QWidget *window)
             inner = main->centralWidget();
         }
         const QPoint origin = inner->mapToGlobal(QPoint(0, 0));
-        const QSize outer = window->frameGeometry().size();
-        window->move(origin.x() + (inner->width() - outer.width()) / 2,
-                     origin.y() + (inner->height() - outer.height()) / 2);
+        const QSize outer = window.frameGeometry().size();
+        window.move(origin.x() + (inner->width() - outer.width()) / 2,
+                    origin.y() + (inner->height() - outer.height()) / 2);
         return;
     }
-    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
-    if (!sub) {
-        // Called while the window is being built, before the main window put it
-        // into its sub-window: the main window centres it once it is placed.
-        window->setProperty(CentreLaterProperty, true);
-        return;
-    }
-    window->setProperty(CentreLaterProperty, false);
-    QWidget *frame = sub;
-    QWidget *area = frame->parentWidget();
+    auto *frame = qobject_cast<QMdiSubWindow *>(window.parentWidget());
+    QWidget *area = frame ? frame->parentWidget() : nullptr;
     if (!area) {
         return;
     }
@@ -104,9 +91,91 @@ void CenterFormInMdi(QWidget *window)
     frame->move((inner.width() - outer.width()) / 2, (inner.height() - outer.height()) / 2);
 }
 
-bool wantsCentring(const QWidget &window)
+// Keeps the title and the close button of a frame, drops minimise and maximise.
+void dropMinMax(QWidget &frame)
 {
-    return window.property(CentreLaterProperty).toBool();
+    const Qt::WindowFlags flags = frame.windowFlags();
+    const Qt::WindowFlags wanted =
+        (flags & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) |
+        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowCloseButtonHint;
+    if (wanted != flags) {
+        const bool visible = frame.isVisible();
+        frame.setWindowFlags(wanted);
+        if (visible) {
+            frame.show();
+        }
+    }
+}
+
+// What a window asked for that can only be done once it is placed: centring at
+// its first showing, a frame without minimise and maximise buttons once it is
+// put into a sub-window.
+class PlacementFilter final : public QObject
+{
+public:
+    explicit PlacementFilter(QWidget &window)
+        : QObject(&window)
+    {
+        setObjectName(QLatin1String(PlacementFilterName));
+        window.installEventFilter(this);
+    }
+
+    bool centreOnShow = false;
+    bool noMinMax = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::ParentChange && noMinMax) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+                dropMinMax(*sub);
+            }
+        } else if (event->type() == QEvent::Show && centreOnShow) {
+            centreOnShow = false;
+            centreNow(*window);
+        }
+        return false;
+    }
+};
+
+PlacementFilter &placementFilter(QWidget &window)
+{
+    for (QObject *child : window.children()) {
+        if (child->objectName() == QLatin1String(PlacementFilterName)) {
+            return *static_cast<PlacementFilter *>(child);
+        }
+    }
+    return *new PlacementFilter(window);
+}
+
+} // namespace
+
+void CenterFormInMdi(QWidget *window)
+{
+    if (!window) {
+        return;
+    }
+    if (!window->isVisible()) {
+        placementFilter(*window).centreOnShow = true;
+        return;
+    }
+    centreNow(*window);
+}
+
+void RemoveMinMaxButtons(QWidget *window)
+{
+    if (!window) {
+        return;
+    }
+    if (window->isWindow()) {
+        dropMinMax(*window);
+    } else if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+        dropMinMax(*sub);
+    }
+    // A sub-window made later for the window gets the same frame.
+    placementFilter(*window).noMinMax = true;
 }
 
 void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)
@@ -184,13 +253,18 @@ void UnloadWindow(QWidget *window)
 
 bool guarded(Prompter &prompter, const std::function<void()> &work)
 {
+    QString text;
     try {
         work();
         return true;
     } catch (const DbError &e) {
-        prompter.message(e.text(), {}, MsgIcon::Critical);
-        return false;
+        text = e.text();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
     }
+    prompter.message(text.isEmpty() ? QStringLiteral("发生未知错误") : text, {}, MsgIcon::Critical);
+    return false;
 }
 
 } // namespace fin

@@ -14,11 +14,15 @@ class FlexGrid;
 // Places a child window in the middle of the main window's inner area (the MDI
 // area it lives in); the edges may be negative when it is larger. A window of its
 // own (a dialog parented to the main window) is centred over that inner area.
-// Called by a window under construction (not yet in its sub-window), it is
-// remembered and done by the main window as soon as the window is placed.
+// Called by a window that is not shown yet (one under construction, before the
+// main window puts it into its sub-window), it is done when the window is first
+// shown, wherever it was placed by then.
 void CenterFormInMdi(QWidget *window);
-// True when a window asked to be centred before it had its sub-window.
-bool wantsCentring(const QWidget &window);
+
+// Gives the window a frame without minimise and maximise buttons: the frame of
+// its MDI sub-window (also one it is put into later), or its own frame when it is
+// a window of its own.
+void RemoveMinMaxButtons(QWidget *window);
 
 // Widens every column whose heading alignment is not general to its widest cell
 // text (heading rows included) plus 90 twips, measured in measuringWindow's font.
@@ -35,9 +39,10 @@ bool isWheelHooked(const FlexGrid &grid);
 // been created with new.
 void UnloadWindow(QWidget *window);
 
-// Runs a handler's work; a database error is shown (its text, critical icon, the
-// program's title) and the window stays usable. An open transaction has already
-// been rolled back by its guard. False when the work failed.
+// Runs a handler's work; whatever it throws (a database, workbook or print error,
+// any other exception) is shown (its text, critical icon, the program's title)
+// and the window stays usable. An open transaction has already been rolled back
+// by its guard. False when the work failed.
 bool guarded(Prompter &prompter, const std::function<void()> &work);
 
 // One wheel step on a grid: distance below 0 (towards the user) moves the top

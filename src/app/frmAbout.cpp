@@ -97,18 +97,13 @@ frmAbout::frmAbout(Session &session, QWidget *parent)
 
 void frmAbout::Form_Load()
 {
+    CenterFormInMdi(this);
     Label7->setText(QStringLiteral("物业财务处理系统%1.%2.%3")
                         .arg(VersionMajor)
                         .arg(VersionMinor)
                         .arg(VersionRevision));
     lblTitle->setText(QStringLiteral("物业管理信息系统 财务版"));
     lblDisclaimer->setText(QStringLiteral("版权所有 (C) 保留所有权利。"));
-}
-
-void frmAbout::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    CenterFormInMdi(this);
 }
 
 void frmAbout::cmdOK_Click()

@@ -23,9 +23,6 @@ public:
     // No system-information tool exists on this platform: says so.
     void StartSysInfo();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void Form_Load();
 

@@ -167,8 +167,9 @@ void frmLogin::cmdOK_Click()
     login.UserName = userName;
     login.OrganisationName = organisation;
 
-    // A failed connection leaves the dialog open for another try.
-    if (!ConnectDatabase(m_session, {}, {})) {
+    // A failed connection leaves the dialog open for another try. After a log-off
+    // the desk stays on the database and organisation it was started with.
+    if (!(Tag.isEmpty() ? ConnectDatabase(m_session, {}, {}) : ReconnectDatabase(m_session))) {
         return;
     }
     const QString typed = TxtUser->text();
@@ -207,6 +208,11 @@ void frmLogin::cmdOK_Click()
         prompter.message(code.isEmpty() ? e.text() : code + QLatin1Char(' ') + e.text(), {},
                          MsgIcon::Information);
     }
+}
+
+void frmLogin::setUserText(const QString &text)
+{
+    TxtUser->setText(text);
 }
 
 void frmLogin::cmdCancel_Click()

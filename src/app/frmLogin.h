@@ -26,6 +26,8 @@ public:
     explicit frmLogin(Session &session, QWidget *parent = nullptr);
 
     QString Tag;
+    // Fills the employee number box (the new log-in after a log-off keeps it).
+    void setUserText(const QString &text);
 
     void cmdOK_Click();
     void cmdCancel_Click();

@@ -472,23 +472,33 @@ ConnectionSpec ConnectionSpec::parse(const QString &connectionString)
     if (provider.startsWith(QLatin1String("sqloledb")) ||
         provider.startsWith(QLatin1String("msoledbsql")) ||
         provider.startsWith(QLatin1String("sqlncli"))) {
-        spec.backend = Backend::SqlServer;
-        QString source = pairs.value(QStringLiteral("data source"));
-        const int comma = source.indexOf(QLatin1Char(','));
-        if (comma >= 0) {
-            spec.port = source.mid(comma + 1).trimmed().toInt();
-            source = source.left(comma);
-        }
-        spec.host = source;
-        spec.database = pairs.value(QStringLiteral("initial catalog"));
-        spec.user = pairs.value(QStringLiteral("user id"));
-        spec.password = pairs.value(QStringLiteral("password"));
+        spec = sqlServer(pairs.value(QStringLiteral("data source")),
+                         pairs.value(QStringLiteral("user id")),
+                         pairs.value(QStringLiteral("password")),
+                         pairs.value(QStringLiteral("initial catalog")));
         if (pairs.contains(QStringLiteral("odbc driver"))) {
             spec.odbcDriver = pairs.value(QStringLiteral("odbc driver"));
         }
         return spec;
     }
     throw DbError(QStringLiteral("未知的数据库提供程序"));
+}
+
+ConnectionSpec ConnectionSpec::sqlServer(const QString &server, const QString &user,
+                                         const QString &password, const QString &catalogue)
+{
+    ConnectionSpec spec;
+    spec.backend = Backend::SqlServer;
+    spec.host = server;
+    const int comma = server.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        spec.port = server.mid(comma + 1).trimmed().toInt();
+        spec.host = server.left(comma);
+    }
+    spec.database = catalogue;
+    spec.user = user;
+    spec.password = password;
+    return spec;
 }
 
 QString ConnectionSpec::describe() const
@@ -506,7 +516,12 @@ QString ConnectionSpec::describe() const
 
 std::unique_ptr<Database> Database::open(const QString &connectionString)
 {
-    return std::make_unique<SqlDatabase>(ConnectionSpec::parse(connectionString));
+    return open(ConnectionSpec::parse(connectionString));
+}
+
+std::unique_ptr<Database> Database::open(const ConnectionSpec &spec)
+{
+    return std::make_unique<SqlDatabase>(spec);
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params)

@@ -50,6 +50,10 @@ struct ConnectionSpec
 
     // Throws DbError when the text names no known provider.
     static ConnectionSpec parse(const QString &connectionString);
+    // SQL Server from its four values, taken as they are (a server "host,port"
+    // names the port, as in the OLE DB text).
+    static ConnectionSpec sqlServer(const QString &server, const QString &user,
+                                    const QString &password, const QString &catalogue);
     // For messages and logs: everything but the password.
     QString describe() const;
 };
@@ -114,6 +118,7 @@ public:
     // Opens a connection from a connection string. Throws DbError on failure; the
     // message does not contain the password.
     static std::unique_ptr<Database> open(const QString &connectionString);
+    static std::unique_ptr<Database> open(const ConnectionSpec &spec);
 
     virtual Backend backend() const = 0;
     const SqlDialect &dialect() const { return m_dialect; }

@@ -2,8 +2,12 @@
 
 namespace fin {
 
-// 宋体 -> Noto Serif CJK SC, 微软雅黑 -> Noto Sans CJK SC (and their Latin
-// names), so windows and printed pages show Chinese with stable metrics.
+// The Chinese faces the windows and printed pages name, mapped to installed
+// faces of about the same line height whose PDF text is the text drawn:
+// 宋体 (SimSun and the other Song and FangSong names) -> AR PL UMing CN,
+// 微软雅黑 (Microsoft YaHei, 黑体, MS Sans Serif) -> WenQuanYi Zen Hei.
+// Noto Serif CJK SC and Noto Sans CJK SC follow each as the face for the
+// characters it lacks. Calling it again changes nothing.
 void installFontSubstitutions();
 
 } // namespace fin

@@ -2,9 +2,10 @@
 
 #include "GridExport.h"
 #include "ReportWindows.h"
-#include "app/Session.h"
 #include "app/WindowUtils.h"
+#include "platform/Clock.h"
 #include "platform/FlexGrid.h"
+#include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "platform/Workbook.h"
 
@@ -35,18 +36,18 @@ const QString Tick = QStringLiteral("√");
 
 } // namespace
 
-frmToExcel *frmToExcel::instance(Session &session, QWidget *caller)
+frmToExcel *frmToExcel::instance(const ReportContext &report, QWidget *caller)
 {
     QPointer<frmToExcel> &w = theWindow();
     if (!w) {
-        w = new frmToExcel(session, caller ? caller->window() : nullptr);
+        w = new frmToExcel(report, caller ? caller->window() : nullptr);
     }
     return w;
 }
 
-frmToExcel::frmToExcel(Session &session, QWidget *parent)
+frmToExcel::frmToExcel(const ReportContext &report, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_session(session)
+    , m_report(report)
 {
     setObjectName(QStringLiteral("frmToExcel"));
     setWindowTitle(QStringLiteral("输出到Excel表"));
@@ -112,6 +113,7 @@ frmToExcel::frmToExcel(Session &session, QWidget *parent)
     layout->addWidget(new QLabel(QStringLiteral("单击选择输出的列，双击取消"), this));
     layout->addWidget(m_choice, 1);
     resize(560, 300);
+    Form_Load();
 }
 
 frmToExcel::~frmToExcel() = default;
@@ -119,15 +121,6 @@ frmToExcel::~frmToExcel() = default;
 QLineEdit *frmToExcel::Text1(int index) const
 {
     return index >= 0 && index < 3 ? m_text[index] : nullptr;
-}
-
-void frmToExcel::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Form_Load();
-    }
 }
 
 void frmToExcel::Form_Load()
@@ -215,7 +208,7 @@ bool frmToExcel::To_Execl(FlexGrid *grid, const QString &Caption, const QString 
 {
     m_lastError.clear();
     if (m_text[0]->text().isEmpty()) {
-        m_session.prompter().message(QStringLiteral("请确定输出的文件名"), {}, MsgIcon::None);
+        m_report.prompter.message(QStringLiteral("请确定输出的文件名"), {}, MsgIcon::None);
         return false;
     }
     if (!grid) {
@@ -230,7 +223,7 @@ bool frmToExcel::To_Execl(FlexGrid *grid, const QString &Caption, const QString 
     }
     layout.title = Caption;
     layout.subtitle = m_tag;
-    layout.today = m_session.clock().today();
+    layout.today = m_report.clock.today();
     const QString path = workbookPath();
     try {
         exportGridToWorkbook(*grid, layout, path, ExName);
@@ -239,7 +232,7 @@ bool frmToExcel::To_Execl(FlexGrid *grid, const QString &Caption, const QString 
         return false;
     }
     if (m_check->isChecked()) {
-        m_session.shell().openFile(path);
+        m_report.shell.openFile(path);
     }
     return true;
 }
@@ -248,24 +241,24 @@ void frmToExcel::Toolbar1_ButtonClick(const QString &key)
 {
     if (key == QStringLiteral("输出")) {
         if (m_text[1]->text().isEmpty() || m_text[2]->text().isEmpty()) {
-            m_session.prompter().message(QStringLiteral("请输入标题内容"), {}, MsgIcon::None);
+            m_report.prompter.message(QStringLiteral("请输入标题内容"), {}, MsgIcon::None);
             return;
         }
         if (To_Execl(m_grid, m_text[1]->text(), m_text[2]->text())) {
             UnloadWindow(this);
         } else {
-            m_session.prompter().message(QStringLiteral("输出到Execl失败: ") + m_lastError, {},
-                                         MsgIcon::Information);
+            m_report.prompter.message(QStringLiteral("输出到Execl失败: ") + m_lastError, {},
+                                      MsgIcon::Information);
         }
     } else if (key == QStringLiteral("退出")) {
         UnloadWindow(this);
     }
 }
 
-frmToExcel *showExportWindow(Session &session, FlexGrid &grid, const QString &tableName,
+frmToExcel *showExportWindow(const ReportContext &report, FlexGrid &grid, const QString &tableName,
                              const QString &title, QWidget *caller)
 {
-    frmToExcel *w = frmToExcel::instance(session, caller ? caller : &grid);
+    frmToExcel *w = frmToExcel::instance(report, caller ? caller : &grid);
     w->Config(&grid, tableName, title);
     w->Show(caller ? caller : grid.window());
     return w;

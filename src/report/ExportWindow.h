@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ReportContext.h"
 #include "platform/FlexGrid.h"
 
 #include <QPointer>
@@ -13,8 +14,6 @@ class QPushButton;
 
 namespace fin {
 
-class Session;
-
 // The shared window through which list windows export a grid to a worksheet.
 // A caller optionally sets the Tag (the subtitle line), calls Config with its
 // grid, a sheet name and a title, and shows the window; the user chooses the
@@ -25,7 +24,7 @@ class frmToExcel : public QWidget
 
 public:
     // The one window, created on first use.
-    static frmToExcel *instance(Session &session, QWidget *caller = nullptr);
+    static frmToExcel *instance(const ReportContext &report, QWidget *caller = nullptr);
     ~frmToExcel() override;
 
     void Config(FlexGrid *MGrid, const QString &TableName, const QString &Title);
@@ -52,14 +51,11 @@ public:
     void Grid1_DblClick(int col);
     void Toolbar1_ButtonClick(const QString &key);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    frmToExcel(Session &session, QWidget *parent);
+    frmToExcel(const ReportContext &report, QWidget *parent);
     QString workbookPath() const;
 
-    Session &m_session;
+    ReportContext m_report;
     QPointer<FlexGrid> m_grid;
     QString m_tag;
     QString m_lastError;
@@ -68,11 +64,10 @@ private:
     FlexGrid *m_choice = nullptr;
     QToolBar *m_toolbar = nullptr;
     QPushButton *m_browse = nullptr;
-    bool m_loaded = false;
 };
 
 // One line for a list window's export button: Config and show modeless.
-frmToExcel *showExportWindow(Session &session, FlexGrid &grid, const QString &tableName,
+frmToExcel *showExportWindow(const ReportContext &report, FlexGrid &grid, const QString &tableName,
                              const QString &title, QWidget *caller);
 
 } // namespace fin

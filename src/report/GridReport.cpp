@@ -1,7 +1,6 @@
 #include "GridReport.h"
 
 #include "PrintJob.h"
-#include "app/Session.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
@@ -137,7 +136,7 @@ void 尾部打印(PageSurface &printer, const QDate &today, double ZKD, double L
 
 namespace {
 
-GridPrintResult printReport(PageSurface &printer, const LoginContext &login, Prompter &prompter,
+GridPrintResult printReport(PageSurface &printer, const QString &organisation, Prompter &prompter,
                             const Clock &clock, FlexGrid &Source, int ScaleMode,
                             const QString &标题, const QString &副标题, bool 财务格式, int 忽略数)
 {
@@ -173,8 +172,8 @@ GridPrintResult printReport(PageSurface &printer, const LoginContext &login, Pro
 
     if (N <= 0) {
         // No data rows: the heading page with its footer.
-        const double top = 标题打印(printer, login.OrganisationName, 标题, 副标题, font.name,
-                                    font.size, Source, 忽略数, L);
+        const double top =
+            标题打印(printer, organisation, 标题, 副标题, font.name, font.size, Source, 忽略数, L);
         尾部打印(printer, clock.today(), ZKD, L, 财务格式, 1, 1, top);
         printer.endDoc();
         return GridPrintResult::Printed;
@@ -216,8 +215,8 @@ GridPrintResult printReport(PageSurface &printer, const LoginContext &login, Pro
 
     for (int i = 1; i <= N; ++i) {
         if (J == R || i == 1) {
-            Ytop = 标题打印(printer, login.OrganisationName, 标题, 副标题, font.name, font.size,
-                            Source, 忽略数, L);
+            Ytop = 标题打印(printer, organisation, 标题, 副标题, font.name, font.size, Source,
+                            忽略数, L);
             ++DQY;
             J = 1;
             std::fill(open.begin(), open.end(), false);
@@ -269,12 +268,12 @@ GridPrintResult printReport(PageSurface &printer, const LoginContext &login, Pro
 
 } // namespace
 
-GridPrintResult 网格打印(PageSurface &printer, const LoginContext &login, Prompter &prompter,
+GridPrintResult 网格打印(PageSurface &printer, const QString &organisation, Prompter &prompter,
                          const Clock &clock, FlexGrid &Source, int ScaleMode, const QString &标题,
                          const QString &副标题, bool 财务格式, int 忽略数)
 {
     try {
-        return printReport(printer, login, prompter, clock, Source, ScaleMode, 标题, 副标题,
+        return printReport(printer, organisation, prompter, clock, Source, ScaleMode, 标题, 副标题,
                            财务格式, 忽略数);
     } catch (...) {
         printer.abortDoc();
@@ -282,23 +281,17 @@ GridPrintResult 网格打印(PageSurface &printer, const LoginContext &login, Pr
     }
 }
 
-GridPrintResult 网格打印(Session &session, PageSurface &printer, FlexGrid &Source, int ScaleMode,
-                         const QString &标题, const QString &副标题, bool 财务格式, int 忽略数)
-{
-    return 网格打印(printer, session.login(), session.prompter(), session.clock(), Source,
-                    ScaleMode, 标题, 副标题, 财务格式, 忽略数);
-}
-
-void 网格打印(Session &session, FlexGrid &Source, int ScaleMode, const QString &标题,
+void 网格打印(const ReportContext &report, FlexGrid &Source, int ScaleMode, const QString &标题,
               const QString &副标题, bool 财务格式, int 忽略数)
 {
     try {
         runPrintJob(Source.window(), [&](PageSurface &printer) {
-            网格打印(session, printer, Source, ScaleMode, 标题, 副标题, 财务格式, 忽略数);
+            网格打印(printer, report.organisation, report.prompter, report.clock, Source, ScaleMode,
+                     标题, 副标题, 财务格式, 忽略数);
         });
     } catch (const PrintError &e) {
-        session.prompter().message(QStringLiteral("打印失败：") + e.message(), {},
-                                   MsgIcon::Information);
+        report.prompter.message(QStringLiteral("打印失败：") + e.message(), {},
+                                MsgIcon::Information);
     }
 }
 

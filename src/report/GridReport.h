@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ReportContext.h"
+
 #include <QDate>
 #include <QString>
 
@@ -11,8 +13,6 @@ class Clock;
 class FlexGrid;
 class PageSurface;
 class Prompter;
-class Session;
-struct LoginContext;
 
 // The fixed parts of a grid report page. Coordinates are in the printer's
 // current scale; the grid's twips go in unconverted (scale mode 1).
@@ -40,27 +40,26 @@ enum class GridPrintResult {
     PageTooShort, // not one row fits on a page; the user was told
 };
 
-// Prints the grid as a paged, ruled report on printer and ends the document.
-// The heading row is printed again on every page; columns whose MergeCol is set
-// print runs of equal, non-empty adjacent cells as one cell. A failure of the
-// printer drops the document (abortDoc) and is passed on as PrintError.
-GridPrintResult 网格打印(PageSurface &printer, const LoginContext &login, Prompter &prompter,
+// Prints the grid as a paged, ruled report on printer and ends the document,
+// organisation on the first heading line of every page. The heading row is
+// printed again on every page; columns whose MergeCol is set print runs of equal,
+// non-empty adjacent cells as one cell. A failure of the printer drops the
+// document (abortDoc) and is passed on as PrintError.
+GridPrintResult 网格打印(PageSurface &printer, const QString &organisation, Prompter &prompter,
                          const Clock &clock, FlexGrid &Source, int ScaleMode, const QString &标题,
                          const QString &副标题, bool 财务格式, int 忽略数);
-GridPrintResult 网格打印(Session &session, PageSurface &printer, FlexGrid &Source, int ScaleMode,
-                         const QString &标题, const QString &副标题, bool 财务格式, int 忽略数);
 
 // What a window's print button calls: asks for the printer (the print dialog)
 // and prints the report there; a print failure is shown to the user.
-void 网格打印(Session &session, FlexGrid &Source, int ScaleMode, const QString &标题,
+void 网格打印(const ReportContext &report, FlexGrid &Source, int ScaleMode, const QString &标题,
               const QString &副标题, bool 财务格式, int 忽略数);
 
 // The same routine under the name some windows know it by.
-inline void PrintGridFixedHeading(Session &session, FlexGrid &Source, int ScaleMode,
+inline void PrintGridFixedHeading(const ReportContext &report, FlexGrid &Source, int ScaleMode,
                                   const QString &标题, const QString &副标题, bool 财务格式,
                                   int 忽略数)
 {
-    网格打印(session, Source, ScaleMode, 标题, 副标题, 财务格式, 忽略数);
+    网格打印(report, Source, ScaleMode, 标题, 副标题, 财务格式, 忽略数);
 }
 
 } // namespace fin

@@ -1,9 +1,9 @@
 #include "PrintPreviewWindow.h"
 
 #include "ReportWindows.h"
-#include "app/Session.h"
 #include "app/WindowUtils.h"
 #include "platform/PageSurface.h"
+#include "platform/Prompter.h"
 
 #include <QAction>
 #include <QEvent>
@@ -12,6 +12,9 @@
 #include <QToolBar>
 #include <QWheelEvent>
 
+#include <QFontMetricsF>
+
+#include <algorithm>
 #include <cmath>
 
 namespace fin {
@@ -66,37 +69,72 @@ private:
 } // namespace
 
 // The preview's page: one sheet with no further pages, repainted as it is drawn.
+// It measures itself as A4, but grows downwards to hold whatever is drawn below
+// its bottom edge, so a long list is shown whole rather than cut at the edge.
 class PreviewPageSurface final : public RecordingPageSurface
 {
 public:
     PreviewPageSurface()
         : RecordingPageSurface(QSizeF(frm打印预览::PageWidth, frm打印预览::PageHeight))
     {}
+    // Called when the page's height on screen changes.
+    std::function<void()> grown;
     QWidget *widget = nullptr;
 
+    // The height the page needs: A4, or down to the lowest drawing and a margin.
+    int heightTwips() const
+    {
+        const double needed = std::ceil(m_bottom) + frm打印预览::BottomMargin;
+        return std::max(frm打印预览::PageHeight, static_cast<int>(needed));
+    }
+
 protected:
+    void drawText(QPointF topLeft, const QFont &font, const QString &text) override
+    {
+        m_bottom = std::max(m_bottom, topLeft.y() + QFontMetricsF(font).height());
+        RecordingPageSurface::drawText(topLeft, font, text);
+    }
+    void drawLine(QPointF from, QPointF to) override
+    {
+        m_bottom = std::max({m_bottom, from.y(), to.y()});
+        RecordingPageSurface::drawLine(from, to);
+    }
     void startNewPage() override {}
     void finishDocument() override {}
     void changed() override
     {
+        if (pages().size() == 1 && pages()[0].empty()) {
+            m_bottom = 0; // cleared
+        }
+        const int height = heightTwips();
+        if (height != m_shownHeight) {
+            m_shownHeight = height;
+            if (grown) {
+                grown();
+            }
+        }
         if (widget) {
             widget->update();
         }
     }
+
+private:
+    double m_bottom = 0;
+    int m_shownHeight = frm打印预览::PageHeight;
 };
 
-frm打印预览 *frm打印预览::instance(Session &session, QWidget *caller)
+frm打印预览 *frm打印预览::instance(const ReportContext &report, QWidget *caller)
 {
     QPointer<frm打印预览> &w = theWindow();
     if (!w) {
-        w = new frm打印预览(session, caller ? caller->window() : nullptr);
+        w = new frm打印预览(report, caller ? caller->window() : nullptr);
     }
     return w;
 }
 
-frm打印预览::frm打印预览(Session &session, QWidget *parent)
+frm打印预览::frm打印预览(const ReportContext &report, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_session(session)
+    , m_report(report)
     , m_surface(std::make_unique<PreviewPageSurface>())
 {
     setObjectName(QStringLiteral("frm打印预览"));
@@ -130,6 +168,10 @@ frm打印预览::frm打印预览(Session &session, QWidget *parent)
     m_page->resize(px(PageWidth), px(PageHeight));
     m_page->installEventFilter(this);
     m_surface->widget = m_page;
+    m_surface->grown = [this] {
+        m_page->resize(px(PageWidth), px(pageHeight()));
+        Picture1_Resize();
+    };
 
     m_bar = new QScrollBar(Qt::Vertical, m_view);
     m_bar->setObjectName(QStringLiteral("VScroll1"));
@@ -173,6 +215,11 @@ void frm打印预览::setOwner(const QString &tag, QObject *owner, PageDrawing p
     setTag(tag);
 }
 
+int frm打印预览::pageHeight() const
+{
+    return m_surface->heightTwips();
+}
+
 bool frm打印预览::canPrint() const
 {
     return m_hasOwner && m_owner && m_print && !m_tag.isEmpty() && m_tag == m_ownerTag;
@@ -201,8 +248,8 @@ void frm打印预览::Toolbar1_ButtonClick(const QString &key)
     try {
         runPrintJob(this, print);
     } catch (const std::exception &e) {
-        m_session.prompter().message(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()), {},
-                                     MsgIcon::Information);
+        m_report.prompter.message(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()), {},
+                                  MsgIcon::Information);
     }
 }
 
@@ -243,8 +290,8 @@ void frm打印预览::Picture1_Resize()
     const int barWidth = m_bar->sizeHint().width();
     m_bar->setGeometry(innerWidth - barWidth, 0, barWidth, innerHeight);
     const int innerTwips = static_cast<int>(innerHeight * TwipsPerPixel);
-    if (PageHeight > innerTwips) {
-        m_bar->setRange(0, PageHeight - innerTwips);
+    if (pageHeight() > innerTwips) {
+        m_bar->setRange(0, pageHeight() - innerTwips);
         m_bar->setValue(0);
         m_bar->show();
         m_bar->raise();
@@ -258,10 +305,10 @@ void frm打印预览::VScroll1_Change()
     m_page->move(m_page->x(), -px(m_bar->value()));
 }
 
-frm打印预览 *showPrintPreview(Session &session, QWidget *owner, const QString &tag,
+frm打印预览 *showPrintPreview(const ReportContext &report, QWidget *owner, const QString &tag,
                               const PageDrawing &draw)
 {
-    frm打印预览 *w = frm打印预览::instance(session, owner);
+    frm打印预览 *w = frm打印预览::instance(report, owner);
     // 打印 prints this drawing alone, so the page shows it alone: a page left
     // from an earlier record would lie under it and not be printed.
     static_cast<RecordingPageSurface &>(w->Picture2()).clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrintJob.h"
+#include "platform/ReportContext.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,11 +15,11 @@ class QToolBar;
 namespace fin {
 
 class PageSurface;
-class Session;
 class PreviewPageSurface;
 
-// The print preview: shows one A4 page that an owner window has drawn, scrolls
-// it vertically and prints by asking the owner to draw the same record again on
+// The print preview: shows one A4 page that an owner window has drawn (longer
+// when the drawing runs below the sheet's bottom edge), scrolls it vertically
+// and prints by asking the owner to draw the same record again on
 // the printer. The owner draws on Picture2(), registers its print routine with
 // setOwner() and shows the window.
 // No Q_OBJECT: moc cannot read the Chinese class name; nothing here needs it.
@@ -28,13 +29,19 @@ public:
     static constexpr int PageWidth = 11906;  // twips
     static constexpr int PageHeight = 16441; // twips
     static constexpr int Margin = 45;        // twips
+    // White kept below the lowest drawing when the page grows past PageHeight.
+    static constexpr int BottomMargin = 567; // twips (1 cm)
 
     // The one window, created with a blank page on first use.
-    static frm打印预览 *instance(Session &session, QWidget *caller = nullptr);
+    static frm打印预览 *instance(const ReportContext &report, QWidget *caller = nullptr);
     ~frm打印预览() override;
 
     // The page, in twips. It keeps what is drawn until the window closes.
+    // It measures PageHeight high; what is drawn below that makes the page on
+    // screen grow to hold it.
     PageSurface &Picture2();
+    // The page's height on screen, in twips: PageHeight or what was drawn.
+    int pageHeight() const;
 
     QString Tag() const { return m_tag; }
     void setTag(const QString &tag);
@@ -59,10 +66,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    frm打印预览(Session &session, QWidget *parent);
+    frm打印预览(const ReportContext &report, QWidget *parent);
     void updatePrintButton();
 
-    Session &m_session;
+    ReportContext m_report;
     QString m_tag;
     QString m_ownerTag;
     QPointer<QObject> m_owner;
@@ -80,7 +87,7 @@ private:
 // page with draw (in place of any page shown before), lets 打印 draw it again
 // on the printer (while the Tag is tag and owner is open) and shows the
 // preview beside the owner.
-frm打印预览 *showPrintPreview(Session &session, QWidget *owner, const QString &tag,
+frm打印预览 *showPrintPreview(const ReportContext &report, QWidget *owner, const QString &tag,
                               const PageDrawing &draw);
 
 } // namespace fin

@@ -318,6 +318,43 @@ private slots:
         QVERIFY(!enabled(*w, "票据领用"));
     }
 
+    // A workstation set up for the launcher alone (no database or company in its
+    // settings): log-off and a new log-in stay on the launcher's database and
+    // organisation, and the employee number stays in its box.
+    void reloginAfterALauncherStartKeepsItsConnectionAndOrganisation()
+    {
+        MemorySettingsStore launcherOnly;
+        Session session(m_prompter, m_clock, launcherOnly, m_shell);
+        const QStringList fields = {QStringLiteral("1001"), QStringLiteral("王建国"),
+                                    QStringLiteral("02"),   QStringLiteral("财务部"),
+                                    QStringLiteral("CW01"), QStringLiteral("财务经理"),
+                                    QStringLiteral("01"),   QStringLiteral("职能部门"),
+                                    QStringLiteral("02"),   QStringLiteral("财务岗")};
+        const QString line = fields.join(QStringLiteral("{}")) + QStringLiteral("【】") +
+                             m_connection + QStringLiteral("【】启动器物业公司");
+        QVERIFY(startFromLauncher(session, line));
+        MDIForm1 w(session, m_registry);
+        w.setExitHandler([this] { ++m_exits; });
+        w.show();
+
+        QString shownNumber;
+        whenDialogOpens([&shownNumber](frmLogin &d) {
+            shownNumber = d.findChild<QLineEdit *>(QStringLiteral("TxtUser"))->text();
+            typeLogin(d, QStringLiteral("1003"), QStringLiteral("123456"));
+            if (d.isVisible()) {
+                d.reject(); // the log-in failed: end the dialog, not the test run
+            }
+        });
+        w.logOff();
+        QCOMPARE(shownNumber, QStringLiteral("1001"));
+        QVERIFY2(m_prompter.texts().isEmpty(), qPrintable(m_prompter.texts().join(u'|')));
+        QCOMPARE(m_exits, 0);
+        QCOMPARE(session.login().UserCode, QStringLiteral("1003"));
+        QCOMPARE(session.login().PostCode, QStringLiteral("CW03"));
+        QCOMPARE(session.login().OrganisationName, QStringLiteral("启动器物业公司"));
+        QVERIFY(enabled(w, "报销支付确认"));
+    }
+
     void logOffClosesWindowsThatCloseOthersOnTheWay()
     {
         m_session->setDatabase(Database::open(m_connection), m_connection);

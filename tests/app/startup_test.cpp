@@ -95,25 +95,83 @@ TEST(LauncherLine, FieldsGoIntoTheContextInOrderUnchanged)
     EXPECT_EQ(login.OrganisationName, QStringLiteral("kept"));
 }
 
-TEST(SettingsConnection, BuildsTheOleDbTextOrTakesAFullString)
+void setDbConfig(SettingsStore &s, const QString &svr, const QString &uid, const QString &pwd,
+                 const QString &dbName)
+{
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("Svr"), svr);
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("UID"), uid);
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("PWD"), pwd);
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("DBname"), dbName);
+}
+
+TEST(SettingsConnection, TakesTheFourValuesAsTheyAreOrAFullString)
 {
     MemorySettingsStore empty;
-    EXPECT_EQ(settingsConnectionString(empty),
-              QStringLiteral("Provider=SQLOLEDB.1;Password=;Persist Security Info=False;User ID=;"
-                             "Initial Catalog='';Data Source=''"));
+    const ConnectionSpec none = settingsConnection(empty);
+    EXPECT_EQ(none.backend, Backend::SqlServer);
+    EXPECT_TRUE(none.host.isEmpty() && none.user.isEmpty() && none.password.isEmpty() &&
+                none.database.isEmpty());
 
     MemorySettingsStore s;
-    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("Svr"), QStringLiteral("db01 "));
-    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("UID"), QStringLiteral("sa"));
-    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("PWD"), QStringLiteral(" pw"));
-    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("DBname"), QStringLiteral("wygl"));
-    EXPECT_EQ(settingsConnectionString(s),
-              QStringLiteral("Provider=SQLOLEDB.1;Password= pw;Persist Security Info=False;"
-                             "User ID=sa;Initial Catalog='wygl';Data Source='db01 '"));
+    setDbConfig(s, QStringLiteral("db01 "), QStringLiteral("sa"), QStringLiteral(" pw"),
+                QStringLiteral("wygl"));
+    const ConnectionSpec plain = settingsConnection(s);
+    EXPECT_EQ(plain.backend, Backend::SqlServer);
+    EXPECT_EQ(plain.host, QStringLiteral("db01 "));
+    EXPECT_EQ(plain.port, 0);
+    EXPECT_EQ(plain.user, QStringLiteral("sa"));
+    EXPECT_EQ(plain.password, QStringLiteral(" pw"));
+    EXPECT_EQ(plain.database, QStringLiteral("wygl"));
+    // A server with a port, as the OLE DB text takes it.
+    setDbConfig(s, QStringLiteral("db01,1433"), QStringLiteral("sa"), QStringLiteral("pw"),
+                QStringLiteral("wygl"));
+    EXPECT_EQ(settingsConnection(s).host, QStringLiteral("db01"));
+    EXPECT_EQ(settingsConnection(s).port, 1433);
 
     s.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
                QStringLiteral("Provider=SQLite;Data Source=/tmp/x.db"));
-    EXPECT_EQ(settingsConnectionString(s), QStringLiteral("Provider=SQLite;Data Source=/tmp/x.db"));
+    EXPECT_EQ(settingsConnection(s).backend, Backend::SQLite);
+    EXPECT_EQ(settingsConnection(s).database, QStringLiteral("/tmp/x.db"));
+    s.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
+               QStringLiteral("Provider=Jet;Data Source=x"));
+    EXPECT_THROW(settingsConnection(s), DbError);
+}
+
+// Values holding the characters of a connection text reach the connection whole:
+// nothing of one value is cut off or read as another.
+TEST(SettingsConnection, ValuesWithConnectionTextCharactersReachTheConnectionWhole)
+{
+    const QStringList odd = {QStringLiteral("ab;cd"),
+                             QStringLiteral("it's"),
+                             QStringLiteral("k=v"),
+                             QStringLiteral("x}y{"),
+                             QStringLiteral("';Data Source='evil"),
+                             QStringLiteral("\"te\"st")};
+    for (const QString &value : odd) {
+        SCOPED_TRACE(value.toStdString());
+        ScriptedPrompter prompter;
+        FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        MemorySettingsStore settings;
+        RecordingShell shell;
+        Session session(prompter, clock, settings, shell);
+        std::vector<ConnectionSpec> opened;
+        session.setOpener([&](const ConnectionSpec &spec) -> std::unique_ptr<Database> {
+            opened.push_back(spec);
+            throw DbError(QStringLiteral("服务器不可用"));
+        });
+        setDbConfig(settings, QStringLiteral("svr ") + value, QStringLiteral("uid ") + value,
+                    QStringLiteral("pwd ") + value, QStringLiteral("db ") + value);
+
+        EXPECT_FALSE(ConnectDatabase(session, {}, {}));
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].backend, Backend::SqlServer);
+        EXPECT_EQ(opened[0].host, QStringLiteral("svr ") + value);
+        EXPECT_EQ(opened[0].user, QStringLiteral("uid ") + value);
+        EXPECT_EQ(opened[0].password, QStringLiteral("pwd ") + value);
+        EXPECT_EQ(opened[0].database, QStringLiteral("db ") + value);
+        EXPECT_EQ(prompter.texts(), QStringList({QStringLiteral("错误信息：服务器不可用"),
+                                                 QStringLiteral("数据库连接失败!")}));
+    }
 }
 
 TEST(MaintenanceLogin, MatchesOnlyTheExactStoredPair)
@@ -166,8 +224,8 @@ TEST(DemoSettings, PointAtTheDemoInMemoryAndKeepTheUsersOwnValues)
     OverlaySettingsStore settings(user);
     prepareDemoSettings(settings, QStringLiteral("Provider=SQLite;Data Source=/tmp/demo.db"));
 
-    EXPECT_EQ(settingsConnectionString(settings),
-              QStringLiteral("Provider=SQLite;Data Source=/tmp/demo.db"));
+    EXPECT_EQ(settingsConnection(settings).backend, Backend::SQLite);
+    EXPECT_EQ(settingsConnection(settings).database, QStringLiteral("/tmp/demo.db"));
     EXPECT_EQ(settings.value(QStringLiteral("CompanyName"), QStringLiteral("Name")),
               demoCompanyName());
     EXPECT_TRUE(MaintenanceLogin::configured(settings));

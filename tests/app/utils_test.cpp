@@ -1,7 +1,9 @@
 #include "app/WindowUtils.h"
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"
+#include "platform/PageSurface.h"
 #include "platform/Prompter.h"
+#include "platform/Workbook.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -129,6 +131,37 @@ TEST(Guarded, ADatabaseErrorIsShownAndTheHandlerGoesOn)
     EXPECT_EQ(prompter.entries()[0].icon, MsgIcon::Critical);
 }
 
+TEST(Guarded, EveryOtherFailureIsShownTooAndNothingEscapes)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> work;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"workbook", [] { throw WorkbookError(QStringLiteral("工作簿已被占用")); },
+         QStringLiteral("工作簿已被占用")},
+        {"printer", [] { throw PrintError(QStringLiteral("打印机缺纸")); },
+         QStringLiteral("打印机缺纸")},
+        {"standard", [] { throw std::out_of_range("index 7"); }, QStringLiteral("index 7")},
+        {"no text", [] { throw std::runtime_error(""); }, QStringLiteral("发生未知错误")},
+        {"not an exception class", [] { throw 42; }, QStringLiteral("发生未知错误")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPrompter prompter;
+        bool ok = true;
+        EXPECT_NO_THROW(ok = guarded(prompter, c.work));
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(prompter.entries().size(), 1u);
+        EXPECT_EQ(prompter.entries()[0].text, c.shown);
+        EXPECT_EQ(prompter.entries()[0].icon, MsgIcon::Critical);
+        // The next handler runs as usual.
+        EXPECT_TRUE(guarded(prompter, [] {}));
+    }
+}
+
 TEST(CenterFormInMdi, CentresAChildAndGoesNegativeWhenItIsLarger)
 {
     QMdiArea area;
@@ -152,6 +185,52 @@ TEST(CenterFormInMdi, CentresAChildAndGoesNegativeWhenItIsLarger)
     CenterFormInMdi(big);
     EXPECT_LT(s2->pos().x(), 0);
     EXPECT_LT(s2->pos().y(), 0);
+}
+
+// A window asks while it is being built, before it has its sub-window: it is
+// centred when it is first shown, after the area has placed it.
+TEST(CenterFormInMdi, AWindowNotShownYetIsCentredWhenItIsShown)
+{
+    QMdiArea area;
+    area.resize(700, 500);
+    area.show();
+    auto *early = new QWidget;
+    early->setFixedSize(240, 120);
+    CenterFormInMdi(early);
+    QMdiSubWindow *frame = area.addSubWindow(early);
+    frame->show();
+    const QSize inner = frame->parentWidget()->size();
+    EXPECT_EQ(frame->pos(),
+              QPoint((inner.width() - frame->width()) / 2, (inner.height() - frame->height()) / 2));
+    // Only the first showing: a window the user moved stays where it was put.
+    frame->move(5, 5);
+    frame->hide();
+    frame->show();
+    EXPECT_EQ(frame->pos(), QPoint(5, 5));
+}
+
+TEST(RemoveMinMaxButtons, TheFrameKeepsOnlyTitleAndClose)
+{
+    QMdiArea area;
+    area.resize(700, 500);
+    area.show();
+    // Asked before the window has its sub-window, and after.
+    auto *early = new QWidget;
+    RemoveMinMaxButtons(early);
+    QMdiSubWindow *first = area.addSubWindow(early);
+    first->show();
+    auto *late = new QWidget;
+    QMdiSubWindow *second = area.addSubWindow(late);
+    second->show();
+    RemoveMinMaxButtons(late);
+    for (QMdiSubWindow *frame : {first, second}) {
+        const Qt::WindowFlags flags = frame->windowFlags();
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(flags & Qt::WindowTitleHint);
+        EXPECT_TRUE(frame->isVisible());
+    }
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST_P(BookSharingTest, SaveReplacesTheWholeSetOfOneDepartment)
     sharing.save(QStringLiteral("11"), {QStringLiteral("13"), QStringLiteral("12")});
     sharing.save(QStringLiteral("11"), {QStringLiteral("14"), QStringLiteral("13")});
     EXPECT_EQ(sharing.sharingDepartments(QStringLiteral("11")),
-              QStringList({"14 阳光新城管理处", "13 滨江苑管理处"}));
+              QStringList({"13 滨江苑管理处", "14 阳光新城管理处"}));
     EXPECT_EQ(rowsOf(QStringLiteral("11")), 2); // saving again never doubles the rows
     EXPECT_EQ(rowsOf(QStringLiteral("12")), 1); // another department's set is untouched
 
@@ -80,6 +80,18 @@ TEST_P(BookSharingTest, AFailedSaveKeepsTheSetThatWasStored)
     EXPECT_EQ(db().transactionDepth(), 0);
     EXPECT_EQ(BookSharing(db()).sharingDepartments(QStringLiteral("11")),
               QStringList({"12 金桥大厦管理处", "13 滨江苑管理处"}));
+}
+
+// The suite's sharing table has no ID column; the list is read in code order.
+TEST_P(BookSharingTest, WorksOnTheSuitesTableWithoutAnIdColumn)
+{
+    test::keepOnlyColumns(db(), QStringLiteral("票据共用设置"),
+                          {QStringLiteral("领用部门编号"), QStringLiteral("共用部门编号")});
+    BookSharing sharing(db());
+    sharing.save(QStringLiteral("11"), {QStringLiteral("14"), QStringLiteral("12")});
+    EXPECT_EQ(sharing.sharingDepartments(QStringLiteral("11")),
+              QStringList({"12 金桥大厦管理处", "14 阳光新城管理处"}));
+    EXPECT_EQ(rowsOf(QStringLiteral("11")), 2);
 }
 
 FIN_DB_TEST_SUITE(BookSharingTest);

@@ -120,7 +120,7 @@ TEST_P(DepartmentTreeDbTest, CurrentParentIsTheLatestLinkWhateverItsDate)
     link(QStringLiteral("11"), QStringLiteral("02"), QDate(2099, 1, 1)); // future link counts
     link(QStringLiteral("12"), QStringLiteral("02"), QDate(2015, 1, 1));
     link(QStringLiteral("12"), QStringLiteral("01"), QDate(2020, 1, 1)); // older link ignored
-    // Two links on the same latest day: shown once, under the one recorded last.
+    // Two links on the same latest day: shown once, under the greater parent code.
     link(QStringLiteral("13"), QStringLiteral("01"), QDate(2021, 1, 1));
     link(QStringLiteral("13"), QStringLiteral("02"), QDate(2021, 1, 1));
     // 14 has no link at all: top level.
@@ -175,6 +175,29 @@ TEST_P(DepartmentTreeDbTest, PickerListsDepartmentsAndLinksValidOnTheDay)
     link(QStringLiteral("15"), QStringLiteral("11"), QDate(2024, 1, 1));
     const auto entries = loadPickerEntries(db(), today);
     EXPECT_EQ(outline(entries, buildPickerTree(entries)), QStringLiteral("01[11[15]]"));
+}
+
+// The suite's link table has no ID column: the tree and the picker read it by the
+// columns it has.
+TEST_P(DepartmentTreeDbTest, ReadsTheSuitesLinkTableWithoutAnIdColumn)
+{
+    test::keepOnlyColumns(db(), QStringLiteral("上级部门new"),
+                          {QStringLiteral("职能部门编号"), QStringLiteral("上级部门编号"),
+                           QStringLiteral("起始日期"), QStringLiteral("终止日期")});
+    department(QStringLiteral("01"), 1);
+    department(QStringLiteral("02"), 2);
+    department(QStringLiteral("11"), 3);
+    department(QStringLiteral("12"), 4);
+    link(QStringLiteral("01"), {}, QDate(2015, 1, 1));
+    link(QStringLiteral("02"), {}, QDate(2015, 1, 1));
+    link(QStringLiteral("11"), QStringLiteral("01"), QDate(2015, 1, 1));
+    link(QStringLiteral("11"), QStringLiteral("02"), QDate(2024, 1, 1));
+    // Same day, inserted in the other order: the greater parent code still wins.
+    link(QStringLiteral("12"), QStringLiteral("02"), QDate(2020, 1, 1));
+    link(QStringLiteral("12"), QStringLiteral("01"), QDate(2020, 1, 1));
+    EXPECT_EQ(tree(DepartmentOrder::Code), QStringLiteral("01 02[11 12]"));
+    const auto entries = loadPickerEntries(db(), QDate(2026, 6, 15));
+    EXPECT_EQ(outline(entries, buildPickerTree(entries)), QStringLiteral("01 02[11 12]"));
 }
 
 FIN_DB_TEST_SUITE(DepartmentTreeDbTest);

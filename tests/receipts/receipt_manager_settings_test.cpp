@@ -57,12 +57,12 @@ TEST_P(ReceiptManagerSettingsTest, DeletingAGroupTakesItsRowsAlongAndNothingElse
     db().execute(
         QStringLiteral("INSERT INTO 票据入库单 (入库单编号, 管理人ID, 状态) VALUES (?, ?, ?)"),
         {QStringLiteral("2026-00000001"), finance, QStringLiteral("在库")});
-    EXPECT_FALSE(s.deleteGroup(finance));
+    EXPECT_EQ(s.deleteGroup(finance), ReceiptManagerSettings::GroupDeleteResult::HasBooks);
     EXPECT_EQ(count(QStringLiteral("票据管理人组"), finance), 1);
     EXPECT_GT(count(QStringLiteral("票据管理人员"), finance), 0);
     db().execute(QStringLiteral("DELETE FROM 票据入库单"));
 
-    EXPECT_TRUE(s.deleteGroup(finance));
+    EXPECT_EQ(s.deleteGroup(finance), ReceiptManagerSettings::GroupDeleteResult::Deleted);
     for (const char *table :
          {"票据管理人组", "票据管理人员", "票据管理人管理部门", "票据管理人票据类型"}) {
         SCOPED_TRACE(table);
@@ -70,6 +70,12 @@ TEST_P(ReceiptManagerSettingsTest, DeletingAGroupTakesItsRowsAlongAndNothingElse
     }
     EXPECT_EQ(count(QStringLiteral("票据管理人员"), offices), officeMembers);
     EXPECT_GT(count(QStringLiteral("票据管理人管理部门"), offices), 0);
+
+    // A group that is gone (another desk deleted it) is neither deleted nor renamed
+    // as if it had been.
+    EXPECT_EQ(s.deleteGroup(finance), ReceiptManagerSettings::GroupDeleteResult::NotFound);
+    EXPECT_FALSE(s.renameGroup(finance, QStringLiteral("新名称")));
+    EXPECT_TRUE(s.renameGroup(offices, QStringLiteral("新名称")));
 }
 
 TEST_P(ReceiptManagerSettingsTest, NamesWithQuotesAreStoredAsTyped)

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace fin;
@@ -25,6 +26,15 @@ private:
         QVERIFY2(!items.isEmpty(), qPrintable(text));
         list->setCurrentItem(items.first());
         emit list->itemClicked(items.first());
+    }
+
+    // Chooses the group of that name, as a click in the group box does.
+    static void choose(QComboBox *combo, const QString &name)
+    {
+        const int i = combo->findText(name);
+        QVERIFY2(i >= 0, qPrintable(name));
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
     }
 
 private slots:
@@ -213,21 +223,24 @@ private slots:
         QVERIFY(text3->text().isEmpty());
         QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command6"))->isEnabled());
 
-        // Another group: the editor still shows the member chosen before, and a list
-        // that merely has the focus has no member chosen, so nothing is deleted.
+        // Another group: the editor still shows the member chosen before, but no
+        // member of this group is chosen (a list that merely has the focus chooses
+        // none), so 保存 and 删除人员 are off until one is.
         pick(members, members->item(0)->text());
-        const int offices = combo->findText(QStringLiteral("管理处票据组"));
-        combo->setCurrentIndex(offices);
-        emit combo->activated(offices);
+        auto *save = Fixture::control<QPushButton>(w, QStringLiteral("Command5"));
+        auto *remove = Fixture::control<QPushButton>(w, QStringLiteral("Command6"));
+        QVERIFY(save->isEnabled() && remove->isEnabled());
+        choose(combo, QStringLiteral("管理处票据组"));
         QCOMPARE(text3->text(), first);
         QApplication::setActiveWindow(&w);
         members->setFocus(Qt::TabFocusReason);
         QVERIFY(members->hasFocus());
-        f.prompter.answer({true});
-        Fixture::click(w, QStringLiteral("Command6"));
-        Fixture::click(w, QStringLiteral("Command5"));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!remove->isEnabled());
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人员")).toInt(), 3);
-        QCOMPARE(text3->text(), first);
+        pick(members, members->item(0)->text());
+        QVERIFY(save->isEnabled() && remove->isEnabled());
+        QVERIFY(text3->text() != first);
         QCOMPARE(f.prompter.unanswered(), 0);
         f.prompter.clear();
     }
@@ -267,6 +280,75 @@ private slots:
         for (const char *name : {"Command3", "Command4", "Command18", "Command10", "Command19"}) {
             QVERIFY2(!Fixture::control<QPushButton>(w, QString::fromUtf8(name))->isEnabled(), name);
         }
+    }
+
+    // The panel edits the group whose name it shows: 取消 brings it back to the group
+    // chosen now, and 保存 and 删除 act on that group, never on the one the panel
+    // was opened on, nor on none at all.
+    void groupPanelActsOnTheGroupItShows()
+    {
+        Fixture f;
+        test::clearReceiptBooks(f.db()); // a group that owns books is never deleted
+        frm票据管理人员设置 w(f.session);
+        w.show();
+        auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
+        auto *text5 = Fixture::control<QLineEdit>(w, QStringLiteral("Text5"));
+        const QString names = QStringLiteral("SELECT 名称 FROM 票据管理人组 ORDER BY 管理人ID");
+        const auto stored = [&] {
+            QStringList out;
+            QSqlQuery q = f.db().query(names);
+            while (q.next()) {
+                out << q.value(0).toString();
+            }
+            return out;
+        };
+
+        // Opened on group 1, group 2 chosen, 新增 then 取消: the rename goes to group 2.
+        choose(combo, QStringLiteral("财务部票据组"));
+        Fixture::click(w, QStringLiteral("Command13"));
+        choose(combo, QStringLiteral("管理处票据组"));
+        Fixture::click(w, QStringLiteral("Command16"));
+        Fixture::click(w, QStringLiteral("Command16"));
+        QCOMPARE(text5->text(), QStringLiteral("管理处票据组"));
+        text5->setText(QStringLiteral("管理处票据组-改名"));
+        Fixture::click(w, QStringLiteral("Command15"));
+        QCOMPARE(stored(), QStringList({"财务部票据组", "管理处票据组-改名"}));
+        QCOMPARE(combo->currentText(), QStringLiteral("管理处票据组-改名"));
+
+        // The same way for 删除: the question names group 2, and group 2 goes.
+        choose(combo, QStringLiteral("财务部票据组"));
+        Fixture::click(w, QStringLiteral("Command13"));
+        choose(combo, QStringLiteral("管理处票据组-改名"));
+        Fixture::click(w, QStringLiteral("Command16"));
+        Fixture::click(w, QStringLiteral("Command16"));
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command14"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("是否要删除 管理处票据组-改名 这个组？"));
+        QCOMPARE(stored(), QStringList({"财务部票据组"}));
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人员")).toInt(), 2);
+
+        // Opened with no group chosen, then a group chosen and 取消: the panel edits
+        // that group, so a rename is written, not lost.
+        QVERIFY(!w.chosenGroup());
+        Fixture::click(w, QStringLiteral("Command13"));
+        choose(combo, QStringLiteral("财务部票据组"));
+        Fixture::click(w, QStringLiteral("Command16"));
+        QCOMPARE(text5->text(), QStringLiteral("财务部票据组"));
+        text5->setText(QStringLiteral("财务部收据组"));
+        Fixture::click(w, QStringLiteral("Command15"));
+        QCOMPARE(stored(), QStringList({"财务部收据组"}));
+
+        // A group deleted from another desk while the panel edits it: said, not
+        // passed off as saved.
+        Fixture::click(w, QStringLiteral("Command13"));
+        f.db().execute(QStringLiteral("DELETE FROM 票据管理人组"));
+        text5->setText(QStringLiteral("又一个名称"));
+        Fixture::click(w, QStringLiteral("Command15"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("财务部收据组 这个组已经不存在"));
+        QCOMPARE(combo->count(), 0);
+        QVERIFY(!w.chosenGroup());
+        QVERIFY(stored().isEmpty());
+        QCOMPARE(f.prompter.unanswered(), 0);
     }
 
     void savingNeedsAPickedDepartmentAndPost()

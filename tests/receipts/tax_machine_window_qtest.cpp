@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -185,6 +187,72 @@ private slots:
         Fixture::pick(list, QStringLiteral("2"));
         QVERIFY(startStop->isEnabled());
         QCOMPARE(startStop->text(), QStringLiteral("停用"));
+    }
+
+    // A date goes to the machine shown under the department it is stored with, and
+    // every date that is not written is said.
+    void datesGoToTheStoredMachineAndEveryRefusalIsSaid()
+    {
+        Fixture f;
+        frm税控机设置 w(f.session);
+        w.show();
+        auto *list = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+        auto *picker = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView2"));
+        auto *frame = Fixture::control<QFrame>(w, QStringLiteral("Frame1"));
+        auto *date = Fixture::control<QDateEdit>(w, QStringLiteral("DTPicker1"));
+        const QString stopOf =
+            QStringLiteral("SELECT 终止日期 FROM 票据税控机 WHERE 税控机编号 = ?");
+
+        // Another department picked for machine 1 and not saved: 停用 still stops it.
+        Fixture::pick(list, QStringLiteral("1"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        Fixture::pick(picker, QStringLiteral("12 金桥大厦管理处"));
+        Fixture::click(w, QStringLiteral("Command5"));
+        date->setDate(QDate(2026, 6, 30));
+        Fixture::click(w, QStringLiteral("Command7"));
+        QVERIFY2(f.prompter.texts().isEmpty(), qPrintable(f.prompter.lastText()));
+        QVERIFY(!frame->isVisible());
+        QCOMPARE(variantToDate(f.db().scalar(stopOf, {QStringLiteral("1")})), QDate(2026, 6, 30));
+        QCOMPARE(
+            f.db()
+                .scalar(QStringLiteral("SELECT 使用单位 FROM 票据税控机 WHERE 税控机编号 = '1'"))
+                .toString(),
+            QStringLiteral("11"));
+
+        // Machine 2 lost its start date on another desk: the stop is refused aloud.
+        Fixture::pick(list, QStringLiteral("2"));
+        f.db().execute(
+            QStringLiteral("UPDATE 票据税控机 SET 启用日期 = NULL WHERE 税控机编号 = '2'"));
+        Fixture::click(w, QStringLiteral("Command5"));
+        Fixture::click(w, QStringLiteral("Command7"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("编号为 '2'的税控机还没有启用，不能停用！"));
+        QVERIFY(f.db().scalar(stopOf, {QStringLiteral("2")}).isNull());
+        // The button follows what is stored now.
+        QCOMPARE(Fixture::control<QPushButton>(w, QStringLiteral("Command5"))->text(),
+                 QStringLiteral("启用"));
+
+        // Machine 2 deleted on another desk while shown.
+        Fixture::click(w, QStringLiteral("Command5"));
+        f.db().execute(QStringLiteral("DELETE FROM 票据税控机 WHERE 税控机编号 = '2'"));
+        Fixture::click(w, QStringLiteral("Command7"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("没有找到编号为 '2'的税控机！"));
+        QCOMPARE(f.prompter.texts().size(), 2);
+    }
+
+    // A child window of the main window with a fixed border: no minimise or maximise.
+    void itsFrameHasNoMinimiseOrMaximiseButton()
+    {
+        Fixture f;
+        QMdiArea area;
+        area.resize(900, 600);
+        area.show();
+        QMdiSubWindow *frame = area.addSubWindow(new frm税控机设置(f.session));
+        frame->show();
+        Fixture::shot(area, QStringLiteral("machine-frame"));
+        QVERIFY(!(frame->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(frame->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(frame->windowFlags() & Qt::WindowCloseButtonHint);
+        area.closeAllSubWindows();
     }
 };
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/Session.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
-#include "platform/SettingsStore.h"
+#include "platform/ReportContext.h"
 #include "platform/Shell.h"
-#include "support/TestSession.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,12 +11,16 @@
 
 namespace fin::test {
 
-// A session with scripted messages, a fixed date and a recording shell.
-struct ReportSession : TestSession
+// What reports get from the desk: scripted messages, a fixed date and a
+// recording shell.
+struct ReportSession
 {
-    ReportSession()
-        : TestSession(QDateTime(QDate(2011, 3, 5), QTime(10, 30)))
-    {}
+    QString organisation;
+    ScriptedPrompter prompter;
+    FixedClock clock{QDateTime(QDate(2011, 3, 5), QTime(10, 30))};
+    RecordingShell shell;
+
+    ReportContext context() { return {organisation, prompter, clock, shell}; }
 };
 
 // Runs a program and returns its standard output; empty output and the error
@@ -47,6 +49,12 @@ inline QString runTool(const QString &program, const QStringList &args, QString 
         return {};
     }
     return out;
+}
+
+// The text layer of a PDF as pdftotext reads it: pages end with a form feed.
+inline QString pdfText(const QString &pdf, QString *error = nullptr)
+{
+    return runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, error);
 }
 
 // A Python with openpyxl: the system's, else the first on the path.

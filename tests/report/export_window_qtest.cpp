@@ -36,7 +36,7 @@ private slots:
         caller.show();
 
         QPointer<frmToExcel> w =
-            showExportWindow(rs.session, *grid, "收入凭证附件列表", "附件列表", &caller);
+            showExportWindow(rs.context(), *grid, "收入凭证附件列表", "附件列表", &caller);
         w->setTag("票据本编号A001");
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->windowTitle(), QString("输出到Excel表"));
@@ -118,7 +118,7 @@ private slots:
         QWidget caller;
         FlexGrid *grid = new FlexGrid(&caller);
         grid->setHeadings({"编号", "名称"});
-        QPointer<frmToExcel> w = showExportWindow(rs.session, *grid, "a/b", "标题", &caller);
+        QPointer<frmToExcel> w = showExportWindow(rs.context(), *grid, "a/b", "标题", &caller);
         QTemporaryDir dir;
         w->Text1(0)->setText(dir.filePath("x.xlsx"));
         w->Check1()->setChecked(false);
@@ -141,7 +141,7 @@ private slots:
         auto *grid = new FlexGrid(&caller);
         grid->setHeadings({"编号"});
         caller.show();
-        QPointer<frmToExcel> w = frmToExcel::instance(rs.session, &caller);
+        QPointer<frmToExcel> w = frmToExcel::instance(rs.context(), &caller);
         w->Config(grid, "清单", "清单");
         w->Text1(0)->setText("清单.xlsx");
         delete grid;

@@ -1,4 +1,3 @@
-#include "app/Session.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
@@ -34,7 +33,6 @@ protected:
 
     void SetUp() override
     {
-        login.OrganisationName = Org;
         grid.setFont(QFont(QStringLiteral("宋体"), 9));
         grid.setFixedRows(1);
         grid.setCols(3);
@@ -72,7 +70,7 @@ protected:
     GridPrintResult print(PageSurface &surface, const QString &subtitle = {}, bool finance = true,
                           int ignore = 0)
     {
-        return 网格打印(surface, login, prompter, clock, grid, 1, Title, subtitle, finance, ignore);
+        return 网格打印(surface, Org, prompter, clock, grid, 1, Title, subtitle, finance, ignore);
     }
 
     static const Step *findText(const RecordingPageSurface &s, int page, const QString &text)
@@ -95,7 +93,6 @@ protected:
     }
     double left(double tableWidth = 4700) const { return (11906 - tableWidth) / 2; }
 
-    LoginContext login;
     ScriptedPrompter prompter;
     FixedClock clock{QDateTime(QDate(2011, 3, 5), QTime(23, 59))};
     FlexGrid grid;

@@ -12,23 +12,12 @@
 namespace fin {
 namespace {
 
-// The CJK fonts share glyphs between ideographs and radicals, and the PDF's
-// text map names the radical for some of them (⽇ for 日, ⻚ for 页): fold
-// them back before comparing.
-QString readable(QString text)
-{
-    text = text.normalized(QString::NormalizationForm_KC);
-    text.replace(QChar(0x2EDA), QStringLiteral("页"));
-    text.replace(QChar(0x2ED4), QStringLiteral("门"));
-    return text;
-}
-
 // The report printed through the one-line call into a real PDF, read back as
 // text the way a user would see it.
 TEST(PdfReportTest, PrintsHeadingsRowsAndFootersIntoPdf)
 {
     test::ReportSession rs;
-    rs.session.login().OrganisationName = QStringLiteral("示范物业管理有限公司");
+    rs.organisation = QStringLiteral("示范物业管理有限公司");
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     setPrintJobRunner([&](QWidget *, const PageDrawing &draw) {
@@ -59,13 +48,12 @@ TEST(PdfReportTest, PrintsHeadingsRowsAndFootersIntoPdf)
     }
     grid.setDataRows(std::move(rows));
 
-    网格打印(rs.session, grid, 1, QStringLiteral("票据领用清单"), QString(), true, 0);
+    网格打印(rs.context(), grid, 1, QStringLiteral("票据领用清单"), QString(), true, 0);
     setPrintJobRunner({});
     ASSERT_TRUE(rs.prompter.texts().isEmpty()) << rs.prompter.lastText().toStdString();
 
     QString error;
-    const QString text =
-        readable(test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &error));
+    const QString text = test::pdfText(pdf, &error);
     ASSERT_FALSE(text.isEmpty()) << error.toStdString();
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 2);
@@ -76,12 +64,67 @@ TEST(PdfReportTest, PrintsHeadingsRowsAndFootersIntoPdf)
         EXPECT_TRUE(page.contains(QStringLiteral("票据编号")));
         EXPECT_TRUE(page.contains(QStringLiteral("领用部门")));
         EXPECT_TRUE(page.contains(QStringLiteral("打印日期 2011-03-05")));
+        EXPECT_TRUE(page.contains(QStringLiteral("审核")));
+        EXPECT_TRUE(page.contains(QStringLiteral("制单")));
         EXPECT_TRUE(page.contains(QStringLiteral("第%1页 共2页").arg(p + 1))) << page.toStdString();
     }
     EXPECT_TRUE(pages[0].contains(QStringLiteral("第一管理处")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("10.00")));
     EXPECT_FALSE(pages[0].contains(QStringLiteral("500.00")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("500.00")));
+}
+
+// The PDF's text layer is the text drawn, character for character, in both
+// faces and weights: ideographs that some CJK faces map to Kangxi radicals, the
+// report's own texts, and characters the first face lacks, which come from Noto.
+// (pdftotext infers spaces from gaps, and the Hei face's space between two
+// ideographs is too narrow for it: runs of ideographs are drawn unspaced.)
+TEST(PdfReportTest, TextLayerIsTheTextDrawn)
+{
+    const QStringList drawn{
+        QStringLiteral("日月页入金长门高见言"),
+        QStringLiteral("打印日期 2026-12-12"),
+        QStringLiteral("第1页 共2页"),
+        QStringLiteral("审核"),
+        QStringLiteral("制单"),
+        QStringLiteral("票据入库金额 2026年12月12日"),
+        QStringLiteral("㐀鿏"), // not in the Ming face; not in the Hei face
+    };
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("faces.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    PrinterPageSurface surface(printer);
+    surface.setFontSize(10.5);
+    QStringList expected;
+    for (const char *face : {"宋体", "微软雅黑"}) {
+        surface.setFontName(QString::fromUtf8(face));
+        for (const bool bold : {false, true}) {
+            surface.setFontBold(bold);
+            for (const QString &text : drawn) {
+                surface.setCurrentX(600);
+                surface.print(text);
+                surface.print();
+                expected << text;
+            }
+        }
+    }
+    surface.endDoc();
+
+    QString error;
+    const QString text = test::pdfText(pdf, &error);
+    ASSERT_FALSE(text.isEmpty()) << error.toStdString();
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeAll(QStringLiteral("\f"));
+    EXPECT_EQ(lines, expected);
+
+    const QString fonts = test::runTool(QStringLiteral("pdffonts"), {pdf});
+    for (const char *embedded : {"UMingCN", "WenQuanYiZenHei", "NotoSerifCJKsc", "NotoSansCJKsc"}) {
+        EXPECT_TRUE(fonts.contains(QLatin1String(embedded))) << embedded << "\n"
+                                                             << fonts.toStdString();
+    }
 }
 
 // A printer that cannot start the job: the print button's call tells the user
@@ -100,7 +143,7 @@ TEST(PdfReportTest, PrinterThatCannotStartIsReported)
     FlexGrid grid;
     grid.setHeadings({QStringLiteral("票据编号")});
     grid.addRow({QStringLiteral("PJ0001")});
-    EXPECT_NO_THROW(网格打印(rs.session, grid, 1, QStringLiteral("清单"), QString(), true, 0));
+    EXPECT_NO_THROW(网格打印(rs.context(), grid, 1, QStringLiteral("清单"), QString(), true, 0));
     setPrintJobRunner({});
     EXPECT_EQ(rs.prompter.texts(), QStringList{QStringLiteral("打印失败：打印机无法开始打印")});
 }

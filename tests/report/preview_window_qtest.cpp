@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPrintDialog>
 #include <QScrollBar>
 #include <QtTest>
@@ -25,7 +26,7 @@ private slots:
         test::ReportSession rs;
         QWidget main;
         main.show();
-        QPointer<frm打印预览> w = frm打印预览::instance(rs.session, &main);
+        QPointer<frm打印预览> w = frm打印预览::instance(rs.context(), &main);
         w->Picture2().setCurrentX(1000);
         w->Picture2().print("票据领用清单");
         w->Show(&main);
@@ -72,7 +73,7 @@ private slots:
         w->findChild<QAction *>("CLOSE")->trigger();
         QTRY_VERIFY(w.isNull());
         // The next preview starts blank.
-        frm打印预览 *again = frm打印预览::instance(rs.session, &main);
+        frm打印预览 *again = frm打印预览::instance(rs.context(), &main);
         QCOMPARE(static_cast<RecordingPageSurface &>(again->Picture2()).allTexts(), QStringList{});
         delete again;
     }
@@ -92,7 +93,7 @@ private slots:
             return true;
         });
         QString record = "LY2011030001";
-        QPointer<frm打印预览> w = frm打印预览::instance(rs.session, owner);
+        QPointer<frm打印预览> w = frm打印预览::instance(rs.context(), owner);
         w->Picture2().print("票据领用清单 " + record);
         w->setOwner("票据领用记录", owner,
                     [record](PageSurface &p) { p.print("票据领用清单 " + record); });
@@ -132,7 +133,7 @@ private slots:
         QWidget main;
         main.show();
         bool drawn = false;
-        QPointer<frm打印预览> w = showPrintPreview(rs.session, &main, "票据领用记录",
+        QPointer<frm打印预览> w = showPrintPreview(rs.context(), &main, "票据领用记录",
                                                    [&](PageSurface &) { drawn = true; });
         drawn = false;
         bool offered = true;
@@ -169,7 +170,7 @@ private slots:
             p.print("票据核销清单");
             p.line(0, 400, 11906, 400);
         };
-        QPointer<frm打印预览> w = showPrintPreview(rs.session, &main, "票据核销记录", list);
+        QPointer<frm打印预览> w = showPrintPreview(rs.context(), &main, "票据核销记录", list);
         QCOMPARE(w->Tag(), QString("票据核销记录"));
         w->findChild<QAction *>("打印")->trigger();
         const auto &shown = static_cast<RecordingPageSurface &>(w->Picture2()).pages()[0];
@@ -179,13 +180,62 @@ private slots:
         // The owner previews another record while the preview is open: the
         // page shows that record alone, as 打印 prints it.
         const PageDrawing next = [](PageSurface &p) { p.print("票据核销清单 HX2011030002"); };
-        QCOMPARE(showPrintPreview(rs.session, &main, "票据核销记录", next), w.data());
+        QCOMPARE(showPrintPreview(rs.context(), &main, "票据核销记录", next), w.data());
         const auto &page = static_cast<RecordingPageSurface &>(w->Picture2());
         QCOMPARE(page.allTexts(), QStringList{"票据核销清单 HX2011030002"});
         QCOMPARE(page.pages()[0][0].a, QPointF(0, 0));
         printed.clear();
         w->findChild<QAction *>("打印")->trigger();
         QCOMPARE(printed.allTexts(), page.allTexts());
+        delete w;
+    }
+
+    // A drawing that runs below the sheet's bottom edge is shown whole: the page
+    // grows to hold it and scrolls to its end; the next, short drawing gives
+    // back the A4 page.
+    void pageGrowsToWhatWasDrawn()
+    {
+        test::ReportSession rs;
+        QWidget main;
+        main.show();
+        const PageDrawing longList = [](PageSurface &p) {
+            p.setFontName("宋体");
+            p.setFontSize(10.5);
+            for (int i = 1; i <= 80; ++i) {
+                p.print(QString("第%1行").arg(i));
+                p.setCurrentY(p.currentY() + 100);
+            }
+            p.line(0, p.currentY(), 11906, p.currentY());
+        };
+        QPointer<frm打印预览> w = showPrintPreview(rs.context(), &main, "票据领用记录", longList);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->resize(900, 500);
+        const auto &page = static_cast<RecordingPageSurface &>(w->Picture2());
+        double lastBottom = 0;
+        for (const auto &step : page.pages()[0]) {
+            const double height =
+                step.kind == step.Text
+                    ? QFontMetricsF(PageSurface::fontFor(step.fontName, step.fontSize, false))
+                          .height()
+                    : 0.0;
+            lastBottom = std::max(lastBottom, step.a.y() + height);
+        }
+        QVERIFY(lastBottom > frm打印预览::PageHeight);
+        QCOMPARE(page.pages().size(), size_t(1));
+        QVERIFY(w->pageHeight() >= lastBottom + frm打印预览::BottomMargin);
+        QCOMPARE(w->pageWidget()->height(), qRound(w->pageHeight() / 15.0));
+        QScrollBar *bar = w->VScroll1();
+        QCOMPARE(bar->maximum(), w->pageHeight() - w->Picture1()->height() * 15);
+        // Scrolled to the end, the last row lies inside the view.
+        bar->setValue(bar->maximum());
+        const int lastRowOnScreen = w->pageWidget()->y() + qRound(lastBottom / 15.0);
+        QVERIFY(lastRowOnScreen > 0);
+        QVERIFY(lastRowOnScreen <= w->Picture1()->height());
+
+        showPrintPreview(rs.context(), &main, "票据领用记录", [](PageSurface &p) { p.print("短"); });
+        QCOMPARE(w->pageHeight(), frm打印预览::PageHeight);
+        QCOMPARE(w->pageWidget()->height(), qRound(frm打印预览::PageHeight / 15.0));
+        QCOMPARE(bar->maximum(), frm打印预览::PageHeight - w->Picture1()->height() * 15);
         delete w;
     }
 };

@@ -77,4 +77,13 @@ void DbTest::TearDown()
     m_scratch.reset();
 }
 
+void keepOnlyColumns(Database &db, const QString &table, const QStringList &columns)
+{
+    const QString copy = table + QStringLiteral("_copy");
+    db.execute(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM %3")
+                   .arg(copy, columns.join(QStringLiteral(", ")), table));
+    db.execute(QStringLiteral("DROP TABLE %1").arg(table));
+    db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(copy, table));
+}
+
 } // namespace fin::test

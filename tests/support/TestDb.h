@@ -40,6 +40,10 @@ private:
     QString m_schema;
 };
 
+// Makes a table of ours look like the suite's own, which lacks our ID key:
+// recreates it with only the columns given (their rows are kept).
+void keepOnlyColumns(Database &db, const QString &table, const QStringList &columns);
+
 // True when FINANCE_TEST_PG is set.
 bool postgresWanted();
 

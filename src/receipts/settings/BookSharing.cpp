@@ -20,7 +20,7 @@ QStringList BookSharing::sharingDepartments(const QString &departmentCode)
     QSqlQuery q =
         m_db.query(QStringLiteral("SELECT s.共用部门编号, d.职能部门名称 FROM 票据共用设置 s"
                                   " INNER JOIN 职能部门new d ON s.共用部门编号 = d.职能部门编号"
-                                  " WHERE s.领用部门编号 = ? ORDER BY s.ID"),
+                                  " WHERE s.领用部门编号 = ? ORDER BY s.共用部门编号"),
                    {departmentCode});
     QStringList out;
     while (q.next()) {

@@ -50,15 +50,10 @@ frm票据簿共用设置::frm票据簿共用设置(Session &session, QWidget *pa
     Form_Load();
 }
 
-bool frm票据簿共用设置::guarded(const std::function<void()> &work)
-{
-    return fin::guarded(m_session.prompter(), work);
-}
-
 void frm票据簿共用设置::Form_Load()
 {
     CenterFormInMdi(this);
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         RebuildDepartmentTree();
         DataToCombo();
     });
@@ -93,7 +88,7 @@ void frm票据簿共用设置::Combo1_Click()
         return;
     }
     const QString code = codeOfEntry(Combo1->currentText());
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         const QStringList sharing = m_sharing.sharingDepartments(code);
         List1->clear();
         List1->addItems(sharing);
@@ -164,21 +159,12 @@ void frm票据簿共用设置::Command2_Click()
     for (int i = 0; i < List1->count(); ++i) {
         sharing << codeOfEntry(List1->item(i)->text());
     }
-    guarded([&] { m_sharing.save(code, sharing); });
+    guarded(m_session.prompter(), [&] { m_sharing.save(code, sharing); });
 }
 
 void frm票据簿共用设置::Command3_Click()
 {
     UnloadWindow(this);
-}
-
-void frm票据簿共用设置::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_centred) {
-        m_centred = true;
-        CenterFormInMdi(this);
-    }
 }
 
 } // namespace fin

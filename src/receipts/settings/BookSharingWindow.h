@@ -33,17 +33,10 @@ public:
     void RebuildDepartmentTree();
     void LoadDepartments();
 
-protected:
-    // The load runs before the main window puts the window in its sub-window, so
-    // the first showing centres it again.
-    void showEvent(QShowEvent *event) override;
-
 private:
     void addSelectedDepartment();
-    bool guarded(const std::function<void()> &work);
 
     Session &m_session;
-    bool m_centred = false;
     BookSharing m_sharing;
     std::vector<DepartmentTreeEntry> m_departments;
 

@@ -74,9 +74,11 @@ std::vector<DepartmentNode> nodesFromParents(const std::vector<DepartmentTreeEnt
 
 std::vector<DepartmentTreeEntry> loadDepartmentEntries(Database &db, DepartmentOrder order)
 {
+    // The suite's link table has no key of its own: links of one department on the
+    // same day are taken in the order of their parent codes, the last one counting.
     QSqlQuery links = db.query(QStringLiteral(
         "SELECT 职能部门编号, 上级部门编号 FROM 上级部门new WHERE 起始日期 IS NOT NULL"
-        " ORDER BY 职能部门编号, 起始日期, ID"));
+        " ORDER BY 职能部门编号, 起始日期, COALESCE(上级部门编号, '')"));
     const QHash<QString, QString> parents = latestParents(links, 0, 1);
 
     const QString orderBy = order == DepartmentOrder::DisplaySerial
@@ -147,7 +149,7 @@ std::vector<DepartmentTreeEntry> loadPickerEntries(Database &db, const QDate &da
             " FROM 职能部门new d INNER JOIN 上级部门new l ON l.职能部门编号 = d.职能部门编号"
             " WHERE d.起始日期 <= ? AND (d.终止日期 IS NULL OR d.终止日期 > ?)"
             " AND l.起始日期 <= ? AND (l.终止日期 IS NULL OR l.终止日期 > ?)"
-            " ORDER BY d.职能部门编号, l.起始日期, l.ID"),
+            " ORDER BY d.职能部门编号, l.起始日期, COALESCE(l.上级部门编号, '')"),
         {day, day, day, day});
     std::vector<DepartmentTreeEntry> entries;
     while (q.next()) {

@@ -67,17 +67,20 @@ qint64 ReceiptManagerSettings::createGroup(const QString &name)
                        QStringLiteral("管理人ID"));
 }
 
-void ReceiptManagerSettings::renameGroup(qint64 groupId, const QString &name)
+bool ReceiptManagerSettings::renameGroup(qint64 groupId, const QString &name)
 {
-    m_db.execute(QStringLiteral("UPDATE 票据管理人组 SET 名称 = ? WHERE 管理人ID = ?"),
-                 {name, groupId});
+    return m_db.execute(QStringLiteral("UPDATE 票据管理人组 SET 名称 = ? WHERE 管理人ID = ?"),
+                        {name, groupId}) > 0;
 }
 
-bool ReceiptManagerSettings::deleteGroup(qint64 groupId)
+ReceiptManagerSettings::GroupDeleteResult ReceiptManagerSettings::deleteGroup(qint64 groupId)
 {
     Transaction tx(m_db);
+    if (!m_db.exists(QStringLiteral("SELECT 1 FROM 票据管理人组 WHERE 管理人ID = ?"), {groupId})) {
+        return GroupDeleteResult::NotFound;
+    }
     if (m_db.exists(QStringLiteral("SELECT 1 FROM 票据入库单 WHERE 管理人ID = ?"), {groupId})) {
-        return false;
+        return GroupDeleteResult::HasBooks;
     }
     for (const char *table :
          {"票据管理人员", "票据管理人管理部门", "票据管理人票据类型", "票据管理人组"}) {
@@ -86,7 +89,7 @@ bool ReceiptManagerSettings::deleteGroup(qint64 groupId)
             {groupId});
     }
     tx.commit();
-    return true;
+    return GroupDeleteResult::Deleted;
 }
 
 std::vector<MemberListItem> ReceiptManagerSettings::members(qint64 groupId)

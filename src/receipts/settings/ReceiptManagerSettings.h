@@ -74,11 +74,13 @@ public:
     std::vector<ManagerGroup> groups();
     // Throws DbError (a unique violation when the name is taken).
     qint64 createGroup(const QString &name);
-    void renameGroup(qint64 groupId, const QString &name);
+    // False when no group has that id (deleted from another desk).
+    bool renameGroup(qint64 groupId, const QString &name);
+    enum class GroupDeleteResult { Deleted, HasBooks, NotFound };
     // Deletes the group with its members, departments and receipt types, all or
-    // nothing. A group that still owns receipt books is kept (false): its books
+    // nothing. A group that still owns receipt books is kept (HasBooks): its books
     // would otherwise belong to no group and drop out of every receipt window.
-    bool deleteGroup(qint64 groupId);
+    GroupDeleteResult deleteGroup(qint64 groupId);
 
     // The active members whose post still exists, in the order they were added.
     std::vector<MemberListItem> members(qint64 groupId);

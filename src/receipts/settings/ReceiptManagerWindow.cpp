@@ -24,6 +24,8 @@ using settingsui::place;
 namespace {
 
 const QString kChooseGroup = QStringLiteral("请先选择票据管理组");
+// After a group's name: it was deleted from another desk since the list was filled.
+const QString kGroupGone = QStringLiteral(" 这个组已经不存在");
 
 bool looksLikeDepartment(const QString &text)
 {
@@ -49,11 +51,6 @@ frm票据管理人员设置::frm票据管理人员设置(Session &session, QWidg
     setFixedSize(900, 480);
     buildControls();
     Form_Load();
-}
-
-bool frm票据管理人员设置::guarded(const std::function<void()> &work)
-{
-    return fin::guarded(m_session.prompter(), work);
 }
 
 void frm票据管理人员设置::buildControls()
@@ -202,7 +199,7 @@ void frm票据管理人员设置::buildControls()
 
 void frm票据管理人员设置::Form_Load()
 {
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         LoadDepartments();
         prepareGrid(m_deptGrid.grid, QStringLiteral("部门"));
         prepareGrid(m_typeGrid.grid, QStringLiteral("票据类型"));
@@ -254,7 +251,7 @@ void frm票据管理人员设置::Combo1_Click()
         return;
     }
     m_group = Combo1->currentData().toLongLong();
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         List1->clear();
         for (const MemberListItem &m : m_logic.members(*m_group)) {
             auto *item = new QListWidgetItem(m.text, List1);
@@ -268,6 +265,10 @@ void frm票据管理人员设置::Combo1_Click()
     }
     m_deptGrid.remove->setEnabled(false);
     m_typeGrid.remove->setEnabled(false);
+    // The editor may still show a member of the group chosen before; none of this
+    // group is chosen, so there is nothing that 保存 or 删除人员 could act on.
+    Command5->setEnabled(false);
+    Command6->setEnabled(false);
     List2->hide();
     TreeView1->hide();
     Command1->hide();
@@ -310,18 +311,26 @@ void frm票据管理人员设置::hideEditors()
 
 // The group panel.
 
+QString frm票据管理人员设置::groupName(qint64 groupId) const
+{
+    return Combo1->itemText(Combo1->findData(groupId));
+}
+
+void frm票据管理人员设置::setPanelGroup(std::optional<qint64> groupId)
+{
+    m_panelGroup = groupId;
+    Command16->setText(groupId ? QStringLiteral("新增") : QStringLiteral("取消"));
+    Command14->setEnabled(groupId.has_value());
+    if (groupId) {
+        Text5->setText(groupName(*groupId));
+    }
+}
+
 void frm票据管理人员设置::Command13_Click()
 {
-    if (!m_group) {
-        Command16->setText(QStringLiteral("取消"));
-        Command14->setEnabled(false);
-        m_groupPanelTag.clear();
-    } else {
-        Text5->setText(Combo1->currentText());
-        Command16->setText(QStringLiteral("新增"));
-        Command14->setEnabled(true);
-        m_groupPanelTag = QString::number(*m_group);
-    }
+    // Opened with no group chosen, the panel enters a new group (the name box keeps
+    // its text); otherwise it edits the chosen group.
+    setPanelGroup(m_group);
     Picture1->show();
     Picture1->raise();
 }
@@ -331,15 +340,14 @@ void frm票据管理人员设置::Command16_Click()
     if (!m_group) {
         return;
     }
-    if (Command16->text() == QStringLiteral("新增")) {
-        Command16->setText(QStringLiteral("取消"));
-        Command14->setEnabled(false);
+    if (m_panelGroup) {
+        setPanelGroup(std::nullopt);
         Text5->clear();
         Text5->setFocus();
     } else {
-        Text5->setText(Combo1->currentText());
-        Command14->setEnabled(true);
-        Command16->setText(QStringLiteral("新增"));
+        // Back to the group chosen now, which may not be the one the panel was
+        // opened on: the panel edits the group whose name it shows.
+        setPanelGroup(m_group);
     }
 }
 
@@ -356,18 +364,19 @@ void frm票据管理人员设置::Command15_Click()
         return;
     }
     try {
-        if (Command16->text() == QStringLiteral("取消")) {
+        if (!m_panelGroup) {
             const qint64 id = m_logic.createGroup(name);
             const int current = Combo1->currentIndex();
             Combo1->addItem(name, id);
             Combo1->setCurrentIndex(current); // the new group is not chosen
+        } else if (m_logic.renameGroup(*m_panelGroup, name)) {
+            // The entry of the group the panel edits, even if another one was chosen since.
+            Combo1->setItemText(Combo1->findData(*m_panelGroup), name);
         } else {
-            m_logic.renameGroup(m_groupPanelTag.toLongLong(), name);
-            // The entry of the group being edited, even if another one was chosen since.
-            const int edited = Combo1->findData(m_groupPanelTag.toLongLong());
-            if (edited >= 0) {
-                Combo1->setItemText(edited, name);
-            }
+            m_session.prompter().message(groupName(*m_panelGroup) + kGroupGone, {},
+                                         MsgIcon::Information);
+            guarded(m_session.prompter(), [&] { forgetGroups(); });
+            return;
         }
     } catch (const DbError &e) {
         // A group of that name added from another desk since the list was filled.
@@ -380,29 +389,45 @@ void frm票据管理人员设置::Command15_Click()
 
 void frm票据管理人员设置::Command14_Click()
 {
-    if (!m_session.prompter().ask(QStringLiteral("是否要删除 ") + Text5->text() +
+    if (!m_panelGroup) {
+        return;
+    }
+    const qint64 group = *m_panelGroup;
+    // The question names the group that is deleted, whatever was typed over its name.
+    if (!m_session.prompter().ask(QStringLiteral("是否要删除 ") + groupName(group) +
                                   QStringLiteral(" 这个组？"))) {
         return;
     }
-    guarded([&] {
-        if (!m_logic.deleteGroup(m_groupPanelTag.toLongLong())) {
+    guarded(m_session.prompter(), [&] {
+        switch (m_logic.deleteGroup(group)) {
+        case ReceiptManagerSettings::GroupDeleteResult::HasBooks:
             m_session.prompter().message(QStringLiteral("这个组还有入库的票据簿，不能删除！"), {},
                                          MsgIcon::Information);
             return;
+        case ReceiptManagerSettings::GroupDeleteResult::NotFound:
+            m_session.prompter().message(groupName(group) + kGroupGone, {}, MsgIcon::Information);
+            break;
+        case ReceiptManagerSettings::GroupDeleteResult::Deleted:
+            break;
         }
-        fillGroups();
-        // Its members, departments and receipt types went with it.
-        List1->clear();
-        m_deptGrid.grid->clearData();
-        m_typeGrid.grid->clearData();
-        hideEditors();
-        // No group is chosen now: nothing can be added or saved until one is.
-        for (QPushButton *b : {Command3, m_deptGrid.add, m_deptGrid.remove, m_deptGrid.save,
-                               m_typeGrid.add, m_typeGrid.remove, m_typeGrid.save}) {
-            b->setEnabled(false);
-        }
-        Picture1->hide();
+        forgetGroups();
     });
+}
+
+void frm票据管理人员设置::forgetGroups()
+{
+    fillGroups();
+    // The group's members, departments and receipt types went with it.
+    List1->clear();
+    m_deptGrid.grid->clearData();
+    m_typeGrid.grid->clearData();
+    hideEditors();
+    // No group is chosen now: nothing can be added or saved until one is.
+    for (QPushButton *b : {Command3, Command5, Command6, m_deptGrid.add, m_deptGrid.remove,
+                           m_deptGrid.save, m_typeGrid.add, m_typeGrid.remove, m_typeGrid.save}) {
+        b->setEnabled(false);
+    }
+    Picture1->hide();
 }
 
 void frm票据管理人员设置::Command17_Click()
@@ -426,7 +451,7 @@ void frm票据管理人员设置::List1_Click()
     if (!item) {
         return;
     }
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         const auto m = m_logic.member(item->data(Qt::UserRole).toLongLong());
         if (!m) {
             return;
@@ -460,7 +485,7 @@ void frm票据管理人员设置::TreeView1_NodeClick(QTreeWidgetItem *node)
     if (m_treeTag == QLatin1String("text1")) {
         Text1->setText(node->text(0));
         TreeView1->hide();
-        guarded([&] { 岗位列表(); });
+        guarded(m_session.prompter(), [&] { 岗位列表(); });
         return;
     }
     m_deptGrid.editor->setText(node->text(0));
@@ -541,7 +566,7 @@ void frm票据管理人员设置::Command5_Click()
             m_session.prompter().message(kChooseGroup, {}, MsgIcon::None);
             return;
         }
-        if (!guarded([&] { 新数据(); })) {
+        if (!guarded(m_session.prompter(), [&] { 新数据(); })) {
             return;
         }
         m_addMode = false;
@@ -553,7 +578,7 @@ void frm票据管理人员设置::Command5_Click()
         Command6->setEnabled(true);
         m_deptGrid.remove->setEnabled(false);
     } else {
-        guarded([&] { 保存数据(); });
+        guarded(m_session.prompter(), [&] { 保存数据(); });
         hideEditors();
     }
 }
@@ -587,7 +612,8 @@ void frm票据管理人员设置::Command6_Click()
                                   QStringLiteral(" 这个票据管理人"))) {
         return;
     }
-    if (!guarded([&] { m_logic.deleteMember(item->data(Qt::UserRole).toLongLong()); })) {
+    if (!guarded(m_session.prompter(),
+                 [&] { m_logic.deleteMember(item->data(Qt::UserRole).toLongLong()); })) {
         return;
     }
     {
@@ -730,7 +756,7 @@ void frm票据管理人员设置::gridDelete(GridSet &set, bool departments)
     }
     const QString id = grid->textMatrix(row, 2);
     if (!id.isEmpty()) {
-        const bool ok = guarded([&] {
+        const bool ok = guarded(m_session.prompter(), [&] {
             if (departments) {
                 m_logic.deleteGroupDepartment(id.toLongLong());
             } else {
@@ -776,7 +802,7 @@ void frm票据管理人员设置::gridSave(GridSet &set, bool departments)
         return;
     }
     const std::vector<GroupGridRow> rows = gridRows(set.grid);
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         const bool written = departments ? m_logic.saveGroupDepartments(*m_group, rows)
                                          : m_logic.saveGroupReceiptTypes(*m_group, rows);
         if (written) {

@@ -91,17 +91,21 @@ private:
     void gridDelete(GridSet &set, bool departments);
     void gridSave(GridSet &set, bool departments);
     void hideEditors();
+    void setPanelGroup(std::optional<qint64> groupId);
+    // Refills the group list with none chosen and empties what showed a group.
+    void forgetGroups();
+    QString groupName(qint64 groupId) const;
     QRect cellRect(FlexGrid *grid, int row, int col) const;
     MemberRights rights() const;
     QListWidgetItem *chosenMember() const;
-    bool guarded(const std::function<void()> &work);
 
     Session &m_session;
     ReceiptManagerSettings m_logic;
     std::optional<qint64> m_group;
-    bool m_addMode = false;  // the Tag "ADD" of 添加人员
-    QString m_groupPanelTag; // the group being edited in the group panel
-    QString m_treeTag;       // "text1" or "text2": who the tree picks for
+    bool m_addMode = false; // the Tag "ADD" of 添加人员
+    // The group the group panel edits; none while it enters a new group.
+    std::optional<qint64> m_panelGroup;
+    QString m_treeTag; // "text1" or "text2": who the tree picks for
     std::vector<DepartmentTreeEntry> m_departments;
 
     QComboBox *Combo1 = nullptr;

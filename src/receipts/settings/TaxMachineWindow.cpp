@@ -29,6 +29,11 @@ QString dateText(const QDate &d)
     return d.isValid() ? dateTextIso(d) : QString();
 }
 
+QString notFoundText(const QString &number)
+{
+    return QStringLiteral("没有找到编号为 '") + number + QStringLiteral("'的税控机！");
+}
+
 } // namespace
 
 frm税控机设置::frm税控机设置(Session &session, QWidget *parent)
@@ -39,13 +44,9 @@ frm税控机设置::frm税控机设置(Session &session, QWidget *parent)
     setObjectName(QStringLiteral("frm税控机设置"));
     setWindowTitle(QStringLiteral("税控机设置"));
     setFixedSize(640, 432);
+    RemoveMinMaxButtons(this);
     buildControls();
     Form_Load();
-}
-
-bool frm税控机设置::guarded(const std::function<void()> &work)
-{
-    return fin::guarded(m_session.prompter(), work);
 }
 
 void frm税控机设置::buildControls()
@@ -142,7 +143,7 @@ void frm税控机设置::buildControls()
 void frm税控机设置::Form_Load()
 {
     CenterFormInMdi(this);
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         Combo1->clear();
         Combo1->addItems(m_register.receiptTypeEntries());
         Combo1->setCurrentIndex(-1);
@@ -178,16 +179,12 @@ void frm税控机设置::LoadTaxMachineList()
 
 void frm税控机设置::Check1_Click()
 {
-    guarded([&] { LoadTaxMachineList(); });
-}
-
-bool frm税控机设置::newMode() const
-{
-    return Command2->text() == QStringLiteral("取消");
+    guarded(m_session.prompter(), [&] { LoadTaxMachineList(); });
 }
 
 void frm税控机设置::setNewMode(bool on)
 {
+    m_newMode = on;
     Command2->setText(on ? QStringLiteral("取消") : QStringLiteral("新增"));
     // An edit always goes to the machine shown: its number is not typed over.
     Text[1]->setReadOnly(!on);
@@ -201,7 +198,7 @@ void frm税控机设置::TreeView1_NodeClick(QTreeWidgetItem *node)
     setNewMode(false);
     Command4->setEnabled(true);
     const QString key = node->data(0, Qt::UserRole).toString();
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         if (key.endsWith(QLatin1Char('H'))) {
             if (const auto m = m_register.find(node->text(0))) {
                 showMachine(*m);
@@ -237,26 +234,30 @@ void frm税控机设置::showMachine(const TaxMachine &m)
 // while the boxes hold no shown machine (emptied by 新增, or typed in new mode).
 void frm税控机设置::updateStartStop()
 {
-    if (newMode() || m_shownNumber.isEmpty() || Text[1]->text().trimmed() != m_shownNumber) {
+    if (m_newMode || m_shownNumber.isEmpty() || Text[1]->text().trimmed() != m_shownNumber) {
         Command5->setEnabled(false);
         return;
     }
     const auto m = m_register.find(m_shownNumber);
     if (!m) {
         m_shownNumber.clear();
-        Command5->setText(QStringLiteral("启用"));
-        Command5->setEnabled(false);
+        setStartStop(true, false);
         return;
     }
     Text[7]->setText(dateText(m->startDate));
     Text[8]->setText(dateText(m->stopDate));
     if (m->stopDate.isValid()) {
-        Command5->setText(QStringLiteral("启用"));
-        Command5->setEnabled(false);
+        setStartStop(true, false);
     } else {
-        Command5->setText(m->startDate.isValid() ? QStringLiteral("停用") : QStringLiteral("启用"));
-        Command5->setEnabled(true);
+        setStartStop(!m->startDate.isValid(), true);
     }
+}
+
+void frm税控机设置::setStartStop(bool start, bool enabled)
+{
+    m_setsStart = start;
+    Command5->setText(start ? QStringLiteral("启用") : QStringLiteral("停用"));
+    Command5->setEnabled(enabled);
 }
 
 void frm税控机设置::Command1_Click()
@@ -279,7 +280,7 @@ void frm税控机设置::TreeView2_NodeClick(QTreeWidgetItem *node)
 
 void frm税控机设置::Command2_Click()
 {
-    if (!newMode()) {
+    if (!m_newMode) {
         setNewMode(true);
         for (int i = 1; i <= 8; ++i) {
             Text[i]->clear();
@@ -290,7 +291,7 @@ void frm税控机设置::Command2_Click()
     } else {
         setNewMode(false);
         Command4->setEnabled(true);
-        guarded([&] { updateStartStop(); });
+        guarded(m_session.prompter(), [&] { updateStartStop(); });
     }
 }
 
@@ -324,8 +325,8 @@ void frm税控机设置::Command3_Click()
         return;
     }
     const TaxMachine m = machineFromBoxes();
-    guarded([&] {
-        if (newMode()) {
+    guarded(m_session.prompter(), [&] {
+        if (m_newMode) {
             if (m_register.create(m) == TaxMachineRegister::SaveResult::Duplicate) {
                 p.info(QStringLiteral("已存在相同编号的税控机，请重新设置！"), title);
                 return;
@@ -354,15 +355,14 @@ void frm税控机设置::Command4_Click()
                MsgIcon::Warning)) {
         return;
     }
-    guarded([&] {
+    guarded(m_session.prompter(), [&] {
         switch (m_register.remove(number)) {
         case TaxMachineRegister::DeleteResult::Deleted:
             p.message(QStringLiteral("编号为 '") + number + QStringLiteral("'的税控机已经删除！"),
                       {}, MsgIcon::None);
             break;
         case TaxMachineRegister::DeleteResult::NotFound:
-            p.info(QStringLiteral("没有找到编号为 '") + number + QStringLiteral("'的税控机！"),
-                   programTitle());
+            p.info(notFoundText(number), programTitle());
             break;
         case TaxMachineRegister::DeleteResult::InUse:
             p.info(QStringLiteral("编号为 '") + number +
@@ -376,27 +376,47 @@ void frm税控机设置::Command4_Click()
 
 void frm税控机设置::Command5_Click()
 {
-    FrameLabel->setText(Command5->text() == QStringLiteral("启用") ? QStringLiteral("启用日期")
-                                                                   : QStringLiteral("停用日期"));
+    FrameLabel->setText(m_setsStart ? QStringLiteral("启用日期") : QStringLiteral("停用日期"));
     Frame1->show();
     Frame1->raise();
 }
 
 void frm税控机设置::Command7_Click()
 {
+    Prompter &p = m_session.prompter();
     const QString number = Text[1]->text().trimmed();
     const QDate date = DTPicker1->date();
-    const bool start = Command5->text() == QStringLiteral("启用");
-    guarded([&] {
-        if (number == m_shownNumber && !number.isEmpty()) {
-            const auto result = start ? m_register.setStartDate(number, m_departmentCode, date)
-                                      : m_register.setStopDate(number, m_departmentCode, date);
-            if (result == TaxMachineRegister::DateResult::StopBeforeStart) {
-                m_session.prompter().info(QStringLiteral("停用日期不能早于启用日期！"),
-                                          programTitle());
-                return;
-            }
+    if (number.isEmpty() || number != m_shownNumber) {
+        p.info(QStringLiteral("请先选择要设置日期的税控机！"), programTitle());
+        return;
+    }
+    guarded(p, [&] {
+        // The date goes to the machine as it is stored: a department picked in the
+        // box and not saved yet does not make the machine unknown.
+        const auto stored = m_register.find(number);
+        auto result = TaxMachineRegister::DateResult::NotFound;
+        if (stored) {
+            result = m_setsStart ? m_register.setStartDate(number, stored->departmentCode, date)
+                                 : m_register.setStopDate(number, stored->departmentCode, date);
         }
+        switch (result) {
+        case TaxMachineRegister::DateResult::Written:
+            break;
+        case TaxMachineRegister::DateResult::StopBeforeStart:
+            // The frame stays open for another date.
+            p.info(QStringLiteral("停用日期不能早于启用日期！"), programTitle());
+            return;
+        case TaxMachineRegister::DateResult::NotFound:
+            p.info(notFoundText(number), programTitle());
+            break;
+        case TaxMachineRegister::DateResult::NotStarted:
+            p.info(QStringLiteral("编号为 '") + number +
+                       QStringLiteral("'的税控机还没有启用，不能停用！"),
+                   programTitle());
+            break;
+        }
+        // Written, or changed from another desk since it was shown: the list and
+        // the button follow what is stored now.
         Frame1->hide();
         LoadTaxMachineList();
     });
@@ -410,15 +430,6 @@ void frm税控机设置::Command8_Click()
 void frm税控机设置::Command6_Click()
 {
     UnloadWindow(this);
-}
-
-void frm税控机设置::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_centred) {
-        m_centred = true;
-        CenterFormInMdi(this);
-    }
 }
 
 } // namespace fin

@@ -44,26 +44,22 @@ public:
     void Command6_Click();
     void LoadTaxMachineList();
 
-protected:
-    // The load runs before the main window puts the window in its sub-window, so
-    // the first showing centres it again.
-    void showEvent(QShowEvent *event) override;
-
 private:
     void buildControls();
     void loadDepartmentPicker();
     void setNewMode(bool on);
-    bool newMode() const;
+    // The start/stop button: which date it sets, and whether it can be pressed.
+    void setStartStop(bool start, bool enabled);
     void showMachine(const TaxMachine &m);
     void updateStartStop();
     TaxMachine machineFromBoxes() const;
-    bool guarded(const std::function<void()> &work);
 
     Session &m_session;
-    bool m_centred = false;
     TaxMachineRegister m_register;
     QString m_shownNumber;
     QString m_departmentCode; // the Tag of Text2
+    bool m_newMode = false;   // 新增 pressed: the boxes hold a machine to create
+    bool m_setsStart = true;  // the start/stop button sets the start date (else the stop date)
 
     QTreeWidget *TreeView1 = nullptr;
     QCheckBox *Check1 = nullptr;

@@ -813,8 +813,8 @@ void frm票据入库::Command8_Click()
 
 void frm票据入库::Command9_Click()
 {
-    frmToExcel::instance(m_session, this)->setTag(QString());
-    showExportWindow(m_session, *MSFlexGrid1, QStringLiteral("票据清单"),
+    frmToExcel::instance(m_session.report(), this)->setTag(QString());
+    showExportWindow(m_session.report(), *MSFlexGrid1, QStringLiteral("票据清单"),
                      QStringLiteral("票据清单"), this);
 }
 

@@ -212,9 +212,9 @@ private slots:
                 .isNull());
 
         // The list goes to the shared export window, under no caller's subtitle.
-        frmToExcel::instance(f.session)->setTag(QStringLiteral("别的窗口"));
+        frmToExcel::instance(f.session.report())->setTag(QStringLiteral("别的窗口"));
         Fixture::click(*w, QStringLiteral("Command9"));
-        frmToExcel *excel = frmToExcel::instance(f.session);
+        frmToExcel *excel = frmToExcel::instance(f.session.report());
         QCOMPARE(excel->Grid(), grid);
         QCOMPARE(excel->Tag(), QString());
         QCOMPARE(excel->Text1(2)->text(), QStringLiteral("票据清单"));

@@ -1,0 +1,203 @@
+#include "RequisitionList.h"
+
+#include "platform/Money.h"
+#include "platform/PageSurface.h"
+
+#include <cmath>
+
+namespace fin {
+
+namespace {
+
+const QString kFont = QStringLiteral("宋体");
+const QString kTitle = QStringLiteral("票据领用清单");
+const QString kLabels = QStringLiteral(
+    "领用部门：                                领用人：         领用日期：               编号：");
+const QString kDepartmentLabel = QStringLiteral("领用部门：");
+const QString kRecipientLabel =
+    QStringLiteral("领用部门：                                领用人：");
+const QString kDateLabel =
+    QStringLiteral("领用部门：                                领用人：         领用日期：");
+const QString kTotalPrefix = QStringLiteral("合计             ");
+constexpr int RowsPerPage = 50;
+
+// The parts of a heading before each column's word; 份数 and 金额 end where
+// their word ends.
+std::array<QString, 8> placementsUnder(const QString &heading)
+{
+    static const QStringList words = {QStringLiteral("票据类型"), QStringLiteral("入库编号"),
+                                      QStringLiteral("入库时间"), QStringLiteral("编号范围"),
+                                      QStringLiteral("份数"),     QStringLiteral("可用票据起始号"),
+                                      QStringLiteral("金额")};
+    std::array<QString, 8> p;
+    p[0] = QString();
+    for (int c = 1; c <= 7; ++c) {
+        const int at = heading.indexOf(words[c - 1]);
+        const bool ends = c == 5 || c == 7;
+        p[c] = heading.left(ends ? at + words[c - 1].size() : at);
+    }
+    return p;
+}
+
+Money printedAmount(const QString &cell)
+{
+    return Money::fromText(cell).roundedToCents();
+}
+
+} // namespace
+
+RequisitionListLayout RequisitionListLayout::window()
+{
+    RequisitionListLayout l;
+    l.titleTop = 10;
+    l.heading = QStringLiteral("序  票据类型       入库编号   入库时间   编号范围            份数  "
+                               "可用票据起始号           金额");
+    l.placement = placementsUnder(l.heading);
+    l.totalEdge = l.heading;
+    l.paged = true;
+    return l;
+}
+
+RequisitionListLayout RequisitionListLayout::record()
+{
+    RequisitionListLayout l;
+    l.titleTop = 500;
+    l.heading =
+        QStringLiteral("序  票据类型       入库编号        入库时间     编号范围            "
+                       "份数  可用票据起始号        金额");
+    l.placement = placementsUnder(l.heading);
+    l.totalEdge = l.heading;
+    l.paged = true;
+    return l;
+}
+
+RequisitionListLayout RequisitionListLayout::preview()
+{
+    RequisitionListLayout l;
+    l.titleTop = 0;
+    l.heading =
+        QStringLiteral("序  票据类型       入库编号      入库时间      编号范围         份数"
+                       "     可用票据起始号        金额");
+    l.placement = {
+        QString(),
+        QStringLiteral("序  "),
+        QStringLiteral("序  票据类型       "),
+        QStringLiteral("序  票据类型       入库编号     "),
+        QStringLiteral("序  票据类型       入库编号     入库时间   "),
+        QStringLiteral("序  票据类型       入库编号     入库时间   编号范围           份数"),
+        QStringLiteral("序  票据类型       入库编号     入库时间   编号范围           份数       "),
+        QStringLiteral("序  票据类型       入库编号     入库时间   编号范围           份数        "
+                       "可用票据起始号           金额")};
+    l.totalEdge =
+        QStringLiteral("序  票据类型       入库编号     入库时间   编号范围            份数"
+                       "    可用票据起始号           金额");
+    l.paged = false;
+    return l;
+}
+
+QString printedAmountTotal(const std::vector<std::array<QString, 8>> &rows)
+{
+    Money sum;
+    for (const auto &row : rows) {
+        sum += printedAmount(row[7]);
+    }
+    return sum.toText();
+}
+
+void DrawRequisitionList(PageSurface &p, const RequisitionListLayout &layout,
+                         const RequisitionListValues &v)
+{
+    const double W = p.scaleWidth();
+    const double bottom = p.scaleHeight();
+
+    // 1. Title.
+    p.setFontName(kFont);
+    p.setFontSize(18);
+    p.setCurrentX((W - p.textWidth(kTitle)) / 2);
+    p.setCurrentY(layout.titleTop);
+    p.print(kTitle);
+    p.print();
+    const double y0 = std::round(p.currentY());
+
+    // 2. Header.
+    p.setFontSize(10.5);
+    const double T = p.textHeight(layout.heading);
+    const double H = std::round(T);
+    p.setCurrentX(0);
+    p.setCurrentY(y0);
+    p.print(kLabels);
+    const double belowHeader = p.currentY();
+    auto value = [&](const QString &label, const QString &text) {
+        p.setCurrentX(p.textWidth(label));
+        p.setCurrentY(y0);
+        p.print(text);
+    };
+    if (!v.department.isEmpty()) {
+        value(kDepartmentLabel, v.department);
+    }
+    value(kRecipientLabel, v.recipient);
+    value(kDateLabel, v.date);
+    value(kLabels, v.number);
+
+    // 3-5. Rule, column heading, rule.
+    const double y1 = belowHeader + T / 3;
+    p.line(0, y1, W, y1);
+    p.setCurrentX(0);
+    p.setCurrentY(y1 + H / 3);
+    p.print(layout.heading);
+    const double y2 = p.currentY() + H / 3;
+    p.line(0, y2, W, y2);
+    p.setCurrentX(0);
+    p.setCurrentY(y2);
+
+    // 6. Rows, a line and a quarter apart.
+    const auto &at = layout.placement;
+    int n = 0;
+    for (const auto &row : v.rows) {
+        double top = std::round(p.currentY() + T / 4);
+        if (layout.paged && top + T > bottom && top > std::round(T / 4)) {
+            p.newPage();
+            top = std::round(T / 4);
+        }
+        for (int c = 0; c < 7; ++c) {
+            p.setCurrentY(top);
+            p.setCurrentX(c == 5 ? p.textWidth(at[5]) - p.textWidth(row[5]) : p.textWidth(at[c]));
+            p.print(row[c]);
+        }
+        const QString amount = printedAmount(row[7]).toText();
+        p.setCurrentY(top);
+        p.setCurrentX(p.textWidth(at[7]) - p.textWidth(amount));
+        p.print(amount);
+        ++n;
+        if (layout.paged && n % RowsPerPage == 0) {
+            p.newPage();
+        }
+    }
+
+    // 7-10. Rule, total, rule and footer: kept together on one page.
+    if (layout.paged) {
+        const double closing = T / 4 + T / 4 + T + H / 3 + T / 4 + T;
+        if (p.currentY() + closing > bottom && p.currentY() > 0) {
+            p.newPage();
+        }
+    }
+    const double y3 = p.currentY() + T / 4;
+    p.line(0, y3, W, y3);
+    const QString total = kTotalPrefix + v.total;
+    p.setCurrentY(std::round(y3 + T / 4));
+    p.setCurrentX(p.textWidth(layout.totalEdge) - p.textWidth(total));
+    p.print(total);
+    const double y4 = p.currentY() + H / 3;
+    p.line(0, y4, W, y4);
+    p.setCurrentY(std::round(y4 + T / 4));
+    p.setCurrentX((W - p.textWidth(layout.heading)) / 2);
+    p.print(QStringLiteral("打印日期 ") + v.printDate +
+            QStringLiteral("                        签字："));
+
+    // 11.
+    if (layout.paged) {
+        p.endDoc();
+    }
+}
+
+} // namespace fin

@@ -1,0 +1,154 @@
+#include "RequisitionBooks.h"
+#include "SettingsWindowFixture.h"
+#include "platform/FlexGrid.h"
+#include "platform/PageSurface.h"
+#include "receipts/requisition/Requisition.h"
+#include "receipts/requisition/RequisitionRecordsWindow.h"
+#include "report/ExportWindow.h"
+#include "report/PrintJob.h"
+#include "report/PrintPreviewWindow.h"
+#include "support/DemoRows.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace fin;
+using Fixture = fin::test::SettingsWindowFixture;
+
+class RequisitionRecordsWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Posts a requisition of the books to an office on a day and time.
+    static QString post(Fixture &f, int group, const QStringList &books, const QString &office,
+                        const QDateTime &at)
+    {
+        RequisitionDesk desk(f.db());
+        RequisitionRequest r;
+        r.groupId = group;
+        r.postCode = QStringLiteral("CW04");
+        r.date = at;
+        r.departmentCode = office;
+        r.recipientCode = QStringLiteral("1006");
+        for (const StockBook &b : desk.stockBooks(group, {})) {
+            if (books.contains(b.bookNumber)) {
+                r.books.push_back(b);
+            }
+        }
+        return desk.post(r, at).number;
+    }
+
+private slots:
+    void cleanup() { setPrintJobRunner({}); }
+
+    // The year's records list, the last day's late record included; a click
+    // shows its books; print, preview (whose 打印 prints the record it shows)
+    // and export work on the clicked record; a refresh forgets it.
+    void listsPrintsPreviewsAndExports()
+    {
+        Fixture f;
+        test::clearReceiptBooks(f.db()); // the test's own books only
+        const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
+        const double amounts[] = {1, 2.5, 3.333};
+        for (int i = 0; i < 3; ++i) {
+            test::addBook(f.db(), group, QStringLiteral("E-%1").arg(i + 1), QStringLiteral("04"), 1,
+                          1, 1, amounts[i]);
+        }
+        test::addBook(f.db(), group, QStringLiteral("E-9"), QStringLiteral("ZS01"), 1, 1, 1);
+        const QString late = post(f, group, {"E-1", "E-2", "E-3"}, QStringLiteral("11"),
+                                  QDateTime(QDate(2026, 12, 31), QTime(23, 30)));
+        const QString other = post(f, group, {"E-9"}, QStringLiteral("12"),
+                                   QDateTime(QDate(2026, 2, 1), QTime(9, 0)));
+
+        QWidget main;
+        main.resize(1200, 800);
+        main.show();
+        QPointer<Frm票据领用记录> w = openRequisitionRecords(f.session, &main, group, {});
+        QCOMPARE(w->windowTitle(), QStringLiteral("票据领用记录"));
+        auto *list = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
+        auto *detail = Fixture::control<FlexGrid>(*w, "MSFlexGrid2");
+        auto *print = Fixture::control<QPushButton>(*w, "Command2");
+        auto *preview = Fixture::control<QPushButton>(*w, "Command6");
+        QCOMPARE(list->rows(), 3);
+        QCOMPARE(list->rowTexts(1),
+                 QStringList({"1", late, "2026/12/31", "翠湖花园管理处", "赵磊", "3", "6.83"}));
+        QCOMPARE(list->textMatrix(2, 1), other);
+        QVERIFY(!print->isEnabled() && !preview->isEnabled());
+
+        list->setCurrentIndex(list->model()->index(0, 1));
+        w->MSFlexGrid1_Click();
+        QCOMPARE(detail->rows(), 4);
+        QCOMPARE(detail->rowTexts(3), QStringList({"3", "收款收据", "E-3", "2026-03-02", "1-1", "1",
+                                                   "1", "3.333", "使用中"}));
+        QVERIFY(print->isEnabled() && preview->isEnabled());
+        Fixture::shot(*w, QStringLiteral("Frm票据领用记录"));
+
+        RecordingPageSurface printed;
+        setPrintJobRunner([&](QWidget *, const PageDrawing &draw) {
+            draw(printed);
+            return true;
+        });
+        Fixture::click(*w, "Command2");
+        QStringList texts = printed.allTexts();
+        QVERIFY(texts.contains(late));
+        QVERIFY(texts.contains(QStringLiteral("2026/12/31")));
+        QVERIFY(texts.contains(QStringLiteral("3.33")));
+        QVERIFY(texts.contains(QStringLiteral("合计             6.83")));
+        QVERIFY(printed.ended());
+
+        Fixture::click(*w, "Command6");
+        frm打印预览 *shown = frm打印预览::instance(f.session.report(), w);
+        QCOMPARE(shown->Tag(), QStringLiteral("票据领用记录"));
+        QVERIFY(static_cast<RecordingPageSurface &>(shown->Picture2())
+                    .allTexts()
+                    .contains(QStringLiteral("合计             6.83")));
+        // Another record is clicked; the preview still prints the one it shows.
+        list->setCurrentIndex(list->model()->index(1, 1));
+        w->MSFlexGrid1_Click();
+        QCOMPARE(w->clickedRecord(), other);
+        printed.clear();
+        shown->findChild<QAction *>(QStringLiteral("打印"))->trigger();
+        texts = printed.allTexts();
+        QVERIFY(texts.contains(late));
+        QVERIFY(!texts.contains(other));
+        QVERIFY(texts.contains(QStringLiteral("E-1")));
+        delete shown;
+
+        Fixture::click(*w, "Command4");
+        frmToExcel *excel = frmToExcel::instance(f.session.report(), w);
+        QCOMPARE(excel->Tag(), QString());
+        QCOMPARE(excel->Grid(), detail);
+        QCOMPARE(excel->Text1(1)->text(), QStringLiteral("票据领用记录列表"));
+        QCOMPARE(excel->Text1(2)->text(), QStringLiteral("票据领用记录列表"));
+        delete excel;
+
+        // A refresh clears the detail and the record it belonged to.
+        Fixture::click(*w, "Command1");
+        QCOMPARE(detail->rows(), 1);
+        QVERIFY(!print->isEnabled() && !preview->isEnabled());
+        QVERIFY(w->clickedRecord().isEmpty());
+
+        // One department: chosen without a department, then one of another group.
+        Fixture::click(*w, "Check1");
+        Fixture::click(*w, "Command1");
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("请选择部门"));
+        QCOMPARE(list->rows(), 3);
+        Fixture::click(*w, "Command5");
+        Fixture::pick(Fixture::control<QTreeWidget>(*w, "TreeView1"),
+                      QStringLiteral("12 金桥大厦管理处"));
+        Fixture::click(*w, "Command1");
+        QCOMPARE(list->rows(), 2);
+        QCOMPARE(list->textMatrix(1, 1), other);
+
+        Fixture::click(*w, "Command3");
+        QTRY_VERIFY(w.isNull());
+    }
+};
+
+QTEST_MAIN(RequisitionRecordsWindowTest)
+#include "requisition_records_window_qtest.moc"

@@ -1,0 +1,168 @@
+#include "RequisitionBooks.h"
+#include "SettingsWindowFixture.h"
+#include "platform/FlexGrid.h"
+#include "platform/PageSurface.h"
+#include "receipts/requisition/RequisitionRecordsWindow.h"
+#include "receipts/requisition/RequisitionWindow.h"
+#include "report/PrintJob.h"
+#include "support/DemoRows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace fin;
+using Fixture = fin::test::SettingsWindowFixture;
+
+class RequisitionWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QPoint cellCentre(FlexGrid *grid, int dataRow, int col)
+    {
+        return grid->visualRect(grid->model()->index(dataRow, col)).center();
+    }
+
+private slots:
+    void cleanup() { setPrintJobRunner({}); }
+
+    // A book manager issues two books to an office: marks them, moves them,
+    // prints the list, posts with 领用时核销, looks the book up and opens the
+    // records of the office.
+    void issuesBooksToAnOffice()
+    {
+        Fixture f;
+        test::clearReceiptBooks(f.db()); // the test's own books only
+        const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
+        test::addBook(f.db(), group, QStringLiteral("D-0001"), QStringLiteral("03"), 1, 5, 4, 10);
+        test::addBook(f.db(), group, QStringLiteral("D-0002"), QStringLiteral("04"), 51, 55, 6);
+        test::addBook(f.db(), group, QStringLiteral("D-0003"), QStringLiteral("ZS01"), 1, 2, 1);
+
+        QPointer<frm票据领用> w = new frm票据领用(f.session);
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->windowTitle(), QStringLiteral("票据领用"));
+        auto *groups = Fixture::control<QComboBox>(*w, "Combo4");
+        auto *types = Fixture::control<QComboBox>(*w, "Combo1");
+        auto *stock = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
+        auto *chosen = Fixture::control<FlexGrid>(*w, "MSFlexGrid2");
+        auto *count = Fixture::control<QLineEdit>(*w, "Text1");
+        auto *total = Fixture::control<QLineEdit>(*w, "Text2");
+        auto *number = Fixture::control<QLineEdit>(*w, "Text3");
+        auto *department = Fixture::control<QLineEdit>(*w, "Text5");
+        auto *recipients = Fixture::control<QComboBox>(*w, "Combo3");
+        auto *post = Fixture::control<QPushButton>(*w, "Command2");
+
+        // The post's one group is chosen at load, its types listed with 全部 last.
+        QCOMPARE(groups->count(), 1);
+        QCOMPARE(groups->currentText(), QStringLiteral("财务部票据组"));
+        QCOMPARE(types->count(), 5);
+        QCOMPARE(types->itemText(4), QStringLiteral("全部"));
+        QVERIFY(!post->isEnabled());
+
+        types->setCurrentIndex(4);
+        w->Combo1_Click();
+        QCOMPARE(stock->rows(), 4);
+        QCOMPARE(stock->textMatrix(1, 3), QStringLiteral("D-0001"));
+        QCOMPARE(stock->textMatrix(2, 7), QStringLiteral("51"));
+        QCOMPARE(stock->textMatrix(3, 2), QStringLiteral("停车费收据"));
+        QVERIFY(w->newEntryMode());
+        QVERIFY(post->isEnabled());
+        QCOMPARE(number->text(), QStringLiteral("<保存时自动生成>"));
+
+        // A click marks row 1, a Shift click extends to row 2; a right click
+        // clears the marks and keeps the boxes.
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, {}, cellCentre(stock, 0, 3));
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          cellCentre(stock, 1, 3));
+        QVERIFY(w->choice().isMarked(1) && w->choice().isMarked(2));
+        QCOMPARE(count->text(), QStringLiteral("2"));
+        QCOMPARE(total->text(), QStringLiteral("50.00"));
+        QTest::mouseClick(stock->viewport(), Qt::RightButton, {}, cellCentre(stock, 2, 3));
+        QVERIFY(!w->choice().isMarked(1));
+        QCOMPARE(total->text(), QStringLiteral("50.00"));
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, {}, cellCentre(stock, 0, 3));
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          cellCentre(stock, 1, 3));
+        Fixture::click(*w, "Command6");
+        QCOMPARE(chosen->rows(), 3);
+        QCOMPARE(stock->rows(), 2);
+        QCOMPARE(count->text(), QStringLiteral("2"));
+        QCOMPARE(total->text(), QStringLiteral("50.00"));
+        Fixture::shot(*w, QStringLiteral("frm票据领用"));
+
+        // The office and its recipient.
+        Fixture::click(*w, "Command8");
+        Fixture::pick(Fixture::control<QTreeWidget>(*w, "TreeView1"),
+                      QStringLiteral("11 翠湖花园管理处"));
+        QCOMPARE(department->text(), QStringLiteral("11 翠湖花园管理处"));
+        QCOMPARE(recipients->count(), 2);
+        recipients->setCurrentIndex(recipients->findText(QStringLiteral("赵磊")));
+
+        // The list printed before posting.
+        RecordingPageSurface printed;
+        setPrintJobRunner([&](QWidget *, const PageDrawing &draw) {
+            draw(printed);
+            return true;
+        });
+        Fixture::click(*w, "Command1");
+        const QStringList texts = printed.allTexts();
+        QVERIFY(texts.contains(QStringLiteral(" 翠湖花园管理处")));
+        QVERIFY(texts.contains(QStringLiteral("赵磊")));
+        QVERIFY(texts.contains(QStringLiteral("<保存时自动生成>")));
+        QVERIFY(texts.contains(QStringLiteral("D-0002")));
+        QVERIFY(texts.contains(QStringLiteral("合计             50.00")));
+
+        Fixture::control<QRadioButton>(*w, "Option1(0)")->setChecked(true);
+        f.prompter.answer({true});
+        Fixture::click(*w, "Command2");
+        QCOMPARE(f.prompter.texts(),
+                 QStringList(
+                     {"您已选择【领用票据时核销】，是否确定进行此操作？ ", "票据领用处理完成！"}));
+        QCOMPARE(number->text(), QStringLiteral("PL-00000001"));
+        QCOMPARE(chosen->rows(), 1);
+        QVERIFY(!post->isEnabled());
+        QCOMPARE(Fixture::control<QPushButton>(*w, "Command5")->text(), QStringLiteral("新增领用"));
+        QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM 票据入库单 WHERE 状态 = '领用'").toInt(), 2);
+        QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM 票据 WHERE 开票部门编号 = '11'").toInt(), 5);
+
+        // Who holds the book.
+        Fixture::click(*w, "Command9");
+        QVERIFY(Fixture::control<QGroupBox>(*w, "Frame2")->isVisible());
+        Fixture::click(*w, "Option3");
+        QCOMPARE(Fixture::control<QLabel>(*w, "Label6")->text(), QStringLiteral("票据簿编号"));
+        Fixture::control<QLineEdit>(*w, "Text4")->setText(QStringLiteral("D-0002"));
+        Fixture::click(*w, "Command10");
+        QCOMPARE(Fixture::control<QLabel>(*w, "Label7")->text(), QStringLiteral("翠湖花园管理处"));
+        QCOMPARE(Fixture::control<QLabel>(*w, "Label8")->text(), QStringLiteral("赵磊"));
+        QVERIFY(Fixture::control<QLabel>(*w, "Label9")->text().startsWith("2026-06-15"));
+        Fixture::click(*w, "Command11");
+
+        // The records of the office.
+        Fixture::click(*w, "Command3");
+        Frm票据领用记录 *records = Frm票据领用记录::instance(f.session, w);
+        QVERIFY(Fixture::control<QCheckBox>(*records, "Check1")->isChecked());
+        QCOMPARE(Fixture::control<QLineEdit>(*records, "Text1")->text(),
+                 QStringLiteral("11 翠湖花园管理处"));
+        auto *list = Fixture::control<FlexGrid>(*records, "MSFlexGrid1");
+        QCOMPARE(list->rows(), 2);
+        QCOMPARE(list->textMatrix(1, 1), QStringLiteral("PL-00000001"));
+        QCOMPARE(list->textMatrix(1, 6), QStringLiteral("50.00"));
+        delete records;
+
+        // 退出 unloads the window.
+        Fixture::click(*w, "Command4");
+        QTRY_VERIFY(w.isNull());
+    }
+};
+
+QTEST_MAIN(RequisitionWindowTest)
+#include "requisition_window_qtest.moc"
