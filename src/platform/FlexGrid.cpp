@@ -79,8 +79,13 @@ QVariant FlexGridModel::data(const QModelIndex &index, int role) const
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(toQt(at(m_colAlign, c, int(FlexGrid::General)), cell(r, c)));
     }
-    if (role == Qt::BackgroundRole && c < m_fixedCols) {
-        return QColor(0xE8, 0xE8, 0xE8);
+    if (role == Qt::BackgroundRole) {
+        if (const auto it = m_cellBack.find({r, c}); it != m_cellBack.end()) {
+            return it->second;
+        }
+        if (c < m_fixedCols) {
+            return QColor(0xE8, 0xE8, 0xE8);
+        }
     }
     return {};
 }
@@ -172,6 +177,8 @@ void FlexGrid::setRows(int rows)
     rows = std::max(rows, m_model->m_fixedRows);
     m_model->beginResetModel();
     m_model->m_cells.resize(rows);
+    m_model->m_cellBack.erase(m_model->m_cellBack.lower_bound({rows, 0}),
+                              m_model->m_cellBack.end());
     m_model->endResetModel();
     showCurrentRow();
 }
@@ -375,6 +382,7 @@ void FlexGrid::clearData()
 {
     m_model->beginResetModel();
     m_model->m_cells.resize(m_model->m_fixedRows);
+    m_model->m_cellBack.clear();
     m_model->endResetModel();
 }
 
@@ -415,6 +423,7 @@ void FlexGrid::setDataRows(std::vector<QStringList> rows)
 {
     m_model->beginResetModel();
     m_model->m_cells.resize(m_model->m_fixedRows);
+    m_model->m_cellBack.clear();
     m_model->m_cells.reserve(m_model->m_fixedRows + rows.size());
     for (auto &r : rows) {
         m_model->m_cells.push_back(std::move(r));
@@ -430,6 +439,26 @@ QStringList FlexGrid::rowTexts(int row) const
         out << textMatrix(row, c);
     }
     return out;
+}
+
+QColor FlexGrid::cellBackColor(int row, int col) const
+{
+    const auto it = m_model->m_cellBack.find({row, col});
+    return it == m_model->m_cellBack.end() ? QColor() : it->second;
+}
+
+void FlexGrid::setCellBackColor(int row, int col, const QColor &color)
+{
+    if (row < m_model->m_fixedRows || row >= rows() || col < 0 || col >= cols()) {
+        return;
+    }
+    if (color.isValid()) {
+        m_model->m_cellBack[{row, col}] = color;
+    } else {
+        m_model->m_cellBack.erase({row, col});
+    }
+    const QModelIndex i = m_model->index(row - m_model->m_fixedRows, col);
+    emit m_model->dataChanged(i, i, {Qt::BackgroundRole});
 }
 
 } // namespace fin

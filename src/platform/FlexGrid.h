@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QStringList>
 #include <QTableView>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace fin {
@@ -81,6 +84,11 @@ public:
     // The texts of one data row (grid numbering).
     QStringList rowTexts(int row) const;
 
+    // The background of one data cell; an invalid colour gives the grid's own.
+    // Cleared with the data rows.
+    QColor cellBackColor(int row, int col) const;
+    void setCellBackColor(int row, int col, const QColor &color);
+
 signals:
     // Grid numbering (a data row's index counts the heading rows).
     void cellClicked(int row, int col);
@@ -122,6 +130,7 @@ private:
     std::vector<int> m_colAlign;
     std::vector<int> m_fixedAlign;
     std::vector<bool> m_merge;
+    std::map<std::pair<int, int>, QColor> m_cellBack; // (row, col) in grid numbering
 };
 
 } // namespace fin

@@ -124,5 +124,35 @@ TEST(FlexGrid, TabLeavesTheGridForTheNextControl)
     EXPECT_EQ(g.grid.row(), 2);
 }
 
+TEST(FlexGrid, ACellColourShowsUntilTheDataRowsAreReplaced)
+{
+    ListGrid g;
+    const QColor yellow(255, 255, 0);
+    auto background = [&](int row, int col) {
+        return g.grid.model()
+            ->data(g.grid.model()->index(row - g.grid.fixedRows(), col), Qt::BackgroundRole)
+            .value<QColor>();
+    };
+    g.grid.setCellBackColor(2, 1, yellow);
+    g.grid.setCellBackColor(0, 1, yellow); // a heading cell keeps the header's look
+    EXPECT_EQ(background(2, 1), yellow);
+    EXPECT_EQ(g.grid.cellBackColor(2, 1), yellow);
+    EXPECT_FALSE(background(1, 1).isValid());
+    EXPECT_FALSE(g.grid.cellBackColor(0, 1).isValid());
+
+    // New rows in the same place start plain, whichever way the list is refilled.
+    g.grid.clearData();
+    g.grid.addRow({QStringLiteral("0014"), QStringLiteral("收据")});
+    g.grid.addRow({QStringLiteral("0015"), QStringLiteral("收据")});
+    EXPECT_FALSE(background(2, 1).isValid());
+    g.grid.setCellBackColor(2, 1, yellow);
+    g.grid.setDataRows({{QStringLiteral("0016")}, {QStringLiteral("0017")}});
+    EXPECT_FALSE(background(2, 1).isValid());
+    g.grid.setCellBackColor(2, 1, yellow);
+    g.grid.setRows(2);
+    g.grid.setRows(3);
+    EXPECT_FALSE(background(2, 1).isValid());
+}
+
 } // namespace
 } // namespace fin

@@ -1,17 +1,37 @@
-// Placeholder until the batch dialog and the detail window land: both say so.
 #include "receipts/stockin/StockInDialogs.h"
+
+#include "receipts/stockin/BatchStockInDialog.h"
+#include "receipts/stockin/ReceiptBookDetailWindow.h"
+
+#include <QLineEdit>
+#include <QPointer>
 
 namespace fin {
 
-bool openBatchStockInDialog(Session &session, int, QWidget *)
+bool openBatchStockInDialog(Session &session, int groupId, QWidget *parent)
 {
-    session.prompter().message(QStringLiteral("批量生成票据尚未提供"));
-    return false;
+    QPointer<frm批量生成票据> dialog = new frm批量生成票据(session, parent);
+    bool saved = false;
+    dialog->onSaved = [&saved] { saved = true; };
+    dialog->setFrame1Tag(QString::number(groupId));
+    dialog->exec();
+    // Closed by 取消 the dialog is already on its way out; closed otherwise it
+    // goes here.
+    if (dialog) {
+        dialog->onSaved = nullptr;
+        delete dialog.data();
+    }
+    return saved;
 }
 
-void showReceiptBookDetail(Session &session, const QString &, QWidget *)
+void showReceiptBookDetail(Session &session, const QString &bookNumber, QWidget *parent)
 {
-    session.prompter().message(QStringLiteral("票据详细尚未提供"));
+    QPointer<frm票据详细> window = new frm票据详细(session, parent);
+    window->text1()->setText(bookNumber);
+    window->exec();
+    if (window) {
+        delete window.data();
+    }
 }
 
 } // namespace fin
