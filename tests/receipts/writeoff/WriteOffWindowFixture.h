@@ -6,6 +6,7 @@
 #include "report/PrintJob.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 namespace fin::test {
@@ -40,10 +41,15 @@ struct WriteOffWindowFixture : TestSession
         const QStringList opened = {QStringLiteral("frm票据核销记录"),
                                     QStringLiteral("frm票据税务注销记录"),
                                     QStringLiteral("frm打印预览")};
+        std::vector<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (opened.contains(w->objectName())) {
-                delete w;
+                windows.emplace_back(w);
             }
+        }
+        // Deleting one may take others (its children) with it.
+        for (const QPointer<QWidget> &w : windows) {
+            delete w.data();
         }
         session.setDatabase(nullptr, {});
     }
