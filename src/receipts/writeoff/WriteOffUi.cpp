@@ -137,6 +137,7 @@ void removeTickedRows(FlexGrid &grid, int tickColumn)
 void applyFormat(FlexGrid &grid, const QString &format)
 {
     const QStringList parts = format.split(QLatin1Char('|'));
+    grid.clearData();
     grid.setCols(static_cast<int>(parts.size()));
     const QFontMetrics metrics(grid.font());
     for (int c = 0; c < parts.size(); ++c) {

@@ -51,7 +51,14 @@ private slots:
         QCOMPARE(f.prompter.lastText(),
                  QStringLiteral("日期范围不是有效的日期，请按 2026/01/01 的样式输入！"));
         QCOMPARE(list->rows(), 6);
-        from->setText(QStringLiteral("2026-6-5"));
+        // The calendar beside a date box writes the day picked into it.
+        auto *calendar = Fixture::control<QWidget>(*w, QStringLiteral("MonthView1"));
+        QVERIFY(!calendar->isVisible());
+        Fixture::click(*w, QStringLiteral("Command5(0)"));
+        QVERIFY(calendar->isVisible());
+        w->MonthView1_DateClick(QDate(2026, 6, 5));
+        QVERIFY(!calendar->isVisible());
+        QCOMPARE(from->text(), QStringLiteral("2026/06/05"));
         Fixture::click(*w, QStringLiteral("Command1"));
         QCOMPARE(Fixture::column(*list, 1), QStringList({"00003", "00004", "00005"}));
 
