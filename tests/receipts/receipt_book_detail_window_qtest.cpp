@@ -161,7 +161,7 @@ private slots:
         // Export: the shared window gets the list, its titles and the book.
         bool exported = false;
         QTimer::singleShot(0, [&] {
-            frmToExcel *x = frmToExcel::instance(f.session);
+            frmToExcel *x = frmToExcel::instance(f.session.report());
             QCOMPARE(x->Grid(), detailed);
             QCOMPARE(x->Tag(), QStringLiteral("票据本编号DT-1"));
             QCOMPARE(x->Text1(1)->text(), QStringLiteral("票据开票明细"));

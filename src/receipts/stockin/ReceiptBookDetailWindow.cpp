@@ -448,7 +448,7 @@ void frm票据详细::Command4_Click()
 void frm票据详细::Command6_Click()
 {
     guarded(m_session.prompter(), [&] {
-        frmToExcel *w = frmToExcel::instance(m_session, this);
+        frmToExcel *w = frmToExcel::instance(m_session.report(), this);
         const QString title = QStringLiteral("票据开票明细");
         w->Text1(1)->setText(title);
         w->Text1(2)->setText(title);

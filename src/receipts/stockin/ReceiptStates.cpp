@@ -41,18 +41,20 @@ QString receiptStateText(const QVariant &writtenOffDate, const QVariant &voidDat
 }
 
 QString voucherStateText(const QVariant &voucherNumber, const QVariant &submittedDate,
-                         const QVariant &auditDate, const QVariant &approved)
+                         const QVariant &auditDate, const QVariant &approved, int firstTest,
+                         int lastTest)
 {
-    if (!isSet(voucherNumber)) {
-        return QStringLiteral("未获取凭证");
+    const int test = !isSet(voucherNumber)   ? 1
+                     : !isSet(submittedDate) ? 2
+                     : !isSet(auditDate)     ? 3
+                     : isTrue(approved)      ? 4
+                                             : 5;
+    if (test < firstTest || test > lastTest) {
+        return {};
     }
-    if (!isSet(submittedDate)) {
-        return QStringLiteral("收款凭证未提交");
-    }
-    if (!isSet(auditDate)) {
-        return QStringLiteral("审批中");
-    }
-    return isTrue(approved) ? QStringLiteral("审批通过") : QStringLiteral("审批未通过");
+    static const char *const texts[] = {"未获取凭证", "收款凭证未提交", "审批中", "审批通过",
+                                        "审批未通过"};
+    return QString::fromUtf8(texts[test - 1]);
 }
 
 bool voucherApproved(const QVariant &auditDate, const QVariant &approved)
