@@ -225,8 +225,8 @@ TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
     EXPECT_EQ(value(reused, QStringLiteral("C5")), QStringLiteral("12.50"));
     EXPECT_EQ(value(sheet(book, QStringLiteral("新表")), QStringLiteral("B5")),
               QStringLiteral("收据"));
-    // The first export, read back and written again with the second, still
-    // looks as it did: title size and alignment, bordered table.
+    // The first export, kept through the second, still looks as it did:
+    // title size and alignment, bordered table.
     EXPECT_EQ(reused[QStringLiteral("fonts")].toObject()[QStringLiteral("A1")].toDouble(), 14);
     EXPECT_EQ(test::strings(reused[QStringLiteral("aligns")].toObject()[QStringLiteral("A3")]),
               (QStringList{"right", "distributed"}));

@@ -29,7 +29,7 @@ namespace {
 // "extras" adds what a spreadsheet program writes and openpyxl does not: a
 // calculation chain, shared strings (备注!A1 is one), and no order to
 // recalculate on opening; "bare" leaves out the stylesheet, as minimal
-// writers do, and with it every look.
+// writers do, and with it every look; "chartsheet" adds the chart sheet 图表页.
 const char *MakeScript = R"PY(
 import io, json, re, sys, zipfile, openpyxl
 from openpyxl.chart import BarChart, Reference
@@ -94,6 +94,10 @@ old.conditional_formatting.add("A2:A9", CellIsRule(
 if options.get("hidden"):
     old.sheet_state = "hidden"
 wb.create_sheet("备注")["A1"] = "其他"
+if options.get("chartsheet"):
+    bars = BarChart()
+    bars.add_data(Reference(charts, min_col=2, min_row=1, max_row=5))
+    wb.create_chartsheet("图表页").add_chart(bars)
 wb.defined_names.append(DefinedName("合计", attr_text="Summary!$B$4"))
 wb.defined_names.append(DefinedName("明细标题", attr_text="'明细'!$A$1"))
 wb.save(path)
@@ -561,7 +565,9 @@ TEST_F(PackageTest, SheetIsTheSameInANewWorkbookAndInAnExistingOne)
 struct RefusedCase
 {
     const char *name;
-    const char *file; // "truncated", "encrypted", "text", "zip" (no workbook in it)
+    // "truncated", "encrypted", "text", "zip" (no workbook in it), "chartsheet"
+    // (the name is a chart sheet's)
+    const char *file;
 };
 
 void PrintTo(const RefusedCase &c, std::ostream *os)
@@ -573,8 +579,9 @@ class RefusedWorkbook : public PackageTest, public ::testing::WithParamInterface
 {
 };
 
-// A file that is no readable workbook is refused with its name, left byte for
-// byte, and nothing is written beside it.
+// A file that is no readable workbook, or a sheet that cannot take a list, is
+// refused with the file's name; the file is left byte for byte, and nothing is
+// written beside it.
 TEST_P(RefusedWorkbook, IsLeftAsItWas)
 {
     const QByteArray kind = GetParam().file;
@@ -588,6 +595,11 @@ TEST_P(RefusedWorkbook, IsLeftAsItWas)
         // An encrypted workbook is a compound document: its signature, then
         // the encrypted package.
         bytes = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4088, '\0');
+    } else if (kind == "chartsheet") {
+        make(QStringLiteral(R"({"chartsheet": true})"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
     } else if (kind == "text") {
         bytes = "编号,名称\n001,收据\n";
     } else {
@@ -609,12 +621,17 @@ TEST_P(RefusedWorkbook, IsLeftAsItWas)
     }
     fill(2, 2);
     try {
-        exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
-        ADD_FAILURE() << "the file was taken for a workbook";
+        exportGridToWorkbook(grid, layout, path,
+                             kind == "chartsheet" ? QStringLiteral("图表页")
+                                                  : QStringLiteral("明细"));
+        ADD_FAILURE() << "the export was not refused";
     } catch (const WorkbookError &e) {
         EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
         if (kind == "encrypted") {
             EXPECT_TRUE(e.message().contains(QStringLiteral("加密"))) << e.message().toStdString();
+        } else if (kind == "chartsheet") {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("“图表页”不是工作表")))
+                << e.message().toStdString();
         }
     }
     QFile f(path);
@@ -628,7 +645,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedWorkbook,
                          ::testing::Values(RefusedCase{"truncated", "truncated"},
                                            RefusedCase{"encrypted", "encrypted"},
                                            RefusedCase{"text", "text"},
-                                           RefusedCase{"zipWithoutWorkbook", "zip"}),
+                                           RefusedCase{"zipWithoutWorkbook", "zip"},
+                                           RefusedCase{"chartSheet", "chartsheet"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A spreadsheet program opens the patched workbook and reads the list and the
