@@ -1293,188 +1293,242 @@ void writePackage(const SourcePackage &pkg, const QString &file,
     }
 }
 
+// One export into an existing package: what is replaced, dropped and added.
+class PackagePatch
+{
+public:
+    PackagePatch(const QString &path, const Sheet &sheet)
+        : m_pkg(path)
+        , m_sheet(sheet)
+    {
+        if (!m_pkg.has(ContentTypes::Name) || !m_pkg.has(QStringLiteral("_rels/.rels"))) {
+            throw notAWorkbook(path);
+        }
+        const Relationships root = readRelationships(m_pkg, {});
+        const Relationship *main = root.ofType(u"/officeDocument");
+        if (!main || !m_pkg.has(main->part)) {
+            throw notAWorkbook(path);
+        }
+        m_workbookName = main->part;
+        m_folder = m_workbookName.left(m_workbookName.lastIndexOf(u'/') + 1);
+        m_wb = readWorkbookPart(m_pkg, m_workbookName);
+        m_rels = readRelationships(m_pkg, m_workbookName);
+        m_types.emplace(m_pkg);
+        const bool strict = m_wb.mainNamespace.startsWith(u"http://purl.oclc.org/");
+        m_relType = (strict ? StrictRelationshipsNamespace : RelationshipsNamespace) + u'/';
+    }
+
+    void write(const QString &file)
+    {
+        const int target = findSheet();
+        SheetProperties props;
+        if (target >= 0) {
+            props = replaceSheet(m_wb.sheets[target]);
+        } else {
+            addSheet();
+        }
+        const int tab = target >= 0 ? target : static_cast<int>(m_wb.sheets.size());
+        openOn(tab);
+        std::vector<int> formats;
+        std::map<int, int> rowFormats;
+        appendFormats(formats, rowFormats);
+        put(m_sheetName, sheetPart(m_sheet, formats, rowFormats, props, m_wb.mainNamespace));
+        put(m_workbookName, m_wb.xml->bytes());
+        if (m_rels.xml && m_rels.xml->changed()) {
+            put(m_rels.relsName, m_rels.xml->bytes());
+        }
+        if (m_types->xml().changed()) {
+            put(ContentTypes::Name, m_types->xml().bytes());
+        }
+        writePackage(m_pkg, file, m_replaced, m_dropped, m_added);
+    }
+
+private:
+    // The sheet of that name, or -1 when there is none.
+    int findSheet() const
+    {
+        int found = -1;
+        for (int i = 0; i < static_cast<int>(m_wb.sheets.size()); ++i) {
+            const SheetEntry &s = m_wb.sheets[i];
+            if (s.name == m_sheet.name()) {
+                found = i;
+            } else if (s.name.compare(m_sheet.name(), Qt::CaseInsensitive) == 0) {
+                throw WorkbookError(
+                    QStringLiteral("工作簿中已有同名的工作表（不区分大小写）：%1").arg(s.name));
+            }
+        }
+        return found;
+    }
+
+    // Clears the way for the sheet's new part; what the sheet keeps of the old.
+    SheetProperties replaceSheet(const SheetEntry &s)
+    {
+        const Relationship *r = m_rels.byId(s.relId);
+        if (!r || r->part.isEmpty() || !m_pkg.has(r->part)) {
+            throw damaged(m_pkg.path(), s.name);
+        }
+        if (!r->type.endsWith(u"/worksheet")) {
+            throw WorkbookError(
+                QStringLiteral("工作簿中的“%1”不是工作表，无法写入：%2").arg(s.name, m_pkg.path()));
+        }
+        m_sheetName = r->part;
+        if (s.hidden) {
+            const QString tag = m_wb.xml->text().mid(s.start, s.end - s.start);
+            m_wb.xml->replace(s.start, tag.size(), withoutAttribute(tag, QStringLiteral("state")));
+        }
+        // Old pictures, comments, tables and the like go with the old content,
+        // unless something else in the workbook uses them too.
+        const QString oldRels = relsNameOf(m_sheetName);
+        if (m_pkg.has(oldRels)) {
+            const QString sheetKey = partKey(m_sheetName);
+            const QSet<QString> kept = reachableParts(m_pkg, {}, {sheetKey});
+            for (const QString &part : reachableParts(m_pkg, m_sheetName, {})) {
+                if (!kept.contains(part) && part != sheetKey) {
+                    drop(part);
+                    m_dropped.insert(partKey(relsNameOf(part)));
+                }
+            }
+            m_dropped.insert(partKey(oldRels));
+        }
+        // Formulas of the old content leave the calculation chain: without it
+        // the spreadsheet builds it anew, and it recalculates on opening.
+        if (const Relationship *chain = m_rels.ofType(u"/calcChain")) {
+            drop(chain->part);
+            m_rels.remove(*chain);
+        }
+        const QString recalculate = QStringLiteral("fullCalcOnLoad");
+        if (m_wb.calcStart >= 0) {
+            const QString tag = m_wb.xml->text().mid(m_wb.calcStart, m_wb.calcEnd - m_wb.calcStart);
+            m_wb.xml->replace(m_wb.calcStart, tag.size(),
+                              withAttribute(tag, recalculate, QStringLiteral("1")));
+        } else {
+            m_wb.xml->insert(m_wb.afterCalc, element(m_wb.prefix, QStringLiteral("calcPr"),
+                                                     {{recalculate, QStringLiteral("1")}}));
+        }
+        return readSheetProperties(m_pkg, m_sheetName);
+    }
+
+    // Lists a new sheet after the last one.
+    void addSheet()
+    {
+        int n = static_cast<int>(m_wb.sheets.size()) + 1;
+        while (m_pkg.has(m_folder + QStringLiteral("worksheets/sheet%1.xml").arg(n))) {
+            ++n;
+        }
+        const QString target = QStringLiteral("worksheets/sheet%1.xml").arg(n);
+        m_sheetName = m_folder + target;
+        int sheetId = 0;
+        for (const SheetEntry &s : m_wb.sheets) {
+            sheetId = std::max(sheetId, s.sheetId);
+        }
+        const QString id = m_rels.newId();
+        m_rels.add(id, m_relType + QStringLiteral("worksheet"), target, m_pkg.path());
+        const QString relPrefix = m_wb.relPrefix.isEmpty() ? QStringLiteral("r") : m_wb.relPrefix;
+        Attributes attrs = {{QStringLiteral("name"), m_sheet.name()},
+                            {QStringLiteral("sheetId"), QString::number(sheetId + 1)},
+                            {qualified(relPrefix, QStringLiteral("id")), id}};
+        if (m_wb.relPrefix.isEmpty()) {
+            attrs.push_back({QStringLiteral("xmlns:r"), m_relType.chopped(1)});
+        }
+        m_wb.xml->insert(m_wb.sheetsEndAt, element(m_wb.prefix, QStringLiteral("sheet"), attrs));
+        m_types->add(m_sheetName, WorksheetContentType);
+    }
+
+    // The workbook opens on tab, and only it is selected: were two selected,
+    // the spreadsheet would open them grouped, and an edit would change both.
+    void openOn(int tab)
+    {
+        if (m_wb.viewStart >= 0) {
+            QString tag = m_wb.xml->text().mid(m_wb.viewStart, m_wb.viewEnd - m_wb.viewStart);
+            const QRegularExpressionMatch first =
+                attributePattern(QStringLiteral("firstSheet")).match(tag);
+            if (first.hasMatch() && first.captured(1).mid(1).chopped(1).toInt() > tab) {
+                tag = withAttribute(tag, QStringLiteral("firstSheet"), QString::number(tab));
+            }
+            m_wb.xml->replace(
+                m_wb.viewStart, m_wb.viewEnd - m_wb.viewStart,
+                withAttribute(tag, QStringLiteral("activeTab"), QString::number(tab)));
+        } else {
+            m_wb.xml->insert(
+                m_wb.sheetsStart,
+                element(m_wb.prefix, QStringLiteral("bookViews"), {},
+                        element(m_wb.prefix, QStringLiteral("workbookView"),
+                                {{QStringLiteral("activeTab"), QString::number(tab)}})));
+        }
+        for (const SheetEntry &s : m_wb.sheets) {
+            const Relationship *r = m_rels.byId(s.relId);
+            if (!r || r->part.isEmpty() || partKey(r->part) == partKey(m_sheetName) ||
+                !m_pkg.has(r->part)) {
+                continue;
+            }
+            if (const std::optional<QByteArray> part = deselected(m_pkg, r->part)) {
+                put(r->part, *part);
+            }
+        }
+    }
+
+    // The formats of the sheet's cells and rows, appended to the stylesheet
+    // as far as it lacks them; a workbook without one gets one.
+    void appendFormats(std::vector<int> &formats, std::map<int, int> &rowFormats)
+    {
+        const Relationship *rel = m_rels.ofType(u"/styles");
+        const bool has = rel && !rel->part.isEmpty() && m_pkg.has(rel->part);
+        const QString name = has ? rel->part : m_folder + QStringLiteral("styles.xml");
+        Styles styles(has ? XmlText(m_pkg.read(name), name, m_pkg.path())
+                          : XmlText(QString::fromUtf8(DefaultStyles), name),
+                      m_pkg.path());
+        for (const CellStyle &s : m_sheet.styles()) {
+            formats.push_back(styles.format(s));
+        }
+        for (const auto &[row, style] : m_sheet.rowStyles()) {
+            rowFormats.emplace(row, styles.format(style));
+        }
+        const XmlText &xml = styles.finish();
+        if (!has) {
+            m_rels.add(m_rels.newId(), m_relType + QStringLiteral("styles"),
+                       name.mid(m_folder.size()), m_pkg.path());
+            m_types->add(name, StylesContentType);
+        }
+        if (xml.changed() || !has) {
+            put(name, xml.bytes());
+        }
+    }
+
+    // The part's new bytes, in place of the old or added after them.
+    void put(const QString &part, const QByteArray &bytes)
+    {
+        if (m_pkg.has(part)) {
+            m_replaced.insert(partKey(part), bytes);
+        } else {
+            m_added.push_back({part, bytes});
+        }
+    }
+
+    void drop(const QString &part)
+    {
+        m_dropped.insert(partKey(part));
+        m_types->remove(part);
+    }
+
+    SourcePackage m_pkg;
+    const Sheet &m_sheet;
+    QString m_workbookName;
+    QString m_folder; // the workbook part's
+    WorkbookPart m_wb;
+    Relationships m_rels;
+    std::optional<ContentTypes> m_types;
+    QString m_relType;   // the relationship types' common start
+    QString m_sheetName; // the sheet's part
+    QHash<QString, QByteArray> m_replaced;
+    QSet<QString> m_dropped;
+    std::vector<std::pair<QString, QByteArray>> m_added;
+};
+
 } // namespace
 
 void patchWorkbookPackage(const QString &path, const QString &file, const Sheet &sheet)
 {
-    const SourcePackage pkg(path);
-    if (!pkg.has(ContentTypes::Name) || !pkg.has(QStringLiteral("_rels/.rels"))) {
-        throw notAWorkbook(path);
-    }
-    const Relationships root = readRelationships(pkg, {});
-    const Relationship *main = root.ofType(u"/officeDocument");
-    if (!main || !pkg.has(main->part)) {
-        throw notAWorkbook(path);
-    }
-    const QString workbookName = main->part;
-    WorkbookPart wb = readWorkbookPart(pkg, workbookName);
-    Relationships rels = readRelationships(pkg, workbookName);
-    ContentTypes types(pkg);
-
-    QHash<QString, QByteArray> replaced;
-    QSet<QString> dropped;
-    std::vector<std::pair<QString, QByteArray>> added;
-    const bool strict = wb.mainNamespace.startsWith(u"http://purl.oclc.org/");
-    const QString relType = (strict ? StrictRelationshipsNamespace : RelationshipsNamespace) + u'/';
-
-    // The sheet to write: the one of that name, or a new one after the last.
-    int target = -1;
-    for (int i = 0; i < static_cast<int>(wb.sheets.size()); ++i) {
-        const SheetEntry &s = wb.sheets[i];
-        if (s.name == sheet.name()) {
-            target = i;
-        } else if (s.name.compare(sheet.name(), Qt::CaseInsensitive) == 0) {
-            throw WorkbookError(
-                QStringLiteral("工作簿中已有同名的工作表（不区分大小写）：%1").arg(s.name));
-        }
-    }
-    QString sheetName;
-    SheetProperties props;
-    if (target >= 0) {
-        SheetEntry &s = wb.sheets[target];
-        const Relationship *r = rels.byId(s.relId);
-        if (!r || r->part.isEmpty() || !pkg.has(r->part)) {
-            throw damaged(path, s.name);
-        }
-        if (!r->type.endsWith(u"/worksheet")) {
-            throw WorkbookError(
-                QStringLiteral("工作簿中的“%1”不是工作表，无法写入：%2").arg(s.name, path));
-        }
-        sheetName = r->part;
-        props = readSheetProperties(pkg, sheetName);
-        if (s.hidden) {
-            const QString tag = wb.xml->text().mid(s.start, s.end - s.start);
-            wb.xml->replace(s.start, tag.size(), withoutAttribute(tag, QStringLiteral("state")));
-        }
-        // Old pictures, comments, tables and the like go with the old content,
-        // unless something else in the workbook uses them too.
-        const QString oldRels = relsNameOf(sheetName);
-        if (pkg.has(oldRels)) {
-            const QSet<QString> kept = reachableParts(pkg, {}, {partKey(sheetName)});
-            for (const QString &part : reachableParts(pkg, sheetName, {})) {
-                if (!kept.contains(part) && part != partKey(sheetName)) {
-                    dropped.insert(part);
-                    dropped.insert(partKey(relsNameOf(part)));
-                    types.remove(part);
-                }
-            }
-            dropped.insert(partKey(oldRels));
-        }
-        // Formulas of the old content leave the calculation chain: without it
-        // the spreadsheet builds it anew, and it recalculates on opening.
-        if (const Relationship *chain = rels.ofType(u"/calcChain")) {
-            dropped.insert(partKey(chain->part));
-            types.remove(chain->part);
-            rels.remove(*chain);
-        }
-        if (wb.calcStart >= 0) {
-            const QString tag = wb.xml->text().mid(wb.calcStart, wb.calcEnd - wb.calcStart);
-            wb.xml->replace(
-                wb.calcStart, tag.size(),
-                withAttribute(tag, QStringLiteral("fullCalcOnLoad"), QStringLiteral("1")));
-        } else {
-            wb.xml->insert(wb.afterCalc,
-                           element(wb.prefix, QStringLiteral("calcPr"),
-                                   {{QStringLiteral("fullCalcOnLoad"), QStringLiteral("1")}}));
-        }
-    } else {
-        const QString folder = workbookName.left(workbookName.lastIndexOf(u'/') + 1);
-        int n = static_cast<int>(wb.sheets.size()) + 1;
-        while (pkg.has(folder + QStringLiteral("worksheets/sheet%1.xml").arg(n))) {
-            ++n;
-        }
-        sheetName = folder + QStringLiteral("worksheets/sheet%1.xml").arg(n);
-        int sheetId = 0;
-        for (const SheetEntry &s : wb.sheets) {
-            sheetId = std::max(sheetId, s.sheetId);
-        }
-        const QString id = rels.newId();
-        rels.add(id, relType + QStringLiteral("worksheet"),
-                 QStringLiteral("worksheets/sheet%1.xml").arg(n), path);
-        Attributes attrs = {{QStringLiteral("name"), sheet.name()},
-                            {QStringLiteral("sheetId"), QString::number(sheetId + 1)},
-                            {qualified(wb.relPrefix.isEmpty() ? QStringLiteral("r") : wb.relPrefix,
-                                       QStringLiteral("id")),
-                             id}};
-        if (wb.relPrefix.isEmpty()) {
-            attrs.push_back({QStringLiteral("xmlns:r"), relType.chopped(1)});
-        }
-        wb.xml->insert(wb.sheetsEndAt, element(wb.prefix, QStringLiteral("sheet"), attrs));
-        types.add(sheetName, WorksheetContentType);
-        target = static_cast<int>(wb.sheets.size());
-    }
-
-    // The workbook opens on the sheet, and only it is selected.
-    if (wb.viewStart >= 0) {
-        QString tag = wb.xml->text().mid(wb.viewStart, wb.viewEnd - wb.viewStart);
-        const QRegularExpressionMatch first =
-            attributePattern(QStringLiteral("firstSheet")).match(tag);
-        if (first.hasMatch() && first.captured(1).mid(1).chopped(1).toInt() > target) {
-            tag = withAttribute(tag, QStringLiteral("firstSheet"), QString::number(target));
-        }
-        wb.xml->replace(wb.viewStart, wb.viewEnd - wb.viewStart,
-                        withAttribute(tag, QStringLiteral("activeTab"), QString::number(target)));
-    } else {
-        wb.xml->insert(wb.sheetsStart,
-                       element(wb.prefix, QStringLiteral("bookViews"), {},
-                               element(wb.prefix, QStringLiteral("workbookView"),
-                                       {{QStringLiteral("activeTab"), QString::number(target)}})));
-    }
-    for (int i = 0; i < static_cast<int>(wb.sheets.size()); ++i) {
-        const Relationship *r = rels.byId(wb.sheets[i].relId);
-        if (i == target || !r || r->part.isEmpty() || !pkg.has(r->part) ||
-            dropped.contains(partKey(r->part))) {
-            continue;
-        }
-        if (const std::optional<QByteArray> part = deselected(pkg, r->part)) {
-            replaced.insert(partKey(r->part), *part);
-        }
-    }
-
-    // The formats the sheet needs, appended to the workbook's stylesheet.
-    const Relationship *stylesRel = rels.ofType(u"/styles");
-    const bool hasStyles = stylesRel && !stylesRel->part.isEmpty() && pkg.has(stylesRel->part);
-    const QString stylesName = hasStyles ? stylesRel->part
-                                         : workbookName.left(workbookName.lastIndexOf(u'/') + 1) +
-                                               QStringLiteral("styles.xml");
-    Styles styles(hasStyles ? XmlText(pkg.read(stylesName), stylesName, path)
-                            : XmlText(QString::fromUtf8(DefaultStyles), stylesName),
-                  path);
-    std::vector<int> formats;
-    for (const CellStyle &s : sheet.styles()) {
-        formats.push_back(styles.format(s));
-    }
-    std::map<int, int> rowFormats;
-    for (const auto &[row, style] : sheet.rowStyles()) {
-        rowFormats.emplace(row, styles.format(style));
-    }
-    const XmlText &stylesXml = styles.finish();
-    if (!hasStyles) {
-        if (pkg.has(stylesName)) {
-            throw damaged(path, stylesName);
-        }
-        rels.add(rels.newId(), relType + QStringLiteral("styles"),
-                 stylesName.mid(stylesName.lastIndexOf(u'/') + 1), path);
-        types.add(stylesName, StylesContentType);
-        added.push_back({stylesName, stylesXml.bytes()});
-    } else if (stylesXml.changed()) {
-        replaced.insert(partKey(stylesName), stylesXml.bytes());
-    }
-
-    const QByteArray part = sheetPart(sheet, formats, rowFormats, props, wb.mainNamespace);
-    if (pkg.has(sheetName)) {
-        replaced.insert(partKey(sheetName), part);
-    } else {
-        added.push_back({sheetName, part});
-    }
-    replaced.insert(partKey(workbookName), wb.xml->bytes());
-    if (rels.xml && rels.xml->changed()) {
-        replaced.insert(partKey(rels.relsName), rels.xml->bytes());
-    }
-    if (types.xml().changed()) {
-        replaced.insert(partKey(ContentTypes::Name), types.xml().bytes());
-    }
-    writePackage(pkg, file, replaced, dropped, added);
+    PackagePatch(path, sheet).write(file);
 }
 
 } // namespace fin
