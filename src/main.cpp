@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
+#include "receipts/stockin/StockInWindows.h"
 
 #include <QApplication>
 
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
     fin::Session session(prompter, clock, settings, shell);
     fin::WindowRegistry registry;
     fin::registerReceiptSettingsWindows(registry);
+    fin::registerStockInWindows(registry);
     fin::registerRequisitionWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {

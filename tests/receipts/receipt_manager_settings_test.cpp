@@ -1,4 +1,5 @@
 #include "receipts/settings/ReceiptManagerSettings.h"
+#include "support/DemoRows.h"
 #include "support/TestDb.h"
 
 namespace fin {
@@ -50,6 +51,7 @@ TEST_P(ReceiptManagerSettingsTest, DeletingAGroupTakesItsRowsAlongAndNothingElse
     const qint64 offices = groupNamed(QStringLiteral("管理处票据组"));
     ASSERT_GT(count(QStringLiteral("票据管理人员"), finance), 0);
     const int officeMembers = count(QStringLiteral("票据管理人员"), offices);
+    test::clearReceiptBooks(db());
 
     // While the group owns a receipt book it stays whole.
     db().execute(

@@ -1,6 +1,7 @@
 #include "SettingsWindowFixture.h"
 #include "platform/FlexGrid.h"
 #include "receipts/settings/ReceiptManagerWindow.h"
+#include "support/DemoRows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -247,6 +248,7 @@ private slots:
     void groupPanelRenamesAndDeletesTheGroupItWasOpenedFor()
     {
         Fixture f;
+        test::clearReceiptBooks(f.db()); // a group that owns books is never deleted
         frm票据管理人员设置 w(f.session);
         w.show();
         auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
@@ -286,6 +288,7 @@ private slots:
     void groupPanelActsOnTheGroupItShows()
     {
         Fixture f;
+        test::clearReceiptBooks(f.db()); // a group that owns books is never deleted
         frm票据管理人员设置 w(f.session);
         w.show();
         auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));

@@ -7,6 +7,7 @@
 #include "report/ExportWindow.h"
 #include "report/PrintJob.h"
 #include "report/PrintPreviewWindow.h"
+#include "support/DemoRows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,6 +52,7 @@ private slots:
     void listsPrintsPreviewsAndExports()
     {
         Fixture f;
+        test::clearReceiptBooks(f.db()); // the test's own books only
         const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
         const double amounts[] = {1, 2.5, 3.333};
         for (int i = 0; i < 3; ++i) {

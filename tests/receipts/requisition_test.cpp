@@ -2,6 +2,7 @@
 #include "receipts/requisition/BookChoice.h"
 #include "receipts/requisition/Requisition.h"
 #include "receipts/requisition/RequisitionRecords.h"
+#include "support/DemoRows.h"
 #include "support/TestDb.h"
 
 #include <QSqlQuery>
@@ -25,6 +26,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
+        test::clearReceiptBooks(db()); // the tests' own books only
         finance = test::groupNamed(db(), QStringLiteral("财务部票据组"));
         offices = test::groupNamed(db(), QStringLiteral("管理处票据组"));
     }

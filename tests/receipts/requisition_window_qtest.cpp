@@ -5,6 +5,7 @@
 #include "receipts/requisition/RequisitionRecordsWindow.h"
 #include "receipts/requisition/RequisitionWindow.h"
 #include "report/PrintJob.h"
+#include "support/DemoRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +39,7 @@ private slots:
     void issuesBooksToAnOffice()
     {
         Fixture f;
+        test::clearReceiptBooks(f.db()); // the test's own books only
         const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
         test::addBook(f.db(), group, QStringLiteral("D-0001"), QStringLiteral("03"), 1, 5, 4, 10);
         test::addBook(f.db(), group, QStringLiteral("D-0002"), QStringLiteral("04"), 51, 55, 6);

@@ -1,5 +1,6 @@
 #include "SettingsWindowFixture.h"
 #include "receipts/settings/TaxMachineWindow.h"
+#include "support/DemoRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +45,7 @@ private slots:
     void keepsMachinesAndTheirDates()
     {
         Fixture f;
+        test::clearReceiptBooks(f.db()); // no book names a machine yet
         frm税控机设置 w(f.session);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("税控机设置"));

@@ -1,0 +1,13 @@
+#include "receipts/stockin/StockInWindows.h"
+
+#include "receipts/stockin/StockInWindow.h"
+
+namespace fin {
+
+void registerStockInWindows(WindowRegistry &registry)
+{
+    registry.add(QStringLiteral("票据入库"),
+                 {[](Session &s, QWidget *parent) { return new frm票据入库(s, parent); }, true});
+}
+
+} // namespace fin

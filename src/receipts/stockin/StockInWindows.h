@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/WindowRegistry.h"
+
+namespace fin {
+
+// Registers the stock-in window under its menu entry 票据入库.
+void registerStockInWindows(WindowRegistry &registry);
+
+} // namespace fin

@@ -1,0 +1,229 @@
+#include "platform/FlexGrid.h"
+#include "receipts/SettingsWindowFixture.h"
+#include "receipts/stockin/StockInWindow.h"
+#include "receipts/stockin/StockInWindows.h"
+#include "report/ExportWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace fin;
+using Fixture = fin::test::SettingsWindowFixture;
+
+class StockInWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QStringList nodes(QTreeWidget *tree)
+    {
+        QStringList out;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            out << tree->topLevelItem(i)->text(0);
+        }
+        return out;
+    }
+    static QStringList items(QComboBox *combo)
+    {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i) {
+            out << combo->itemText(i);
+        }
+        return out;
+    }
+    // The data row holding the book, or -1.
+    static int rowOf(FlexGrid *grid, const QString &book)
+    {
+        for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+            if (grid->textMatrix(r, 2) == book) {
+                return r;
+            }
+        }
+        return -1;
+    }
+    static void clickRow(FlexGrid *grid, int row, int col = 2)
+    {
+        grid->setRow(row);
+        grid->setCol(col);
+        emit grid->cellClicked(row, col);
+    }
+
+private slots:
+    void registersItsMenuEntry()
+    {
+        WindowRegistry registry;
+        registerStockInWindows(registry);
+        const WindowEntry *entry = registry.find(QStringLiteral("票据入库"));
+        QVERIFY(entry && entry->create);
+        QVERIFY(entry->hourglass);
+    }
+
+    void stocksInListsEditsIssuesAndDeletesBooks()
+    {
+        Fixture f;
+        QPointer<frm票据入库> w = new frm票据入库(f.session);
+        w->show();
+        QCOMPARE(w->windowTitle(), QStringLiteral("票据入库"));
+        auto *groups = Fixture::control<QComboBox>(*w, QStringLiteral("Combo4"));
+        auto *tree = Fixture::control<QTreeWidget>(*w, QStringLiteral("TreeView1"));
+        auto *grid = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
+        auto *machines = Fixture::control<QComboBox>(*w, QStringLiteral("Combo2"));
+        auto *number = Fixture::control<QLineEdit>(*w, QStringLiteral("Text1"));
+        auto *copies = Fixture::control<QLineEdit>(*w, QStringLiteral("Text2"));
+        auto *start = Fixture::control<QLineEdit>(*w, QStringLiteral("Text3"));
+        auto *end = Fixture::control<QLineEdit>(*w, QStringLiteral("Text4"));
+        auto *remark = Fixture::control<QLineEdit>(*w, QStringLiteral("Text5"));
+        auto *add = Fixture::control<QPushButton>(*w, QStringLiteral("Command1"));
+        auto *save = Fixture::control<QPushButton>(*w, QStringLiteral("Command2"));
+        auto *remove = Fixture::control<QPushButton>(*w, QStringLiteral("Command3"));
+        auto *panel = Fixture::control<QFrame>(*w, QStringLiteral("Picture1"));
+
+        // Nothing but 退出 works before a group is chosen.
+        for (const char *name :
+             {"Command1", "Command2", "Command3", "Command5", "Command7", "Command9"}) {
+            QVERIFY2(!Fixture::control<QPushButton>(*w, QString::fromUtf8(name))->isEnabled(),
+                     name);
+        }
+        QCOMPARE(w->statusPanel(2), QStringLiteral(" 财务部"));
+        QCOMPARE(w->statusPanel(4), QStringLiteral(" 票据管理员"));
+        QCOMPARE(items(groups), QStringList({"财务部票据组"}));
+        QCOMPARE(groups->currentIndex(), -1);
+
+        // The group's types: the tax-controlled one blue and selected; its machines.
+        groups->setCurrentIndex(0);
+        emit groups->activated(0);
+        QCOMPARE(nodes(tree), QStringList({"01 增值税普通发票", "03 定额发票(10元)", "04 收款收据",
+                                           "ZS01 停车费收据"}));
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("01 增值税普通发票"));
+        QCOMPARE(tree->currentItem()->foreground(0).color(), QColor(0, 0, 255));
+        QCOMPARE(items(machines), QStringList({"[无]", "1 翠湖花园管理处", "2 金桥大厦管理处"}));
+        Fixture::shot(*w, QStringLiteral("stockin-group"));
+
+        // A receipt book of 收款收据 with an automatic number.
+        Fixture::pick(tree, QStringLiteral("04 收款收据"));
+        QCOMPARE(number->text(), QStringLiteral("<保存时自动生成>"));
+        QVERIFY(number->isReadOnly());
+        QVERIFY(!machines->isEnabled());
+        Fixture::click(*w, QStringLiteral("Command1"));
+        QCOMPARE(add->text(), QStringLiteral("取消新增"));
+        QCOMPARE(copies->text(), QStringLiteral("50"));
+        start->setText(QStringLiteral("0001"));
+        w->Text3_LostFocus();
+        QCOMPARE(end->text(), QStringLiteral("0050"));
+        // Letters never reach the receipt numbers.
+        f.prompter.clear();
+        QTest::keyClick(start, Qt::Key_A);
+        QCOMPARE(start->text(), QStringLiteral("0001"));
+        QCOMPARE(f.prompter.texts(), QStringList({"只能输入数字"}));
+        remark->setText(QStringLiteral("新到收据"));
+        Fixture::click(*w, QStringLiteral("Command2"));
+        const QString book = number->text();
+        QVERIFY2(book.startsWith(QStringLiteral("2026-")), qPrintable(book));
+        const int row = rowOf(grid, book);
+        QCOMPARE(row, grid->rows() - 1);
+        QCOMPARE(grid->textMatrix(row, 1), QStringLiteral("收款收据"));
+        QCOMPARE(grid->textMatrix(row, 5), QStringLiteral("0001 - 0050"));
+        QCOMPARE(grid->textMatrix(row, 12), QStringLiteral("在库"));
+        QCOMPARE(w->statusPanel(1), QStringLiteral("正在生成票据..."));
+        QCOMPARE(add->text(), QStringLiteral("新增"));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(remove->isEnabled());
+        QCOMPARE(
+            f.db()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = ?"), {book})
+                .toInt(),
+            50);
+
+        // A tax-controlled book goes at once to its machine's office.
+        Fixture::pick(tree, QStringLiteral("01 增值税普通发票"));
+        QVERIFY(machines->isEnabled());
+        Fixture::click(*w, QStringLiteral("Command1"));
+        machines->setCurrentIndex(1);
+        start->setText(QStringLiteral("7001"));
+        end->setText(QStringLiteral("7050"));
+        f.prompter.clear();
+        f.prompter.answer({true});
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.texts(),
+                 QStringList({"税控发票是否要立即做领用处理", "直接领用处理完成"}));
+        const QString taxBook = number->text();
+        QCOMPARE(grid->textMatrix(rowOf(grid, taxBook), 12), QStringLiteral("领用"));
+        QCOMPARE(f.db()
+                     .scalar(QStringLiteral("SELECT L.领用记录编号 FROM 票据领用清单 L "
+                                            "WHERE L.入库单编号 = ?"),
+                             {taxBook})
+                     .toString()
+                     .left(3),
+                 QStringLiteral("PL-"));
+
+        // The list of 收款收据 through the query panel.
+        Fixture::pick(tree, QStringLiteral("04 收款收据"));
+        Fixture::click(*w, QStringLiteral("Command7"));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(Fixture::control<QLabel>(*w, QStringLiteral("Label1(16)"))->text(),
+                 QStringLiteral("查询票据类型：04 收款收据"));
+        Fixture::shot(*w, QStringLiteral("stockin-query"));
+        Fixture::click(*w, QStringLiteral("Command6"));
+        QVERIFY(!panel->isVisible());
+        QVERIFY(!add->isEnabled());
+        const int listed = rowOf(grid, book);
+        QVERIFY(listed > 0);
+        QCOMPARE(grid->textMatrix(listed, 0), QString::number(listed));
+        Fixture::shot(*w, QStringLiteral("stockin-list"));
+
+        // Edit the book picked in the list; its receipts stay.
+        clickRow(grid, listed);
+        QCOMPARE(number->text(), book);
+        QVERIFY(number->isReadOnly());
+        QVERIFY(save->isEnabled());
+        QVERIFY(remove->isEnabled());
+        remark->setText(QStringLiteral("已核对"));
+        end->setText(QStringLiteral("0060"));
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(grid->textMatrix(listed, 11), QStringLiteral("已核对"));
+        QCOMPARE(grid->textMatrix(listed, 5), QStringLiteral("0001 - 0060"));
+        QCOMPARE(
+            f.db()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = ?"), {book})
+                .toInt(),
+            50);
+
+        // Delete it after the question; the rows are numbered again.
+        const int before = grid->rows();
+        f.prompter.clear();
+        f.prompter.answer({true});
+        Fixture::click(*w, QStringLiteral("Command3"));
+        QCOMPARE(f.prompter.texts().value(0),
+                 QStringLiteral("确认是否要删除") + book + QStringLiteral("票据本?"));
+        QCOMPARE(grid->rows(), before - 1);
+        QCOMPARE(rowOf(grid, book), -1);
+        for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+            QCOMPARE(grid->textMatrix(r, 0), QString::number(r));
+        }
+        QVERIFY(
+            f.db()
+                .scalar(QStringLiteral("SELECT ID FROM 票据入库单 WHERE 入库单编号 = ?"), {book})
+                .isNull());
+
+        // The list goes to the shared export window, under no caller's subtitle.
+        frmToExcel::instance(f.session.report())->setTag(QStringLiteral("别的窗口"));
+        Fixture::click(*w, QStringLiteral("Command9"));
+        frmToExcel *excel = frmToExcel::instance(f.session.report());
+        QCOMPARE(excel->Grid(), grid);
+        QCOMPARE(excel->Tag(), QString());
+        QCOMPARE(excel->Text1(2)->text(), QStringLiteral("票据清单"));
+        excel->close();
+
+        Fixture::click(*w, QStringLiteral("Command4"));
+        QTRY_VERIFY(w.isNull());
+    }
+};
+
+QTEST_MAIN(StockInWindowTest)
+#include "stock_in_window_qtest.moc"
