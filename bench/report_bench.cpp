@@ -1,6 +1,8 @@
-// Printing and exporting long lists: a 10,000-row grid printed to PDF and a
-// 100,000-row grid exported to .xlsx, each measured in a child process of its
-// own (seconds and peak memory), and the same sheet written by openpyxl for
+// Printing and exporting long lists: a 10,000-row grid printed to PDF, a
+// 100,000-row grid exported to a new .xlsx and into a sheet of an existing
+// 5 MB workbook with a chart and three other sheets (made by openpyxl first),
+// each measured in a child process of its own (seconds and peak memory; the
+// exports best of three), and the same sheet written by openpyxl for
 // comparison.
 //
 //   report_bench [folder]      the figures; the PDF and workbooks land in folder
@@ -16,6 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +36,7 @@ namespace {
 constexpr int Cols = 12;
 constexpr int PrintRows = 10000;
 constexpr int ExportRows = 100000;
+constexpr int Runs = 3;
 
 long peakKb()
 {
@@ -140,6 +145,36 @@ wb.save(path)
 print("%.3f %d" % (time.perf_counter() - t, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
 )PY";
 
+// The workbook a clerk exports into: the last export on 清单, two sheets of
+// 75,000 rows of figures and a sheet with a chart over formulas. About 5 MB.
+const char *ExistingScript = R"PY(
+import sys, random, openpyxl
+from openpyxl.chart import LineChart, Reference
+path, rows = sys.argv[1], int(sys.argv[2])
+random.seed(2011)
+wb = openpyxl.Workbook()
+old = wb.active
+old.title = "清单"
+for r in range(1, 2001):
+    old.append(["%06d" % r, "旧数据%d" % r, "%d.%02d" % (r * 3, r % 100)])
+for name in ("收入", "支出"):
+    ws = wb.create_sheet(name)
+    ws.append(["编号", "管理处", "金额", "税额", "摘要"])
+    for r in range(1, rows + 1):
+        ws.append([r, "管理处%d" % (r % 20), round(random.uniform(0, 100000), 2),
+                   round(random.uniform(0, 1000), 2), "摘要%d" % random.randrange(10 ** 6)])
+charts = wb.create_sheet("图表")
+charts.append(["月份", "收入", "支出"])
+for m in range(1, 13):
+    charts.append(["%d月" % m, '=SUMIF(收入!A:A,">0",收入!C:C)/%d' % m, random.randint(1000, 9000)])
+chart = LineChart()
+chart.add_data(Reference(charts, min_col=2, max_col=3, min_row=1, max_row=13),
+               titles_from_data=True)
+chart.set_categories(Reference(charts, min_col=1, min_row=2, max_row=13))
+charts.add_chart(chart, "E2")
+wb.save(path)
+)PY";
+
 struct Figures
 {
     double seconds = -1;
@@ -164,6 +199,27 @@ Figures run(const QString &program, const QStringList &args)
     p.start(program, args);
     p.waitForFinished(-1);
     return parse(QString::fromUtf8(p.readAllStandardOutput()));
+}
+
+// The fastest of Runs exports into path, each starting from a copy of
+// source (none: a new workbook).
+Figures bestExport(const QString &self, const QString &path, const QString &source = {})
+{
+    Figures best;
+    for (int i = 0; i < Runs; ++i) {
+        QFile::remove(path);
+        if (!source.isEmpty() && !QFile::copy(source, path)) {
+            return {};
+        }
+        const Figures f = run(self, {QStringLiteral("--xlsx"), path});
+        if (f.seconds < 0) {
+            return f;
+        }
+        if (best.seconds < 0 || f.seconds < best.seconds) {
+            best = f;
+        }
+    }
+    return best;
 }
 
 QString python()
@@ -204,7 +260,8 @@ int main(int argc, char **argv)
     const QString pdf = QDir(folder).filePath(QStringLiteral("report_bench.pdf"));
     const QString xlsx = QDir(folder).filePath(QStringLiteral("report_bench.xlsx"));
     const QString py = QDir(folder).filePath(QStringLiteral("report_bench_openpyxl.xlsx"));
-    QFile::remove(xlsx);
+    const QString source = QDir(folder).filePath(QStringLiteral("report_bench_monthly.xlsx"));
+    const QString into = QDir(folder).filePath(QStringLiteral("report_bench_into.xlsx"));
 
     QTextStream out(stdout);
     const Figures print = run(self, {QStringLiteral("--pdf"), pdf});
@@ -213,7 +270,7 @@ int main(int argc, char **argv)
                .arg(Cols)
                .arg(print.seconds, 0, 'f', 2)
                .arg(print.peakKb / 1024.0, 0, 'f', 1);
-    const Figures ours = run(self, {QStringLiteral("--xlsx"), xlsx});
+    const Figures ours = bestExport(self, xlsx);
     out << QStringLiteral("export to .xlsx  %1 rows x %2 cols: %3 s, peak %4 MB\n")
                .arg(ExportRows)
                .arg(Cols)
@@ -221,8 +278,22 @@ int main(int argc, char **argv)
                .arg(ours.peakKb / 1024.0, 0, 'f', 1);
     const QString interpreter = python();
     if (interpreter.isEmpty()) {
-        out << "openpyxl not found: no comparison\n";
+        out << "openpyxl not found: no existing workbook, no comparison\n";
         return print.seconds < 0 || ours.seconds < 0 ? 1 : 0;
+    }
+    out.flush();
+    QFile::remove(source);
+    run(interpreter,
+        {QStringLiteral("-c"), QString::fromUtf8(ExistingScript), source, QStringLiteral("75000")});
+    const Figures existing = QFile::exists(source) ? bestExport(self, into, source) : Figures{};
+    out << QStringLiteral("export into a %1 MB workbook (chart, 3 other sheets), same list: "
+                          "%2 s, peak %3 MB\n")
+               .arg(QFileInfo(source).size() / 1048576.0, 0, 'f', 1)
+               .arg(existing.seconds, 0, 'f', 2)
+               .arg(existing.peakKb / 1024.0, 0, 'f', 1);
+    if (ours.seconds > 0 && existing.seconds > 0) {
+        out << QStringLiteral("existing workbook / new file: %1x the time (target 1.5x)\n")
+                   .arg(existing.seconds / ours.seconds, 0, 'f', 2);
     }
     const Figures theirs =
         run(interpreter, {QStringLiteral("-c"), QString::fromUtf8(OpenpyxlScript),
@@ -236,5 +307,5 @@ int main(int argc, char **argv)
         out << QStringLiteral("openpyxl / ours: %1x the time\n")
                    .arg(theirs.seconds / ours.seconds, 0, 'f', 2);
     }
-    return print.seconds < 0 || ours.seconds < 0 ? 1 : 0;
+    return print.seconds < 0 || ours.seconds < 0 || existing.seconds < 0 ? 1 : 0;
 }

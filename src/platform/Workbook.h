@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <map>
 #include <stdexcept>
@@ -22,32 +21,23 @@ public:
 struct CellStyle
 {
     double fontSize = 0;
-    int horizontal = 0; // spreadsheet codes: 3 centred, 4 right-aligned
-    int vertical = 0;   // spreadsheet codes: 5 distributed
-    bool border = false;
-    QString numberFormat; // kept from a workbook that was read
-    int numberFormatIndex = -1;
+    int horizontal = 0;  // spreadsheet codes: 3 centred, 4 right-aligned
+    int vertical = 0;    // spreadsheet codes: 5 distributed
+    bool border = false; // a thin line on all four sides
 
-    bool isDefault() const
-    {
-        return fontSize == 0 && horizontal == 0 && vertical == 0 && !border &&
-               numberFormat.isEmpty() && numberFormatIndex < 0;
-    }
+    bool isDefault() const { return fontSize == 0 && horizontal == 0 && vertical == 0 && !border; }
     bool operator==(const CellStyle &) const = default;
     bool operator<(const CellStyle &o) const
     {
-        return std::tie(fontSize, horizontal, vertical, border, numberFormat, numberFormatIndex) <
-               std::tie(o.fontSize, o.horizontal, o.vertical, o.border, o.numberFormat,
-                        o.numberFormatIndex);
+        return std::tie(fontSize, horizontal, vertical, border) <
+               std::tie(o.fontSize, o.horizontal, o.vertical, o.border);
     }
 };
 
 struct SheetCell
 {
-    enum Kind : int { Empty, Text, Number, Boolean, Formula } kind = Empty;
     int style = -1; // index into the sheet's styles; -1 for the default look
-    double number = 0;
-    QString text; // text, or the formula without its "="
+    QString text;   // empty for a blank cell
 };
 
 // A rectangle of cells, 0-based, inclusive.
@@ -65,7 +55,7 @@ struct CellRange
     bool operator==(const CellRange &) const = default;
 };
 
-// One worksheet as the desk keeps it: values, merged ranges, column widths and
+// One worksheet as the desk writes it: texts, merged ranges, column widths and
 // whole-row styles. Rows and columns are 0-based.
 class Sheet
 {
@@ -75,14 +65,14 @@ public:
     {}
 
     const QString &name() const { return m_name; }
-    bool hidden = false;
 
     SheetCell &cell(int row, int col);
     const SheetCell *find(int row, int col) const;
     QString text(int row, int col) const;
     void setText(int row, int col, const QString &text);
-    void setNumber(int row, int col, double value);
     void setStyle(int row, int col, const CellStyle &style);
+    // The distinct looks of the cells, indexed by SheetCell::style.
+    const std::vector<CellStyle> &styles() const { return m_styles; }
     // The look of a cell, or null for the default.
     const CellStyle *styleOf(const SheetCell &cell) const
     {
@@ -94,6 +84,7 @@ public:
     void merge(CellRange range);
     const std::vector<CellRange> &merges() const { return m_merges; }
 
+    // Width in the spreadsheet's character units; 0 hides the column.
     void setColumnWidth(int col, double width) { m_widths[col] = width; }
     const std::map<int, double> &columnWidths() const { return m_widths; }
     void setRowStyle(int row, const CellStyle &style) { m_rowStyles[row] = style; }
@@ -101,6 +92,9 @@ public:
 
     // Rows with cells, by row number; each row's cells by column.
     const std::map<int, std::vector<SheetCell>> &rows() const { return m_rows; }
+    // Every row the sheet writes (with cells, a row style or the end of a
+    // merge), in order.
+    std::vector<int> rowNumbers() const;
     // Removes every cell, merge, width and row style.
     void clear();
 
@@ -114,37 +108,24 @@ private:
     std::map<CellStyle, int> m_styleIndex;
 };
 
-// A .xlsx workbook held in memory. read() takes the sheets of an existing file
-// (cell values, merges, column widths, hidden sheets, and of each cell and
-// formatted row its number format, font size, alignment and a border drawn
-// on all four sides); save() writes the whole workbook anew. What read() does
-// not take (charts, pictures, macros, font names and colours, fills, partial
-// borders, formulas' cached values, defined names) is not written back.
-class Workbook
-{
-public:
-    static Workbook read(const QString &path);
+// Throws WorkbookError for a worksheet name the spreadsheet refuses: empty, too
+// long, with forbidden characters or starting or ending with a quote.
+void checkSheetName(const QString &name);
 
-    std::vector<Sheet> &sheets() { return m_sheets; }
-    const std::vector<Sheet> &sheets() const { return m_sheets; }
-    // The sheet with exactly this name, or null.
-    Sheet *find(const QString &name);
-    // Adds a sheet after the last one. Throws WorkbookError for a name the
-    // spreadsheet refuses (too long, forbidden characters, or equal to another
-    // sheet's name apart from letter case).
-    Sheet &add(const QString &name);
-    QStringList sheetNames() const;
-    // The sheet the workbook opens on: its name, or empty for the first
-    // visible sheet. A hidden or missing sheet counts as empty.
-    QString activeSheet;
-
-    // Writes the workbook to a temporary file beside path and then puts it in
-    // place of path, so a failure never leaves a half-written file there.
-    void save(const QString &path) const;
-
-private:
-    std::vector<Sheet> m_sheets;
-};
+// Writes sheet into the .xlsx workbook at path, which then opens on it.
+//
+// A missing file becomes a new workbook holding this one sheet. An existing
+// workbook keeps everything but the old content of the sheet of that name
+// (which keeps its place, tab colour and the formulas elsewhere that refer to
+// it), or gets the sheet added after its last one: the other sheets, charts,
+// pictures, comments, formats, defined names, macros and print settings stay
+// as they were. A name equal to another sheet's apart from letter case, a file
+// that is no readable workbook and an encrypted workbook are refused.
+//
+// The workbook is written to a temporary file beside path and then put in its
+// place with the access the old file had, so a failure never leaves a
+// half-written file there. Throws WorkbookError.
+void saveSheetToWorkbook(const QString &path, const Sheet &sheet);
 
 // "A1" style name of a 0-based cell.
 QString cellName(int row, int col);

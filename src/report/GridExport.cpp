@@ -3,8 +3,6 @@
 #include "platform/FlexGrid.h"
 #include "platform/Workbook.h"
 
-#include <QFileInfo>
-
 namespace fin {
 
 namespace {
@@ -101,15 +99,10 @@ void exportGridToWorkbook(const FlexGrid &grid, const GridExportLayout &layout, 
     if (layout.columns.empty()) {
         throw WorkbookError(QStringLiteral("没有选择要输出的列"));
     }
-    Workbook book = QFileInfo::exists(path) ? Workbook::read(path) : Workbook();
-    Sheet *sheet = book.find(sheetName);
-    if (!sheet) {
-        sheet = &book.add(sheetName);
-    }
-    sheet->hidden = false;
-    book.activeSheet = sheet->name(); // the workbook opens on the list
-    fillExportSheet(*sheet, grid, layout);
-    book.save(path);
+    checkSheetName(sheetName);
+    Sheet sheet(sheetName);
+    fillExportSheet(sheet, grid, layout);
+    saveSheetToWorkbook(path, sheet);
 }
 
 } // namespace fin

@@ -30,9 +30,9 @@ void fillExportSheet(Sheet &sheet, const FlexGrid &grid, const GridExportLayout 
 // 1..k): runs across row 4, then each column down rows 4-5.
 void mergeHeadingRows(Sheet &sheet, int k);
 
-// Exports into the sheet named sheetName of the workbook at path: an existing
-// workbook keeps its other sheets, a missing one is created. The workbook is
-// replaced only when it was written whole. Throws WorkbookError.
+// Exports into the sheet named sheetName of the workbook at path: a missing
+// workbook is created, an existing one keeps everything but that sheet's old
+// content (see saveSheetToWorkbook). Throws WorkbookError.
 void exportGridToWorkbook(const FlexGrid &grid, const GridExportLayout &layout, const QString &path,
                           const QString &sheetName);
 

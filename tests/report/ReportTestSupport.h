@@ -6,6 +6,8 @@
 #include "platform/Shell.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStringList>
 
@@ -69,6 +71,29 @@ inline QString pythonWithOpenpyxl()
         }
     }
     return {};
+}
+
+// The texts of a worksheet as openpyxl reads them, row by row from A1, an
+// empty cell as an empty text; nothing when the sheet cannot be read.
+inline std::vector<QStringList> sheetTexts(const QString &path, const QString &sheet)
+{
+    const char *script = R"PY(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+print(json.dumps([["" if c.value is None else str(c.value) for c in row]
+                  for row in ws.iter_rows(min_row=1, min_col=1)], ensure_ascii=False))
+)PY";
+    std::vector<QStringList> rows;
+    const QString out = runTool(pythonWithOpenpyxl(),
+                                {QStringLiteral("-c"), QString::fromUtf8(script), path, sheet});
+    for (const QJsonValue &row : QJsonDocument::fromJson(out.toUtf8()).array()) {
+        QStringList texts;
+        for (const QJsonValue &v : row.toArray()) {
+            texts << v.toString();
+        }
+        rows.push_back(texts);
+    }
+    return rows;
 }
 
 } // namespace fin::test

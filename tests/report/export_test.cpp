@@ -1,4 +1,4 @@
-#include "ReportTestSupport.h"
+#include "WorkbookTestSupport.h"
 #include "platform/FlexGrid.h"
 #include "platform/Workbook.h"
 #include "report/GridExport.h"
@@ -71,18 +71,9 @@ old.merge_cells("A1:F1")
 wb.save(sys.argv[1])
 )PY";
 
-class ExportTest : public ::testing::Test
+class ExportTest : public test::WorkbookTest
 {
 protected:
-    void SetUp() override
-    {
-        python = test::pythonWithOpenpyxl();
-        ASSERT_FALSE(python.isEmpty()) << "python3 with openpyxl is needed";
-        layout.title = QStringLiteral("收支明细");
-        layout.subtitle = QStringLiteral("票据本编号A001");
-        layout.today = QDate(2011, 3, 5);
-    }
-
     QJsonObject dump(const QString &path)
     {
         QString error;
@@ -109,14 +100,6 @@ protected:
     {
         return sheet[QStringLiteral("cells")].toObject()[cell].toArray().at(0).toString();
     }
-    static QStringList strings(const QJsonValue &v)
-    {
-        QStringList out;
-        for (const QJsonValue &x : v.toArray()) {
-            out << x.toString();
-        }
-        return out;
-    }
     static QByteArray digest(const QString &path)
     {
         QFile f(path);
@@ -135,11 +118,6 @@ protected:
             {{QStringLiteral("001"), QStringLiteral("收据"), QStringLiteral("12.50")}});
         layout.columns = {0, 1, 2};
     }
-
-    QString python;
-    QTemporaryDir dir;
-    FlexGrid grid;
-    GridExportLayout layout;
 };
 
 TEST_F(ExportTest, TwoHeadingRowsReadBackAsTheUserSeesThem)
@@ -164,12 +142,12 @@ TEST_F(ExportTest, TwoHeadingRowsReadBackAsTheUserSeesThem)
     exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
 
     const QJsonObject book = dump(path);
-    EXPECT_EQ(strings(book[QStringLiteral("sheets")]), QStringList{QStringLiteral("明细")});
+    EXPECT_EQ(test::strings(book[QStringLiteral("sheets")]), QStringList{QStringLiteral("明细")});
     const QJsonObject s = sheet(book, QStringLiteral("明细"));
     EXPECT_EQ(value(s, QStringLiteral("A1")), QStringLiteral("收支明细"));
     EXPECT_EQ(value(s, QStringLiteral("A2")), QStringLiteral("票据本编号A001"));
     EXPECT_EQ(value(s, QStringLiteral("A3")), QStringLiteral("打印日期：2011年03月05日"));
-    EXPECT_EQ(strings(s[QStringLiteral("merges")]),
+    EXPECT_EQ(test::strings(s[QStringLiteral("merges")]),
               (QStringList{"A1:D1", "A2:D2", "A3:D3", "A4:A5", "B4:C4", "D4:D5"}));
     EXPECT_EQ(value(s, QStringLiteral("A4")), QStringLiteral("编号"));
     EXPECT_EQ(value(s, QStringLiteral("B4")), QStringLiteral("金额"));
@@ -186,18 +164,19 @@ TEST_F(ExportTest, TwoHeadingRowsReadBackAsTheUserSeesThem)
 
     const QJsonObject borders = s[QStringLiteral("borders")].toObject();
     for (const char *cell : {"A4", "C5", "D7", "C6"}) {
-        EXPECT_EQ(strings(borders[QLatin1String(cell)]), QStringList(4, QStringLiteral("thin")))
+        EXPECT_EQ(test::strings(borders[QLatin1String(cell)]),
+                  QStringList(4, QStringLiteral("thin")))
             << cell;
     }
-    EXPECT_EQ(strings(borders[QStringLiteral("A3")]).join(u','), QStringLiteral(",,,"));
+    EXPECT_EQ(test::strings(borders[QStringLiteral("A3")]).join(u','), QStringLiteral(",,,"));
     const QJsonObject fonts = s[QStringLiteral("fonts")].toObject();
     EXPECT_EQ(fonts[QStringLiteral("A1")].toDouble(), 14);
     EXPECT_EQ(fonts[QStringLiteral("A3")].toDouble(), 10);
     EXPECT_EQ(fonts[QStringLiteral("B7")].toDouble(), 10.5);
     const QJsonObject aligns = s[QStringLiteral("aligns")].toObject();
-    EXPECT_EQ(strings(aligns[QStringLiteral("A1")]), (QStringList{"center", "distributed"}));
-    EXPECT_EQ(strings(aligns[QStringLiteral("A3")]), (QStringList{"right", "distributed"}));
-    EXPECT_EQ(strings(aligns[QStringLiteral("B4")]), (QStringList{"center", "distributed"}));
+    EXPECT_EQ(test::strings(aligns[QStringLiteral("A1")]), (QStringList{"center", "distributed"}));
+    EXPECT_EQ(test::strings(aligns[QStringLiteral("A3")]), (QStringList{"right", "distributed"}));
+    EXPECT_EQ(test::strings(aligns[QStringLiteral("B4")]), (QStringList{"center", "distributed"}));
     // Widths are twips / 100 (the file adds the cell padding).
     const QJsonObject w = s[QStringLiteral("widths")].toObject();
     EXPECT_NEAR(w[QStringLiteral("A")].toDouble(), 10.71, 0.05);
@@ -214,11 +193,11 @@ TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
     exportGridToWorkbook(grid, layout, path, QStringLiteral("新表"));
 
     const QJsonObject book = dump(path);
-    EXPECT_EQ(strings(book[QStringLiteral("sheets")]),
+    EXPECT_EQ(test::strings(book[QStringLiteral("sheets")]),
               (QStringList{"Summary", QStringLiteral("明细"), QStringLiteral("新表")}));
     // It opens on the list exported last, that sheet alone selected.
     EXPECT_EQ(book[QStringLiteral("active")].toString(), QStringLiteral("新表"));
-    EXPECT_EQ(strings(book[QStringLiteral("selected")]), QStringList{QStringLiteral("新表")});
+    EXPECT_EQ(test::strings(book[QStringLiteral("selected")]), QStringList{QStringLiteral("新表")});
     const QJsonObject kept = sheet(book, QStringLiteral("Summary"));
     EXPECT_EQ(value(kept, QStringLiteral("A1")), QStringLiteral("保留"));
     EXPECT_EQ(type(kept, QStringLiteral("B2")), QStringLiteral("float"));
@@ -227,31 +206,32 @@ TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
     EXPECT_EQ(type(kept, QStringLiteral("C3")), QStringLiteral("datetime"));
     EXPECT_EQ(kept[QStringLiteral("formats")].toObject()[QStringLiteral("C3")].toString(),
               QStringLiteral("yyyy-mm-dd"));
-    EXPECT_EQ(strings(kept[QStringLiteral("merges")]), QStringList{QStringLiteral("A5:B6")});
+    EXPECT_EQ(test::strings(kept[QStringLiteral("merges")]), QStringList{QStringLiteral("A5:B6")});
     EXPECT_NEAR(kept[QStringLiteral("widths")].toObject()[QStringLiteral("B")].toDouble(), 20.0,
                 0.75);
     // The look of the kept cells: font size, alignment, a border all round.
     EXPECT_EQ(kept[QStringLiteral("fonts")].toObject()[QStringLiteral("A1")].toDouble(), 16);
-    EXPECT_EQ(strings(kept[QStringLiteral("aligns")].toObject()[QStringLiteral("A1")]),
+    EXPECT_EQ(test::strings(kept[QStringLiteral("aligns")].toObject()[QStringLiteral("A1")]),
               (QStringList{"right", "center"}));
-    EXPECT_EQ(strings(kept[QStringLiteral("borders")].toObject()[QStringLiteral("B2")]),
+    EXPECT_EQ(test::strings(kept[QStringLiteral("borders")].toObject()[QStringLiteral("B2")]),
               QStringList(4, QStringLiteral("thin")));
 
     // The reused sheet is cleared whole: nothing of the old export survives.
     const QJsonObject reused = sheet(book, QStringLiteral("明细"));
     EXPECT_EQ(value(reused, QStringLiteral("Z100")), QString());
-    EXPECT_EQ(strings(reused[QStringLiteral("merges")]), (QStringList{"A1:C1", "A2:C2", "A3:C3"}));
+    EXPECT_EQ(test::strings(reused[QStringLiteral("merges")]),
+              (QStringList{"A1:C1", "A2:C2", "A3:C3"}));
     EXPECT_EQ(value(reused, QStringLiteral("A4")), QStringLiteral("编号"));
     EXPECT_EQ(value(reused, QStringLiteral("C5")), QStringLiteral("12.50"));
     EXPECT_EQ(value(sheet(book, QStringLiteral("新表")), QStringLiteral("B5")),
               QStringLiteral("收据"));
-    // The first export, read back and written again with the second, still
-    // looks as it did: title size and alignment, bordered table.
+    // The first export, kept through the second, still looks as it did:
+    // title size and alignment, bordered table.
     EXPECT_EQ(reused[QStringLiteral("fonts")].toObject()[QStringLiteral("A1")].toDouble(), 14);
-    EXPECT_EQ(strings(reused[QStringLiteral("aligns")].toObject()[QStringLiteral("A3")]),
+    EXPECT_EQ(test::strings(reused[QStringLiteral("aligns")].toObject()[QStringLiteral("A3")]),
               (QStringList{"right", "distributed"}));
     EXPECT_EQ(reused[QStringLiteral("fonts")].toObject()[QStringLiteral("C5")].toDouble(), 10.5);
-    EXPECT_EQ(strings(reused[QStringLiteral("borders")].toObject()[QStringLiteral("C5")]),
+    EXPECT_EQ(test::strings(reused[QStringLiteral("borders")].toObject()[QStringLiteral("C5")]),
               QStringList(4, QStringLiteral("thin")));
 }
 

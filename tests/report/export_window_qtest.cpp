@@ -1,7 +1,6 @@
 #include "ReportTestSupport.h"
 #include "platform/FlexGrid.h"
 #include "platform/Fonts.h"
-#include "platform/Workbook.h"
 #include "report/ExportWindow.h"
 
 #include <QAction>
@@ -97,18 +96,17 @@ private slots:
         QTRY_VERIFY(w.isNull());
         QCOMPARE(rs.shell.opened, QStringList{path});
 
-        Workbook book = Workbook::read(path);
-        Sheet *sheet = book.find("收入凭证附件列表");
-        QVERIFY(sheet);
-        QCOMPARE(sheet->text(0, 0), QString("附件列表"));
-        QCOMPARE(sheet->text(1, 0), QString("票据本编号A001"));
-        QCOMPARE(sheet->text(2, 0), QString("打印日期：2011年03月05日"));
-        QCOMPARE(sheet->text(3, 0), QString("编号"));
-        QCOMPARE(sheet->text(3, 1), QString("金额"));
-        QCOMPARE(sheet->text(4, 1), QString("借方"));
-        QCOMPARE(sheet->text(5, 1), QString("10.00"));
-        QCOMPARE(sheet->text(6, 2), QString()); // column 2 and the ID column left out
-        QCOMPARE(sheet->text(5, 2), QString());
+        const std::vector<QStringList> sheet = test::sheetTexts(path, "收入凭证附件列表");
+        QCOMPARE(sheet.size(), size_t(7));
+        QCOMPARE(sheet[0].value(0), QString("附件列表"));
+        QCOMPARE(sheet[1].value(0), QString("票据本编号A001"));
+        QCOMPARE(sheet[2].value(0), QString("打印日期：2011年03月05日"));
+        QCOMPARE(sheet[3].value(0), QString("编号"));
+        QCOMPARE(sheet[3].value(1), QString("金额"));
+        QCOMPARE(sheet[4].value(1), QString("借方"));
+        QCOMPARE(sheet[5].value(1), QString("10.00"));
+        QCOMPARE(sheet[6].value(2), QString()); // column 2 and the ID column left out
+        QCOMPARE(sheet[5].value(2), QString());
     }
 
     // A failed export keeps the window open with its settings and says why.

@@ -341,9 +341,10 @@ void Frm票据领用记录::Command6_Click()
             return;
         }
         v.total = listed.toText();
-        frm打印预览 *preview = showPrintPreview(m_session.report(), this, kTag, [v](PageSurface &s) {
-            DrawRequisitionList(s, RequisitionListLayout::preview(), v);
-        });
+        frm打印预览 *preview =
+            showPrintPreview(m_session.report(), this, kTag, [v](PageSurface &s) {
+                DrawRequisitionList(s, RequisitionListLayout::preview(), v);
+            });
         // 打印 in the preview prints the record it shows, in the printout's layout.
         preview->setOwner(kTag, this, [this, number](PageSurface &s) { printRecord(s, number); });
     });

@@ -23,44 +23,6 @@ QString textCell(const QVariant &v)
 
 } // namespace
 
-QString receiptStateText(const QVariant &writtenOff, const QVariant &voided, const QVariant &issued,
-                         const QVariant &collected)
-{
-    if (isSet(writtenOff)) {
-        return QStringLiteral("已核销");
-    }
-    if (isSet(voided)) {
-        return QStringLiteral("已作废");
-    }
-    if (!isSet(issued)) {
-        return QStringLiteral("未使用");
-    }
-    if (!isSet(collected)) {
-        return QStringLiteral("预开");
-    }
-    return QStringLiteral("已使用");
-}
-
-QString voucherStateText(const QVariant &voucherNumber, const QVariant &submitted,
-                         const QVariant &audited, const QVariant &approved, int firstTest,
-                         int lastTest)
-{
-    auto in = [&](int test) { return test >= firstTest && test <= lastTest; };
-    if (!isSet(voucherNumber)) {
-        return in(1) ? QStringLiteral("未获取凭证") : QString();
-    }
-    if (!isSet(submitted)) {
-        return in(2) ? QStringLiteral("收款凭证未提交") : QString();
-    }
-    if (!isSet(audited)) {
-        return in(3) ? QStringLiteral("审批中") : QString();
-    }
-    if (isSet(approved) && approved.toLongLong() != 0) {
-        return in(4) ? QStringLiteral("审批通过") : QString();
-    }
-    return in(5) ? QStringLiteral("审批未通过") : QString();
-}
-
 const QStringList &billingColumnNames()
 {
     static const QStringList names = {QStringLiteral("品名"), QStringLiteral("规格"),

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/Money.h"
+#include "receipts/stockin/ReceiptStates.h"
 
 #include <QDate>
 #include <QString>
@@ -14,20 +15,6 @@
 namespace fin {
 
 // One receipt book with its receipts, as the detail window reads it. Reads only.
-
-// A receipt's state from its dates: "已核销", "已作废", "未使用", "预开" or "已使用",
-// the first that holds.
-QString receiptStateText(const QVariant &writtenOff, const QVariant &voided, const QVariant &issued,
-                         const QVariant &collected);
-
-// The state of the voucher a receipt was booked on, by the tests firstTest to
-// lastTest of the rule (1 no voucher "未获取凭证", 2 not submitted "收款凭证未提交",
-// 3 not audited "审批中", 4 approved "审批通过", 5 otherwise "审批未通过"); empty
-// when none of them holds. An audited voucher whose decision is empty counts as
-// not approved.
-QString voucherStateText(const QVariant &voucherNumber, const QVariant &submitted,
-                         const QVariant &audited, const QVariant &approved, int firstTest = 1,
-                         int lastTest = 5);
 
 // The billing-line columns a receipt type may show, in the order the grid shows
 // them; each is a column of 票据开票数据.

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace fin {
+
+class Sheet;
+
+// Writes to file the existing .xlsx workbook at path with sheet put in as
+// saveSheetToWorkbook describes: the package is copied part by part, the
+// sheet's part is written anew, and only the parts that list sheets, formats
+// and content types are changed. path itself is only read. Throws
+// WorkbookError naming path.
+void patchWorkbookPackage(const QString &path, const QString &file, const Sheet &sheet);
+
+} // namespace fin
