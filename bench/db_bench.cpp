@@ -1,6 +1,7 @@
 // Inserts rows through Database and prints rows per second of each way: one
 // transaction with a reused prepared statement, one autocommitted statement per
-// row (what the legacy program did), and multi-row statements (insertRows).
+// row (what the legacy program did), multi-row statements, and on PostgreSQL
+// COPY on the same connection (insertRows).
 //
 //   db_bench [ROWS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -34,14 +35,14 @@ void insertRow(Database &db, int i)
          QStringLiteral("在库"), QStringLiteral("0.0000")});
 }
 
-enum class Way { OneTransaction, MultiRow, Autocommit };
+enum class Way { OneTransaction, MultiRow, Copy, Autocommit };
 
 double rowsPerSecond(Database &db, int rows, Way way)
 {
     makeTable(db);
     QElapsedTimer timer;
     timer.start();
-    if (way == Way::MultiRow) {
+    if (way == Way::MultiRow || way == Way::Copy) {
         std::vector<QVariantList> values;
         values.reserve(rows);
         for (int i = 0; i < rows; ++i) {
@@ -49,11 +50,14 @@ double rowsPerSecond(Database &db, int rows, Way way)
                               QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
                               QStringLiteral("在库"), QStringLiteral("0.0000")});
         }
+        const QStringList columns = {QStringLiteral("入库单编号"), QStringLiteral("票据号"),
+                                     QStringLiteral("状态"), QStringLiteral("金额")};
         Transaction tx(db);
-        db.insertRows(QStringLiteral("压测票据"),
-                      {QStringLiteral("入库单编号"), QStringLiteral("票据号"),
-                       QStringLiteral("状态"), QStringLiteral("金额")},
-                      values);
+        if (way == Way::Copy) {
+            db.insertRows(QStringLiteral("压测票据"), columns, values);
+        } else {
+            db.insertRowsByStatements(QStringLiteral("压测票据"), columns, values);
+        }
         tx.commit();
     } else if (way == Way::OneTransaction) {
         Transaction tx(db);
@@ -81,11 +85,18 @@ void run(const char *name, const QString &connection, int rows)
     auto db = Database::open(connection);
     const double batched = rowsPerSecond(*db, rows, Way::OneTransaction);
     const double multi = rowsPerSecond(*db, rows, Way::MultiRow);
+    const bool copy = db->backend() == Backend::PostgreSQL;
+    const double copied = copy ? rowsPerSecond(*db, rows, Way::Copy) : 0;
     const double single = rowsPerSecond(*db, rows, Way::Autocommit);
     std::printf(
         "%-10s %7d rows  one transaction, prepared: %8.0f rows/s  autocommit per row: %8.0f "
         "rows/s  ratio: %5.1fx  (multi-row statements: %8.0f rows/s)\n",
         name, rows, batched, single, batched / single, multi);
+    if (copy) {
+        std::printf("%-10s %7d rows  COPY (insertRows): %8.0f rows/s  %6.1fx autocommit per row  "
+                    "%4.1fx multi-row statements\n",
+                    name, rows, copied, copied / single, copied / multi);
+    }
     std::fflush(stdout);
 }
 

@@ -9,6 +9,12 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStringEncoder>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace fin {
 
@@ -79,6 +85,176 @@ QHash<QString, QString> splitPairs(const QString &text)
         out.insert(key, value);
     }
     return out;
+}
+
+// Times go to the server as the desk's wall-clock time. SQLite keeps dates as
+// text: a day (or a time at midnight) "yyyy-MM-dd", any other time
+// "yyyy-MM-dd hh:mm:ss", so that days and times compare correctly with each
+// other. Qt's PostgreSQL driver would send a time as UTC, which a TIMESTAMP
+// column then keeps in the server's zone; a plain text keeps the desk's time.
+QVariant adaptValue(const QVariant &v, Backend backend)
+{
+    const int type = v.typeId();
+    // Flags are INTEGER columns compared with 1 on every back end.
+    if (type == QMetaType::Bool) {
+        return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toBool() ? 1 : 0);
+    }
+    if (backend == Backend::SqlServer ||
+        (type != QMetaType::QDateTime && type != QMetaType::QDate) ||
+        (backend == Backend::PostgreSQL && type == QMetaType::QDate)) {
+        return v;
+    }
+    const QVariant null(QMetaType::fromType<QString>());
+    if (type == QMetaType::QDate) {
+        const QDate d = v.toDate();
+        return v.isNull() || !d.isValid() ? null : QVariant(d.toString(Qt::ISODate));
+    }
+    const QDateTime dt = v.toDateTime().toLocalTime();
+    if (v.isNull() || !dt.isValid()) {
+        return null;
+    }
+    if (backend == Backend::PostgreSQL) {
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+    if (dt.time() == QTime(0, 0)) {
+        return dt.date().toString(Qt::ISODate);
+    }
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The value a QVariant of type T holds, without a copy.
+template<typename T> const T &held(const QVariant &v)
+{
+    return *static_cast<const T *>(v.constData());
+}
+
+// True when Qt's driver binds the value as NULL.
+bool isNullValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        return true;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return held<QString>(v).isNull();
+    case QMetaType::QByteArray:
+        return held<QByteArray>(v).isNull();
+    case QMetaType::QDate:
+        return !held<QDate>(v).isValid();
+    case QMetaType::QTime:
+        return !held<QTime>(v).isValid();
+    case QMetaType::QDateTime:
+        return !held<QDateTime>(v).isValid();
+    default:
+        return false;
+    }
+}
+
+// Appends text as one field of COPY's text format: a backslash, tab, newline or
+// carriage return is escaped, so no value can end its field, its row or the data.
+void appendCopyEscaped(QByteArray &out, QByteArrayView utf8)
+{
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        const char *escaped = c == '\\'   ? "\\\\"
+                              : c == '\t' ? "\\t"
+                              : c == '\n' ? "\\n"
+                              : c == '\r' ? "\\r"
+                                          : nullptr;
+        if (escaped) {
+            out.append(utf8.sliced(plain, i - plain));
+            out.append(escaped);
+            plain = i + 1;
+        }
+    }
+    out.append(utf8.sliced(plain));
+}
+
+// Appends text as one field of COPY's text format, encoded straight into out
+// when it holds nothing to escape (the usual case).
+void appendCopyText(QByteArray &out, QStringView text)
+{
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    });
+    if (!plain) {
+        appendCopyEscaped(out, text.toUtf8());
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 3);
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    char *end = utf8.appendToBuffer(out.data() + at, text);
+    out.truncate(end - out.constData());
+}
+
+// Appends one value in COPY's text format, written as Qt's PostgreSQL driver
+// writes the same bound value into its statement, so that both ways store the
+// same: the desk's wall-clock time, flags 1/0, money as its decimal text.
+void appendCopyValue(QByteArray &out, const QVariant &value)
+{
+    const QVariant v = adaptValue(value, Backend::PostgreSQL);
+    if (isNullValue(v)) {
+        out.append("\\N");
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        out.append(QByteArray::number(v.toLongLong()));
+        return;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+        out.append(QByteArray::number(v.toULongLong()));
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (qIsNaN(d)) {
+            out.append("NaN");
+        } else if (qIsInf(d)) {
+            out.append(d < 0 ? "-Infinity" : "Infinity");
+        } else {
+            out.append(v.toString().toLatin1());
+        }
+        return;
+    }
+    case QMetaType::QDate:
+        out.append(held<QDate>(v).toString(Qt::ISODate).toLatin1());
+        return;
+    case QMetaType::QTime:
+        out.append(held<QTime>(v).toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1());
+        return;
+    case QMetaType::QByteArray:
+        // bytea's hex form, its backslash escaped.
+        out.append("\\\\x");
+        out.append(held<QByteArray>(v).toHex());
+        return;
+    case QMetaType::QString:
+        appendCopyText(out, QStringView(held<QString>(v)));
+        return;
+    default:
+        appendCopyText(out, QStringView(v.toString()));
+        return;
+    }
+}
+
+// Appends one row in COPY's text format: values between tabs, a newline after.
+void appendCopyRow(QByteArray &out, const QVariantList &row)
+{
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (i > 0) {
+            out.append('\t');
+        }
+        appendCopyValue(out, row[i]);
+    }
+    out.append('\n');
 }
 
 QAtomicInt g_connectionSerial;
@@ -241,6 +417,54 @@ public:
 
     int transactionDepth() const override { return m_depth; }
 
+    void copyIn(const QString &sql, const std::function<void(QByteArray &)> &nextPiece) override
+    {
+        if (m_spec.backend != Backend::PostgreSQL) {
+            Database::copyIn(sql, nextPiece);
+            return;
+        }
+        // The connection Qt's driver works on, so a transaction begun through Qt
+        // is the transaction the COPY runs in. Qt 6 names the handle's type after
+        // the struct behind libpq's typedef.
+        const QVariant h = handle().driver()->handle();
+        const bool isConn = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 ||
+                                            qstrcmp(h.typeName(), "pg_conn*") == 0);
+        PGconn *conn = isConn ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+        if (!conn) {
+            throw DbError(QStringLiteral("no PostgreSQL connection for COPY"));
+        }
+        PGresult *res = PQexec(conn, sql.toUtf8().constData());
+        if (PQresultStatus(res) != PGRES_COPY_IN) {
+            const QSqlError e = copyError(conn, res);
+            PQclear(res);
+            fail(e, sql);
+        }
+        PQclear(res);
+        // The server stores one piece while the next is written. A refused row
+        // does not stop the sending: the server skips the rest and reports the
+        // refusal once the data is ended.
+        bool sent = true;
+        QByteArray piece;
+        try {
+            for (nextPiece(piece); sent && !piece.isEmpty(); nextPiece(piece)) {
+                sent = PQputCopyData(conn, piece.constData(), static_cast<int>(piece.size())) == 1;
+                piece.truncate(0);
+            }
+        } catch (...) {
+            PQputCopyEnd(conn, "the rows could not be written");
+            finishCopy(conn);
+            throw;
+        }
+        sent = sent && PQputCopyEnd(conn, nullptr) == 1;
+        std::optional<QSqlError> error = finishCopy(conn);
+        if (!error && !sent) {
+            error = copyError(conn, nullptr);
+        }
+        if (error) {
+            fail(*error, sql);
+        }
+    }
+
     bool isOpen() const override { return QSqlDatabase::database(m_name, false).isOpen(); }
 
     void ensureOpen() override
@@ -327,43 +551,8 @@ private:
     void bindAll(QSqlQuery &q, const QVariantList &params)
     {
         for (int i = 0; i < params.size(); ++i) {
-            q.bindValue(i, adapt(params[i]));
+            q.bindValue(i, adaptValue(params[i], m_spec.backend));
         }
-    }
-
-    // Times go to the server as the desk's wall-clock time. SQLite keeps dates as
-    // text: a day (or a time at midnight) "yyyy-MM-dd", any other time
-    // "yyyy-MM-dd hh:mm:ss", so that days and times compare correctly with each
-    // other. Qt's PostgreSQL driver would send a time as UTC, which a TIMESTAMP
-    // column then keeps in the server's zone; a plain text keeps the desk's time.
-    QVariant adapt(const QVariant &v) const
-    {
-        const int type = v.typeId();
-        // Flags are INTEGER columns compared with 1 on every back end.
-        if (type == QMetaType::Bool) {
-            return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toBool() ? 1 : 0);
-        }
-        if (m_spec.backend == Backend::SqlServer ||
-            (type != QMetaType::QDateTime && type != QMetaType::QDate) ||
-            (m_spec.backend == Backend::PostgreSQL && type == QMetaType::QDate)) {
-            return v;
-        }
-        const QVariant null(QMetaType::fromType<QString>());
-        if (type == QMetaType::QDate) {
-            const QDate d = v.toDate();
-            return v.isNull() || !d.isValid() ? null : QVariant(d.toString(Qt::ISODate));
-        }
-        const QDateTime dt = v.toDateTime().toLocalTime();
-        if (v.isNull() || !dt.isValid()) {
-            return null;
-        }
-        if (m_spec.backend == Backend::PostgreSQL) {
-            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        }
-        if (dt.time() == QTime(0, 0)) {
-            return dt.date().toString(Qt::ISODate);
-        }
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
 
     void prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
@@ -407,6 +596,38 @@ private:
             }
         }
         m_rollbackOnly = false;
+    }
+
+    // Reads every result of a COPY, so that the connection is ready for the next
+    // statement; returns the first error among them.
+    static std::optional<QSqlError> finishCopy(PGconn *conn)
+    {
+        std::optional<QSqlError> error;
+        while (PGresult *res = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(res);
+            if (status != PGRES_COMMAND_OK && !error) {
+                error = copyError(conn, res);
+            }
+            PQclear(res);
+            // Still copying: the data could not all be sent; end it as failed.
+            if (status == PGRES_COPY_IN && PQputCopyEnd(conn, "not all rows sent") != 1) {
+                break;
+            }
+        }
+        return error;
+    }
+
+    // An error of the COPY in the form Qt's driver gives a statement's.
+    static QSqlError copyError(PGconn *conn, PGresult *res)
+    {
+        QString text = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+        const QString code =
+            res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
+        if (!code.isEmpty()) {
+            text += QStringLiteral("(%1)").arg(code);
+        }
+        return QSqlError(QStringLiteral("QPSQL: Unable to copy rows"), text,
+                         QSqlError::StatementError, code);
     }
 
     [[noreturn]] void fail(const QSqlError &e, const QString &sql) const
@@ -539,8 +760,12 @@ bool Database::exists(const QString &sql, const QVariantList &params)
     return q.next();
 }
 
-void Database::insertRows(const QString &table, const QStringList &columns,
-                          const std::vector<QVariantList> &rows)
+namespace {
+
+// Table and column names are identifiers of our code, every row as wide as the
+// column list; checked before anything goes to the server.
+void checkBatch(const QString &table, const QStringList &columns,
+                const std::vector<QVariantList> &rows)
 {
     static const QRegularExpression name(QStringLiteral("^\\w+$"),
                                          QRegularExpression::UseUnicodePropertiesOption);
@@ -552,6 +777,46 @@ void Database::insertRows(const QString &table, const QStringList &columns,
             throw DbError(QStringLiteral("bad table or column name"));
         }
     }
+    for (const QVariantList &row : rows) {
+        if (row.size() != columns.size()) {
+            throw DbError(QStringLiteral("a row has %1 values for %2 columns")
+                              .arg(row.size())
+                              .arg(columns.size()));
+        }
+    }
+}
+
+} // namespace
+
+void Database::insertRows(const QString &table, const QStringList &columns,
+                          const std::vector<QVariantList> &rows)
+{
+    if (backend() != Backend::PostgreSQL) {
+        insertRowsByStatements(table, columns, rows);
+        return;
+    }
+    checkBatch(table, columns, rows);
+    if (rows.empty()) {
+        return;
+    }
+    // About 64 KB of rows at a time.
+    std::size_t next = 0;
+    const auto nextPiece = [&](QByteArray &piece) {
+        while (next < rows.size() && piece.size() < 64 * 1024) {
+            appendCopyRow(piece, rows[next++]);
+        }
+    };
+    // One COPY is one statement; its own transaction when the caller has none.
+    Transaction tx(*this);
+    copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))),
+           nextPiece);
+    tx.commit();
+}
+
+void Database::insertRowsByStatements(const QString &table, const QStringList &columns,
+                                      const std::vector<QVariantList> &rows)
+{
+    checkBatch(table, columns, rows);
     const int width = static_cast<int>(columns.size());
     // SQL Server takes at most 2,100 values and 1,000 rows in one statement.
     const int perStatement = std::max(1, std::min(500, 2000 / width));
@@ -567,15 +832,15 @@ void Database::insertRows(const QString &table, const QStringList &columns,
         QVariantList params;
         params.reserve(n * width);
         for (int r = start; r < start + n; ++r) {
-            if (rows[r].size() != width) {
-                throw DbError(QStringLiteral("a row has %1 values for %2 columns")
-                                  .arg(rows[r].size())
-                                  .arg(width));
-            }
             params += rows[r];
         }
         execute(head + tuples.join(QStringLiteral(", ")), params);
     }
+}
+
+void Database::copyIn(const QString &, const std::function<void(QByteArray &)> &)
+{
+    throw DbError(QStringLiteral("COPY is for PostgreSQL only"));
 }
 
 QString SqlDialect::identityColumn(const QString &name) const

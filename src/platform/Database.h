@@ -143,11 +143,23 @@ public:
     // Convenience: first column of the first row, or an invalid QVariant.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     bool exists(const QString &sql, const QVariantList &params = {});
-    // Inserts many rows with few round trips: multi-row VALUES statements of up to
-    // a few hundred rows each, every value bound. table and columns are names from
-    // our code. Run it inside the posting's transaction.
+    // Inserts many rows with few round trips. table and columns are names from our
+    // code; every value goes as data, never as SQL. On PostgreSQL the rows go in
+    // with one COPY on this connection, all or nothing, inside the posting's
+    // transaction (or a transaction of its own when there is none); a row reads
+    // back the same as when bound. Elsewhere they go by insertRowsByStatements:
+    // run it inside the posting's transaction.
     void insertRows(const QString &table, const QStringList &columns,
                     const std::vector<QVariantList> &rows);
+    // Multi-row VALUES statements of up to a few hundred rows each, every value
+    // bound: the way in on every back end but PostgreSQL.
+    void insertRowsByStatements(const QString &table, const QStringList &columns,
+                                const std::vector<QVariantList> &rows);
+    // Runs sql, a "COPY table (columns) FROM STDIN" of our code, and sends the rows
+    // in COPY's text format that nextPiece appends to the empty buffer it is given,
+    // piece by piece, until it appends nothing. PostgreSQL only; fails like a
+    // statement.
+    virtual void copyIn(const QString &sql, const std::function<void(QByteArray &)> &nextPiece);
 
 protected:
     explicit Database(Backend backend)

@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace fin {
@@ -40,17 +41,28 @@ protected:
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
     }
 
-    // One business step: a voucher with a taken number and three lines.
-    static void post(Database &d)
+    // One business step: a voucher with a taken number and three lines, the lines
+    // one statement each or as one batch.
+    static void post(Database &d, bool batch = false)
     {
         const qint64 no = nextSerial(d, QStringLiteral("凭证"), QStringLiteral("编号"));
         const qint64 id =
             d.insert(QStringLiteral("INSERT INTO 凭证 (编号, 摘要, 金额) VALUES (?, ?, ?)"),
                      {no, QStringLiteral("物业费"), Money::fromText("1200.50").toVariant()},
                      QStringLiteral("ID"));
+        std::vector<QVariantList> lines;
         for (int line = 1; line <= 3; ++line) {
+            lines.push_back({id, line, QStringLiteral("第%1行").arg(line)});
+        }
+        const QStringList columns = {QStringLiteral("凭证ID"), QStringLiteral("行号"),
+                                     QStringLiteral("内容")};
+        if (batch) {
+            d.insertRows(QStringLiteral("凭证明细"), columns, lines);
+            return;
+        }
+        for (const QVariantList &line : lines) {
             d.execute(QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号, 内容) VALUES (?, ?, ?)"),
-                      {id, line, QStringLiteral("第%1行").arg(line)});
+                      line);
         }
     }
 };
@@ -58,14 +70,16 @@ protected:
 TEST_P(DatabaseTest, PostingFailingAtAnyStatementLeavesNothingBehind)
 {
     makeTables();
-    // A posting is five or six statements (taking the number costs one or two);
-    // failing at any of them must leave no voucher and no line.
-    for (int k = 1; k <= 6; ++k) {
-        FailingDatabase failing(db(), k);
+    // A posting is five or six statements (taking the number costs one or two),
+    // three or four with its lines as one batch; failing at any of them must
+    // leave no voucher and no line.
+    for (int k = 1; k <= 12; ++k) {
+        const bool batch = k > 6;
+        FailingDatabase failing(db(), batch ? k - 6 : k);
         bool failed = false;
         try {
             Transaction tx(failing);
-            post(failing);
+            post(failing, batch);
             tx.commit();
         } catch (const DbError &) {
             failed = true;
@@ -227,6 +241,213 @@ TEST_P(DatabaseTest, ManyRowsGoInByChunksWithEveryValueBound)
     EXPECT_EQ(count(QStringLiteral("凭证")), 1234);
     EXPECT_THROW(db().insertRows(QStringLiteral("凭证 x"), {QStringLiteral("编号")}, {{1}}),
                  DbError);
+}
+
+TEST_P(DatabaseTest, BatchRowsReadBackAsTheSameRowsBound)
+{
+    const bool pg = db().backend() == Backend::PostgreSQL;
+    const QString time = pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("TEXT");
+    db().execute(QStringLiteral("CREATE TABLE 往返 (编号 INTEGER, 文本 VARCHAR(200), 备注 "
+                                "VARCHAR(200), 日期 %1, 时刻 %1, 金额 NUMERIC(19,4), 标志 INTEGER, "
+                                "大数 BIGINT)")
+                     .arg(time));
+    if (pg) {
+        // A server in another zone than the desk.
+        db().execute(QStringLiteral("SET TIME ZONE 'Asia/Kathmandu'"));
+    }
+    const QString injection = QStringLiteral("O'Brien'); DROP TABLE 往返; --\t甲\n乙\\丙\r丁");
+    const QDateTime evening(QDate(2026, 12, 12), QTime(23, 59, 30));
+    const QVariant nullText(QMetaType::fromType<QString>());
+    // 文本, 备注, 日期, 时刻, 金额, 标志, 大数
+    const std::vector<QVariantList> cases = {
+        {injection, QStringLiteral("\\N"), QDate(2026, 12, 12), evening,
+         Money::fromText(QStringLiteral("12345678901.2345")).toVariant(), true,
+         Q_INT64_C(9007199254740993)},
+        {QStringLiteral("\\."), QString(QLatin1String("")), QDate(2026, 1, 1),
+         evening.addMSecs(250).toUTC(), Money::fromText(QStringLiteral("-0.5")).toVariant(), false,
+         -1},
+        {nullText, QString(), QDate(), QDateTime(), QVariant(),
+         QVariant(QMetaType::fromType<bool>()), QVariant(QMetaType::fromType<qlonglong>())},
+        {QStringLiteral("翠湖花园管理处\t\\N"), QStringLiteral("\\\\"),
+         QDateTime(QDate(2026, 3, 1), QTime(0, 0)), evening.toOffsetFromUtc(-11 * 3600),
+         Money::fromText(QStringLiteral("0.1")).toVariant(), 1, 0},
+    };
+    const QStringList columns = {QStringLiteral("编号"), QStringLiteral("文本"),
+                                 QStringLiteral("备注"), QStringLiteral("日期"),
+                                 QStringLiteral("时刻"), QStringLiteral("金额"),
+                                 QStringLiteral("标志"), QStringLiteral("大数")};
+    std::vector<QVariantList> batch;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        db().execute(QStringLiteral("INSERT INTO 往返 (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                         .arg(columns.join(QStringLiteral(", "))),
+                     QVariantList{int(i)} + cases[i]);
+        batch.push_back(QVariantList{int(i) + 100} + cases[i]);
+    }
+    {
+        Transaction tx(db());
+        db().insertRows(QStringLiteral("往返"), columns, batch);
+        tx.commit();
+    }
+    const auto row = [&](int no) {
+        QSqlQuery q = db().query(QStringLiteral("SELECT %1 FROM 往返 WHERE 编号 = ?")
+                                     .arg(columns.mid(1).join(QStringLiteral(", "))),
+                                 {no});
+        QVariantList values;
+        if (q.next()) {
+            for (int c = 0; c < columns.size() - 1; ++c) {
+                values << q.value(c);
+            }
+        }
+        return values;
+    };
+    for (int i = 0; i < int(cases.size()); ++i) {
+        SCOPED_TRACE(i);
+        const QVariantList bound = row(i);
+        const QVariantList copied = row(i + 100);
+        ASSERT_EQ(bound.size(), columns.size() - 1);
+        ASSERT_EQ(copied.size(), bound.size());
+        for (int c = 0; c < bound.size(); ++c) {
+            SCOPED_TRACE(columns[c + 1].toStdString());
+            EXPECT_EQ(copied[c].isNull(), bound[c].isNull());
+            EXPECT_EQ(copied[c], bound[c]);
+        }
+    }
+    // What went in is what reads back, not merely the same both ways.
+    const QVariantList first = row(100);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first[0].toString(), injection);
+    EXPECT_EQ(first[1].toString(), QStringLiteral("\\N"));
+    EXPECT_EQ(variantToDateTime(first[3]), evening);
+    EXPECT_EQ(Money::fromVariant(first[4]).toPlainText(), QStringLiteral("12345678901.2345"));
+    EXPECT_EQ(first[5].toInt(), 1);
+    const QVariantList second = row(101);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_FALSE(second[1].isNull());
+    EXPECT_EQ(second[1].toString(), QString());
+    const QVariantList nulls = row(102);
+    ASSERT_FALSE(nulls.isEmpty());
+    for (const QVariant &v : nulls) {
+        EXPECT_TRUE(v.isNull());
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 往返 WHERE 日期 = ? AND 时刻 = ?"),
+                          {QDate(2026, 12, 12), evening})
+                  .toInt(),
+              2);
+}
+
+TEST_P(DatabaseTest, ABatchRefusedMidwayLeavesNothingAndTheConnectionGoesOn)
+{
+    makeTables();
+    const bool pg = db().backend() == Backend::PostgreSQL;
+    // The desk's connection carries a password (the test server does not ask for
+    // it); a refused value holding it must not show it.
+    const QString secret = QStringLiteral("Zz9-secret-Qq");
+    auto conn =
+        Database::open(scratch().connectionString() + QStringLiteral(";Password=") + secret);
+    Database &d = *conn;
+    d.execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {5});
+    const QStringList columns = {QStringLiteral("编号"), QStringLiteral("摘要")};
+    // Enough rows that the refused one lies well inside the data.
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 20000; ++i) {
+        rows.push_back({1000 + i, QStringLiteral("第%1张").arg(i)});
+    }
+    const struct
+    {
+        const char *what;
+        QVariant bad;
+        bool unique;
+    } cases[] = {
+        {"a number another voucher holds", 5, true},
+        // SQLite keeps a text in an INTEGER column.
+        {"a text for a number", secret + QStringLiteral("x"), false},
+    };
+    for (const auto &c : cases) {
+        if (!pg && !c.unique) {
+            continue;
+        }
+        std::vector<QVariantList> bad = rows;
+        bad[12345][0] = c.bad;
+        // In a posting and, on PostgreSQL, on its own: all or nothing either way.
+        for (const bool posting : {true, false}) {
+            if (!pg && !posting) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.what) + (posting ? " in a posting" : " on its own"));
+            try {
+                std::optional<Transaction> tx;
+                if (posting) {
+                    tx.emplace(d);
+                    d.execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {900});
+                }
+                d.insertRows(QStringLiteral("凭证"), columns, bad);
+                ADD_FAILURE() << "the batch went in";
+            } catch (const DbError &e) {
+                EXPECT_EQ(e.isUniqueViolation(), c.unique) << e.text().toStdString();
+                EXPECT_FALSE(e.text().contains(QStringLiteral("secret-Qq")))
+                    << e.text().toStdString();
+                if (!c.unique) {
+                    // The server named the refused value; the password in it is masked.
+                    EXPECT_TRUE(e.text().contains(QStringLiteral("***"))) << e.text().toStdString();
+                }
+            }
+            EXPECT_EQ(d.transactionDepth(), 0);
+            EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证")).toInt(), 1);
+        }
+    }
+    // The same connection takes the next statement and the next batch.
+    d.execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {6});
+    {
+        Transaction tx(d);
+        d.insertRows(QStringLiteral("凭证"), columns, rows);
+        tx.commit();
+    }
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证")).toInt(), 20002);
+    EXPECT_EQ(
+        d.scalar(QStringLiteral("SELECT 摘要 FROM 凭证 WHERE 编号 = ?"), {1000 + 12345}).toString(),
+        QStringLiteral("第12345张"));
+}
+
+TEST_P(DatabaseTest, APostingWhoseBatchLosesItsNumbersIsRunAgain)
+{
+    makeTables();
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {2}); // another desk's
+    int attempts = 0;
+    runPosting(db(), [&] {
+        ++attempts;
+        db().execute(QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号) VALUES (?, ?)"),
+                     {0, attempts});
+        // The first attempt holds numbers read before the other desk posted.
+        const qint64 first =
+            attempts == 1 ? 1 : nextSerial(db(), QStringLiteral("凭证"), QStringLiteral("编号"));
+        db().insertRows(QStringLiteral("凭证"), {QStringLiteral("编号")},
+                        {{first}, {first + 1}, {first + 2}});
+    });
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(count(QStringLiteral("凭证")), 4);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MAX(编号) FROM 凭证")).toInt(), 5);
+    EXPECT_EQ(count(QStringLiteral("凭证明细")), 1);
+}
+
+TEST_P(DatabaseTest, FaultInjectionFailsAPostingAtItsBatch)
+{
+    makeTables();
+    // On PostgreSQL the lines go in by one COPY, elsewhere by one statement.
+    const QString batch = db().backend() == Backend::PostgreSQL
+                              ? QStringLiteral("COPY 凭证明细")
+                              : QStringLiteral("INSERT INTO 凭证明细");
+    FailingDatabase failing(db(), 1, batch);
+    try {
+        Transaction tx(failing);
+        post(failing, true);
+        tx.commit();
+        FAIL() << "the posting went through";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("injected failure"));
+    }
+    EXPECT_EQ(count(QStringLiteral("凭证")), 0);
+    EXPECT_EQ(count(QStringLiteral("凭证明细")), 0);
+    EXPECT_EQ(db().transactionDepth(), 0);
 }
 
 TEST_P(DatabaseTest, UniqueIndexViolationIsRecognised)

@@ -4,10 +4,10 @@
 
 namespace fin::test {
 
-// Passes everything to a real connection but fails the k-th statement (counting
-// only statements that contain failText, when one is given), as a broken
-// connection or a full disk would. Shows that a posting broken anywhere leaves
-// nothing behind.
+// Passes everything to a real connection but fails the k-th statement, a COPY
+// included (counting only statements that contain failText, when one is given),
+// as a broken connection or a full disk would. Shows that a posting broken
+// anywhere leaves nothing behind.
 class FailingDatabase final : public Database
 {
 public:
@@ -33,6 +33,11 @@ public:
     {
         check(sql);
         return m_inner.insert(sql, params, idColumn);
+    }
+    void copyIn(const QString &sql, const std::function<void(QByteArray &)> &nextPiece) override
+    {
+        check(sql);
+        m_inner.copyIn(sql, nextPiece);
     }
     void beginTransaction() override { m_inner.beginTransaction(); }
     void commit() override { m_inner.commit(); }
