@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
+#include "reimbursement/PaymentWindow.h"
 
 #include <QApplication>
 
@@ -85,6 +86,7 @@ int main(int argc, char **argv)
     fin::WindowRegistry registry;
     fin::registerReceiptSettingsWindows(registry);
     fin::registerRequisitionWindows(registry);
+    fin::registerReimbursementWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
         fin::frmLogin login(session);

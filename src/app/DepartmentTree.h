@@ -12,7 +12,7 @@ class QTreeWidgetItem;
 
 namespace fin {
 
-// One department as the settings windows place it in their trees.
+// One department as the windows place it in their trees.
 struct DepartmentTreeEntry
 {
     QString code;
@@ -28,8 +28,9 @@ struct DepartmentNode
 };
 
 enum class DepartmentOrder {
-    DisplaySerial, // 序号, the sharing window
-    Code           // 职能部门编号, the manager window
+    DisplaySerial,  // 序号, the sharing window
+    Code,           // 职能部门编号, the manager window
+    DisplayPosition // 显示协调位置, the reimbursement windows
 };
 
 // The active departments (no 终止日期) in the given order, each with its current
