@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
+#include "reimbursement/PaymentWindow.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
     fin::WindowRegistry registry;
     fin::registerReceiptSettingsWindows(registry);
     fin::registerRequisitionWindows(registry);
+    fin::registerReimbursementWindows(registry);
     fin::registerVoucherWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {

@@ -19,29 +19,30 @@ class PaymentVoucherWindowTest : public QObject
     Q_OBJECT
 
 private:
-    // Five cash forms, 1 to 5; form 3 has nine lines, form 4 attachments.
+    // Five cash forms, 9001 to 9005 (beside the demo's); 9003 has nine lines,
+    // 9004 attachments.
     static void forms(Fixture &f)
     {
         test::ensureReimbursementTables(f.db());
         f.db().execute(QStringLiteral(
             "INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('6602', '管理费用')"));
-        for (int id = 1; id <= 5; ++id) {
+        for (int id = 9001; id <= 9005; ++id) {
             f.db().execute(QStringLiteral("INSERT INTO 报销单表 (报销单ID, 报销单编号, 部门代号, "
                                           "报销日期, 付款方式, 报销人, "
                                           "银行卡号, 制单人, 凭证编号) VALUES (?, ?, '03', ?, "
                                           "'现金', ?, '6222001', '李丽', ?)"),
                            {id, QStringLiteral("BX%1").arg(id), QDate(2026, 6, id),
                             QStringLiteral("报销人%1").arg(id), QStringLiteral("付-%1").arg(id)});
-            const int lines = id == 3 ? 9 : 1;
+            const int lines = id == 9003 ? 9 : 1;
             for (int i = 1; i <= lines; ++i) {
                 f.db().execute(
                     QStringLiteral("INSERT INTO 报销单明细 (ID, 报销单ID, 科目代号, 摘要, 金额, "
                                    "税额) VALUES (?, ?, '6602', '差旅费', 100, 6)"),
-                    {id * 100 + i, id});
+                    {id * 10 + i, id});
             }
         }
-        f.db().execute(
-            QStringLiteral("INSERT INTO 报销附件 (ID, 报销单明细ID, 附件数量) VALUES (1, 401, 2)"));
+        f.db().execute(QStringLiteral(
+            "INSERT INTO 报销附件 (ID, 报销单明细ID, 附件数量) VALUES (9001, 90041, 2)"));
     }
 
 private slots:
@@ -53,14 +54,15 @@ private slots:
         forms(f);
         qint64 reviewed = 0;
         setAttachmentReviewOpener([&](Session &, qint64 lineId, QWidget *) { reviewed = lineId; });
-        frm财务凭证打印 w(f.session,
-                          {QStringLiteral("报销支付确认"), QStringLiteral("现金"), {1, 3, 4}});
+        frm财务凭证打印 w(
+            f.session,
+            {QStringLiteral("报销支付确认"), QStringLiteral("现金"), {9001, 9003, 9004}});
         w.resize(1200, 800);
         w.show();
         QTRY_VERIFY(w.activated());
         auto *label = Fixture::control<QLabel>(w, QStringLiteral("Label1"));
         QCOMPARE(label->text(), QStringLiteral("第 1 张 共 3 张"));
-        QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号:付-1")));
+        QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号:付-9001")));
         QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("审批:")));
         QCOMPARE(f.prompter.entries().size(), std::size_t(0));
 
@@ -80,7 +82,7 @@ private slots:
         QVERIFY(w.page()->iconVisible);
         const QRectF icon = w.paper()->iconRect();
         QTest::mouseClick(w.paper(), Qt::LeftButton, {}, icon.center().toPoint());
-        QCOMPARE(reviewed, qint64(401));
+        QCOMPARE(reviewed, qint64(90041));
         Fixture::shot(w, QStringLiteral("payment_voucher"));
         Fixture::click(w, QStringLiteral("Command1"));
         QCOMPARE(printed, 1);
@@ -91,7 +93,7 @@ private slots:
     {
         Fixture f;
         forms(f);
-        frm财务凭证打印 w(f.session, {QStringLiteral("支付确认清单"), QString(), {2}});
+        frm财务凭证打印 w(f.session, {QStringLiteral("支付确认清单"), QString(), {9002}});
         w.show();
         QTRY_VERIFY(w.activated());
         QVERIFY(!Fixture::control<QLabel>(w, QStringLiteral("Label1"))->isVisible());
@@ -99,7 +101,7 @@ private slots:
             QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command4(%1)").arg(i))
                          ->isEnabled());
         }
-        QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号:付-2")));
+        QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号:付-9002")));
     }
 
     void noTickedFormShowsTheBareLayout()
