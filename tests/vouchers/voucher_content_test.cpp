@@ -283,3 +283,45 @@ TEST_P(VoucherContentTest, DisplayNamesAreBoundAndDated)
 } // namespace
 
 FIN_DB_TEST_SUITE(VoucherContentTest);
+
+namespace {
+
+class DemoVoucherTest : public DbTest
+{
+protected:
+    bool loadDemo() const override { return true; }
+
+    VoucherPage demoPage(const QString &formNumber)
+    {
+        VoucherPage page(
+            std::make_shared<VoucherLayout>(loadVoucherLayout(db(), VoucherKind::Payment)),
+            VoucherKind::Payment);
+        const qint64 id =
+            db().scalar(QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"),
+                        {formNumber})
+                .toLongLong();
+        fillPaymentPage(db(), page, id);
+        return page;
+    }
+};
+
+TEST_P(DemoVoucherTest, DemoFormsPrintTheirChainsAndSheets)
+{
+    const VoucherPage cash = demoPage(QStringLiteral("BX-0101"));
+    EXPECT_EQ(cash.layout->width, 200);
+    EXPECT_EQ(cash.slotTexts[cash.lastSlot(QStringLiteral("附件张数"))].text,
+              QStringLiteral("附件张数:4"));
+    EXPECT_TRUE(cash.iconVisible);
+    EXPECT_EQ(cash.approvals[0].text,
+              QStringLiteral("审批:财务部 王建国 / 财务部 张敏 / 翠湖花园管理处 陈志强"));
+    // 工程主管 changed holder between the two forms' approvals.
+    EXPECT_TRUE(demoPage(QStringLiteral("BX-0201"))
+                    .approvals[0]
+                    .text.endsWith(QStringLiteral("工程部 马骏")));
+    EXPECT_EQ(demoPage(QStringLiteral("BX-0305")).approvals[0].text,
+              QStringLiteral("审批:财务部 王建国 / 工程部 黄蕾"));
+}
+
+} // namespace
+
+FIN_DB_TEST_SUITE(DemoVoucherTest);

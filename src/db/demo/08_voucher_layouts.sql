@@ -56,3 +56,27 @@ INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 科目名称, �
 INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 科目名称, 借方金额, 贷方金额) SELECT ID, '6栋物业管理费', '6001', '主营业务收入', NULL, 780 FROM 收入凭证 WHERE 凭证编号 = '2401-0087';
 INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 科目名称, 借方金额, 贷方金额) SELECT ID, '7栋物业管理费', '6001', '主营业务收入', NULL, 500 FROM 收入凭证 WHERE 凭证编号 = '2401-0087';
 INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 科目名称, 借方金额, 贷方金额) SELECT ID, '代收水电费', '2241', '其他应付款', NULL, 200 FROM 收入凭证 WHERE 凭证编号 = '2401-0087';
+-- Approval chains on the demo reimbursement forms (one to four steps; one step
+-- of BX-0305 not approved yet). 工程主管 (GC01) changed holder seven days ago:
+-- 马骏 approved BX-0201, 黄蕾 approved BX-0305. Neither can log in.
+INSERT INTO 员工档案 (工号, 姓名, 帐号密码, 离职日期, 员工类别, 身份证号码) VALUES ('1031', '马骏', NULL, '@DAY(-7)', '正式', NULL);
+INSERT INTO 员工档案 (工号, 姓名, 帐号密码, 离职日期, 员工类别, 身份证号码) VALUES ('1032', '黄蕾', NULL, NULL, '正式', NULL);
+INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期, 离岗日期) VALUES ('1031', 'GC01', 1, '2019-03-01', '@DAY(-7)');
+INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期, 离岗日期) VALUES ('1032', 'GC01', 1, '@DAY(-6)', NULL);
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 1, '@DAY(-9)', '11', 'CH11' FROM 报销单表 WHERE 报销单编号 = 'BX-0101';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 2, '@DAY(-8)', '02', 'CW03' FROM 报销单表 WHERE 报销单编号 = 'BX-0101';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 3, '@DAY(-7)', '02', 'CW01' FROM 报销单表 WHERE 报销单编号 = 'BX-0101';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 1, '@DAY(-5)', '11', 'CH11' FROM 报销单表 WHERE 报销单编号 = 'BX-0102';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 1, '@DAY(-5)', '12', 'CH12' FROM 报销单表 WHERE 报销单编号 = 'BX-0103';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 2, '@DAY(-4)', '02', 'CW01' FROM 报销单表 WHERE 报销单编号 = 'BX-0103';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 1, '@DAY(-10)', '03', 'GC01' FROM 报销单表 WHERE 报销单编号 = 'BX-0201';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 2, '@DAY(-9)', '02', 'CW03' FROM 报销单表 WHERE 报销单编号 = 'BX-0201';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 3, '@DAY(-9)', '02', 'CW01' FROM 报销单表 WHERE 报销单编号 = 'BX-0201';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 4, '@DAY(-8)', '01', 'GL01' FROM 报销单表 WHERE 报销单编号 = 'BX-0201';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 1, '@DAY(-10)', '11', 'CH11' FROM 报销单表 WHERE 报销单编号 = 'BX-0301';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 2, '@DAY(-9)', '02', 'CW01' FROM 报销单表 WHERE 报销单编号 = 'BX-0301';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 1, '@DAY(-4)', '03', 'GC01' FROM 报销单表 WHERE 报销单编号 = 'BX-0305';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 2, '@DAY(-3)', '02', 'CW01' FROM 报销单表 WHERE 报销单编号 = 'BX-0305';
+INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) SELECT 报销单ID, 3, NULL, '01', 'GL01' FROM 报销单表 WHERE 报销单编号 = 'BX-0305';
+-- Attachments on the second line of BX-0101 too: the form counts 2 + 1 + 1 sheets.
+INSERT INTO 报销附件 (报销单明细ID, 附件类型, 金额, 附件数量, 备注, CzyDH, updatedate) SELECT m.ID, '发票', 228.43, 1, '电话费发票', '1001', '@DAY(-6 16:00:00)' FROM 报销单明细 m INNER JOIN 报销单表 f ON f.报销单ID = m.报销单ID WHERE f.报销单编号 = 'BX-0101' AND m.摘要 = '管理处电话费';
