@@ -104,6 +104,36 @@ private slots:
         QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号:付-9002")));
     }
 
+    void printsADemoFormAsOnScreen()
+    {
+        Fixture f;
+        const qint64 id = f.db()
+                              .scalar(QStringLiteral(
+                                  "SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = 'BX-0101'"))
+                              .toLongLong();
+        frm财务凭证打印 w(f.session, {QStringLiteral("支付确认清单"), QString(), {id}});
+        w.show();
+        QTRY_VERIFY(w.activated());
+        const QString pdf = f.dir.filePath(QStringLiteral("payment.pdf"));
+        f.choosePdf(pdf);
+        Fixture::click(w, QStringLiteral("Command2"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(f.prompter.entries().size(), std::size_t(0));
+        // The words of the screen's recording are the PDF's, at their millimetres.
+        const auto approval = Fixture::findWord(pdf, QStringLiteral("审批:财务部"));
+        QCOMPARE(approval.size(), 1);
+        QVERIFY2(std::abs(approval[0].x - 10) < 0.3, qPrintable(QString::number(approval[0].x)));
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("受")).size(), 1);
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("6222021001112233445")).size(), 1);
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("附件张数:4")).size(), 1);
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("1088.43")).size(),
+                 1); // 860 + 215.50 + 12.93
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
+            QFile::copy(pdf, qEnvironmentVariable("FINANCE_SHOTS") +
+                                 QStringLiteral("/payment_voucher.pdf"));
+        }
+    }
+
     void noTickedFormShowsTheBareLayout()
     {
         Fixture f;
