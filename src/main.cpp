@@ -14,6 +14,8 @@
 #include "receipts/settings/ReceiptSettingsWindows.h"
 #include "receipts/stockin/StockInWindows.h"
 #include "receipts/writeoff/WriteOffWindows.h"
+#include "reimbursement/PaymentWindow.h"
+#include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>
 
@@ -89,6 +91,8 @@ int main(int argc, char **argv)
     fin::registerStockInWindows(registry);
     fin::registerRequisitionWindows(registry);
     fin::registerWriteOffWindows(registry);
+    fin::registerReimbursementWindows(registry);
+    fin::registerVoucherWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
         fin::frmLogin login(session);

@@ -177,7 +177,18 @@ void PrinterPageSurface::drawText(QPointF topLeft, const QFont &font, const QStr
 
 void PrinterPageSurface::drawLine(QPointF from, QPointF to)
 {
-    painter().drawLine(from, to);
+    QPainter &p = painter();
+    if (penWidth() > 0) {
+        // Printer dots in the painter's twips.
+        QPen pen = p.pen();
+        pen.setWidthF(penWidth() * TwipsPerInch / m_printer.resolution());
+        p.setPen(pen);
+    } else {
+        QPen pen = p.pen();
+        pen.setWidthF(15); // one screen pixel
+        p.setPen(pen);
+    }
+    p.drawLine(from, to);
 }
 
 void PrinterPageSurface::startNewPage()
@@ -265,7 +276,17 @@ void RecordingPageSurface::replay(int page, QPainter &painter) const
     }
     for (const Step &s : m_pages[page]) {
         if (s.kind == Step::Line) {
-            painter.drawLine(s.a, s.b);
+            if (s.penWidth > 0) {
+                painter.save();
+                QPen pen = painter.pen();
+                pen.setCosmetic(true);
+                pen.setWidth(s.penWidth);
+                painter.setPen(pen);
+                painter.drawLine(s.a, s.b);
+                painter.restore();
+            } else {
+                painter.drawLine(s.a, s.b);
+            }
         } else {
             const QFont f = fontFor(s.fontName, s.fontSize, s.bold);
             painter.setFont(f);
@@ -294,6 +315,7 @@ void RecordingPageSurface::drawLine(QPointF from, QPointF to)
     s.kind = Step::Line;
     s.a = from;
     s.b = to;
+    s.penWidth = penWidth();
     m_pages.back().push_back(std::move(s));
     changed();
 }

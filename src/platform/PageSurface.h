@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -70,6 +71,10 @@ public:
     // moves.
     void print(const QString &text = {});
     void line(double x1, double y1, double x2, double y2);
+    // The width of the lines drawn next, in whole device pixels (printer dots
+    // on paper, screen pixels on screen); 0 is the surface's own thin pen.
+    void setPenWidth(int pixels) { m_penWidth = std::max(0, pixels); }
+    int penWidth() const { return m_penWidth; }
     void newPage();
     // Ends the document: what was drawn goes to its destination.
     void endDoc();
@@ -97,6 +102,7 @@ private:
     QString m_fontName;
     double m_fontSize = 9;
     bool m_bold = false;
+    int m_penWidth = 0;
     double m_x = 0;
     double m_y = 0;
 };
@@ -143,6 +149,7 @@ public:
         QString fontName;
         double fontSize = 0;
         bool bold = false;
+        int penWidth = 0; // line: device pixels, 0 the painter's own pen
     };
     using Page = std::vector<Step>;
 
@@ -157,7 +164,8 @@ public:
     QStringList allTexts() const;
     // Back to one blank page, the position at the top-left corner.
     void clear();
-    // Draws one page on a painter whose coordinates are twips.
+    // Draws one page on a painter whose coordinates are twips; a line with a pen
+    // width is drawn that many device pixels wide.
     void replay(int page, QPainter &painter) const;
 
 protected:

@@ -1,4 +1,4 @@
-#include "receipts/settings/DepartmentTree.h"
+#include "app/DepartmentTree.h"
 #include "support/TestDb.h"
 
 #include <QTreeWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BookSharing.h"
-#include "DepartmentTree.h"
+#include "app/DepartmentTree.h"
 #include "app/Session.h"
 
 #include <QWidget>

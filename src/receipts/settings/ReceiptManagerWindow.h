@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DepartmentTree.h"
+#include "app/DepartmentTree.h"
 #include "ReceiptManagerSettings.h"
 #include "app/Session.h"
 

@@ -1,6 +1,6 @@
 #include "TaxMachineWindow.h"
 
-#include "DepartmentTree.h"
+#include "app/DepartmentTree.h"
 #include "SettingsUi.h"
 #include "app/WindowUtils.h"
 #include "platform/TextRules.h"

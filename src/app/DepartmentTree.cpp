@@ -83,6 +83,8 @@ std::vector<DepartmentTreeEntry> loadDepartmentEntries(Database &db, DepartmentO
 
     const QString orderBy = order == DepartmentOrder::DisplaySerial
                                 ? QStringLiteral(" ORDER BY 序号, 职能部门编号")
+                            : order == DepartmentOrder::DisplayPosition
+                                ? QStringLiteral(" ORDER BY 显示协调位置, 职能部门编号")
                                 : QStringLiteral(" ORDER BY 职能部门编号");
     QSqlQuery q = db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"
                                           " WHERE 终止日期 IS NULL") +

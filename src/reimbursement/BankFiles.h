@@ -1,0 +1,46 @@
+#pragma once
+
+#include "PaymentDesk.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+namespace fin {
+
+// A text the bank's code page (GBK) cannot hold; names the slip line.
+class NotInCodePage : public std::runtime_error
+{
+public:
+    explicit NotInCodePage(QString text)
+        : std::runtime_error("text outside GBK")
+        , m_text(std::move(text))
+    {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The bytes of a slip's bank file, as the bank's program reads them: GBK, no
+// byte-order mark, CR LF after every line. Cash and online files hold one record
+// per group of equal payees; each line of the slip counts once, joined to at most
+// one form (the lowest 报销单ID with its voucher number). The cheque list holds
+// the slip's lines by line id.
+QByteArray cashFile(Database &db, const QString &slip);
+QByteArray onlineFile(Database &db, const QString &slip);
+QByteArray chequeList(Database &db, const QString &slip);
+QByteArray bankFile(Database &db, PayMethod method, const QString &slip);
+
+// Columns a text takes in a fixed-width font: its GBK bytes (a Chinese character
+// two). Throws NotInCodePage.
+int gbkColumns(const QString &text);
+
+// Writes the file <folder>/<prefix>_<stamp>_<slip>.TXT in one piece, readable by
+// its owner only, and returns its path. Throws std::runtime_error with the
+// file's name when it cannot be written (no partial file is left).
+QString writeBankFile(const QString &folder, PayMethod method, const QString &stamp,
+                      const QString &slip, const QByteArray &bytes);
+
+} // namespace fin

@@ -1,0 +1,315 @@
+#include "PaymentDesk.h"
+
+#include "app/MenuRights.h"
+#include "platform/RecordNumbers.h"
+
+namespace fin {
+
+namespace {
+
+const QString kPaymentRight = QStringLiteral("报销支付确认");
+
+QVariant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+// The forms of a sheet generated from the form's allocation sheet.
+const QString kAllocatedForms =
+    QStringLiteral("报销单编号 IN (SELECT d.报销单编号 FROM 分摊单明细表 d INNER JOIN 分摊单表 s"
+                   " ON s.分摊单编号 = d.分摊单编号 WHERE s.报销单ID = ?)");
+
+// A text stored as text even when it is empty.
+QVariant textNotNull(const QString &text)
+{
+    return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
+}
+
+} // namespace
+
+const PayMethodInfo &payMethodInfo(PayMethod method)
+{
+    static const PayMethodInfo cash{QStringLiteral("现金"), QStringLiteral("现金"),
+                                    QStringLiteral("现金"), QStringLiteral("现金")};
+    static const PayMethodInfo cheque{QStringLiteral("银行--支票"), QStringLiteral("支票"),
+                                      QStringLiteral("支票"), QStringLiteral("支票支付")};
+    static const PayMethodInfo online{QStringLiteral("银行-网上银行"), QStringLiteral("网上银行"),
+                                      QStringLiteral("转账"), QStringLiteral("网上银行")};
+    switch (method) {
+    case PayMethod::Cash:
+        return cash;
+    case PayMethod::Cheque:
+        return cheque;
+    case PayMethod::Online:
+        return online;
+    }
+    return cash;
+}
+
+std::optional<PayMethod> payMethodOfSlipWord(const QString &word)
+{
+    for (PayMethod m : {PayMethod::Cash, PayMethod::Cheque, PayMethod::Online}) {
+        if (payMethodInfo(m).slipWord == word) {
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
+                                          const QDate &cutOff)
+{
+    // The sums and the first line are taken over the pending forms only, so a
+    // large table of paid forms costs little.
+    QString inner = QStringLiteral(
+        "SELECT f.报销单ID AS fid, SUM(m.金额) AS amount, SUM(m.税额) AS tax, MIN(m.ID) AS "
+        "first_line"
+        " FROM 报销单表 f LEFT JOIN 报销单明细 m ON m.报销单ID = f.报销单ID"
+        " WHERE f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
+        " AND f.审批通过 = 1 AND f.出纳退回 = 0"
+        " AND (f.报销单类型 IS NULL OR f.报销单类型 <> '分摊自动生成')");
+    QVariantList params{payMethodInfo(method).formMethod};
+    if (method != PayMethod::Cheque) {
+        inner += QStringLiteral(" AND f.报销日期 < ?");
+        params << QDateTime(cutOff.addDays(1), QTime(0, 0));
+    }
+    if (!department.isEmpty()) {
+        inner += QStringLiteral(" AND f.部门代号 = ?");
+        params << department;
+    }
+    inner += QStringLiteral(" GROUP BY f.报销单ID");
+    QString sql =
+        QStringLiteral(
+            "SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, f.报销日期, f.审批日期,"
+            " d.职能部门名称, p.amount, p.tax, fl.摘要, p.first_line,"
+            " f.报销人, f.发卡银行, f.银行卡种类, f.银行卡号, f.对方单位名称, f.对方银行, "
+            "f.对方帐号"
+            " FROM (%1) p INNER JOIN 报销单表 f ON f.报销单ID = p.fid"
+            " INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
+            " LEFT JOIN 报销单明细 fl ON fl.ID = p.first_line")
+            .arg(inner);
+    if (method != PayMethod::Cash) {
+        sql += QStringLiteral(" WHERE p.first_line IS NOT NULL");
+    }
+    sql += QStringLiteral(" ORDER BY f.报销日期, f.报销单ID");
+    QSqlQuery q = db.query(sql, params);
+    std::vector<PendingForm> out;
+    while (q.next()) {
+        PendingForm f;
+        f.id = q.value(0).toLongLong();
+        f.number = variantToText(q.value(1));
+        f.type = variantToText(q.value(2));
+        f.voucherNo = variantToText(q.value(3));
+        f.formDate = variantToDateTime(q.value(4));
+        f.approvalDate = variantToDate(q.value(5));
+        f.department = variantToText(q.value(6));
+        f.amount = Money::fromVariant(q.value(7));
+        f.tax = Money::fromVariant(q.value(8));
+        f.summary = variantToText(q.value(9));
+        f.hasLines = !q.value(10).isNull();
+        switch (method) {
+        case PayMethod::Cash:
+            f.payee = variantToText(q.value(11));
+            f.bank = variantToText(q.value(12));
+            f.cardKind = variantToText(q.value(13));
+            f.account = variantToText(q.value(14));
+            break;
+        case PayMethod::Cheque:
+            f.payee = variantToText(q.value(15));
+            break;
+        case PayMethod::Online:
+            f.payee = variantToText(q.value(15));
+            f.bank = variantToText(q.value(16));
+            f.account = variantToText(q.value(17));
+            break;
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+void requirePaymentRight(Database &db, const CashierContext &cashier)
+{
+    if (cashier.maintenanceUser) {
+        return;
+    }
+    bool allowed = false;
+    for (const MenuRight &right : readMenuRights(db, cashier.postCode)) {
+        if (right.formName == kPaymentRight) {
+            allowed = right.enabled;
+        }
+    }
+    if (!allowed) {
+        throw NoPaymentRight();
+    }
+}
+
+QString slipNumber(PayMethod method, int year, qint64 serial)
+{
+    return formatRecordNumber(payMethodInfo(method).slipWord + QLatin1Char('-'),
+                              QString::number(year) + QLatin1Char('-'), serial, 5);
+}
+
+QString voucherNumber(const QDate &month, qint64 serial)
+{
+    return formatRecordNumber(QStringLiteral("o"), month.toString(QStringLiteral("yyyyMM")), serial,
+                              6);
+}
+
+PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
+                       const QList<qint64> &formIds, const QDateTime &paymentTime,
+                       const QDate &today)
+{
+    PostedSlip slip;
+    const PayMethodInfo &info = payMethodInfo(method);
+    const QDateTime confirmed(today, QTime(0, 0));
+    runPosting(db, [&] {
+        requirePaymentRight(db, cashier);
+        const int year = paymentTime.date().year();
+        slip = PostedSlip{};
+        slip.serial = nextSerial(db, QStringLiteral("报销支付确认单"), QStringLiteral("流水号"),
+                                 QStringLiteral("支付方式 = ? AND 支付日期 >= ? AND 支付日期 < ?"),
+                                 {info.slipWord, QDateTime(QDate(year, 1, 1), QTime(0, 0)),
+                                  QDateTime(QDate(year + 1, 1, 1), QTime(0, 0))});
+        while (db.exists(QStringLiteral("SELECT 1 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"),
+                         {slipNumber(method, year, slip.serial)})) {
+            ++slip.serial;
+        }
+        slip.number = slipNumber(method, year, slip.serial);
+
+        QString guard = QStringLiteral(
+            "UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? WHERE 报销单ID = ?"
+            " AND 报销支付单编号 IS NULL AND 财务支付确认日期 IS NULL AND 出纳退回 = 0");
+        if (method != PayMethod::Cheque) {
+            guard += QStringLiteral(" AND 凭证编号 IS NOT NULL");
+        }
+        std::vector<QVariantList> lines;
+        for (qint64 id : formIds) {
+            QSqlQuery f = db.query(
+                QStringLiteral(
+                    "SELECT f.报销单编号, f.报销单类型, f.凭证编号, f.报销人, f.发卡银行, "
+                    "f.银行卡号,"
+                    " f.对方单位名称, f.对方银行, f.对方帐号,"
+                    " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
+                    " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)"
+                    " FROM 报销单表 f WHERE f.报销单ID = ?"),
+                {id});
+            if (!f.next()) {
+                throw FormNoLongerPending(QString::number(id));
+            }
+            const QString formNumber = variantToText(f.value(0));
+            if (db.execute(guard, {slip.number, confirmed, id}) != 1) {
+                throw FormNoLongerPending(formNumber);
+            }
+            const Money amount = Money::fromVariant(f.value(9)) + Money::fromVariant(f.value(10));
+            slip.total += amount;
+            const QVariant voucher = textOrNull(variantToText(f.value(2)));
+            const QVariant null(QMetaType::fromType<QString>());
+            switch (method) {
+            case PayMethod::Cash:
+                lines.push_back({slip.number, voucher, textOrNull(variantToText(f.value(4))),
+                                 textOrNull(variantToText(f.value(5))),
+                                 textNotNull(variantToText(f.value(3))), null, amount.toVariant()});
+                break;
+            case PayMethod::Cheque:
+                lines.push_back({slip.number, voucher, null, null, null,
+                                 textOrNull(variantToText(f.value(6))), amount.toVariant()});
+                break;
+            case PayMethod::Online:
+                lines.push_back({slip.number, voucher, textOrNull(variantToText(f.value(7))),
+                                 textOrNull(variantToText(f.value(8))), null,
+                                 textNotNull(variantToText(f.value(6))), amount.toVariant()});
+                break;
+            }
+            if (variantToText(f.value(1)) == QStringLiteral("合同付款")) {
+                db.execute(
+                    QStringLiteral("UPDATE 合同付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 = ?"),
+                    {slip.number, formNumber});
+            }
+            db.execute(
+                QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ?"
+                               " WHERE 报销支付单编号 IS NULL AND 财务支付确认日期 IS NULL AND ") +
+                    kAllocatedForms,
+                {slip.number, confirmed, id});
+        }
+        db.insertRows(QStringLiteral("报销支付确认清单"),
+                      {QStringLiteral("报销支付单编号"), QStringLiteral("凭证编号"),
+                       QStringLiteral("银行"), QStringLiteral("卡号"), QStringLiteral("姓名"),
+                       QStringLiteral("单位"), QStringLiteral("金额")},
+                      lines);
+        slip.lines = static_cast<int>(lines.size());
+        db.execute(
+            QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人,"
+                           " 支付方式, 金额) VALUES (?, ?, ?, ?, ?, ?)"),
+            {slip.number, slip.serial, paymentTime, cashier.userName, info.slipWord,
+             slip.total.toVariant()});
+    });
+    return slip;
+}
+
+std::vector<NumberedForm> numberVouchers(Database &db, const CashierContext &cashier,
+                                         const QList<qint64> &formIds, const QDate &today)
+{
+    std::vector<NumberedForm> out;
+    runPosting(db, [&] {
+        out.clear();
+        requirePaymentRight(db, cashier);
+        qint64 serial = nextSerial(db, QStringLiteral("报销单表"), QStringLiteral("凭证流水号"));
+        for (qint64 id : formIds) {
+            while (db.exists(QStringLiteral("SELECT 1 FROM 报销单表 WHERE 凭证编号 = ?"),
+                             {voucherNumber(today, serial)})) {
+                ++serial;
+            }
+            const QString number = voucherNumber(today, serial);
+            if (db.execute(QStringLiteral("UPDATE 报销单表 SET 凭证编号 = ?, 凭证流水号 = ?"
+                                          " WHERE 报销单ID = ? AND 凭证编号 IS NULL"),
+                           {number, serial, id}) == 1) {
+                out.push_back({id, number, true});
+                ++serial;
+            } else {
+                out.push_back(
+                    {id,
+                     variantToText(db.scalar(
+                         QStringLiteral("SELECT 凭证编号 FROM 报销单表 WHERE 报销单ID = ?"), {id})),
+                     false});
+            }
+        }
+    });
+    return out;
+}
+
+std::vector<FormLine> loadFormLines(Database &db, qint64 formId)
+{
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT m.ID, m.摘要, a.科目名称, m.金额, m.税额 FROM 报销单明细 m"
+                                " LEFT JOIN 财务科目 a ON a.科目代号 = m.科目代号"
+                                " WHERE m.报销单ID = ? ORDER BY m.ID"),
+                 {formId});
+    std::vector<FormLine> out;
+    auto money = [](const QVariant &v) {
+        return v.isNull() ? std::optional<Money>() : std::optional<Money>(Money::fromVariant(v));
+    };
+    while (q.next()) {
+        out.push_back({q.value(0).toLongLong(), variantToText(q.value(1)),
+                       variantToText(q.value(2)), money(q.value(3)), money(q.value(4))});
+    }
+    return out;
+}
+
+bool returnForm(Database &db, const CashierContext &cashier, qint64 formId, const QString &reason,
+                const QDate &today)
+{
+    bool changed = false;
+    runPosting(db, [&] {
+        requirePaymentRight(db, cashier);
+        changed = db.execute(
+                      QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1, 出纳退回原因 = ?, 出纳 = ?,"
+                                     " 出纳退回日期 = ? WHERE 报销单ID = ?"
+                                     " AND 财务支付确认日期 IS NULL AND 报销支付单编号 IS NULL"
+                                     " AND 出纳退回 = 0"),
+                      {reason, cashier.userName, today, formId}) == 1;
+    });
+    return changed;
+}
+
+} // namespace fin

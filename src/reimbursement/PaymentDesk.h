@@ -1,0 +1,151 @@
+#pragma once
+
+#include "platform/Database.h"
+#include "platform/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace fin {
+
+// The three ways the desk pays a reimbursement form.
+enum class PayMethod { Cash, Cheque, Online };
+
+struct PayMethodInfo
+{
+    QString formMethod; // 报销单表.付款方式: "现金", "银行--支票", "银行-网上银行"
+    QString slipWord;    // 报销支付确认单.支付方式 and the slip number's prefix
+    QString filePrefix;  // bank file name prefix: "现金", "支票", "转账"
+    QString voucherMode; // what the voucher window is told: "现金", "支票支付", "网上银行"
+};
+const PayMethodInfo &payMethodInfo(PayMethod method);
+// The method whose slip word is word ("现金", "支票", "网上银行").
+std::optional<PayMethod> payMethodOfSlipWord(const QString &word);
+
+// A form waiting for payment, as the pending lists show it.
+struct PendingForm
+{
+    qint64 id = 0;
+    QString number;    // 报销单编号
+    QString type;      // 报销单类型
+    QString voucherNo; // 凭证编号, empty when none
+    QString summary;   // 摘要 of the first line
+    QDateTime formDate;
+    QDate approvalDate;
+    Money amount;
+    Money tax;
+    QString department;
+    // Method's own columns: cash claimant, card bank, card kind, card number;
+    // cheque payee; online payee, payee bank, payee account.
+    QString payee;
+    QString bank;
+    QString cardKind;
+    QString account;
+    bool hasLines = false;
+
+    Money total() const { return amount + tax; }
+};
+
+// The approved, unpaid, not returned forms of a method (generated allocation
+// forms left out), oldest first. department empty: every department. The cash
+// and online lists stop at the cut-off day (inclusive); the cheque list has none
+// and, like the online list, leaves out forms without lines.
+std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
+                                          const QDate &cutOff);
+
+// Who works at the desk: the post whose 报销支付确认 right is checked again in
+// every posting, and the name stamped on slips and returns.
+struct CashierContext
+{
+    QString userName;
+    QString postCode;
+    bool maintenanceUser = false;
+};
+
+// Raised when the post has lost the right to pay reimbursements.
+class NoPaymentRight : public std::runtime_error
+{
+public:
+    NoPaymentRight()
+        : std::runtime_error("no payment right")
+    {}
+};
+
+// Raised when a form to pay was paid, returned or changed by another desk since
+// the list was filled; the posting was rolled back.
+class FormNoLongerPending : public std::runtime_error
+{
+public:
+    explicit FormNoLongerPending(QString formNumber)
+        : std::runtime_error("form no longer pending")
+        , m_formNumber(std::move(formNumber))
+    {}
+    const QString &formNumber() const { return m_formNumber; }
+
+private:
+    QString m_formNumber;
+};
+
+// Checks the post's 报销支付确认 right (throws NoPaymentRight).
+void requirePaymentRight(Database &db, const CashierContext &cashier);
+
+// The slip number: "现金-2010-00012"; a longer serial keeps all its digits.
+QString slipNumber(PayMethod method, int year, qint64 serial);
+// The voucher number: "o" + yyyyMM + six-digit serial, never cut.
+QString voucherNumber(const QDate &month, qint64 serial);
+
+struct PostedSlip
+{
+    QString number;
+    qint64 serial = 0;
+    Money total;
+    int lines = 0;
+};
+
+// Pays the forms (ids in list order) under one new slip dated paymentTime, in
+// one transaction: the slip, one line per form, each form stamped with the slip
+// and confirmation day (today), contract payment records of "合同付款" forms and
+// the unpaid forms generated from the form's allocation sheet. A form that is no
+// longer pending (or, for cash and online, has no voucher number) rolls the whole
+// posting back with FormNoLongerPending. formIds must not be empty.
+PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
+                       const QList<qint64> &formIds, const QDateTime &paymentTime,
+                       const QDate &today);
+
+struct NumberedForm
+{
+    qint64 id = 0;
+    QString voucherNo;
+    bool numberedHere = false; // false: another desk had numbered it meanwhile
+};
+
+// Gives voucher numbers to the forms (ids in list order) that have none, in one
+// transaction; serials follow the greatest stored one, each number checked free.
+// A form numbered meanwhile keeps its number (and is returned with it).
+std::vector<NumberedForm> numberVouchers(Database &db, const CashierContext &cashier,
+                                         const QList<qint64> &formIds, const QDate &today);
+
+// One expense line of a form, as the detail pop-up shows it.
+struct FormLine
+{
+    qint64 id = 0;
+    QString summary;
+    QString accountName;
+    std::optional<Money> amount; // empty: NULL
+    std::optional<Money> tax;
+};
+// The lines of a form by line id; a line whose account is unknown is kept.
+std::vector<FormLine> loadFormLines(Database &db, qint64 formId);
+
+// The cashier's return of a pending form with the reason; false when the form
+// was paid or returned meanwhile (nothing written).
+bool returnForm(Database &db, const CashierContext &cashier, qint64 formId, const QString &reason,
+                const QDate &today);
+
+} // namespace fin

@@ -1,0 +1,13 @@
+#include "PaymentWindow.h"
+#include "app/WindowRegistry.h"
+
+namespace fin {
+
+void registerReimbursementWindows(WindowRegistry &registry)
+{
+    registry.add(
+        QStringLiteral("报销支付确认"),
+        {[](Session &s, QWidget *parent) { return new frm报销支付确认(s, parent); }, true});
+}
+
+} // namespace fin

@@ -1,0 +1,356 @@
+#include "VoucherFrame.h"
+
+#include "VoucherPrinting.h"
+
+#include "app/Session.h"
+#include "platform/Database.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace fin {
+
+namespace {
+
+constexpr double TwipsPerPixel = 15.0;
+constexpr double IconMm = 6.0;
+
+} // namespace
+
+VoucherPaper::VoucherPaper(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Picture2"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+}
+
+double VoucherPaper::pixelsPerMm() const
+{
+    return logicalDpiX() / 25.4;
+}
+
+void VoucherPaper::show(const VoucherPage *page)
+{
+    m_page = page;
+    m_recording.clear();
+    if (page) {
+        printVoucherPage(*page, m_recording);
+    }
+    update();
+}
+
+QRectF VoucherPaper::iconRect() const
+{
+    if (!m_page || !m_page->iconVisible) {
+        return {};
+    }
+    const double k = pixelsPerMm();
+    return QRectF(m_page->iconLeft * k, m_page->iconTop * k, IconMm * k, IconMm * k);
+}
+
+void VoucherPaper::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.save();
+    const double s = logicalDpiX() / 1440.0;
+    p.scale(s, s);
+    p.setPen(QPen(Qt::black, 0));
+    m_recording.replay(0, p);
+    p.restore();
+    const QRectF icon = iconRect();
+    if (!icon.isEmpty()) {
+        style()->standardIcon(QStyle::SP_FileIcon).paint(&p, icon.toRect());
+    }
+}
+
+void VoucherPaper::mousePressEvent(QMouseEvent *event)
+{
+    if (iconRect().contains(event->position())) {
+        emit iconClicked();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+{
+    setWindowTitle(caption);
+    setModal(true);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 3, 0);
+    outer->setSpacing(0);
+
+    m_viewport = new QWidget(this);
+    m_viewport->setObjectName(QStringLiteral("Picture1"));
+    m_viewport->setAutoFillBackground(true);
+    QPalette pal = m_viewport->palette();
+    pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Dark));
+    m_viewport->setPalette(pal);
+    m_viewport->installEventFilter(this);
+    outer->addWidget(m_viewport, 1);
+
+    m_paper = new VoucherPaper(m_viewport);
+    m_vScroll = new QScrollBar(Qt::Vertical, m_viewport);
+    m_vScroll->setObjectName(QStringLiteral("VScroll1"));
+    m_hScroll = new QScrollBar(Qt::Horizontal, m_viewport);
+    m_hScroll->setObjectName(QStringLiteral("HScroll1"));
+    for (QScrollBar *bar : {m_vScroll, m_hScroll}) {
+        bar->setEnabled(false);
+        bar->setSingleStep(1);
+        bar->setPageStep(10);
+    }
+    connect(m_vScroll, &QScrollBar::valueChanged, this, [this](int v) {
+        m_paper->move(m_paper->x(), static_cast<int>(std::lround(-v / mmPerPixel())));
+    });
+    connect(m_hScroll, &QScrollBar::valueChanged, this, [this](int v) {
+        m_paper->move(static_cast<int>(std::lround(-v / mmPerPixel())), m_paper->y());
+    });
+    // Released thumbs move the paper, not dragging ones.
+    m_vScroll->setTracking(false);
+    m_hScroll->setTracking(false);
+
+    m_strip = new QWidget(m_viewport);
+    m_strip->setObjectName(QStringLiteral("Picture4"));
+    m_strip->setAutoFillBackground(true);
+    QPalette blue = m_strip->palette();
+    blue.setColor(QPalette::Window, QColor(192, 192, 255));
+    m_strip->setPalette(blue);
+    m_strip->setFixedHeight(static_cast<int>(675 / TwipsPerPixel));
+    m_box = new QWidget(m_strip);
+    m_box->setObjectName(QStringLiteral("Picture5"));
+    auto *boxLayout = new QHBoxLayout(m_box);
+    boxLayout->setContentsMargins(4, 4, 4, 4);
+    const char *captions[4] = {"<", ">", "|<", ">|"};
+    const int order[5] = {2, 0, -1, 1, 3};
+    for (int i = 0; i < 4; ++i) {
+        m_pageButtons[i] = new QPushButton(QString::fromLatin1(captions[i]), m_box);
+        m_pageButtons[i]->setObjectName(QStringLiteral("Command4(%1)").arg(i));
+        m_pageButtons[i]->setFixedWidth(40);
+        connect(m_pageButtons[i], &QPushButton::clicked, this, [this, i] { pageButtonClicked(i); });
+    }
+    m_pageLabel = new QLabel(QStringLiteral("第 0 张 共 0 张"), m_box);
+    m_pageLabel->setObjectName(QStringLiteral("Label1"));
+    for (int i : order) {
+        boxLayout->addWidget(i < 0 ? static_cast<QWidget *>(m_pageLabel) : m_pageButtons[i]);
+    }
+    m_box->adjustSize();
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Picture3"));
+    bar->setFixedHeight(static_cast<int>(645 / TwipsPerPixel));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->addStretch(1);
+    const auto button = [&](const QString &name, const QString &text) {
+        auto *b = new QPushButton(text, bar);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        barLayout->addWidget(b);
+        return b;
+    };
+    connect(button(QStringLiteral("Command1"), QStringLiteral("打印")), &QPushButton::clicked, this,
+            [this] { printPage(); });
+    connect(button(QStringLiteral("Command2"), QStringLiteral("打印机设置")), &QPushButton::clicked,
+            this, [this] { Command2_Click(); });
+    connect(button(QStringLiteral("Command3"), QStringLiteral("退出")), &QPushButton::clicked, this,
+            &QDialog::reject);
+    outer->addWidget(bar);
+
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(QStringLiteral("StatusBar1"));
+    m_status->setSizeGripEnabled(false);
+    const LoginContext &login = session.login();
+    const QDateTime now = session.clock().now();
+    const QStringList panels = {QStringLiteral("操作员"),
+                                login.UserName,
+                                QStringLiteral("部门"),
+                                login.DeptName,
+                                QStringLiteral("岗位"),
+                                login.PostName,
+                                QStringLiteral("凭证按自定义格式打印"),
+                                now.date().toString(QStringLiteral("yyyy-MM-dd")),
+                                now.time().toString(QStringLiteral("HH:mm"))};
+    for (int i = 0; i < panels.size(); ++i) {
+        auto *l = new QLabel(panels[i], m_status);
+        l->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        m_status->addWidget(l, i == 6 ? 1 : 0);
+    }
+    outer->addWidget(m_status);
+    resize(1000, 700);
+}
+
+VoucherFrame::~VoucherFrame() = default;
+
+int VoucherFrame::steppedPage(int index, int current, int count)
+{
+    if (count == 0) {
+        return 0;
+    }
+    switch (index) {
+    case 0:
+        return current > 1 ? current - 1 : 0;
+    case 1:
+        return count > current ? current + 1 : 0;
+    case 2:
+        return 1;
+    default:
+        return count;
+    }
+}
+
+double VoucherFrame::mmPerPixel() const
+{
+    return 25.4 / logicalDpiX();
+}
+
+double VoucherFrame::paperLeftMm() const
+{
+    return m_paper->x() * mmPerPixel();
+}
+
+double VoucherFrame::paperTopMm() const
+{
+    return m_paper->y() * mmPerPixel();
+}
+
+ViewportState VoucherFrame::viewportState() const
+{
+    const double k = mmPerPixel();
+    ViewportState v;
+    v.innerWidth = m_viewport->width() * k;
+    v.innerHeight = m_viewport->height() * k;
+    v.vBarWidth = m_vScroll->sizeHint().width() * k;
+    v.hBarHeight = m_hScroll->sizeHint().height() * k;
+    v.paperWidth = m_paperW;
+    v.paperHeight = m_paperH;
+    return v;
+}
+
+void VoucherFrame::applyPlacement(const Placement &p)
+{
+    const double k = 1 / mmPerPixel();
+    m_paper->move(static_cast<int>(std::lround(p.paperLeft * k)),
+                  static_cast<int>(std::lround(p.paperTop * k)));
+    m_hScroll->setEnabled(p.hEnabled);
+    if (p.hEnabled) {
+        m_hScroll->setRange(0, p.hMax);
+        m_hScroll->setValue(0);
+    }
+    m_vScroll->setEnabled(p.vEnabled);
+    if (p.vEnabled) {
+        m_vScroll->setRange(0, p.vMax);
+        m_vScroll->setValue(0);
+    }
+    placeStrip();
+}
+
+void VoucherFrame::placeStrip()
+{
+    m_strip->setGeometry(m_paper->x(), m_paper->y() + m_paper->height(), m_paper->width(),
+                         m_strip->height());
+    m_box->move((m_strip->width() - m_box->width()) / 2, (m_strip->height() - m_box->height()) / 2);
+    m_strip->raise();
+    m_vScroll->raise();
+    m_hScroll->raise();
+}
+
+void VoucherFrame::placePaper(double widthMm, double heightMm)
+{
+    m_paperW = widthMm;
+    m_paperH = heightMm;
+    const double k = 1 / mmPerPixel();
+    m_paper->resize(static_cast<int>(std::lround(widthMm * k)),
+                    static_cast<int>(std::lround(heightMm * k)));
+    applyPlacement(placeAtLoad(viewportState()));
+}
+
+std::unique_ptr<VoucherPage> VoucherFrame::loadPage(VoucherKind kind)
+{
+    std::shared_ptr<const VoucherLayout> layout;
+    try {
+        layout = std::make_shared<VoucherLayout>(loadVoucherLayout(m_session.db(), kind));
+    } catch (const LayoutRefused &e) {
+        m_session.prompter().message(e.message(), QStringLiteral("系统提示"), MsgIcon::Information);
+        reject();
+        return nullptr;
+    } catch (const DbError &e) {
+        showVoucherFailure(m_session.prompter(), e.nativeCode(), e.text());
+        reject();
+        return nullptr;
+    }
+    placePaper(layout->width, layout->height);
+    auto page = std::make_unique<VoucherPage>(layout, kind);
+    m_paper->show(page.get());
+    // Let the window show the bare layout before the data is read.
+    QCoreApplication::processEvents();
+    return page;
+}
+
+void VoucherFrame::viewportResized()
+{
+    const int w = m_viewport->width();
+    const int h = m_viewport->height();
+    const int vb = m_vScroll->sizeHint().width();
+    const int hb = m_hScroll->sizeHint().height();
+    m_vScroll->setGeometry(w - vb, 0, vb, h - hb);
+    const int sixMm = static_cast<int>(std::lround(6 / mmPerPixel()));
+    m_hScroll->setGeometry(0, h - hb - sixMm, w - vb, hb);
+    if (m_paperW > 0) {
+        applyPlacement(placeOnResize(viewportState()));
+    }
+}
+
+bool VoucherFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_viewport && event->type() == QEvent::Resize) {
+        viewportResized();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void VoucherFrame::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_activationScheduled) {
+        m_activationScheduled = true;
+        setWindowState(windowState() | Qt::WindowMaximized);
+        // Load once the window has its maximised size: placement needs it.
+        QTimer::singleShot(0, this, [this] { activate(); });
+    }
+}
+
+void VoucherFrame::printVoucher(const VoucherPage &page)
+{
+    try {
+        printOnVoucherPrinter([&page](PageSurface &s) { printVoucherPage(page, s); });
+    } catch (const std::exception &e) {
+        m_session.prompter().message(QStringLiteral("打印失败!\r\n") + QString::fromUtf8(e.what()),
+                                     QStringLiteral("系统提示"), MsgIcon::Information);
+    }
+}
+
+void VoucherFrame::Command2_Click()
+{
+    if (!setUpVoucherPrinter(this)) {
+        m_session.prompter().message(QStringLiteral("取消打印机设置!"), QStringLiteral("系统提示"),
+                                     MsgIcon::Information);
+    }
+}
+
+} // namespace fin

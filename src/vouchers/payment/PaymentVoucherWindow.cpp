@@ -1,0 +1,120 @@
+#include "PaymentVoucherWindow.h"
+
+#include "app/Session.h"
+#include "app/WindowRegistry.h"
+#include "vouchers/layout/VoucherPrinting.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace fin {
+
+namespace {
+
+bool isListMode(const PaymentVoucherRequest &r)
+{
+    return r.mode == QStringLiteral("报销支付确认") &&
+           (r.method == QStringLiteral("现金") || r.method == QStringLiteral("支票支付") ||
+            r.method == QStringLiteral("网上银行"));
+}
+
+} // namespace
+
+frm财务凭证打印::frm财务凭证打印(Session &session, PaymentVoucherRequest request, QWidget *parent)
+    : VoucherFrame(session, QStringLiteral("财务凭证打印"), parent)
+    , m_request(std::move(request))
+{
+    setObjectName(QStringLiteral("frm财务凭证打印"));
+    connect(paper(), &VoucherPaper::iconClicked, this, &frm财务凭证打印::Image1_Click);
+}
+
+void frm财务凭证打印::activate()
+{
+    if (m_activated) {
+        return;
+    }
+    // A failed activation is not run again.
+    m_activated = true;
+    m_page = loadPage(VoucherKind::Payment);
+    if (!m_page) {
+        return;
+    }
+    if (isListMode(m_request)) {
+        m_forms = m_request.formIds;
+        const int m = static_cast<int>(m_forms.size());
+        if (m == 0) {
+            pageLabel()->setText(QStringLiteral("第 0 张 共 0 张"));
+            return;
+        }
+        pageLabel()->setText(QStringLiteral("第 1 张 共 %1 张").arg(m));
+        m_current = 1;
+        voucherGuarded(m_session.prompter(), [this] { FillLayoutPage(); });
+    } else if (m_request.mode == QStringLiteral("支付确认清单") && !m_request.formIds.isEmpty()) {
+        m_forms = {m_request.formIds.front()};
+        m_current = 1;
+        for (int i = 0; i < 4; ++i) {
+            pageButton(i)->setEnabled(false);
+        }
+        pageLabel()->hide();
+        voucherGuarded(m_session.prompter(), [this] { FillLayoutPage(); });
+    }
+}
+
+void frm财务凭证打印::FillLayoutPage()
+{
+    const PaymentFillResult r = fillPaymentPage(m_session.db(), *m_page, m_forms.at(m_current - 1));
+    m_linesNotShown = r.linesNotShown;
+    paper()->show(m_page.get());
+    if (m_linesNotShown > 0) {
+        m_session.prompter().message(
+            QStringLiteral("本报销单还有 %1 行明细超出凭证的行数, 没有显示, 本凭证不能打印!")
+                .arg(m_linesNotShown),
+            QStringLiteral("系统提示"), MsgIcon::Information);
+    }
+}
+
+void frm财务凭证打印::pageButtonClicked(int index)
+{
+    const int n = static_cast<int>(m_forms.size());
+    const int c = steppedPage(index, m_current, n);
+    if (c == 0) {
+        return;
+    }
+    m_current = c;
+    pageLabel()->setText(QStringLiteral("第 %1 张 共 %2 张").arg(c).arg(n));
+    voucherGuarded(m_session.prompter(), [this] { FillLayoutPage(); });
+}
+
+void frm财务凭证打印::printPage()
+{
+    if (!m_page) {
+        return;
+    }
+    if (m_linesNotShown > 0) {
+        m_session.prompter().message(
+            QStringLiteral("本报销单还有 %1 行明细超出凭证的行数, 没有显示, 本凭证不能打印!")
+                .arg(m_linesNotShown),
+            QStringLiteral("系统提示"), MsgIcon::Information);
+        return;
+    }
+    printVoucher(*m_page);
+}
+
+void frm财务凭证打印::Image1_Click()
+{
+    if (m_page && m_page->iconVisible) {
+        openAttachmentReview(m_session, m_page->iconLineId, this);
+    }
+}
+
+void registerVoucherWindows(WindowRegistry &)
+{
+    setPaymentVoucherOpener(
+        [](Session &session, const PaymentVoucherRequest &request, QWidget *parent) {
+            frm财务凭证打印 w(session, request, parent);
+            w.exec();
+        });
+}
+
+} // namespace fin

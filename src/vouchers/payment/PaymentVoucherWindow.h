@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PaymentVoucher.h"
+
+#include "app/VoucherHandOff.h"
+#include "vouchers/layout/VoucherFrame.h"
+
+namespace fin {
+
+class WindowRegistry;
+
+// 财务凭证打印: one payment voucher page per reimbursement form.
+// No Q_OBJECT: moc cannot read the Chinese class name.
+class frm财务凭证打印 : public VoucherFrame
+{
+public:
+    frm财务凭证打印(Session &session, PaymentVoucherRequest request, QWidget *parent = nullptr);
+
+    int currentPage() const { return m_current; }
+    const QList<qint64> &forms() const { return m_forms; }
+    const VoucherPage *page() const { return m_page.get(); }
+    void Image1_Click();
+
+protected:
+    void activate() override;
+    void pageButtonClicked(int index) override;
+    void printPage() override;
+
+private:
+    void FillLayoutPage();
+
+    PaymentVoucherRequest m_request;
+    std::unique_ptr<VoucherPage> m_page;
+    QList<qint64> m_forms;
+    int m_current = 0;
+    int m_linesNotShown = 0;
+};
+
+// Registers the payment voucher window where the reimbursement windows open it.
+void registerVoucherWindows(WindowRegistry &registry);
+
+} // namespace fin

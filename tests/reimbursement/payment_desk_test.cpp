@@ -1,0 +1,411 @@
+#include "ReimbursementFixture.h"
+#include "support/FailingDatabase.h"
+
+#include <QSqlRecord>
+
+#include <thread>
+
+namespace fin {
+namespace {
+
+const QDate kToday(2024, 1, 15);
+const QDateTime kPayTime(QDate(2024, 1, 15), QTime(14, 22, 33));
+
+class PaymentDeskTest : public test::ReimbursementTest
+{
+protected:
+    QStringList pendingNumbers(PayMethod m, const QString &dept = {}, const QDate &cutOff = kToday)
+    {
+        QStringList out;
+        for (const PendingForm &f : loadPendingForms(db(), m, dept, cutOff)) {
+            out << f.number;
+        }
+        return out;
+    }
+
+    // Every table the posting, numbering and return write, as text.
+    QString snapshot()
+    {
+        QString out;
+        for (const char *sql :
+             {"SELECT 报销单ID, 凭证编号, 凭证流水号, 报销支付单编号, 财务支付确认日期, 出纳退回, "
+              "出纳退回原因 "
+              "FROM 报销单表 ORDER BY 报销单ID",
+              "SELECT 报销支付单编号, 流水号, 金额 FROM 报销支付确认单 ORDER BY ID",
+              "SELECT 报销支付单编号, 凭证编号, 金额 FROM 报销支付确认清单 ORDER BY ID",
+              "SELECT 支付确认单编号 FROM 合同付款记录 ORDER BY ID"}) {
+            QSqlQuery q = db().query(QString::fromUtf8(sql));
+            while (q.next()) {
+                for (int i = 0; i < q.record().count(); ++i) {
+                    out += variantToText(q.value(i)) + QLatin1Char('|');
+                }
+                out += QLatin1Char('\n');
+            }
+        }
+        return out;
+    }
+};
+
+TEST_P(PaymentDeskTest, PendingListsFollowTheStatesOfAForm)
+{
+    auto lined = [&](const Form &f) {
+        const qint64 id = addForm(f);
+        addLine(id, QStringLiteral("100"), QStringLiteral("6"));
+        return id;
+    };
+    lined({QStringLiteral("C1")});
+    addForm({QStringLiteral("C2-nolines"), QStringLiteral("现金"), QStringLiteral("12")});
+    lined({QStringLiteral("C3-late"), QStringLiteral("现金"), QStringLiteral("11"),
+           QDate(2024, 1, 16)});
+    lined({QStringLiteral("C4-cutoffday"), QStringLiteral("现金"), QStringLiteral("11"), kToday});
+    Form unapproved{QStringLiteral("C5-unapproved")};
+    unapproved.approved = false;
+    lined(unapproved);
+    Form returned{QStringLiteral("C6-returned")};
+    returned.returned = 1;
+    lined(returned);
+    Form generated{QStringLiteral("N2-generated"), QStringLiteral("银行-网上银行")};
+    generated.type = QStringLiteral("分摊自动生成");
+    lined(generated);
+    lined({QStringLiteral("N1"), QStringLiteral("银行-网上银行")});
+    addForm({QStringLiteral("N3-nolines"), QStringLiteral("银行-网上银行")});
+    lined({QStringLiteral("N4-late"), QStringLiteral("银行-网上银行"), QStringLiteral("11"),
+           QDate(2024, 2, 1)});
+    lined({QStringLiteral("K1-late-cheque"), QStringLiteral("银行--支票"), QStringLiteral("11"),
+           QDate(2024, 3, 1)});
+    lined({QStringLiteral("K2-onehyphen"), QStringLiteral("银行-支票")});
+    lined({QStringLiteral("C7-nodept"), QStringLiteral("现金"), QStringLiteral("99")});
+    const qint64 paid =
+        lined({QStringLiteral("C8-paid"), QStringLiteral("现金"), QStringLiteral("12")});
+    db().execute(QStringLiteral("UPDATE 报销单表 SET 财务支付确认日期 = ? WHERE 报销单ID = ?"),
+                 {QDateTime(kToday, QTime(0, 0)), paid});
+
+    EXPECT_EQ(pendingNumbers(PayMethod::Cash).join(','), "C1,C2-nolines,C4-cutoffday");
+    EXPECT_EQ(pendingNumbers(PayMethod::Cash, QStringLiteral("12")).join(','), "C2-nolines");
+    EXPECT_EQ(pendingNumbers(PayMethod::Online).join(','), "N1");
+    EXPECT_EQ(pendingNumbers(PayMethod::Cheque).join(','), "K1-late-cheque");
+
+    const PendingForm nolines =
+        loadPendingForms(db(), PayMethod::Cash, QStringLiteral("12"), kToday)[0];
+    EXPECT_EQ(nolines.total().toText(), "0.00");
+    EXPECT_EQ(nolines.summary, "");
+}
+
+TEST_P(PaymentDeskTest, ListSumsAmountAndTaxAndShowsTheFirstLinesSummary)
+{
+    const qint64 id = addForm({QStringLiteral("C1")});
+    addLine(id, QStringLiteral("100"), QStringLiteral("6"), QStringLiteral("第一行"));
+    addLine(id, QStringLiteral("50.5"), {}, QStringLiteral("第二行"));
+    const auto forms = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].amount.toText(), "150.50");
+    EXPECT_EQ(forms[0].tax.toText(), "6.00");
+    EXPECT_EQ(forms[0].total().toText(), "156.50");
+    EXPECT_EQ(forms[0].summary, "第一行");
+}
+
+TEST_P(PaymentDeskTest, SlipAndVoucherNumbersKeepEveryDigit)
+{
+    EXPECT_EQ(slipNumber(PayMethod::Cash, 2009, 12), "现金-2009-00012");
+    EXPECT_EQ(slipNumber(PayMethod::Online, 2010, 1), "网上银行-2010-00001");
+    EXPECT_EQ(slipNumber(PayMethod::Cheque, 2011, 100000), "支票-2011-100000");
+    EXPECT_EQ(voucherNumber(QDate(2024, 1, 9), 42), "o202401000042");
+    EXPECT_EQ(voucherNumber(QDate(2024, 2, 1), 1000000), "o2024021000000");
+}
+
+TEST_P(PaymentDeskTest, PostingPaysPlainContractAndAllocationFormsRowByRow)
+{
+    Form plain{QStringLiteral("BX-1")};
+    plain.voucher = QStringLiteral("o202401000001");
+    plain.bank = QStringLiteral("工商银行");
+    plain.card = QStringLiteral("6222");
+    const qint64 a = addForm(plain);
+    addLine(a, QStringLiteral("100"), QStringLiteral("6"));
+    addLine(a, QStringLiteral("0.5"), {});
+
+    Form contract{QStringLiteral("BX-2")};
+    contract.type = QStringLiteral("合同付款");
+    contract.voucher = QStringLiteral("o202401000002");
+    contract.claimant.clear();
+    const qint64 b = addForm(contract);
+    addLine(b, QStringLiteral("2000"), QStringLiteral("120"));
+    db().execute(
+        QStringLiteral("INSERT INTO 合同付款记录 (合同编号, 凭证编号) VALUES ('HT-1', 'BX-2')"));
+    db().execute(
+        QStringLiteral("INSERT INTO 合同付款记录 (合同编号, 凭证编号) VALUES ('HT-2', 'BX-9')"));
+
+    Form sheet{QStringLiteral("BX-3")};
+    sheet.voucher = QStringLiteral("o202401000003");
+    const qint64 c = addForm(sheet);
+    addLine(c, QStringLiteral("300"), {});
+    Form gen{QStringLiteral("BX-3a")};
+    gen.type = QStringLiteral("分摊自动生成");
+    const qint64 g1 = addForm(gen);
+    gen.number = QStringLiteral("BX-3b");
+    const qint64 g2 = addForm(gen);
+    db().execute(QStringLiteral("INSERT INTO 分摊单表 (分摊单编号, 报销单ID) VALUES ('FT-1', ?)"),
+                 {c});
+    db().execute(QStringLiteral(
+        "INSERT INTO 分摊单明细表 (分摊单编号, 报销单编号) VALUES ('FT-1', 'BX-3a')"));
+    db().execute(QStringLiteral(
+        "INSERT INTO 分摊单明细表 (分摊单编号, 报销单编号) VALUES ('FT-1', 'BX-3b')"));
+    // A generated form paid earlier keeps its own slip.
+    db().execute(QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = '现金-2023-00009',"
+                                " 财务支付确认日期 = ? WHERE 报销单ID = ?"),
+                 {QDateTime(QDate(2023, 5, 1), QTime(0, 0)), g2});
+
+    const PostedSlip slip = postPayment(db(), cashier(), PayMethod::Cash, {a, b, c},
+                                        QDateTime(QDate(2023, 12, 30), QTime(9, 0)), kToday);
+    EXPECT_EQ(slip.number, "现金-2023-00001");
+    EXPECT_EQ(slip.total.toText(), "2526.50");
+
+    QSqlQuery s =
+        db().query(QStringLiteral("SELECT 报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额"
+                                  " FROM 报销支付确认单"));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value(1).toInt(), 1);
+    EXPECT_EQ(variantToDateTime(s.value(2)), QDateTime(QDate(2023, 12, 30), QTime(9, 0)));
+    EXPECT_EQ(s.value(3).toString(), "李丽");
+    EXPECT_EQ(s.value(4).toString(), "现金");
+    EXPECT_EQ(Money::fromVariant(s.value(5)).toText(), "2526.50");
+    EXPECT_FALSE(s.next());
+
+    QSqlQuery l = db().query(QStringLiteral("SELECT 凭证编号, 银行, 卡号, 姓名, 单位, 金额"
+                                            " FROM 报销支付确认清单 ORDER BY ID"));
+    QStringList lines;
+    while (l.next()) {
+        QStringList cells;
+        for (int i = 0; i < 5; ++i) {
+            cells << (l.value(i).isNull() ? QStringLiteral("<null>") : l.value(i).toString());
+        }
+        cells << Money::fromVariant(l.value(5)).toText();
+        lines << cells.join('|');
+    }
+    EXPECT_EQ(lines, (QStringList{"o202401000001|工商银行|6222|赵磊|<null>|106.50",
+                                  "o202401000002|<null>|<null>||<null>|2120.00",
+                                  "o202401000003|<null>|<null>|赵磊|<null>|300.00"}));
+
+    for (qint64 id : {a, b, c, g1}) {
+        EXPECT_EQ(formValue(id, QStringLiteral("报销支付单编号")).toString(), slip.number);
+        EXPECT_EQ(variantToDate(formValue(id, QStringLiteral("财务支付确认日期"))), kToday);
+    }
+    EXPECT_EQ(formValue(g2, QStringLiteral("报销支付单编号")).toString(), "现金-2023-00009");
+    EXPECT_EQ(db().scalar(QStringLiteral(
+                              "SELECT 支付确认单编号 FROM 合同付款记录 WHERE 合同编号 = 'HT-1'"))
+                  .toString(),
+              slip.number);
+    EXPECT_TRUE(db().scalar(QStringLiteral(
+                                "SELECT 支付确认单编号 FROM 合同付款记录 WHERE 合同编号 = 'HT-2'"))
+                    .isNull());
+
+    // Paying the same form again is refused and leaves nothing.
+    const QString before = snapshot();
+    try {
+        postPayment(db(), cashier(), PayMethod::Cash, {a}, kPayTime, kToday);
+        FAIL() << "paid twice";
+    } catch (const FormNoLongerPending &e) {
+        EXPECT_EQ(e.formNumber(), "BX-1");
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(PaymentDeskTest, SlipSerialsRunPerMethodAndYearAndSkipTakenNumbers)
+{
+    auto pay = [&](PayMethod m, const QString &method, const QDateTime &when) {
+        Form f{QStringLiteral("F%1").arg(count(QStringLiteral("报销单表")))};
+        f.method = method;
+        f.voucher = QStringLiteral("o2024010000%1").arg(count(QStringLiteral("报销单表")) + 10);
+        const qint64 id = addForm(f);
+        addLine(id, QStringLiteral("1"), {});
+        return postPayment(db(), cashier(), m, {id}, when, kToday).number;
+    };
+    EXPECT_EQ(pay(PayMethod::Cheque, "银行--支票", kPayTime), "支票-2024-00001");
+    EXPECT_EQ(pay(PayMethod::Cheque, "银行--支票", kPayTime), "支票-2024-00002");
+    EXPECT_EQ(pay(PayMethod::Cash, "现金", kPayTime), "现金-2024-00001");
+    EXPECT_EQ(pay(PayMethod::Cheque, "银行--支票", kPayTime.addYears(1)), "支票-2025-00001");
+    // A slip stored under a number its serial does not give: the probe steps over it.
+    db().execute(
+        QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 支付方式)"
+                       " VALUES ('网上银行-2024-00001', 0, ?, '网上银行')"),
+        {kPayTime});
+    EXPECT_EQ(pay(PayMethod::Online, "银行-网上银行", kPayTime), "网上银行-2024-00002");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 流水号 FROM 报销支付确认单 WHERE 报销支付单编号 = "
+                                         "'网上银行-2024-00002'"))
+                  .toInt(),
+              2);
+}
+
+TEST_P(PaymentDeskTest, CashAndOnlinePaymentNeedAVoucherNumberChequeDoesNot)
+{
+    const qint64 cash = addForm({QStringLiteral("C1")});
+    addLine(cash, QStringLiteral("5"), {});
+    EXPECT_THROW(postPayment(db(), cashier(), PayMethod::Cash, {cash}, kPayTime, kToday),
+                 FormNoLongerPending);
+    EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
+
+    Form cheque{QStringLiteral("K1"), QStringLiteral("银行--支票")};
+    const qint64 k = addForm(cheque);
+    addLine(k, QStringLiteral("5"), {});
+    const PostedSlip slip = postPayment(db(), cashier(), PayMethod::Cheque, {k}, kPayTime, kToday);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 凭证编号 FROM 报销支付确认清单")).isNull());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 单位 FROM 报销支付确认清单")).isNull());
+    EXPECT_EQ(slip.lines, 1);
+}
+
+TEST_P(PaymentDeskTest, APostWithoutTheRightIsRefused)
+{
+    Form f{QStringLiteral("C1")};
+    f.voucher = QStringLiteral("o202401000001");
+    const qint64 id = addForm(f);
+    CashierContext other{QStringLiteral("赵磊"), QStringLiteral("SF11"), false};
+    EXPECT_THROW(postPayment(db(), other, PayMethod::Cash, {id}, kPayTime, kToday), NoPaymentRight);
+    EXPECT_THROW(numberVouchers(db(), other, {id}, kToday), NoPaymentRight);
+    EXPECT_THROW(returnForm(db(), other, id, QStringLiteral("x"), kToday), NoPaymentRight);
+    EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
+}
+
+TEST_P(PaymentDeskTest, AFailureAtAnyStatementLeavesNothing)
+{
+    Form plain{QStringLiteral("BX-1")};
+    plain.voucher = QStringLiteral("o202401000001");
+    const qint64 a = addForm(plain);
+    addLine(a, QStringLiteral("100"), {});
+    Form contract{QStringLiteral("BX-2")};
+    contract.type = QStringLiteral("合同付款");
+    contract.voucher = QStringLiteral("o202401000002");
+    const qint64 b = addForm(contract);
+    addLine(b, QStringLiteral("10"), {});
+    db().execute(QStringLiteral("INSERT INTO 合同付款记录 (凭证编号) VALUES ('BX-2')"));
+    const qint64 c = addForm({QStringLiteral("BX-3")});
+    addLine(c, QStringLiteral("1"), {});
+    const QString before = snapshot();
+
+    using Step = std::function<void(Database &)>;
+    const std::vector<std::pair<const char *, Step>> steps{
+        {"posting",
+         [&](Database &d) {
+             postPayment(d, cashier(), PayMethod::Cash, {a, b}, kPayTime, kToday);
+         }},
+        {"numbering",
+         [&](Database &d) {
+             numberVouchers(d, cashier(), {c, a}, kToday);
+         }},
+        {"return", [&](Database &d) { returnForm(d, cashier(), c, QStringLiteral("x"), kToday); }}};
+    for (const auto &[name, step] : steps) {
+        int k = 1;
+        for (;; ++k) {
+            test::FailingDatabase failing(db(), k);
+            try {
+                step(failing);
+            } catch (const DbError &) {
+                EXPECT_EQ(snapshot(), before) << name << " failing at statement " << k;
+                continue;
+            }
+            break;
+        }
+        EXPECT_GT(k, 2) << name; // the right check and at least one write
+        EXPECT_NE(snapshot(), before) << name;
+        // Undo the step so the next one starts from the same rows.
+        db().execute(QStringLiteral("DELETE FROM 报销支付确认单"));
+        db().execute(QStringLiteral("DELETE FROM 报销支付确认清单"));
+        db().execute(QStringLiteral("UPDATE 合同付款记录 SET 支付确认单编号 = NULL"));
+        db().execute(
+            QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = NULL, 财务支付确认日期 = NULL,"
+                           " 出纳退回 = 0, 出纳退回原因 = NULL, 出纳 = NULL, 出纳退回日期 = NULL"));
+        db().execute(
+            QStringLiteral(
+                "UPDATE 报销单表 SET 凭证编号 = NULL, 凭证流水号 = NULL WHERE 报销单ID = ?"),
+            {c});
+        ASSERT_EQ(snapshot(), before);
+    }
+}
+
+TEST_P(PaymentDeskTest, VoucherNumbersFollowTheGreatestSerialAndSkipTakenNumbers)
+{
+    Form f{QStringLiteral("A")};
+    const qint64 a = addForm(f);
+    f.number = QStringLiteral("B");
+    f.voucher = QStringLiteral("o202312000041");
+    const qint64 b = addForm(f);
+    db().execute(QStringLiteral("UPDATE 报销单表 SET 凭证流水号 = 41 WHERE 报销单ID = ?"), {b});
+    f.number = QStringLiteral("C");
+    f.voucher = QStringLiteral("o202401000042"); // taken, without a serial
+    addForm(f);
+    f.number = QStringLiteral("D");
+    f.voucher.clear();
+    const qint64 d = addForm(f);
+
+    const auto numbered = numberVouchers(db(), cashier(), {a, b, d}, kToday);
+    ASSERT_EQ(numbered.size(), 3u);
+    EXPECT_EQ(numbered[0].voucherNo, "o202401000043");
+    EXPECT_TRUE(numbered[0].numberedHere);
+    EXPECT_EQ(numbered[1].voucherNo, "o202312000041");
+    EXPECT_FALSE(numbered[1].numberedHere);
+    EXPECT_EQ(numbered[2].voucherNo, "o202401000044");
+    EXPECT_EQ(formValue(d, QStringLiteral("凭证流水号")).toInt(), 44);
+
+    // First ever number, and a month change continuing the serial.
+    db().execute(QStringLiteral("UPDATE 报销单表 SET 凭证编号 = NULL, 凭证流水号 = NULL"));
+    EXPECT_EQ(numberVouchers(db(), cashier(), {a}, kToday)[0].voucherNo, "o202401000001");
+    EXPECT_EQ(numberVouchers(db(), cashier(), {d}, QDate(2024, 2, 1))[0].voucherNo,
+              "o202402000002");
+}
+
+TEST_P(PaymentDeskTest, ReturnStoresTheReasonAsTypedOnce)
+{
+    const qint64 id = addForm({QStringLiteral("A")});
+    const QString reason = QStringLiteral("发票'抬头\"有误'); DROP TABLE 报销单表; --");
+    EXPECT_TRUE(returnForm(db(), cashier(), id, reason, kToday));
+    EXPECT_EQ(formValue(id, QStringLiteral("出纳退回原因")).toString(), reason);
+    EXPECT_EQ(formValue(id, QStringLiteral("出纳")).toString(), "李丽");
+    EXPECT_EQ(formValue(id, QStringLiteral("出纳退回")).toInt(), 1);
+    EXPECT_EQ(variantToDate(formValue(id, QStringLiteral("出纳退回日期"))), kToday);
+    EXPECT_FALSE(returnForm(db(), cashier(), id, QStringLiteral("again"), kToday));
+    EXPECT_EQ(formValue(id, QStringLiteral("出纳退回原因")).toString(), reason);
+}
+
+TEST_P(PaymentDeskTest, TwoDesksPayingOneFormOneWinsOneRollsBack)
+{
+    if (GetParam() != test::Kind::Postgres) {
+        GTEST_SKIP() << "two connections at once on the server";
+    }
+    Form f{QStringLiteral("A")};
+    f.voucher = QStringLiteral("o202401000001");
+    const qint64 id = addForm(f);
+    addLine(id, QStringLiteral("10"), {});
+    Form g{QStringLiteral("B")};
+    const qint64 other = addForm(g);
+
+    std::atomic<int> wins{0}, refused{0}, ready{0};
+    std::vector<QString> numbers(2);
+    std::vector<std::thread> desks;
+    for (int i = 0; i < 2; ++i) {
+        desks.emplace_back([&, i] {
+            try {
+                auto conn = scratch().connect();
+                ++ready;
+                while (ready < 2) {
+                    std::this_thread::yield();
+                }
+                numbers[i] = numberVouchers(*conn, cashier(), {other}, kToday)[0].voucherNo;
+                postPayment(*conn, cashier(), PayMethod::Cash, {id}, kPayTime, kToday);
+                ++wins;
+            } catch (const FormNoLongerPending &) {
+                ++refused;
+            }
+        });
+    }
+    for (auto &t : desks) {
+        t.join();
+    }
+    EXPECT_EQ(wins.load(), 1);
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 1);
+    EXPECT_EQ(count(QStringLiteral("报销支付确认清单")), 1);
+    EXPECT_EQ(numbers[0], numbers[1]); // numbered once, kept by the other desk
+}
+
+FIN_DB_TEST_SUITE(PaymentDeskTest);
+
+} // namespace
+} // namespace fin

@@ -1,0 +1,153 @@
+#include "db/Schema.h"
+#include "platform/FlexGrid.h"
+#include "reimbursement/PaymentWindow.h"
+#include "support/TestSession.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fin;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 6, 15), QTime(9, 30));
+
+// The demo database made on the test's day, the cashier CW02 logged in.
+struct Desk : test::TestSession
+{
+    Desk()
+        : TestSession(kNow)
+    {
+        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
+                             dir.filePath(QStringLiteral("demo.db"));
+        auto db = Database::open(conn);
+        createSchema(*db);
+        loadDemoData(*db, kNow.date());
+        session.setDatabase(std::move(db), conn);
+        LoginContext &login = session.login();
+        login.UserCode = QStringLiteral("1002");
+        login.UserName = QStringLiteral("李丽");
+        login.DeptName = QStringLiteral("财务部");
+        login.PostCode = QStringLiteral("CW02");
+        login.PostName = QStringLiteral("出纳");
+    }
+    ~Desk() { session.setDatabase(nullptr, {}); }
+
+    QTemporaryDir dir;
+};
+
+template<typename T> T *control(QWidget &w, const char *name)
+{
+    return w.findChild<T *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class PaymentWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The cashier lists every department's cash forms, numbers a voucher, pays
+    // two forms under a new slip, writes its bank file, returns a form and
+    // looks at a form's lines.
+    void paysNumbersReturnsAndShowsLines()
+    {
+        Desk d;
+        QPointer<frm报销支付确认> w = new frm报销支付确认(d.session, nullptr);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto &cash = w->tab(0);
+
+        // Refresh without a department asks for one.
+        control<QPushButton>(*w, "Command12")->click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("请选择部门"));
+        w->allDepartments()->click();
+        control<QPushButton>(*w, "Command12")->click();
+        QCOMPARE(cash.grid->rows(), 6);
+        QCOMPARE(cash.grid->textMatrix(1, 16), QStringLiteral("BX-0101"));
+        QCOMPARE(cash.grid->textMatrix(2, 3), QString());
+        QCOMPARE(cash.grid->textMatrix(4, 9), QStringLiteral("0.00")); // the form without lines
+        QCOMPARE(cash.totalLabel->text(), QStringLiteral("合计未支付金额：3166.43"));
+        QCOMPARE(cash.selected->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->tab(2).grid->rows(), 4); // generated allocation forms are not listed
+
+        // An unnumbered form cannot be ticked for payment; numbering it first.
+        w->Grid_Click(0, 2, frm报销支付确认::Pay);
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("凭证未打印，不能做支付处理"));
+        w->Grid_Click(0, 2, frm报销支付确认::Print);
+        d.prompter.answer({true});
+        cash.voucherButton->click();
+        QCOMPARE(cash.grid->textMatrix(2, 3), QStringLiteral("o202606000013"));
+        QCOMPARE(d.prompter.lastText(),
+                 QStringLiteral("凭证编号已生成；财务凭证打印功能尚未提供。"));
+
+        w->Grid_Click(0, 1, frm报销支付确认::Pay);
+        w->Grid_Click(0, 2, frm报销支付确认::Pay);
+        QCOMPARE(cash.selected->text(), QStringLiteral("1408.43"));
+        w->Grid_Click(0, 2, frm报销支付确认::Pay);
+        w->Grid_Click(0, 2, frm报销支付确认::Pay);
+        QCOMPARE(cash.selected->text(), QStringLiteral("1408.43"));
+
+        QVERIFY(!cash.fileButton->isEnabled());
+        cash.confirmButton->click();
+        QCOMPARE(
+            d.prompter.lastText(),
+            QStringLiteral("已支付 2 张报销单，支付确认单编号：现金-2026-00003，金额：1408.43"));
+        QCOMPARE(cash.grid->rows(), 4);
+        QCOMPARE(cash.selected->text(), QStringLiteral("0"));
+        QCOMPARE(cash.lastSlip, QStringLiteral("现金-2026-00003"));
+
+        cash.fileButton->click();
+        QCOMPARE(d.shell.opened.size(), 1);
+        QVERIFY(
+            d.shell.opened[0].endsWith(QStringLiteral("现金_20260615093000_现金-2026-00003.TXT")));
+        QFile file(d.shell.opened[0]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("1408.43|6222 0210 0100 1101|6222021001112233445|") +
+                     QStringEncoder("GBK").encode(QStringLiteral("赵磊|上海分行|GRHH00310\r\n")));
+
+        // One record: both forms pay the same card.
+        // Returning the first row with a reason holding quotes.
+        w->Grid_Click(0, 1, 5);
+        QVERIFY(cash.returnButton->isEnabled());
+        cash.returnButton->click();
+        QVERIFY(w->returnPanel()->isVisible());
+        control<QPushButton>(*w, "Command18")->click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("请输入退回原因"));
+        w->reasonBox()->setPlainText(QStringLiteral("发票'抬头'有误"));
+        control<QPushButton>(*w, "Command18")->click();
+        QVERIFY(!w->returnPanel()->isVisible());
+        QCOMPARE(cash.grid->rows(), 3);
+        QCOMPARE(cash.grid->textMatrix(1, 0), QStringLiteral("1"));
+        QCOMPARE(cash.grid->textMatrix(1, 16), QStringLiteral("BX-0104"));
+        QCOMPARE(d.session.db()
+                     .scalar(QStringLiteral(
+                         "SELECT 出纳退回原因 FROM 报销单表 WHERE 报销单编号 = 'BX-0103'"))
+                     .toString(),
+                 QStringLiteral("发票'抬头'有误"));
+
+        // The lines of the online form in the detail pop-up, with their total.
+        w->Grid_DblClick(2, 1);
+        QVERIFY(w->detailPanel()->isVisible());
+        QCOMPARE(w->detailGrid()->rows(), 3);
+        QCOMPARE(w->detailGrid()->textMatrix(2, 1), QStringLiteral("合计"));
+        QCOMPARE(w->detailGrid()->textMatrix(2, 7), QStringLiteral("12720.00"));
+        delete w;
+    }
+};
+
+QTEST_MAIN(PaymentWindowTest)
+#include "payment_window_qtest.moc"

@@ -1,0 +1,178 @@
+#include "PaymentFixture.h"
+#include "VoucherWindowFixture.h"
+#include "platform/Fonts.h"
+#include "vouchers/payment/PaymentVoucherWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/WindowRegistry.h"
+
+using namespace fin;
+using Fixture = fin::test::VoucherWindowFixture;
+
+class PaymentVoucherWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Five cash forms, 9001 to 9005 (beside the demo's); 9003 has nine lines,
+    // 9004 attachments.
+    static void forms(Fixture &f)
+    {
+        test::ensureReimbursementTables(f.db());
+        f.db().execute(QStringLiteral(
+            "INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('6602', '管理费用')"));
+        for (int id = 9001; id <= 9005; ++id) {
+            f.db().execute(QStringLiteral("INSERT INTO 报销单表 (报销单ID, 报销单编号, 部门代号, "
+                                          "报销日期, 付款方式, 报销人, "
+                                          "银行卡号, 制单人, 凭证编号) VALUES (?, ?, '03', ?, "
+                                          "'现金', ?, '6222001', '李丽', ?)"),
+                           {id, QStringLiteral("BX%1").arg(id), QDate(2026, 6, id),
+                            QStringLiteral("报销人%1").arg(id), QStringLiteral("付-%1").arg(id)});
+            const int lines = id == 9003 ? 9 : 1;
+            for (int i = 1; i <= lines; ++i) {
+                f.db().execute(
+                    QStringLiteral("INSERT INTO 报销单明细 (ID, 报销单ID, 科目代号, 摘要, 金额, "
+                                   "税额) VALUES (?, ?, '6602', '差旅费', 100, 6)"),
+                    {id * 10 + i, id});
+            }
+        }
+        f.db().execute(QStringLiteral(
+            "INSERT INTO 报销附件 (ID, 报销单明细ID, 附件数量) VALUES (9001, 90041, 2)"));
+    }
+
+private slots:
+    void initTestCase() { installFontSubstitutions(); }
+
+    void pagesTheTickedFormsOfATab()
+    {
+        Fixture f;
+        forms(f);
+        qint64 reviewed = 0;
+        setAttachmentReviewOpener([&](Session &, qint64 lineId, QWidget *) { reviewed = lineId; });
+        frm财务凭证打印 w(
+            f.session,
+            {QStringLiteral("报销支付确认"), QStringLiteral("现金"), {9001, 9003, 9004}});
+        w.resize(1200, 800);
+        w.show();
+        QTRY_VERIFY(w.activated());
+        auto *label = Fixture::control<QLabel>(w, QStringLiteral("Label1"));
+        QCOMPARE(label->text(), QStringLiteral("第 1 张 共 3 张"));
+        QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号:付-9001")));
+        QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("审批:")));
+        QCOMPARE(f.prompter.entries().size(), std::size_t(0));
+
+        // Form 3 has more lines than rows: said, and its page does not print.
+        int printed = 0;
+        setVoucherPrintRunner([&](const PageDrawing &) { ++printed; });
+        Fixture::click(w, QStringLiteral("Command4(1)"));
+        QCOMPARE(label->text(), QStringLiteral("第 2 张 共 3 张"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("本报销单还有 2 行明细超出凭证的行数, 没有显示, 本凭证不能打印!"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(printed, 0);
+
+        // Form 4: the attachment icon opens its line read-only.
+        Fixture::click(w, QStringLiteral("Command4(3)"));
+        QCOMPARE(label->text(), QStringLiteral("第 3 张 共 3 张"));
+        QVERIFY(w.page()->iconVisible);
+        const QRectF icon = w.paper()->iconRect();
+        QTest::mouseClick(w.paper(), Qt::LeftButton, {}, icon.center().toPoint());
+        QCOMPARE(reviewed, qint64(90041));
+        Fixture::shot(w, QStringLiteral("payment_voucher"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(printed, 1);
+        setAttachmentReviewOpener({});
+    }
+
+    void oneFormOfASlip()
+    {
+        Fixture f;
+        forms(f);
+        frm财务凭证打印 w(f.session, {QStringLiteral("支付确认清单"), QString(), {9002}});
+        w.show();
+        QTRY_VERIFY(w.activated());
+        QVERIFY(!Fixture::control<QLabel>(w, QStringLiteral("Label1"))->isVisible());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command4(%1)").arg(i))
+                         ->isEnabled());
+        }
+        QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号:付-9002")));
+    }
+
+    void printsADemoFormAsOnScreen()
+    {
+        Fixture f;
+        const qint64 id = f.db()
+                              .scalar(QStringLiteral(
+                                  "SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = 'BX-0101'"))
+                              .toLongLong();
+        frm财务凭证打印 w(f.session, {QStringLiteral("支付确认清单"), QString(), {id}});
+        w.show();
+        QTRY_VERIFY(w.activated());
+        const QString pdf = f.dir.filePath(QStringLiteral("payment.pdf"));
+        f.choosePdf(pdf);
+        Fixture::click(w, QStringLiteral("Command2"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(f.prompter.entries().size(), std::size_t(0));
+        // The words of the screen's recording are the PDF's, at their millimetres.
+        const auto approval = Fixture::findWord(pdf, QStringLiteral("审批:财务部"));
+        QCOMPARE(approval.size(), 1);
+        QVERIFY2(std::abs(approval[0].x - 10) < 0.3, qPrintable(QString::number(approval[0].x)));
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("受")).size(), 1);
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("6222021001112233445")).size(), 1);
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("附件张数:4")).size(), 1);
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("1088.43")).size(),
+                 1); // 860 + 215.50 + 12.93
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
+            QFile::copy(pdf, qEnvironmentVariable("FINANCE_SHOTS") +
+                                 QStringLiteral("/payment_voucher.pdf"));
+        }
+    }
+
+    void noTickedFormShowsTheBareLayout()
+    {
+        Fixture f;
+        forms(f);
+        frm财务凭证打印 w(f.session,
+                          {QStringLiteral("报销支付确认"), QStringLiteral("支票支付"), {}});
+        w.show();
+        QTRY_VERIFY(w.activated());
+        QCOMPARE(Fixture::control<QLabel>(w, QStringLiteral("Label1"))->text(),
+                 QStringLiteral("第 0 张 共 0 张"));
+        Fixture::click(w, QStringLiteral("Command4(1)"));
+        QCOMPARE(w.currentPage(), 0);
+        QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号")));
+    }
+
+    void registersItsOpener()
+    {
+        WindowRegistry registry;
+        registerVoucherWindows(registry);
+        Fixture f;
+        // The opener is registered: the hand-off finds a window to open.
+        QTimer::singleShot(0, [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QStringLiteral("frm财务凭证打印")) {
+                    static_cast<QDialog *>(w)->reject();
+                }
+            }
+        });
+        QTimer::singleShot(50, [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QStringLiteral("frm财务凭证打印") && w->isVisible()) {
+                    static_cast<QDialog *>(w)->reject();
+                }
+            }
+        });
+        QVERIFY(openPaymentVoucher(f.session, {QStringLiteral("支付确认清单"), QString(), {1}},
+                                   nullptr));
+    }
+};
+
+QTEST_MAIN(PaymentVoucherWindowTest)
+#include "payment_voucher_window_qtest.moc"

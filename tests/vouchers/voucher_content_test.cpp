@@ -1,0 +1,327 @@
+// What the vouchers read: an income voucher cut into collection pages, and a
+// reimbursement form's payment page with its lines, payee and approval chain.
+#include "PaymentFixture.h"
+#include "VoucherFixtures.h"
+#include "support/TestDb.h"
+#include "vouchers/collection/CollectionVoucher.h"
+#include "vouchers/payment/PaymentVoucher.h"
+
+using namespace fin;
+using namespace fin::test;
+
+namespace {
+
+class VoucherContentTest : public DbTest
+{
+protected:
+    qint64 incomeVoucher(const QString &number, int lines)
+    {
+        const qint64 id = db().insert(
+            QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号) VALUES (?, '11')"),
+            {number}, QStringLiteral("ID"));
+        for (int i = 1; i <= lines; ++i) {
+            db().execute(
+                QStringLiteral(
+                    "INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 科目名称, 借方金额, "
+                    "贷方金额) VALUES (?, ?, '6001', '收入', NULL, ?)"),
+                {id, QStringLiteral("第%1行").arg(i), i == 3 ? QVariant() : QVariant(i)});
+        }
+        return id;
+    }
+
+    void organisation()
+    {
+        ensureReimbursementTables(db());
+        db().execute(
+            QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('03', ?)"),
+            {QStringLiteral("工程\r\n维修部")});
+        db().execute(QStringLiteral(
+            "INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('02', '财务部')"));
+        for (const auto &[no, name] : {std::pair{"2001", "甲"}, {"2002", "乙"}, {"2003", "丙"}}) {
+            db().execute(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"),
+                         {QString::fromLatin1(no), QString::fromUtf8(name)});
+        }
+        // Post P: 甲 to 2024-03-31, 乙 from 2024-03-31; Q held by 丙 now.
+        db().execute(QStringLiteral(
+                         "INSERT INTO 岗位员工new (员工代号, 岗位代号, 入岗日期, 离岗日期) VALUES "
+                         "('2001', 'P', ?, ?)"),
+                     {QDate(2023, 1, 1), QDate(2024, 3, 31)});
+        db().execute(QStringLiteral(
+                         "INSERT INTO 岗位员工new (员工代号, 岗位代号, 入岗日期, 离岗日期) VALUES "
+                         "('2002', 'P', ?, NULL)"),
+                     {QDate(2024, 3, 31)});
+        db().execute(
+            QStringLiteral(
+                "INSERT INTO 岗位员工new (员工代号, 岗位代号, 入岗日期) VALUES ('2003', 'Q', ?)"),
+            {QDate(2020, 1, 1)});
+        db().execute(QStringLiteral(
+            "INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('6602', '管理费用')"));
+        db().execute(QStringLiteral(
+            "INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('2221', '应交税费')"));
+    }
+
+    void form(qint64 id, const QString &method, const QString &dept = QStringLiteral("03"))
+    {
+        db().execute(
+            QStringLiteral(
+                "INSERT INTO 报销单表 (报销单ID, 报销单编号, 部门代号, 报销日期, 付款方式, 报销人, "
+                "银行卡号, 对方单位名称, 对方帐号, 对方银行, 制单人, 凭证编号) VALUES "
+                "(?, ?, ?, ?, ?, '张三', '6222001', '恒达公司', '95588', '工商银行', "
+                "'李丽', ?)"),
+            {id, QStringLiteral("BX%1").arg(id), dept, QDate(2024, 4, 2), method,
+             QStringLiteral("付-%1").arg(id)});
+    }
+    qint64 expense(qint64 formId, qint64 lineId, const QString &code, const QString &summary,
+                   QVariant amount, QVariant tax)
+    {
+        db().execute(QStringLiteral(
+                         "INSERT INTO 报销单明细 (ID, 报销单ID, 科目代号, 摘要, 金额, 税额) VALUES "
+                         "(?, ?, ?, ?, ?, ?)"),
+                     {lineId, formId, code, summary, amount, tax});
+        return lineId;
+    }
+    void sheets(qint64 attachmentId, qint64 lineId, int count)
+    {
+        db().execute(
+            QStringLiteral("INSERT INTO 报销附件 (ID, 报销单明细ID, 附件数量) VALUES (?, ?, ?)"),
+            {attachmentId, lineId, count});
+    }
+    void approval(qint64 formId, int step, const QVariant &date, const QString &dept,
+                  const QString &post)
+    {
+        db().execute(
+            QStringLiteral(
+                "INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) "
+                "VALUES (?, ?, ?, ?, ?)"),
+            {formId, step, date, dept, post});
+    }
+    static const PageElement &slot(const VoucherPage &page, const QString &key)
+    {
+        return page.slotTexts.at(page.lastSlot(key));
+    }
+};
+
+TEST_P(VoucherContentTest, CollectionPagesOfSevenLines)
+{
+    struct Case
+    {
+        int lines;
+        QStringList numbers;
+    };
+    const QList<Case> cases = {
+        {0, {"305-01"}},
+        {1, {"305-01"}},
+        {7, {"305-01"}},
+        {8, {"305-01", "305-02"}},
+        {14, {"305-01", "305-02"}},
+        {15, {"305-01", "305-02", "305-03"}},
+    };
+    for (const Case &c : cases) {
+        db().execute(QStringLiteral("DELETE FROM 收入凭证明细"));
+        db().execute(QStringLiteral("DELETE FROM 收入凭证"));
+        const qint64 id = incomeVoucher(QStringLiteral("305"), c.lines);
+        const auto pages = cutCollectionPages(QStringLiteral("305"), readCollectionLines(db(), id));
+        QStringList numbers;
+        for (const auto &p : pages) {
+            numbers << p.number;
+        }
+        EXPECT_EQ(numbers, c.numbers) << c.lines;
+        if (c.lines == 15) {
+            ASSERT_EQ(pages[2].lines.size(), 1u);
+            EXPECT_EQ(pages[2].lines[0].summary, QStringLiteral("第15行"));
+            // NULL amounts read as zero.
+            EXPECT_EQ(pages[0].lines[2].credit.toText(), QStringLiteral("0.00"));
+            EXPECT_EQ(pages[0].lines[0].debit.toText(), QStringLiteral("0.00"));
+        }
+    }
+    EXPECT_EQ(cutCollectionPages(QStringLiteral("12-345"), {}).front().number,
+              QStringLiteral("12-345-01"));
+}
+
+TEST_P(VoucherContentTest, PaymentPageOfAForm)
+{
+    organisation();
+    form(1, QStringLiteral("现金"));
+    expense(1, 11, QStringLiteral("6602"), QStringLiteral("差旅费"), 100, 6);
+    expense(1, 12, QStringLiteral("9999"), QStringLiteral("未知科目"), 50, 3);
+    expense(1, 13, QStringLiteral("2221"), QStringLiteral("空额"), QVariant(), QVariant());
+    sheets(1, 12, 2);
+    sheets(2, 13, 1);
+    sheets(3, 12, 1);
+    approval(1, 1, QDate(2024, 3, 31), QStringLiteral("03"), QStringLiteral("P"));
+    approval(1, 2, QDate(2024, 4, 1), QStringLiteral("99"), QStringLiteral("P"));
+    approval(1, 3, QVariant(), QStringLiteral("02"), QStringLiteral("Q"));
+
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    const PaymentFillResult r = fillPaymentPage(db(), page, 1);
+    EXPECT_TRUE(r.formFound);
+    EXPECT_EQ(r.linesNotShown, 0);
+    EXPECT_EQ(slot(page, QStringLiteral("凭证类型")).text, QStringLiteral("凭证类型:付款凭证"));
+    EXPECT_EQ(slot(page, QStringLiteral("凭证日期")).text, QStringLiteral("报销日期:2024-04-02"));
+    EXPECT_EQ(slot(page, QStringLiteral("凭证编号")).text, QStringLiteral("凭证编号:付-1"));
+    EXPECT_EQ(slot(page, QStringLiteral("核算单位")).text, QStringLiteral("核算单位:工程维修部"));
+    EXPECT_EQ(slot(page, QStringLiteral("收/付款方式")).text, QStringLiteral("付款方式:现金"));
+    EXPECT_EQ(slot(page, QStringLiteral("单位(个人)")).text, QStringLiteral("受 款 人:"));
+    EXPECT_EQ(slot(page, QStringLiteral("报销人")).text, QStringLiteral("报销人:张三"));
+    EXPECT_EQ(slot(page, QStringLiteral("制单人")).text, QStringLiteral("制单人:李丽"));
+    EXPECT_FALSE(slot(page, QStringLiteral("审批")).visible);
+    EXPECT_EQ(slot(page, QStringLiteral("摘要")).text, QStringLiteral("摘要"));
+    // Attachments: all lines summed, the icon on the lowest line with sheets.
+    const PageElement &sheet = slot(page, QStringLiteral("附件张数"));
+    EXPECT_EQ(sheet.text, QStringLiteral("附件张数:4"));
+    EXPECT_TRUE(page.iconVisible);
+    EXPECT_EQ(page.iconLineId, 12);
+    EXPECT_MM(page.iconLeft, sheet.left + sheet.width + 1);
+    EXPECT_MM(page.iconTop, 22);
+
+    // Lines in ID order; the unknown account shows its code with no name.
+    ASSERT_GE(page.rows.size(), 3u);
+    EXPECT_EQ(page.rows[1].cells[1]->text, QStringLiteral("9999"));
+    EXPECT_EQ(page.rows[1].cells[2]->text, QString());
+    const QStringList row3 = {page.rows[2].amounts[0]->text, page.rows[2].amounts[2]->text,
+                              page.rows[2].amounts[3]->text};
+    EXPECT_EQ(row3, (QStringList{"0.00", "0.00", "0.00"}));
+    EXPECT_FALSE(page.rows[2].amounts[1]); // 贷方金额 stays empty
+    EXPECT_EQ(page.totals[0].text, QStringLiteral("150.00"));
+    EXPECT_EQ(page.totals[1].text, QStringLiteral("9.00"));
+    EXPECT_EQ(page.totals[2].text, QStringLiteral("159.00"));
+    EXPECT_EQ(slot(page, QStringLiteral("合计(大写)")).text,
+              QStringLiteral("合计(大写):壹佰伍拾玖圆整"));
+
+    // Cash payee half a text height above and below the slot.
+    const double h = paperLineHeight();
+    const PageElement &payee = slot(page, QStringLiteral("单位(个人)"));
+    EXPECT_TRUE(page.cashPayee[0].visible);
+    EXPECT_EQ(page.cashPayee[0].text, QStringLiteral("张三"));
+    EXPECT_EQ(page.cashPayee[1].text, QStringLiteral("6222001"));
+    EXPECT_MM(page.cashPayee[0].left, payee.left + payee.width + 0.5);
+    EXPECT_MM(page.cashPayee[0].top, 108 - h / 2);
+    EXPECT_MM(page.cashPayee[1].top, 108 + h / 2);
+    EXPECT_FALSE(page.counterpart[0].visible);
+
+    // Approval chain from the highest approved step: on 2024-04-01 the post's
+    // new holder, on 2024-03-31 the earlier one; an unknown department is empty.
+    EXPECT_TRUE(page.approvals[0].visible);
+    EXPECT_EQ(page.approvals[0].text, QStringLiteral("审批: 乙 / 工程维修部 甲"));
+    EXPECT_MM(page.approvals[0].left, 10);
+    EXPECT_MM(page.approvals[0].top, 116);
+    EXPECT_FALSE(page.approvals[1].visible);
+
+    // Paging on to an online-banking form with one line: counterpart lines,
+    // rows below its line emptied, no icon.
+    form(2, QStringLiteral("网上银行"), QStringLiteral("77"));
+    expense(2, 21, QStringLiteral("6602"), QStringLiteral("办公用品"), 120, QVariant());
+    fillPaymentPage(db(), page, 2);
+    EXPECT_EQ(slot(page, QStringLiteral("单位(个人)")).text, QStringLiteral("对方单位:"));
+    EXPECT_EQ(slot(page, QStringLiteral("核算单位")).text, QStringLiteral("核算单位:"));
+    EXPECT_FALSE(page.cashPayee[0].visible);
+    EXPECT_EQ(page.counterpart[0].text, QStringLiteral("恒达公司"));
+    EXPECT_MM(page.counterpart[0].top, 108 - h);
+    EXPECT_MM(page.counterpart[1].top, 108);
+    EXPECT_MM(page.counterpart[2].top, 108 + h);
+    EXPECT_FALSE(page.iconVisible);
+    EXPECT_EQ(page.rows[0].amounts[3]->text, QStringLiteral("120.00"));
+    EXPECT_FALSE(page.rows[1].cells[0]->visible);
+    EXPECT_EQ(page.rows[1].amounts[0]->text, QString());
+    EXPECT_EQ(page.approvals[0].text, QStringLiteral("审批:"));
+}
+
+TEST_P(VoucherContentTest, ApprovalLinesWrapAt108AndJoinTheThird)
+{
+    organisation();
+    form(1, QStringLiteral("支票支付"));
+    // Each step: "财务部 丙" = 5 characters; joined steps grow by 3 + 5.
+    for (int i = 1; i <= 30; ++i) {
+        approval(1, i, QDate(2024, 5, 1), QStringLiteral("02"), QStringLiteral("Q"));
+    }
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    fillPaymentPage(db(), page, 1);
+    const double h = paperLineHeight();
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_TRUE(page.approvals[j].visible);
+        EXPECT_MM(page.approvals[j].top, 116 + j * h * 2.8);
+    }
+    // A line closes at the first step that makes it 108 mm or wider.
+    const QString first = page.approvals[0].text.mid(3);
+    EXPECT_GE(paperTextWidth(first), 108);
+    EXPECT_LT(paperTextWidth(first.left(first.lastIndexOf(QStringLiteral(" / ")))), 108);
+    EXPECT_TRUE(page.approvals[1].text.startsWith(QStringLiteral("财务部 丙")));
+    // All 30 steps are on the page.
+    const QString all = page.approvals[0].text + page.approvals[1].text + page.approvals[2].text;
+    EXPECT_EQ(all.count(QStringLiteral("丙")), 30);
+}
+
+TEST_P(VoucherContentTest, LinesBeyondTheTableAreCountedNotShown)
+{
+    organisation();
+    form(1, QStringLiteral("现金"));
+    for (int i = 1; i <= 9; ++i) {
+        expense(1, i, QStringLiteral("6602"), QStringLiteral("费用"), 10, 1);
+    }
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    EXPECT_EQ(paymentTableRows(*page.layout), 7);
+    const PaymentFillResult r = fillPaymentPage(db(), page, 1);
+    EXPECT_EQ(r.linesNotShown, 2);
+    EXPECT_EQ(page.rows.size(), 7u);
+    EXPECT_EQ(page.totals[2].text, QStringLiteral("99.00"));
+}
+
+TEST_P(VoucherContentTest, DisplayNamesAreBoundAndDated)
+{
+    organisation();
+    EXPECT_EQ(LookupDisplayName(db(), QStringLiteral("03"), 1), QStringLiteral("工程维修部"));
+    EXPECT_EQ(LookupDisplayName(db(), QStringLiteral("03' OR '1'='1"), 1), QString());
+    EXPECT_EQ(LookupDisplayName(db(), QStringLiteral("P"), 2, QDate(2024, 3, 31)),
+              QStringLiteral("甲"));
+    EXPECT_EQ(LookupDisplayName(db(), QStringLiteral("P"), 2, QDate(2024, 4, 1)),
+              QStringLiteral("乙"));
+    EXPECT_EQ(LookupDisplayName(db(), QStringLiteral("P"), 2, QDate(2022, 12, 31)), QString());
+    EXPECT_EQ(LookupDisplayName(db(), QStringLiteral("P"), 2), QStringLiteral("乙"));
+    EXPECT_EQ(LookupDisplayName(db(), QStringLiteral("P"), 3), QString());
+}
+
+} // namespace
+
+FIN_DB_TEST_SUITE(VoucherContentTest);
+
+namespace {
+
+class DemoVoucherTest : public DbTest
+{
+protected:
+    bool loadDemo() const override { return true; }
+
+    VoucherPage demoPage(const QString &formNumber)
+    {
+        VoucherPage page(
+            std::make_shared<VoucherLayout>(loadVoucherLayout(db(), VoucherKind::Payment)),
+            VoucherKind::Payment);
+        const qint64 id =
+            db().scalar(QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"),
+                        {formNumber})
+                .toLongLong();
+        fillPaymentPage(db(), page, id);
+        return page;
+    }
+};
+
+TEST_P(DemoVoucherTest, DemoFormsPrintTheirChainsAndSheets)
+{
+    const VoucherPage cash = demoPage(QStringLiteral("BX-0101"));
+    EXPECT_EQ(cash.layout->width, 200);
+    EXPECT_EQ(cash.slotTexts[cash.lastSlot(QStringLiteral("附件张数"))].text,
+              QStringLiteral("附件张数:4"));
+    EXPECT_TRUE(cash.iconVisible);
+    EXPECT_EQ(cash.approvals[0].text,
+              QStringLiteral("审批:财务部 王建国 / 财务部 张敏 / 翠湖花园管理处 陈志强"));
+    // 工程主管 changed holder between the two forms' approvals.
+    EXPECT_TRUE(demoPage(QStringLiteral("BX-0201"))
+                    .approvals[0]
+                    .text.endsWith(QStringLiteral("工程部 马骏")));
+    EXPECT_EQ(demoPage(QStringLiteral("BX-0305")).approvals[0].text,
+              QStringLiteral("审批:财务部 王建国 / 工程部 黄蕾"));
+}
+
+} // namespace
+
+FIN_DB_TEST_SUITE(DemoVoucherTest);
