@@ -197,6 +197,33 @@ void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)
     }
 }
 
+void StretchGridColumns(FlexGrid &grid, int first, int last, int trim)
+{
+    const int cols = grid.cols();
+    if (first < 0 || last < first || last >= cols) {
+        return;
+    }
+    double sum = 0;
+    for (int c = 0; c < cols; ++c) {
+        sum += grid.colWidth(c);
+    }
+    const double width = static_cast<double>(grid.width()) * FlexGrid::TwipsPerPixel;
+    if (width <= sum) {
+        return;
+    }
+    double free = width;
+    for (int c = 0; c < first; ++c) {
+        free -= grid.colWidth(c);
+    }
+    for (int c = last + 1; c < cols; ++c) {
+        free -= grid.colWidth(c);
+    }
+    const double share = free / (last - first + 1);
+    for (int c = first; c <= last; ++c) {
+        grid.setColWidth(c, static_cast<int>(std::nearbyint(share - trim)));
+    }
+}
+
 void wheelStep(FlexGrid &grid, int distance)
 {
     const int top = grid.topRow();

@@ -28,6 +28,13 @@ void RemoveMinMaxButtons(QWidget *window);
 // text (heading rows included) plus 90 twips, measured in measuringWindow's font.
 void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow);
 
+// Shares the grid's free width among columns first..last: when the grid is
+// wider than all its columns together, each of them becomes (the grid's width
+// less the columns before first and after last) / (last - first + 1) - trim
+// twips, rounded to the twip (halves to even). A grid narrower than its columns
+// keeps them (it scrolls).
+void StretchGridColumns(FlexGrid &grid, int first, int last, int trim = 40);
+
 // Lets the mouse wheel move the grid one row per wheel step (an event filter,
 // installed once per grid). Unhooking gives the grid its own wheel scrolling back.
 void HookWheel(FlexGrid &grid);
