@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "receipts/queries/QueryWindows.h"
 #include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char **argv)
     fin::WindowRegistry registry;
     fin::registerReceiptSettingsWindows(registry);
     fin::registerRequisitionWindows(registry);
+    fin::registerReceiptQueryWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
         fin::frmLogin login(session);
