@@ -4,6 +4,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/Prompter.h"
 #include "platform/TextRules.h"
+#include "receipts/requisition/GridWidths.h"
 #include "receipts/settings/DepartmentTree.h"
 #include "report/ExportWindow.h"
 
@@ -188,7 +189,7 @@ frm管理处现有票据查询::frm管理处现有票据查询(Session &session,
     setObjectName(QStringLiteral("frm管理处现有票据查询"));
     setWindowTitle(QStringLiteral("管理处现有票据查询"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(820, 520);
+    setMinimumSize(780, 480);
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -233,6 +234,7 @@ void frm管理处现有票据查询::Form_Load()
         Combo1->setCurrentIndex(-1);
     });
     MSFlexGrid2->setColWidth(MSFlexGrid2->cols() - 1, 0);
+    MSFlexGrid2->clearSelection();
 }
 
 void frm管理处现有票据查询::Combo1_Click()
@@ -249,18 +251,9 @@ void frm管理处现有票据查询::Combo1_Click()
         }
         MSFlexGrid2->setDataRows(std::move(rows));
         MSFlexGrid2->clearSelection();
-        // Columns only widen to their new cells; the hidden one stays hidden.
-        const QFontMetrics metrics(font());
-        for (int r = 1; r < MSFlexGrid2->rows(); ++r) {
-            for (int c = 0; c <= 6; ++c) {
-                const int wanted = metrics.horizontalAdvance(MSFlexGrid2->textMatrix(r, c)) *
-                                       FlexGrid::TwipsPerPixel +
-                                   90;
-                if (wanted > MSFlexGrid2->colWidth(c)) {
-                    MSFlexGrid2->setColWidth(c, wanted);
-                }
-            }
-        }
+        // Columns only widen to their texts; the eighth stays hidden.
+        widenColumnsToText(*MSFlexGrid2, 90);
+        MSFlexGrid2->setColWidth(MSFlexGrid2->cols() - 1, 0);
     });
 }
 
@@ -286,7 +279,7 @@ frm票据使用查询::frm票据使用查询(Session &session, QWidget *parent)
     setObjectName(QStringLiteral("frm票据使用查询"));
     setWindowTitle(QStringLiteral("票据使用查询"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(460, 420);
+    setMinimumSize(460, 400);
 
     auto *layout = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
@@ -614,16 +607,9 @@ void frm部门票据领用汇总::Command4_Click()
         setGridColumns(*MSFlexGrid1, headings, {FlexGrid::LeftCenter, FlexGrid::LeftCenter});
         MSFlexGrid1->setDataRows(std::move(rows));
         MSFlexGrid1->clearSelection();
-        // The number and name columns show their whole texts.
-        const QFontMetrics metrics(MSFlexGrid1->font());
-        for (int c = 0; c < 2; ++c) {
-            for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-                const int wanted = metrics.horizontalAdvance(MSFlexGrid1->textMatrix(r, c)) *
-                                       FlexGrid::TwipsPerPixel +
-                                   240;
-                MSFlexGrid1->setColWidth(c, std::max(MSFlexGrid1->colWidth(c), wanted));
-            }
-        }
+        // Every column shows its whole texts; the type columns then share the
+        // width left over.
+        widenColumnsToText(*MSFlexGrid1, 90);
         StretchGridColumns(*MSFlexGrid1, 2, MSFlexGrid1->cols() - 1, 200);
     });
     if (done) {
