@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "receipts/queries/QueryWindows.h"
 #include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
 #include "receipts/stockin/StockInWindows.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
     fin::registerWriteOffWindows(registry);
     fin::registerReimbursementWindows(registry);
     fin::registerVoucherWindows(registry);
+    fin::registerReceiptQueryWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
         fin::frmLogin login(session);

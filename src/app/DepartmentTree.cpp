@@ -81,11 +81,14 @@ std::vector<DepartmentTreeEntry> loadDepartmentEntries(Database &db, DepartmentO
         " ORDER BY 职能部门编号, 起始日期, COALESCE(上级部门编号, '')"));
     const QHash<QString, QString> parents = latestParents(links, 0, 1);
 
-    const QString orderBy = order == DepartmentOrder::DisplaySerial
-                                ? QStringLiteral(" ORDER BY 序号, 职能部门编号")
-                            : order == DepartmentOrder::DisplayPosition
-                                ? QStringLiteral(" ORDER BY 显示协调位置, 职能部门编号")
-                                : QStringLiteral(" ORDER BY 职能部门编号");
+    QString orderBy = QStringLiteral(" ORDER BY 职能部门编号");
+    if (order == DepartmentOrder::DisplaySerial) {
+        orderBy = QStringLiteral(" ORDER BY 序号, 职能部门编号");
+    } else if (order == DepartmentOrder::DisplayPosition) {
+        // Departments without a position come first on every back end.
+        orderBy = QStringLiteral(" ORDER BY CASE WHEN 显示协调位置 IS NULL THEN 0 ELSE 1 END,"
+                                 " 显示协调位置, 职能部门编号");
+    }
     QSqlQuery q = db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"
                                           " WHERE 终止日期 IS NULL") +
                            orderBy);

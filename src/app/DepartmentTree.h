@@ -30,7 +30,7 @@ struct DepartmentNode
 enum class DepartmentOrder {
     DisplaySerial,  // 序号, the sharing window
     Code,           // 职能部门编号, the manager window
-    DisplayPosition // 显示协调位置, the reimbursement windows
+    DisplayPosition // 显示协调位置, the reimbursement windows and the department statistics
 };
 
 // The active departments (no 终止日期) in the given order, each with its current

@@ -197,7 +197,7 @@ void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)
     }
 }
 
-void StretchGridColumns(FlexGrid &grid, int first, int last)
+void StretchGridColumns(FlexGrid &grid, int first, int last, int trim)
 {
     const int cols = grid.cols();
     if (first < 0 || last < first || last >= cols) {
@@ -220,7 +220,7 @@ void StretchGridColumns(FlexGrid &grid, int first, int last)
     }
     const double share = free / (last - first + 1);
     for (int c = first; c <= last; ++c) {
-        grid.setColWidth(c, static_cast<int>(std::nearbyint(share - 40)));
+        grid.setColWidth(c, static_cast<int>(std::nearbyint(share - trim)));
     }
 }
 

@@ -30,10 +30,10 @@ void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow);
 
 // Shares the grid's free width among columns first..last: when the grid is
 // wider than all its columns together, each of them becomes (the grid's width
-// less the columns before first and after last) / (last - first + 1) - 40
-// twips, rounded to the twip. A grid narrower than its columns keeps them (it
-// scrolls).
-void StretchGridColumns(FlexGrid &grid, int first, int last);
+// less the columns before first and after last) / (last - first + 1) - trim
+// twips, rounded to the twip (halves to even). A grid narrower than its columns
+// keeps them (it scrolls).
+void StretchGridColumns(FlexGrid &grid, int first, int last, int trim = 40);
 
 // Lets the mouse wheel move the grid one row per wheel step (an event filter,
 // installed once per grid). Unhooking gives the grid its own wheel scrolling back.

@@ -142,6 +142,42 @@ TEST(StretchGridColumns, SharesTheFreeWidthToTheTwip)
     }
 }
 
+// A window's own trim comes off each share; a share ending in half a twip
+// rounds to the even twip.
+TEST(StretchGridColumns, TakesTheWindowsTrimAndRoundsHalvesToEven)
+{
+    const struct
+    {
+        int first;
+        int trim;
+        std::vector<int> before;
+        std::vector<int> after;
+    } cases[] = {
+        // (9000 - 4299) / 2 - 40 = 2310.5; (9000 - 4297) / 2 - 40 = 2311.5
+        {1, 40, {4299, 100, 100}, {4299, 2310, 2310}},
+        {1, 40, {4297, 100, 100}, {4297, 2312, 2312}},
+        // (9000 - 1000 - 2979) / 2 - 200 = 2310.5; with 2977: 2311.5
+        {2, 200, {1000, 2979, 100, 100}, {1000, 2979, 2310, 2310}},
+        {2, 200, {1000, 2977, 100, 100}, {1000, 2977, 2312, 2312}},
+        // Wider columns than the grid: nothing changes, whatever the trim.
+        {2, 200, {1000, 7000, 600, 600}, {1000, 7000, 600, 600}},
+    };
+    for (const auto &c : cases) {
+        FlexGrid grid;
+        grid.setCols(static_cast<int>(c.before.size()));
+        for (int i = 0; i < grid.cols(); ++i) {
+            grid.setColWidth(i, c.before[i]);
+        }
+        grid.resize(600, 100);
+        StretchGridColumns(grid, c.first, grid.cols() - 1, c.trim);
+        std::vector<int> widths;
+        for (int i = 0; i < grid.cols(); ++i) {
+            widths.push_back(grid.colWidth(i));
+        }
+        EXPECT_EQ(widths, c.after) << c.first << " " << c.trim;
+    }
+}
+
 TEST(UnloadWindow, ClosesAndDeletesTheWindowWithItsFrame)
 {
     QMdiArea area;
