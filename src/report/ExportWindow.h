@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ReportContext.h"
 #include "platform/FlexGrid.h"
+#include "platform/ReportContext.h"
 
 #include <QPointer>
 #include <QString>

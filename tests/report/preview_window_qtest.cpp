@@ -232,7 +232,8 @@ private slots:
         QVERIFY(lastRowOnScreen > 0);
         QVERIFY(lastRowOnScreen <= w->Picture1()->height());
 
-        showPrintPreview(rs.context(), &main, "票据领用记录", [](PageSurface &p) { p.print("短"); });
+        showPrintPreview(rs.context(), &main, "票据领用记录",
+                         [](PageSurface &p) { p.print("短"); });
         QCOMPARE(w->pageHeight(), frm打印预览::PageHeight);
         QCOMPARE(w->pageWidget()->height(), qRound(frm打印预览::PageHeight / 15.0));
         QCOMPARE(bar->maximum(), frm打印预览::PageHeight - w->Picture1()->height() * 15);

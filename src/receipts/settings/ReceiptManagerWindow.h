@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DepartmentTree.h"
 #include "ReceiptManagerSettings.h"
+#include "app/DepartmentTree.h"
 #include "app/Session.h"
 
 #include <QWidget>

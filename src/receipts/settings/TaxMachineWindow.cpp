@@ -1,7 +1,7 @@
 #include "TaxMachineWindow.h"
 
-#include "app/DepartmentTree.h"
 #include "SettingsUi.h"
+#include "app/DepartmentTree.h"
 #include "app/WindowUtils.h"
 #include "platform/TextRules.h"
 
