@@ -637,10 +637,11 @@ void frm票据入库::focusField(BookField field)
 void frm票据入库::widenColumns(const QStringList &cells)
 {
     // The text, 90 twips, and the cell's own margins, which this grid draws
-    // inside the column (the text would be cut short otherwise).
+    // inside the column (the text would be cut short otherwise). Every shown
+    // column, the remark and the state included, so that nothing is cut short.
     const QFontMetrics fm(MSFlexGrid1->font());
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
-    for (int c = 0; c <= bookcol::WriteOffDate && c < cells.size(); ++c) {
+    for (int c = 0; c <= bookcol::State && c < cells.size(); ++c) {
         const int wanted =
             (fm.horizontalAdvance(cells[c]) + margins) * FlexGrid::TwipsPerPixel + 90;
         if (wanted > MSFlexGrid1->colWidth(c)) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 using namespace fin;
@@ -52,6 +53,23 @@ private:
         grid->setRow(row);
         grid->setCol(col);
         emit grid->cellClicked(row, col);
+    }
+
+    // Texts in a column the grid's item view would cut short: those wider than the
+    // column less the margins it draws around a cell's text.
+    static QStringList cutShort(FlexGrid *grid, int col)
+    {
+        const QFontMetrics fm(grid->font());
+        const int margins =
+            2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        QStringList out;
+        for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+            const QString text = grid->textMatrix(r, col);
+            if (fm.horizontalAdvance(text) + margins > grid->columnWidth(col)) {
+                out << text;
+            }
+        }
+        return out;
     }
 
 private slots:
@@ -222,6 +240,40 @@ private slots:
 
         Fixture::click(*w, QStringLiteral("Command4"));
         QTRY_VERIFY(w.isNull());
+    }
+
+    void everyListedTextCanBeReadInFull()
+    {
+        Fixture f;
+        f.db().execute(QStringLiteral("UPDATE 票据入库单 SET 备注 = ? WHERE 票据类型编号 = '04' "
+                                      "AND 状态 = '在库'"),
+                       {QStringLiteral("已核对：与印刷厂送货单一致，存放于财务部二号保险柜")});
+        f.db().execute(QStringLiteral("UPDATE 票据入库单 SET 状态 = '核销', 税务注销日期 = ? "
+                                      "WHERE 票据类型编号 = '04' AND 状态 = '领用'"),
+                       {QDate(2026, 6, 1)});
+        QPointer<frm票据入库> w = new frm票据入库(f.session);
+        w->show();
+        auto *groups = Fixture::control<QComboBox>(*w, QStringLiteral("Combo4"));
+        auto *grid = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
+        groups->setCurrentIndex(0);
+        emit groups->activated(0);
+        Fixture::pick(Fixture::control<QTreeWidget>(*w, QStringLiteral("TreeView1")),
+                      QStringLiteral("04 收款收据"));
+        Fixture::click(*w, QStringLiteral("Command7"));
+        Fixture::click(*w, QStringLiteral("Command6"));
+        QVERIFY(grid->rows() > 2);
+        bool deregistered = false;
+        for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+            deregistered |= grid->textMatrix(r, 12) == QStringLiteral("税务注销");
+        }
+        QVERIFY(deregistered);
+        for (int c = 0; c <= 12; ++c) {
+            QVERIFY2(cutShort(grid, c).isEmpty(),
+                     qPrintable(QStringLiteral("column %1: ").arg(c) +
+                                cutShort(grid, c).join(QLatin1Char('|'))));
+        }
+        Fixture::shot(*w, QStringLiteral("stockin-long-texts"));
+        w->close();
     }
 };
 
