@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
 #include <QTest>
 
 using namespace fin;
@@ -53,23 +52,6 @@ private:
         grid->setRow(row);
         grid->setCol(col);
         emit grid->cellClicked(row, col);
-    }
-
-    // Texts in a column the grid's item view would cut short: those wider than the
-    // column less the margins it draws around a cell's text.
-    static QStringList cutShort(FlexGrid *grid, int col)
-    {
-        const QFontMetrics fm(grid->font());
-        const int margins =
-            2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
-        QStringList out;
-        for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
-            const QString text = grid->textMatrix(r, col);
-            if (fm.horizontalAdvance(text) + margins > grid->columnWidth(col)) {
-                out << text;
-            }
-        }
-        return out;
     }
 
 private slots:
@@ -268,9 +250,9 @@ private slots:
         }
         QVERIFY(deregistered);
         for (int c = 0; c <= 12; ++c) {
-            QVERIFY2(cutShort(grid, c).isEmpty(),
+            QVERIFY2(Fixture::cutShort(grid, c).isEmpty(),
                      qPrintable(QStringLiteral("column %1: ").arg(c) +
-                                cutShort(grid, c).join(QLatin1Char('|'))));
+                                Fixture::cutShort(grid, c).join(QLatin1Char('|'))));
         }
         Fixture::shot(*w, QStringLiteral("stockin-long-texts"));
         w->close();
