@@ -488,13 +488,20 @@ void frm票据入库::TreeView1_NodeClick(QTreeWidgetItem *node)
     Command2->setEnabled(false);
     Command3->setEnabled(false);
     Command5->setEnabled(true);
-    if (type->taxControlled) {
+    machineListFor(*type);
+    Label1_16->setText(QStringLiteral("查询票据类型：") + node->text(0));
+}
+
+void frm票据入库::machineListFor(const StockInType &type)
+{
+    // Open for a tax-controlled type, keeping its choice; "[无]" and closed for
+    // any other.
+    if (type.taxControlled) {
         Combo2->setEnabled(true);
     } else {
         Combo2->setEnabled(false);
         Combo2->setCurrentIndex(Combo2->count() > 0 ? 0 : -1);
     }
-    Label1_16->setText(QStringLiteral("查询票据类型：") + node->text(0));
 }
 
 bool frm票据入库::numberKey(QWidget *next, int key, const QString &text)
@@ -565,6 +572,8 @@ void frm票据入库::Command1_Click()
         return;
     }
     Text2->setText(QString::number(type->copies));
+    // The type may have been chosen with the keys, which is no click on it.
+    machineListFor(*type);
     if (Check1->isChecked()) {
         Text1->setText(kAutoBookNumber);
         Text1->setReadOnly(true);

@@ -224,6 +224,46 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
+    void aNewBooksMachineListFollowsTheChosenType()
+    {
+        Fixture f;
+        QPointer<frm票据入库> w = new frm票据入库(f.session);
+        w->show();
+        auto *groups = Fixture::control<QComboBox>(*w, QStringLiteral("Combo4"));
+        auto *tree = Fixture::control<QTreeWidget>(*w, QStringLiteral("TreeView1"));
+        auto *machines = Fixture::control<QComboBox>(*w, QStringLiteral("Combo2"));
+        groups->setCurrentIndex(0);
+        emit groups->activated(0);
+
+        // A plain type clicked, then the tax-controlled one chosen with the keys.
+        Fixture::pick(tree, QStringLiteral("04 收款收据"));
+        QVERIFY(!machines->isEnabled());
+        tree->setCurrentItem(Fixture::node(tree, QStringLiteral("01 增值税普通发票")));
+        Fixture::click(*w, QStringLiteral("Command1"));
+        QVERIFY(machines->isEnabled());
+        machines->setCurrentIndex(1);
+        Fixture::control<QLineEdit>(*w, QStringLiteral("Text3"))->setText(QStringLiteral("8001"));
+        Fixture::control<QLineEdit>(*w, QStringLiteral("Text4"))->setText(QStringLiteral("8050"));
+        f.prompter.clear();
+        f.prompter.answer({false});
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.texts(), QStringList({"税控发票是否要立即做领用处理"}));
+        const QString taxBook = Fixture::control<QLineEdit>(*w, QStringLiteral("Text1"))->text();
+        QCOMPARE(
+            f.db()
+                .scalar(QStringLiteral("SELECT 税控机编号 FROM 票据入库单 WHERE 入库单编号 = ?"),
+                        {taxBook})
+                .toString(),
+            QStringLiteral("1"));
+
+        // The other way round: a plain type's book names no machine.
+        tree->setCurrentItem(Fixture::node(tree, QStringLiteral("04 收款收据")));
+        Fixture::click(*w, QStringLiteral("Command1"));
+        QVERIFY(!machines->isEnabled());
+        QCOMPARE(machines->currentIndex(), 0);
+        w->close();
+    }
+
     void everyListedTextCanBeReadInFull()
     {
         Fixture f;
