@@ -197,6 +197,9 @@ TEST(BatchChecks, TheFirstFailingCheckSpeaksWithItsMessageAndFocus)
          F::None},
         {"serial not a number", [](BatchEntries &e) { e.firstSerial = QStringLiteral("七"); },
          "请输入票据本起始编号", false, F::None},
+        {"serial past the largest number",
+         [](BatchEntries &e) { e.firstSerial = QStringLiteral("9223372036854775807"); },
+         "请输入票据本起始编号", false, F::None},
         {"receipts past 2147483647",
          [](BatchEntries &e) {
              e.firstReceipt = QStringLiteral("2147483600");

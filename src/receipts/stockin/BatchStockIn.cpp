@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace fin {
 
@@ -112,7 +113,8 @@ BatchCheck checkBatchEntries(const BatchEntries &e)
     std::optional<qint64> serial = 1;
     if (*e.rule == BatchNumberRule::Serial) {
         serial = wholeNumber(e.firstSerial);
-        if (!serial) {
+        // The last book's serial must be a number too.
+        if (!serial || *serial > std::numeric_limits<qint64>::max() - (*books - 1)) {
             return fail(plain("请输入票据本起始编号", BatchField::None));
         }
     }
