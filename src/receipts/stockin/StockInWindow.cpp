@@ -898,9 +898,8 @@ void frm票据入库::MSFlexGrid1_Click()
         const StockInType *type = typeOfNode(node);
         if (type && type->code == cell(bookcol::TypeCode)) {
             TreeView1->setCurrentItem(node);
-            if (!type->taxControlled) {
-                Combo2->setCurrentIndex(Combo2->count() > 0 ? 0 : -1);
-            } else {
+            machineListFor(*type);
+            if (type->taxControlled) {
                 for (int m = 1; m < Combo2->count(); ++m) {
                     if (codeOfEntry(Combo2->itemText(m)) == cell(bookcol::Machine)) {
                         Combo2->setCurrentIndex(m);

@@ -224,7 +224,7 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
-    void aNewBooksMachineListFollowsTheChosenType()
+    void theMachineListFollowsTheTypeOfTheBookInThePanel()
     {
         Fixture f;
         QPointer<frm票据入库> w = new frm票据入库(f.session);
@@ -261,6 +261,27 @@ private slots:
         Fixture::click(*w, QStringLiteral("Command1"));
         QVERIFY(!machines->isEnabled());
         QCOMPARE(machines->currentIndex(), 0);
+
+        // A listed book of a tax-controlled type whose machine is out of service:
+        // the edit asks for a machine, and the list is open to give one.
+        f.db().execute(QStringLiteral("UPDATE 票据入库单 SET 税控机编号 = '99' "
+                                      "WHERE 入库单编号 = ?"),
+                       {taxBook});
+        f.db().execute(QStringLiteral("DELETE FROM 票据领用清单 WHERE 入库单编号 = ?"), {taxBook});
+        Fixture::pick(tree, QStringLiteral("04 收款收据"));
+        tree->setCurrentItem(Fixture::node(tree, QStringLiteral("01 增值税普通发票")));
+        Fixture::click(*w, QStringLiteral("Command7"));
+        Fixture::click(*w, QStringLiteral("Command6"));
+        auto *grid = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
+        clickRow(grid, rowOf(grid, taxBook));
+        f.prompter.clear();
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.texts(), QStringList({"请选择对应的税控机"}));
+        QVERIFY(machines->isEnabled());
+        machines->setCurrentIndex(0);
+        Fixture::control<QLineEdit>(*w, QStringLiteral("Text5"))->setText(QStringLiteral("停用机"));
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(grid->textMatrix(rowOf(grid, taxBook), 11), QStringLiteral("停用机"));
         w->close();
     }
 
