@@ -3,12 +3,15 @@
 #include "app/Session.h"
 #include "db/Schema.h"
 #include "platform/Clock.h"
+#include "platform/FlexGrid.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 #include "support/TestSession.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -72,6 +75,23 @@ struct SettingsWindowFixture : TestSession
     {
         const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
+    }
+
+    // Texts of a grid column that its item view cuts short: those wider than the
+    // column less the margins the view draws around a cell's text.
+    static QStringList cutShort(FlexGrid *grid, int col)
+    {
+        const QFontMetrics fm(grid->font());
+        const int margins =
+            2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        QStringList out;
+        for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+            const QString text = grid->textMatrix(r, col);
+            if (fm.horizontalAdvance(text) + margins > grid->columnWidth(col)) {
+                out << text;
+            }
+        }
+        return out;
     }
 
     // With FINANCE_SHOTS set to a folder, saves a picture of the window there.

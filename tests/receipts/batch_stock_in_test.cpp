@@ -1,4 +1,5 @@
 #include "receipts/stockin/BatchStockIn.h"
+#include "receipts/stockin/StockInLists.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
@@ -196,6 +197,9 @@ TEST(BatchChecks, TheFirstFailingCheckSpeaksWithItsMessageAndFocus)
          F::None},
         {"serial not a number", [](BatchEntries &e) { e.firstSerial = QStringLiteral("七"); },
          "请输入票据本起始编号", false, F::None},
+        {"serial past the largest number",
+         [](BatchEntries &e) { e.firstSerial = QStringLiteral("9223372036854775807"); },
+         "请输入票据本起始编号", false, F::None},
         {"receipts past 2147483647",
          [](BatchEntries &e) {
              e.firstReceipt = QStringLiteral("2147483600");
@@ -336,7 +340,7 @@ protected:
         b.typeCode = typeCode;
         b.machine = machine;
         b.date = QDate(2026, 6, 15);
-        for (const BatchReceiptType &t : BatchStockInBooks(db()).receiptTypes(1)) {
+        for (const StockInType &t : groupReceiptTypes(db(), 1)) {
             if (t.code == typeCode) {
                 b.faceValue = t.faceValue;
             }
@@ -363,10 +367,9 @@ protected:
 
 TEST_P(BatchStockInTest, OffersTheGroupsTypesAndTheMachinesInUseByItsOffices)
 {
-    BatchStockInBooks books(db());
-    const std::vector<BatchReceiptType> types = books.receiptTypes(1);
+    const std::vector<StockInType> types = groupReceiptTypes(db(), 1);
     QStringList seen;
-    for (const BatchReceiptType &t : types) {
+    for (const StockInType &t : types) {
         seen << QStringLiteral("%1 %2 %3 %4 %5")
                     .arg(t.code, t.name)
                     .arg(t.copies)
@@ -377,8 +380,15 @@ TEST_P(BatchStockInTest, OffersTheGroupsTypesAndTheMachinesInUseByItsOffices)
     // tax-controlled, no face value); another group's types are not offered.
     EXPECT_EQ(seen, QStringList({"F1 定额发票(5元) 100 5 0", "P1 收款收据 0 0 0",
                                  "T1 增值税普通发票 50 0 1", "ZS01 停车费收据 30 0 0"}));
-    EXPECT_EQ(books.machinesInUse(1, QDate(2026, 6, 15)), QStringList({"1", "2", "10"}));
-    EXPECT_EQ(books.machinesInUse(2, QDate(2026, 6, 15)), QStringList({"3"}));
+    const auto machines = [&](qint64 group) {
+        QStringList numbers;
+        for (const StockInMachine &m : groupMachinesInUse(db(), group, QDate(2026, 6, 15))) {
+            numbers << m.number;
+        }
+        return numbers;
+    };
+    EXPECT_EQ(machines(1), QStringList({"1", "2", "10"}));
+    EXPECT_EQ(machines(2), QStringList({"3"}));
 }
 
 TEST_P(BatchStockInTest, ProposesTheValueOfTheGreatestBookNumberPlusOne)

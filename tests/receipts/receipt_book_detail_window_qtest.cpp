@@ -219,6 +219,34 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
+    void everyReceiptNumberAndItsStateCanBeReadInFull()
+    {
+        DetailFixture f;
+        // Receipts whose voucher waits for its submission read longest.
+        f.db().execute(QStringLiteral("INSERT INTO 收入凭证 (凭证编号) VALUES ('DV-3')"));
+        f.db().execute(QStringLiteral("INSERT INTO 票据入库单 (管理人ID, 入库单编号, 票据类型编号, "
+                                      "状态) VALUES (1, 'DT-3', '04', '领用')"));
+        for (const char *number : {"00020001", "00020002", "00020003"}) {
+            f.db().execute(
+                QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 开票日期, "
+                               "收款日期, 收款凭证编号) VALUES ('DT-3', ?, ?, ?, 'DV-3')"),
+                {QString::fromUtf8(number), f.issued, f.issued});
+        }
+        QPointer<frm票据详细> w = new frm票据详细(f.session);
+        w->text1()->setText(QStringLiteral("DT-3"));
+        w->show();
+        FlexGrid *list = grid(*w, "MSFlexGrid3");
+        QCOMPARE(list->textMatrix(1, 1), QStringLiteral("00020001  已使用收款凭证未提交"));
+        QVERIFY2(Fixture::cutShort(list, 1).isEmpty(),
+                 qPrintable(Fixture::cutShort(list, 1).join(QLatin1Char('|'))));
+        // Readable where it stands, without scrolling sideways.
+        QVERIFY(list->columnViewportPosition(1) + list->columnWidth(1) <=
+                list->viewport()->width());
+        Fixture::shot(*w, QStringLiteral("detail-long-states"));
+        Fixture::click(*w, QStringLiteral("Command1"));
+        QTRY_VERIFY(w.isNull());
+    }
+
     void theOpenersShowItModallyOnABook()
     {
         DetailFixture f;

@@ -1,10 +1,12 @@
 #include "receipts/stockin/BatchStockIn.h"
 
+#include "db/ReceiptManagerRights.h"
 #include "platform/TextRules.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace fin {
 
@@ -111,7 +113,8 @@ BatchCheck checkBatchEntries(const BatchEntries &e)
     std::optional<qint64> serial = 1;
     if (*e.rule == BatchNumberRule::Serial) {
         serial = wholeNumber(e.firstSerial);
-        if (!serial) {
+        // The last book's serial must be a number too.
+        if (!serial || *serial > std::numeric_limits<qint64>::max() - (*books - 1)) {
             return fail(plain("请输入票据本起始编号", BatchField::None));
         }
     }
@@ -156,51 +159,6 @@ QString existingNumbersMessage(const QStringList &numbers)
     return text;
 }
 
-std::vector<BatchReceiptType> BatchStockInBooks::receiptTypes(int groupId)
-{
-    QSqlQuery q = m_db.query(
-        QStringLiteral(
-            "SELECT 票据类型代号, 票据类型, 税控, 面值, 份数, 0 AS 来源 FROM 票据类型"
-            " WHERE 票据类型代号 IN (SELECT 票据类型代号 FROM 票据管理人票据类型"
-            " WHERE 管理人ID = ?)"
-            " UNION ALL"
-            " SELECT 编号字, 格式名称, 0, 0, 份数, 1 FROM 票据自定义格式"
-            " WHERE 票据管理 = 1 AND 编号字 IN (SELECT 票据类型代号 FROM 票据管理人票据类型"
-            " WHERE 管理人ID = ?)"
-            " ORDER BY 6, 1"),
-        {groupId, groupId});
-    std::vector<BatchReceiptType> out;
-    while (q.next()) {
-        BatchReceiptType t;
-        t.code = variantToText(q.value(0));
-        t.name = variantToText(q.value(1));
-        t.taxControlled = q.value(2).toLongLong() != 0;
-        t.faceValue = Money::fromVariant(q.value(3));
-        t.copies = q.value(4).toLongLong();
-        out.push_back(t);
-    }
-    return out;
-}
-
-QStringList BatchStockInBooks::machinesInUse(int groupId, const QDate &day)
-{
-    QSqlQuery q = m_db.query(
-        QStringLiteral(
-            "SELECT m.税控机编号 FROM 票据税控机 m"
-            " LEFT JOIN 职能部门new d ON m.使用单位 = d.职能部门编号"
-            " WHERE m.启用日期 IS NOT NULL AND m.启用日期 <= ?"
-            " AND (m.终止日期 IS NULL OR m.终止日期 > ?)"
-            " AND d.职能部门编号 IN (SELECT 部门 FROM 票据管理人管理部门 WHERE 管理人ID = ?)"
-            " ORDER BY %1, m.税控机编号")
-            .arg(m_db.dialect().length(QStringLiteral("m.税控机编号"))),
-        {day, day, groupId});
-    QStringList out;
-    while (q.next()) {
-        out << variantToText(q.value(0));
-    }
-    return out;
-}
-
 QString BatchStockInBooks::proposedFirstSerial()
 {
     const QVariant max = m_db.scalar(QStringLiteral("SELECT MAX(入库单编号) FROM 票据入库单"));
@@ -233,13 +191,6 @@ QStringList BatchStockInBooks::existingBookNumbers(const BatchNumbers &numbers)
     return out;
 }
 
-bool BatchStockInBooks::isActiveStockInMember(int groupId, const QString &postCode)
-{
-    return m_db.exists(QStringLiteral("SELECT 1 FROM 票据管理人员 WHERE 管理人ID = ? AND 岗位 = ?"
-                                      " AND 入库 = 1 AND 结束日期 IS NULL"),
-                       {groupId, postCode});
-}
-
 bool BatchStockInBooks::typeIsTaxControlled(const QString &typeCode)
 {
     // Custom receipt formats are never tax-controlled.
@@ -270,7 +221,7 @@ BatchResult BatchStockInBooks::post(const BatchStockIn &batch,
     BatchResult result;
     runPosting(m_db, [&] {
         result = {};
-        if (!isActiveStockInMember(batch.groupId, batch.postCode)) {
+        if (!postHoldsGroupRight(m_db, batch.postCode, batch.groupId, GroupRight::StockIn)) {
             result.outcome = BatchOutcome::NotMember;
             return;
         }

@@ -96,16 +96,6 @@ std::optional<QString> proposeBatchLastReceipt(const QString &firstReceipt, cons
 // The message that lists book numbers already taken.
 QString existingNumbersMessage(const QStringList &numbers);
 
-// A receipt type a group may stock in (receipt types and custom receipt formats).
-struct BatchReceiptType
-{
-    QString code;
-    QString name;
-    qint64 copies = 0;
-    Money faceValue;
-    bool taxControlled = false;
-};
-
 // One batch to write.
 struct BatchStockIn
 {
@@ -136,11 +126,6 @@ public:
         , m_receiptsPerPart(receiptsPerPart)
     {}
 
-    // The group's receipt types, then its custom receipt formats (never
-    // tax-controlled, no face value).
-    std::vector<BatchReceiptType> receiptTypes(int groupId);
-    // Machines in use on day by a department the group serves.
-    QStringList machinesInUse(int groupId, const QDate &day);
     // The first serial proposed: the value of the greatest book number plus 1.
     QString proposedFirstSerial();
     // The batch's book numbers that exist already, checked in statements of at
@@ -155,7 +140,6 @@ public:
                      const std::function<void(qint64)> &progress = nullptr);
 
 private:
-    bool isActiveStockInMember(int groupId, const QString &postCode);
     bool typeIsTaxControlled(const QString &typeCode);
 
     Database &m_db;

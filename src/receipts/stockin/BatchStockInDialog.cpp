@@ -143,14 +143,17 @@ void frm批量生成票据::Form_Activate()
         m_groupText = m_frameTag;
         const int groupId = m_groupText.trimmed().toInt();
         Combo1->clear();
-        m_types = m_books.receiptTypes(groupId);
-        for (const BatchReceiptType &t : m_types) {
+        m_types = groupReceiptTypes(m_session.db(), groupId);
+        for (const StockInType &t : m_types) {
             Combo1->addItem(t.name, t.taxControlled);
         }
         Combo1->setCurrentIndex(-1);
         Combo2->clear();
         Combo2->addItem(kNoMachine);
-        Combo2->addItems(m_books.machinesInUse(groupId, m_session.clock().today()));
+        for (const StockInMachine &m :
+             groupMachinesInUse(m_session.db(), groupId, m_session.clock().today())) {
+            Combo2->addItem(m.number);
+        }
         Combo2->setCurrentIndex(0);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "receipts/stockin/BatchStockIn.h"
+#include "receipts/stockin/StockInLists.h"
 
 #include <QDialog>
 
@@ -60,9 +61,9 @@ private:
     Session &m_session;
     BatchStockInBooks m_books;
     QString m_frameTag;
-    QString m_groupText;                   // the group's 管理人ID as read from the Tag
-    std::vector<BatchReceiptType> m_types; // by Combo1 item index
-    BatchNumbers m_checked;                // the numbers the last passed check built
+    QString m_groupText;              // the group's 管理人ID as read from the Tag
+    std::vector<StockInType> m_types; // by Combo1 item index
+    BatchNumbers m_checked;           // the numbers the last passed check built
     qint64 m_progressScale = 1;
 
     QGroupBox *Frame1 = nullptr;

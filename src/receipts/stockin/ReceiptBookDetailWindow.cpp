@@ -115,7 +115,7 @@ frm票据详细::frm票据详细(Session &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("frm票据详细"));
     setWindowTitle(QStringLiteral("票据详细"));
-    setFixedSize(940, 624);
+    setFixedSize(980, 624);
     buildControls();
 }
 
@@ -124,7 +124,7 @@ void frm票据详细::buildControls()
     place<QLabel>(this, QStringLiteral("Label2"), {10, 10, 80, 24}, QStringLiteral("票据本编号"));
     Text1 = place<QLineEdit>(this, QStringLiteral("Text1"), {92, 8, 168, 26});
     place<QLabel>(this, QStringLiteral("Label3"), {10, 40, 120, 22}, QStringLiteral("票据列表"));
-    MSFlexGrid3 = place<FlexGrid>(this, QStringLiteral("MSFlexGrid3"), {10, 64, 250, 444});
+    MSFlexGrid3 = place<FlexGrid>(this, QStringLiteral("MSFlexGrid3"), {10, 64, 290, 444});
     applyDesign(*MSFlexGrid3,
                 {{FlexGrid::General, QStringLiteral("序"), 2},
                  {FlexGrid::LeftCenter, QStringLiteral("票据编号"), 36}},
@@ -132,7 +132,7 @@ void frm票据详细::buildControls()
     MSFlexGrid3->setFixedCols(1);
     MSFlexGrid3->setAlternatingRowColors(false);
 
-    Shape1 = place<QFrame>(this, QStringLiteral("Shape1"), {10, 514, 250, 66});
+    Shape1 = place<QFrame>(this, QStringLiteral("Shape1"), {10, 514, 290, 66});
     Shape1->setFrameShape(QFrame::Box);
     place<QLabel>(Shape1, QStringLiteral("Label1(14)"), {8, 4, 60, 22}, QStringLiteral("图例："));
     const struct
@@ -141,9 +141,9 @@ void frm票据详细::buildControls()
         const char *caption;
         QColor colour;
         QRect place;
-    } legend[] = {{15, "已核销", QColor(255, 224, 192), {8, 32, 66, 24}},
-                  {16, "凭证已获取", QColor(192, 255, 192), {80, 32, 86, 24}},
-                  {17, "票据已作废", QColor(255, 255, 0), {172, 32, 70, 24}}};
+    } legend[] = {{15, "已核销", QColor(255, 224, 192), {8, 32, 76, 24}},
+                  {16, "凭证已获取", QColor(192, 255, 192), {92, 32, 96, 24}},
+                  {17, "票据已作废", QColor(255, 255, 0), {196, 32, 86, 24}}};
     for (const auto &l : legend) {
         QLabel *label = place<QLabel>(Shape1, QStringLiteral("Label1(%1)").arg(l.index), l.place,
                                       QString::fromUtf8(l.caption));
@@ -156,7 +156,7 @@ void frm票据详细::buildControls()
     }
 
     // The issue detail of a clicked receipt.
-    Picture1 = place<QFrame>(this, QStringLiteral("Picture1"), {270, 8, 660, 404});
+    Picture1 = place<QFrame>(this, QStringLiteral("Picture1"), {310, 8, 660, 404});
     Picture1->setFrameShape(QFrame::StyledPanel);
     Picture1->setAutoFillBackground(true);
     place<QLabel>(Picture1, QStringLiteral("Label4"), {8, 12, 100, 24},
@@ -179,7 +179,7 @@ void frm票据详细::buildControls()
     }
 
     // The face-value card of a fixed-value book.
-    Picture2 = place<QFrame>(this, QStringLiteral("Picture2"), {270, 8, 660, 404});
+    Picture2 = place<QFrame>(this, QStringLiteral("Picture2"), {310, 8, 660, 404});
     Picture2->setFrameShape(QFrame::StyledPanel);
     Picture2->setAutoFillBackground(true);
     Label1[10] = place<QLabel>(Picture2, QStringLiteral("Label1(10)"), {16, 12, 400, 28});
@@ -199,7 +199,7 @@ void frm票据详细::buildControls()
     Picture2->hide();
 
     // The query frame, under the panels.
-    Frame1 = place<QGroupBox>(this, QStringLiteral("Frame1"), {270, 418, 660, 112},
+    Frame1 = place<QGroupBox>(this, QStringLiteral("Frame1"), {310, 418, 660, 112},
                               QStringLiteral("查询范围设置"));
     const char *const options[] = {"全部",     "全部已开", "全部未开",
                                    "全部作废", "全部预开", "按开票日期"};
@@ -222,7 +222,7 @@ void frm票据详细::buildControls()
                                   QStringLiteral("显示票据明细"));
 
     // The detailed list; taller than the other panels, it covers the query frame.
-    Picture3 = place<QFrame>(this, QStringLiteral("Picture3"), {270, 8, 660, 522});
+    Picture3 = place<QFrame>(this, QStringLiteral("Picture3"), {310, 8, 660, 522});
     Picture3->setFrameShape(QFrame::StyledPanel);
     Picture3->setAutoFillBackground(true);
     MSFlexGrid2 = place<FlexGrid>(Picture3, QStringLiteral("MSFlexGrid2"), {8, 8, 644, 464});
@@ -246,13 +246,13 @@ void frm票据详细::buildControls()
                                   QStringLiteral("关闭"));
     Picture3->hide();
 
-    Command1 = place<QPushButton>(this, QStringLiteral("Command1"), {830, 540, 100, 30},
+    Command1 = place<QPushButton>(this, QStringLiteral("Command1"), {870, 540, 100, 30},
                                   QStringLiteral("退出"));
     for (QPushButton *b : {Command1, Command2, Command3, Command4, Command6}) {
         b->setAutoDefault(false);
     }
 
-    StatusBar1 = place<QStatusBar>(this, QStringLiteral("StatusBar1"), {0, 596, 940, 28});
+    StatusBar1 = place<QStatusBar>(this, QStringLiteral("StatusBar1"), {0, 596, 980, 28});
     StatusBar1->setSizeGripEnabled(false);
     const QDateTime now = m_session.clock().now();
     for (const QString &text : {QStringLiteral("部门"), QStringLiteral("岗位"),
@@ -400,6 +400,8 @@ void frm票据详细::Command2_Click()
             m_receiptIds.push_back(r.id);
         }
         MSFlexGrid3->setDataRows(std::move(rows));
+        // A number with its voucher state is never cut short.
+        widenToFit(*MSFlexGrid3);
         for (size_t i = 0; i < receipts.size(); ++i) {
             const ListedReceipt &r = receipts[i];
             QColor colour;

@@ -74,9 +74,19 @@ QString ProposeEndNumber(const QString &start, const QString &copies)
     if (start.isEmpty()) {
         return {};
     }
-    const double end = valueOfText(start) + valueOfText(copies) - 1;
-    return formatWithPattern(static_cast<qint64>(std::llround(end)),
-                             zeros(std::min<qsizetype>(start.size(), 69)));
+    // Whole-number arithmetic, so that long receipt numbers stay exact; an end
+    // that cannot be written exactly is not proposed.
+    constexpr qint64 most = 999999999999999999;
+    const auto first = ReceiptNumberValue(start);
+    const double count = valueOfText(copies);
+    if (!first || !std::isfinite(count) || std::fabs(count) > double(most)) {
+        return {};
+    }
+    const qint64 end = *first + std::llround(count) - 1;
+    if (end > most || end < -most) {
+        return {};
+    }
+    return formatWithPattern(end, zeros(std::min<qsizetype>(start.size(), 69)));
 }
 
 } // namespace fin

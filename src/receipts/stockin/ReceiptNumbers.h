@@ -28,7 +28,8 @@ QStringList ExpandReceiptNumbers(const QString &start, const QString &end);
 
 // The last number of a book proposed from its first number and its copies:
 // value(start) + value(copies) - 1, zero-filled to the width of start (at most
-// 69). Empty when start is empty: the end box is then left alone.
+// 69). Empty when start is empty, or when the end has more than 18 digits and
+// cannot be written exactly: the end box is then left alone.
 QString ProposeEndNumber(const QString &start, const QString &copies);
 
 } // namespace fin

@@ -145,17 +145,6 @@ OwnedBook requireBookRight(Database &db, const QString &bookNumber, const QStrin
 
 } // namespace
 
-QString StockInType::nodeText() const
-{
-    return entryText(code, name);
-}
-
-QString StockInMachine::itemText() const
-{
-    return number + QLatin1Char(' ') +
-           (departmentName.isEmpty() ? QStringLiteral("无使用单位") : departmentName);
-}
-
 QStringList BookListRow::cells(int rowNumber) const
 {
     return {QString::number(rowNumber),
@@ -190,48 +179,12 @@ std::vector<RightGroup> StockIn::groups(const QString &postCode)
 
 std::vector<StockInType> StockIn::receiptTypes(qint64 groupId)
 {
-    const QString codes =
-        QStringLiteral("SELECT 票据类型代号 FROM 票据管理人票据类型 WHERE 管理人ID = ?");
-    QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT 票据类型代号, 票据类型, 类别, 税控, 面值, 份数 FROM 票据类型 "
-                       "WHERE 票据类型代号 IN (") +
-            codes +
-            QStringLiteral(") UNION ALL SELECT 编号字, 格式名称, 'Z收据', 0, 0, 份数 "
-                           "FROM 票据自定义格式 WHERE 票据管理 = 1 AND 编号字 IN (") +
-            codes + QLatin1Char(')'),
-        {groupId, groupId});
-    std::vector<StockInType> out;
-    while (q.next()) {
-        StockInType t;
-        t.code = variantToText(q.value(0));
-        t.name = variantToText(q.value(1));
-        t.kind = variantToText(q.value(2));
-        t.taxControlled = isTrueFlag(q.value(3));
-        t.faceValue = Money::fromVariant(q.value(4));
-        t.copies = static_cast<int>(valueOfText(variantToText(q.value(5))));
-        out.push_back(t);
-    }
-    return out;
+    return groupReceiptTypes(m_db, groupId);
 }
 
 std::vector<StockInMachine> StockIn::machines(qint64 groupId)
 {
-    const QDateTime today(m_clock.today(), QTime(0, 0));
-    QSqlQuery q =
-        m_db.query(QStringLiteral("SELECT T.税控机编号, D.职能部门名称 FROM 票据税控机 T "
-                                  "LEFT JOIN 职能部门new D ON T.使用单位 = D.职能部门编号 "
-                                  "WHERE T.启用日期 IS NOT NULL AND T.启用日期 <= ? "
-                                  "AND (T.终止日期 IS NULL OR T.终止日期 > ?) "
-                                  "AND D.职能部门编号 IN (SELECT 部门 FROM 票据管理人管理部门 "
-                                  "WHERE 管理人ID = ?) ORDER BY ") +
-                       m_db.dialect().length(QStringLiteral("T.税控机编号")) +
-                       QStringLiteral(", T.税控机编号"),
-                   {today, today, groupId});
-    std::vector<StockInMachine> out;
-    while (q.next()) {
-        out.push_back({variantToText(q.value(0)), variantToText(q.value(1))});
-    }
-    return out;
+    return groupMachinesInUse(m_db, groupId, m_clock.today());
 }
 
 QString StockIn::proposedTypedNumber()

@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/Money.h"
 #include "platform/Prompter.h"
+#include "receipts/stockin/StockInLists.h"
 
 #include <QDate>
 #include <QString>
@@ -18,29 +19,6 @@ namespace fin {
 // What the number box shows while the book number is made at saving; never a
 // book number.
 inline const QString kAutoBookNumber = QStringLiteral("<保存时自动生成>");
-
-// A receipt type a group handles: a 票据类型 row or a custom receipt format
-// (票据自定义格式 with 票据管理 = 1), which is never tax-controlled and has no
-// face value.
-struct StockInType
-{
-    QString code;
-    QString name;
-    QString kind; // 类别; "Z收据" for a custom format
-    bool taxControlled = false;
-    int copies = 0;           // default copies per book, 0 when none
-    Money faceValue;          // 0 when none
-    QString nodeText() const; // "code name"
-};
-
-// A tax-control machine in service for one of the group's departments.
-struct StockInMachine
-{
-    QString number;
-    QString departmentName;
-    // The machine number, a blank and the department's name ("无使用单位" when empty).
-    QString itemText() const;
-};
 
 // One book of the list; cells() gives the grid row.
 struct BookListRow

@@ -488,13 +488,20 @@ void frm票据入库::TreeView1_NodeClick(QTreeWidgetItem *node)
     Command2->setEnabled(false);
     Command3->setEnabled(false);
     Command5->setEnabled(true);
-    if (type->taxControlled) {
+    machineListFor(*type);
+    Label1_16->setText(QStringLiteral("查询票据类型：") + node->text(0));
+}
+
+void frm票据入库::machineListFor(const StockInType &type)
+{
+    // Open for a tax-controlled type, keeping its choice; "[无]" and closed for
+    // any other.
+    if (type.taxControlled) {
         Combo2->setEnabled(true);
     } else {
         Combo2->setEnabled(false);
         Combo2->setCurrentIndex(Combo2->count() > 0 ? 0 : -1);
     }
-    Label1_16->setText(QStringLiteral("查询票据类型：") + node->text(0));
 }
 
 bool frm票据入库::numberKey(QWidget *next, int key, const QString &text)
@@ -565,6 +572,8 @@ void frm票据入库::Command1_Click()
         return;
     }
     Text2->setText(QString::number(type->copies));
+    // The type may have been chosen with the keys, which is no click on it.
+    machineListFor(*type);
     if (Check1->isChecked()) {
         Text1->setText(kAutoBookNumber);
         Text1->setReadOnly(true);
@@ -637,10 +646,11 @@ void frm票据入库::focusField(BookField field)
 void frm票据入库::widenColumns(const QStringList &cells)
 {
     // The text, 90 twips, and the cell's own margins, which this grid draws
-    // inside the column (the text would be cut short otherwise).
+    // inside the column (the text would be cut short otherwise). Every shown
+    // column, the remark and the state included, so that nothing is cut short.
     const QFontMetrics fm(MSFlexGrid1->font());
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
-    for (int c = 0; c <= bookcol::WriteOffDate && c < cells.size(); ++c) {
+    for (int c = 0; c <= bookcol::State && c < cells.size(); ++c) {
         const int wanted =
             (fm.horizontalAdvance(cells[c]) + margins) * FlexGrid::TwipsPerPixel + 90;
         if (wanted > MSFlexGrid1->colWidth(c)) {
@@ -888,9 +898,8 @@ void frm票据入库::MSFlexGrid1_Click()
         const StockInType *type = typeOfNode(node);
         if (type && type->code == cell(bookcol::TypeCode)) {
             TreeView1->setCurrentItem(node);
-            if (!type->taxControlled) {
-                Combo2->setCurrentIndex(Combo2->count() > 0 ? 0 : -1);
-            } else {
+            machineListFor(*type);
+            if (type->taxControlled) {
                 for (int m = 1; m < Combo2->count(); ++m) {
                     if (codeOfEntry(Combo2->itemText(m)) == cell(bookcol::Machine)) {
                         Combo2->setCurrentIndex(m);

@@ -76,6 +76,8 @@ private:
     QWidget *buildQueryPanel();
     void ProposeEndNumber();
     bool numberKey(QWidget *next, int key, const QString &text);
+    // The edit panel's machine list as the type needs it.
+    void machineListFor(const StockInType &type);
     bool newMode() const;
     QTreeWidgetItem *selectedTypeNode() const;
     const StockInType *typeOfNode(const QTreeWidgetItem *node) const;

@@ -223,6 +223,101 @@ private slots:
         Fixture::click(*w, QStringLiteral("Command4"));
         QTRY_VERIFY(w.isNull());
     }
+
+    void theMachineListFollowsTheTypeOfTheBookInThePanel()
+    {
+        Fixture f;
+        QPointer<frm票据入库> w = new frm票据入库(f.session);
+        w->show();
+        auto *groups = Fixture::control<QComboBox>(*w, QStringLiteral("Combo4"));
+        auto *tree = Fixture::control<QTreeWidget>(*w, QStringLiteral("TreeView1"));
+        auto *machines = Fixture::control<QComboBox>(*w, QStringLiteral("Combo2"));
+        groups->setCurrentIndex(0);
+        emit groups->activated(0);
+
+        // A plain type clicked, then the tax-controlled one chosen with the keys.
+        Fixture::pick(tree, QStringLiteral("04 收款收据"));
+        QVERIFY(!machines->isEnabled());
+        tree->setCurrentItem(Fixture::node(tree, QStringLiteral("01 增值税普通发票")));
+        Fixture::click(*w, QStringLiteral("Command1"));
+        QVERIFY(machines->isEnabled());
+        machines->setCurrentIndex(1);
+        Fixture::control<QLineEdit>(*w, QStringLiteral("Text3"))->setText(QStringLiteral("8001"));
+        Fixture::control<QLineEdit>(*w, QStringLiteral("Text4"))->setText(QStringLiteral("8050"));
+        f.prompter.clear();
+        f.prompter.answer({false});
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.texts(), QStringList({"税控发票是否要立即做领用处理"}));
+        const QString taxBook = Fixture::control<QLineEdit>(*w, QStringLiteral("Text1"))->text();
+        QCOMPARE(
+            f.db()
+                .scalar(QStringLiteral("SELECT 税控机编号 FROM 票据入库单 WHERE 入库单编号 = ?"),
+                        {taxBook})
+                .toString(),
+            QStringLiteral("1"));
+
+        // The other way round: a plain type's book names no machine.
+        tree->setCurrentItem(Fixture::node(tree, QStringLiteral("04 收款收据")));
+        Fixture::click(*w, QStringLiteral("Command1"));
+        QVERIFY(!machines->isEnabled());
+        QCOMPARE(machines->currentIndex(), 0);
+
+        // A listed book of a tax-controlled type whose machine is out of service:
+        // the edit asks for a machine, and the list is open to give one.
+        f.db().execute(QStringLiteral("UPDATE 票据入库单 SET 税控机编号 = '99' "
+                                      "WHERE 入库单编号 = ?"),
+                       {taxBook});
+        f.db().execute(QStringLiteral("DELETE FROM 票据领用清单 WHERE 入库单编号 = ?"), {taxBook});
+        Fixture::pick(tree, QStringLiteral("04 收款收据"));
+        tree->setCurrentItem(Fixture::node(tree, QStringLiteral("01 增值税普通发票")));
+        Fixture::click(*w, QStringLiteral("Command7"));
+        Fixture::click(*w, QStringLiteral("Command6"));
+        auto *grid = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
+        clickRow(grid, rowOf(grid, taxBook));
+        f.prompter.clear();
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.texts(), QStringList({"请选择对应的税控机"}));
+        QVERIFY(machines->isEnabled());
+        machines->setCurrentIndex(0);
+        Fixture::control<QLineEdit>(*w, QStringLiteral("Text5"))->setText(QStringLiteral("停用机"));
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(grid->textMatrix(rowOf(grid, taxBook), 11), QStringLiteral("停用机"));
+        w->close();
+    }
+
+    void everyListedTextCanBeReadInFull()
+    {
+        Fixture f;
+        f.db().execute(QStringLiteral("UPDATE 票据入库单 SET 备注 = ? WHERE 票据类型编号 = '04' "
+                                      "AND 状态 = '在库'"),
+                       {QStringLiteral("已核对：与印刷厂送货单一致，存放于财务部二号保险柜")});
+        f.db().execute(QStringLiteral("UPDATE 票据入库单 SET 状态 = '核销', 税务注销日期 = ? "
+                                      "WHERE 票据类型编号 = '04' AND 状态 = '领用'"),
+                       {QDate(2026, 6, 1)});
+        QPointer<frm票据入库> w = new frm票据入库(f.session);
+        w->show();
+        auto *groups = Fixture::control<QComboBox>(*w, QStringLiteral("Combo4"));
+        auto *grid = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
+        groups->setCurrentIndex(0);
+        emit groups->activated(0);
+        Fixture::pick(Fixture::control<QTreeWidget>(*w, QStringLiteral("TreeView1")),
+                      QStringLiteral("04 收款收据"));
+        Fixture::click(*w, QStringLiteral("Command7"));
+        Fixture::click(*w, QStringLiteral("Command6"));
+        QVERIFY(grid->rows() > 2);
+        bool deregistered = false;
+        for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+            deregistered |= grid->textMatrix(r, 12) == QStringLiteral("税务注销");
+        }
+        QVERIFY(deregistered);
+        for (int c = 0; c <= 12; ++c) {
+            QVERIFY2(Fixture::cutShort(grid, c).isEmpty(),
+                     qPrintable(QStringLiteral("column %1: ").arg(c) +
+                                Fixture::cutShort(grid, c).join(QLatin1Char('|'))));
+        }
+        Fixture::shot(*w, QStringLiteral("stockin-long-texts"));
+        w->close();
+    }
 };
 
 QTEST_MAIN(StockInWindowTest)
