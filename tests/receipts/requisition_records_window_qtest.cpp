@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -145,6 +147,39 @@ private slots:
 
         Fixture::click(*w, "Command3");
         QTRY_VERIFY(w.isNull());
+    }
+
+    // In the main window: the records window opened again from the requisition
+    // window, after the preview was closed, is the window in front.
+    void comesForwardWhenOpenedAgain()
+    {
+        Fixture f;
+        const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
+        test::addBook(f.db(), group, QStringLiteral("F-1"), QStringLiteral("04"), 1, 1, 1);
+        post(f, group, {"F-1"}, QStringLiteral("11"), QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+
+        QMdiArea area;
+        area.resize(1200, 800);
+        area.show();
+        QMdiSubWindow *caller = area.addSubWindow(new QWidget);
+        caller->showMaximized();
+        QPointer<Frm票据领用记录> w =
+            openRequisitionRecords(f.session, caller->widget(), group, {});
+        QCOMPARE(area.activeSubWindow()->widget(), w.data());
+        auto *list = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
+        list->setCurrentIndex(list->model()->index(0, 1));
+        w->MSFlexGrid1_Click();
+        Fixture::click(*w, "Command6");
+        QPointer<frm打印预览> preview = frm打印预览::instance(f.session.report(), w);
+        QCOMPARE(area.activeSubWindow()->widget(), preview.data());
+        preview->findChild<QAction *>(QStringLiteral("CLOSE"))->trigger();
+        QTRY_VERIFY(preview.isNull());
+
+        area.setActiveSubWindow(caller);
+        QCOMPARE(openRequisitionRecords(f.session, caller->widget(), group, {}), w.data());
+        QCOMPARE(area.activeSubWindow()->widget(), w.data());
+        QVERIFY(!area.activeSubWindow()->isMinimized());
+        delete w;
     }
 };
 
