@@ -77,7 +77,8 @@ std::array<double, 8> columnShifts(const PageSurface &p, const RequisitionListLa
                 start(c - 1, row[c - 1], shift[c - 1]) + p.textWidth(row[c - 1]);
             extra = std::max(extra, previousEnd + gap - start(c, row[c], shift[c - 1]));
         }
-        shift[c] = shift[c - 1] + extra;
+        // Texts that meet within a twip already fit.
+        shift[c] = shift[c - 1] + (extra >= 1 ? extra : 0);
     }
     return shift;
 }
