@@ -27,6 +27,14 @@ void showBesideCaller(QWidget *window, QWidget *caller)
     if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
         sub->show();
         window->show();
+        // Already open: it becomes the main window's active child, in front
+        // (and maximized like the others when they are).
+        if (QMdiArea *area = sub->mdiArea()) {
+            if (sub->isMinimized()) {
+                sub->showNormal();
+            }
+            area->setActiveSubWindow(sub);
+        }
         sub->raise();
         sub->activateWindow();
         return;

@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace fin {
@@ -181,6 +183,101 @@ TEST_F(RequisitionListTest, BreaksBeforeTheBottomEdge)
     EXPECT_EQ(preview.pages().size(), 1u);
     EXPECT_FALSE(preview.ended());
     EXPECT_EQ(bookNumbers(preview.allTexts().join(' ')).size(), 60);
+}
+
+// Every printout keeps its cells apart on real books (13-character book
+// numbers, long type names, large amounts): no cell runs into the next, the
+// cells still start (or end) under their heading words, and the total still
+// ends under 金额.
+TEST_F(RequisitionListTest, CellsNeverRunTogether)
+{
+    RequisitionListValues v = values(0);
+    const QStringList types = {QStringLiteral("定额发票(10元)"), QStringLiteral("增值税普通发票"),
+                               QStringLiteral("装修押金收据(停用)")};
+    for (int i = 0; i < types.size(); ++i) {
+        v.rows.push_back({QString::number(i + 1), types[i], bookNumber(i + 1),
+                          QStringLiteral("2026-11-07"), QStringLiteral("00300001-00300100"),
+                          QStringLiteral("100"), QStringLiteral("300001"),
+                          QStringLiteral("123456.78")});
+    }
+    v.total = QStringLiteral("370370.34");
+    const QFontMetricsF fm(PageSurface::fontFor(QStringLiteral("宋体"), 10.5, false));
+    auto width = [&](const QString &t) { return fm.horizontalAdvance(t); };
+    const QString gap = QStringLiteral(" ");
+    struct Case
+    {
+        const char *what;
+        RequisitionListLayout layout;
+    } cases[] = {{"window", RequisitionListLayout::window()},
+                 {"record", RequisitionListLayout::record()},
+                 {"preview", RequisitionListLayout::preview()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingPageSurface page;
+        DrawRequisitionList(page, c.layout, v);
+        const auto &steps = page.pages()[0];
+        // Where a heading word stands, in whichever piece of the heading it was drawn.
+        auto wordX = [&](const QString &word) {
+            for (const auto &s : steps) {
+                if (s.kind == s.Text && s.text.contains(word)) {
+                    return s.a.x() + width(s.text.left(s.text.indexOf(word)));
+                }
+            }
+            ADD_FAILURE() << word.toStdString();
+            return 0.0;
+        };
+        for (int i = 0; i < types.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            double y = -1;
+            for (const auto &s : steps) {
+                if (s.kind == s.Text && s.text == bookNumber(i + 1)) {
+                    y = s.a.y();
+                }
+            }
+            ASSERT_GE(y, 0);
+            std::vector<RecordingPageSurface::Step> cells;
+            for (const auto &s : steps) {
+                if (s.kind == s.Text && s.a.y() == y) {
+                    cells.push_back(s);
+                }
+            }
+            ASSERT_EQ(cells.size(), 8u);
+            std::sort(cells.begin(), cells.end(),
+                      [](const auto &a, const auto &b) { return a.a.x() < b.a.x(); });
+            for (size_t k = 0; k + 1 < cells.size(); ++k) {
+                EXPECT_LE(cells[k].a.x() + width(cells[k].text) + width(gap),
+                          cells[k + 1].a.x() + 0.01)
+                    << cells[k].text.toStdString() << " runs into "
+                    << cells[k + 1].text.toStdString();
+            }
+            if (std::string(c.what) != "preview") {
+                EXPECT_NEAR(cells[1].a.x(), wordX(QStringLiteral("票据类型")), 0.01);
+                EXPECT_NEAR(cells[2].a.x(), wordX(QStringLiteral("入库编号")), 0.01);
+                EXPECT_NEAR(cells[3].a.x(), wordX(QStringLiteral("入库时间")), 0.01);
+                EXPECT_NEAR(cells[4].a.x(), wordX(QStringLiteral("编号范围")), 0.01);
+                EXPECT_NEAR(cells[5].a.x() + width(cells[5].text),
+                            wordX(QStringLiteral("份数")) + width(QStringLiteral("份数")), 0.01);
+                EXPECT_NEAR(cells[6].a.x(), wordX(QStringLiteral("可用票据起始号")), 0.01);
+                EXPECT_NEAR(cells[7].a.x() + width(cells[7].text),
+                            wordX(QStringLiteral("金额")) + width(QStringLiteral("金额")), 0.01);
+            }
+        }
+        const QString total = QStringLiteral("合计             370370.34");
+        double totalEnd = -1;
+        double amountEnd = -1;
+        for (const auto &s : steps) {
+            if (s.kind == s.Text && s.text == total) {
+                totalEnd = s.a.x() + width(total);
+            }
+            if (s.kind == s.Text && s.text == QStringLiteral("123456.78")) {
+                amountEnd = s.a.x() + width(s.text);
+            }
+        }
+        if (std::string(c.what) != "preview") {
+            EXPECT_NEAR(totalEnd, amountEnd, 0.01);
+        }
+        EXPECT_LE(amountEnd, page.scaleWidth());
+    }
 }
 
 // The record printout totals the amounts as printed.

@@ -12,8 +12,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace fin;
@@ -147,6 +150,70 @@ private slots:
 
         Fixture::click(*w, "Command3");
         QTRY_VERIFY(w.isNull());
+    }
+
+    // Opened again for another group whose departments do not hold the preset
+    // one: the refresh asks for a department and no record of the first group
+    // stays listed under the second.
+    void anotherGroupNeverShowsTheFirstGroupsRecords()
+    {
+        Fixture f;
+        const int finance = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
+        const int offices = test::groupNamed(f.db(), QStringLiteral("管理处票据组"));
+        f.db().execute(QStringLiteral("INSERT INTO 票据管理人员 (管理人ID, 岗位, 领用) VALUES (?, "
+                                      "'CW04', 1)"),
+                       {offices});
+        test::addBook(f.db(), finance, QStringLiteral("G-1"), QStringLiteral("04"), 1, 1, 1);
+        const QString number = post(f, finance, {"G-1"}, QStringLiteral("13"),
+                                    QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+
+        QWidget main;
+        main.show();
+        QPointer<Frm票据领用记录> w =
+            openRequisitionRecords(f.session, &main, finance, QStringLiteral("13"));
+        const auto close = qScopeGuard([&] { delete w; });
+        auto *list = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
+        QCOMPARE(list->rows(), 2);
+        QCOMPARE(list->textMatrix(1, 1), number);
+
+        openRequisitionRecords(f.session, &main, offices, {});
+        QCOMPARE(w->管理人ID(), offices);
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("请选择部门"));
+        QCOMPARE(list->rows(), 1);
+        QCOMPARE(Fixture::control<FlexGrid>(*w, "MSFlexGrid2")->rows(), 1);
+    }
+
+    // In the main window: the records window opened again from the requisition
+    // window, after the preview was closed, is the window in front.
+    void comesForwardWhenOpenedAgain()
+    {
+        Fixture f;
+        const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
+        test::addBook(f.db(), group, QStringLiteral("F-1"), QStringLiteral("04"), 1, 1, 1);
+        post(f, group, {"F-1"}, QStringLiteral("11"), QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+
+        QMdiArea area;
+        area.resize(1200, 800);
+        area.show();
+        QMdiSubWindow *caller = area.addSubWindow(new QWidget);
+        caller->showMaximized();
+        QPointer<Frm票据领用记录> w =
+            openRequisitionRecords(f.session, caller->widget(), group, {});
+        const auto close = qScopeGuard([&] { delete w; });
+        QCOMPARE(area.activeSubWindow()->widget(), w.data());
+        auto *list = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
+        list->setCurrentIndex(list->model()->index(0, 1));
+        w->MSFlexGrid1_Click();
+        Fixture::click(*w, "Command6");
+        QPointer<frm打印预览> preview = frm打印预览::instance(f.session.report(), w);
+        QCOMPARE(area.activeSubWindow()->widget(), preview.data());
+        preview->findChild<QAction *>(QStringLiteral("CLOSE"))->trigger();
+        QTRY_VERIFY(preview.isNull());
+
+        area.setActiveSubWindow(caller);
+        QCOMPARE(openRequisitionRecords(f.session, caller->widget(), group, {}), w.data());
+        QCOMPARE(area.activeSubWindow()->widget(), w.data());
+        QVERIFY(!area.activeSubWindow()->isMinimized());
     }
 };
 

@@ -523,5 +523,30 @@ TEST(BookChoiceTest, MovingAndTheBoxes)
     EXPECT_FALSE(choice.moveMarked());
 }
 
+// Another type chosen while the chosen list is kept: the new stock list leaves
+// out the books already chosen, so no book is listed, moved or posted twice.
+TEST(BookChoiceTest, StockLeavesOutChosenBooks)
+{
+    BookChoice choice;
+    choice.loadStock(books({10, 20, 30}));
+    choice.click(2, false);
+    ASSERT_TRUE(choice.moveMarked());
+    choice.loadStock(books({10, 20, 30, 40}));
+    QStringList listed;
+    for (const StockBook &b : choice.stock()) {
+        listed << b.bookNumber;
+    }
+    EXPECT_EQ(listed, QStringList({"B1", "B3", "B4"}));
+    choice.click(1, false);
+    choice.click(3, true);
+    ASSERT_TRUE(choice.moveMarked());
+    QStringList chosen;
+    for (const StockBook &b : choice.chosen()) {
+        chosen << b.bookNumber;
+    }
+    EXPECT_EQ(chosen, QStringList({"B2", "B1", "B3", "B4"}));
+    EXPECT_EQ(choice.totalBox().toText(), "100.00");
+}
+
 } // namespace
 } // namespace fin

@@ -162,6 +162,43 @@ private slots:
         Fixture::click(*w, "Command4");
         QTRY_VERIFY(w.isNull());
     }
+
+    // Books marked in the stock list after the move change the boxes, not the
+    // list: the printed total is the total of the books it lists.
+    void printedTotalIsTheChosenBooks()
+    {
+        Fixture f;
+        const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
+        test::addBook(f.db(), group, QStringLiteral("T-0001"), QStringLiteral("03"), 1, 5, 4, 10);
+        test::addBook(f.db(), group, QStringLiteral("T-0002"), QStringLiteral("03"), 1, 3, 4, 10);
+
+        QPointer<frm票据领用> w = new frm票据领用(f.session);
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *types = Fixture::control<QComboBox>(*w, "Combo1");
+        auto *stock = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
+        types->setCurrentIndex(types->count() - 1);
+        w->Combo1_Click();
+        QCOMPARE(stock->textMatrix(1, 3), QStringLiteral("T-0001"));
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, {}, cellCentre(stock, 0, 3));
+        Fixture::click(*w, "Command6");
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, {}, cellCentre(stock, 0, 3));
+        QCOMPARE(Fixture::control<QLineEdit>(*w, "Text2")->text(), QStringLiteral("30.00"));
+
+        RecordingPageSurface printed;
+        setPrintJobRunner([&](QWidget *, const PageDrawing &draw) {
+            draw(printed);
+            return true;
+        });
+        Fixture::click(*w, "Command1");
+        const QStringList texts = printed.allTexts();
+        QVERIFY(texts.contains(QStringLiteral("T-0001")));
+        QVERIFY(!texts.contains(QStringLiteral("T-0002")));
+        QVERIFY2(texts.contains(QStringLiteral("合计             50.00")),
+                 qPrintable(texts.join('|')));
+        delete w;
+    }
 };
 
 QTEST_MAIN(RequisitionWindowTest)

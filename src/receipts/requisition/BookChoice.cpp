@@ -1,10 +1,22 @@
 #include "BookChoice.h"
 
+#include <algorithm>
+
 namespace fin {
 
 void BookChoice::loadStock(std::vector<StockBook> books)
 {
-    m_stock = std::move(books);
+    // A book already chosen (the chosen list outlives a change of type) is
+    // not offered a second time.
+    m_stock.clear();
+    for (StockBook &b : books) {
+        const bool chosen = std::any_of(m_chosen.begin(), m_chosen.end(), [&](const StockBook &c) {
+            return c.bookNumber == b.bookNumber;
+        });
+        if (!chosen) {
+            m_stock.push_back(std::move(b));
+        }
+    }
     m_marks.assign(m_stock.size(), false);
     m_anchor = 0;
 }

@@ -12,7 +12,7 @@ namespace fin {
 class BookChoice
 {
 public:
-    // A new stock list: no marks, no anchor.
+    // A new stock list without the books already chosen: no marks, no anchor.
     void loadStock(std::vector<StockBook> books);
     void clearStock() { loadStock({}); }
     void clearChosen();

@@ -21,20 +21,32 @@ const QString kDateLabel =
 const QString kTotalPrefix = QStringLiteral("合计             ");
 constexpr int RowsPerPage = 50;
 
-// The parts of a heading before each column's word; 份数 and 金额 end where
-// their word ends.
-std::array<QString, 8> placementsUnder(const QString &heading)
+// The heading words of columns 1 to 7 (column 0's word 序 opens the heading).
+const QStringList &headingWords()
 {
     static const QStringList words = {QStringLiteral("票据类型"), QStringLiteral("入库编号"),
                                       QStringLiteral("入库时间"), QStringLiteral("编号范围"),
                                       QStringLiteral("份数"),     QStringLiteral("可用票据起始号"),
                                       QStringLiteral("金额")};
+    return words;
+}
+
+// 份数 and 金额 are right-aligned: their cells end where their word ends.
+bool endsAtPlacement(int column)
+{
+    return column == 5 || column == 7;
+}
+
+// The parts of a heading before each column's word; 份数 and 金额 end where
+// their word ends.
+std::array<QString, 8> placementsUnder(const QString &heading)
+{
+    const QStringList &words = headingWords();
     std::array<QString, 8> p;
     p[0] = QString();
     for (int c = 1; c <= 7; ++c) {
         const int at = heading.indexOf(words[c - 1]);
-        const bool ends = c == 5 || c == 7;
-        p[c] = heading.left(ends ? at + words[c - 1].size() : at);
+        p[c] = heading.left(endsAtPlacement(c) ? at + words[c - 1].size() : at);
     }
     return p;
 }
@@ -42,6 +54,56 @@ std::array<QString, 8> placementsUnder(const QString &heading)
 Money printedAmount(const QString &cell)
 {
     return Money::fromText(cell).roundedToCents();
+}
+
+using RowCells = std::array<QString, 8>;
+
+// How far each column moves right so that no cell runs into the next one (a
+// blank apart), each column moving the ones after it along. All zero when the
+// texts fit the layout's placements, as they were made for.
+std::array<double, 8> columnShifts(const PageSurface &p, const RequisitionListLayout &layout,
+                                   const std::vector<RowCells> &rows)
+{
+    std::array<double, 8> shift{};
+    const double gap = p.textWidth(QStringLiteral(" "));
+    auto start = [&](int c, const QString &text, double by) {
+        const double at = p.textWidth(layout.placement[c]) + by;
+        return endsAtPlacement(c) ? at - p.textWidth(text) : at;
+    };
+    for (int c = 1; c < 8; ++c) {
+        double extra = 0;
+        for (const RowCells &row : rows) {
+            const double previousEnd =
+                start(c - 1, row[c - 1], shift[c - 1]) + p.textWidth(row[c - 1]);
+            extra = std::max(extra, previousEnd + gap - start(c, row[c], shift[c - 1]));
+        }
+        // Texts that meet within a twip already fit.
+        shift[c] = shift[c - 1] + (extra >= 1 ? extra : 0);
+    }
+    return shift;
+}
+
+// The column heading: as one text, or where columns moved, each column's word
+// (with the blanks after it) moved along with its column.
+void printHeading(PageSurface &p, const QString &heading, const std::array<double, 8> &shift)
+{
+    const double y = p.currentY();
+    std::array<int, 9> from{};
+    bool found = true;
+    for (int c = 1; c < 8; ++c) {
+        from[c] = heading.indexOf(headingWords()[c - 1]);
+        found = found && from[c] > from[c - 1];
+    }
+    from[8] = heading.size();
+    if (shift[7] == 0 || !found) {
+        p.print(heading);
+        return;
+    }
+    for (int c = 0; c < 8; ++c) {
+        p.setCurrentY(y);
+        p.setCurrentX(p.textWidth(heading.left(from[c])) + shift[c]);
+        p.print(heading.mid(from[c], from[c + 1] - from[c]));
+    }
 }
 
 } // namespace
@@ -139,35 +201,42 @@ void DrawRequisitionList(PageSurface &p, const RequisitionListLayout &layout,
     value(kDateLabel, v.date);
     value(kLabels, v.number);
 
+    // The cells as printed: the amount as "#0.00".
+    std::vector<RowCells> rows;
+    rows.reserve(v.rows.size());
+    for (const auto &row : v.rows) {
+        RowCells cells = row;
+        cells[7] = printedAmount(row[7]).toText();
+        rows.push_back(std::move(cells));
+    }
+    const std::array<double, 8> shift = columnShifts(p, layout, rows);
+
     // 3-5. Rule, column heading, rule.
     const double y1 = belowHeader + T / 3;
     p.line(0, y1, W, y1);
     p.setCurrentX(0);
     p.setCurrentY(y1 + H / 3);
-    p.print(layout.heading);
+    printHeading(p, layout.heading, shift);
     const double y2 = p.currentY() + H / 3;
     p.line(0, y2, W, y2);
     p.setCurrentX(0);
     p.setCurrentY(y2);
 
-    // 6. Rows, a line and a quarter apart.
+    // 6. Rows, a line and a quarter apart; the amount last.
     const auto &at = layout.placement;
     int n = 0;
-    for (const auto &row : v.rows) {
+    for (const RowCells &row : rows) {
         double top = std::round(p.currentY() + T / 4);
         if (layout.paged && top + T > bottom && top > std::round(T / 4)) {
             p.newPage();
             top = std::round(T / 4);
         }
-        for (int c = 0; c < 7; ++c) {
+        for (int c = 0; c < 8; ++c) {
+            const double x = p.textWidth(at[c]) + shift[c];
             p.setCurrentY(top);
-            p.setCurrentX(c == 5 ? p.textWidth(at[5]) - p.textWidth(row[5]) : p.textWidth(at[c]));
+            p.setCurrentX(endsAtPlacement(c) ? x - p.textWidth(row[c]) : x);
             p.print(row[c]);
         }
-        const QString amount = printedAmount(row[7]).toText();
-        p.setCurrentY(top);
-        p.setCurrentX(p.textWidth(at[7]) - p.textWidth(amount));
-        p.print(amount);
         ++n;
         if (layout.paged && n % RowsPerPage == 0) {
             p.newPage();
@@ -185,12 +254,12 @@ void DrawRequisitionList(PageSurface &p, const RequisitionListLayout &layout,
     p.line(0, y3, W, y3);
     const QString total = kTotalPrefix + v.total;
     p.setCurrentY(std::round(y3 + T / 4));
-    p.setCurrentX(p.textWidth(layout.totalEdge) - p.textWidth(total));
+    p.setCurrentX(p.textWidth(layout.totalEdge) + shift[7] - p.textWidth(total));
     p.print(total);
     const double y4 = p.currentY() + H / 3;
     p.line(0, y4, W, y4);
     p.setCurrentY(std::round(y4 + T / 4));
-    p.setCurrentX((W - p.textWidth(layout.heading)) / 2);
+    p.setCurrentX((W - p.textWidth(layout.heading) - shift[7]) / 2);
     p.print(QStringLiteral("打印日期 ") + v.printDate +
             QStringLiteral("                        签字："));
 

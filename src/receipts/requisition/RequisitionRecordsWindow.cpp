@@ -176,6 +176,10 @@ void Frm票据领用记录::set管理人ID(int groupId)
 {
     m_groupId = groupId;
     if (m_treeGroupId != groupId) {
+        // The records listed belong to the group chosen before.
+        MSFlexGrid1->clearData();
+        m_rows.clear();
+        clearDetail();
         guarded([&] { LoadManagedDepartmentTree(); });
     }
 }

@@ -606,7 +606,9 @@ void frm票据领用::drawWindowList(PageSurface &surface)
         }
         v.rows.push_back(row);
     }
-    v.total = Text2->text();
+    // The total of the books listed: marks made after the last move change the
+    // total box, not the list.
+    v.total = printedAmountTotal(v.rows);
     v.printDate = dateTextIso(m_session.clock().today());
     DrawRequisitionList(surface, RequisitionListLayout::window(), v);
 }
