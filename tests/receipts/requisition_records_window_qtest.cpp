@@ -158,6 +158,7 @@ private slots:
     void anotherGroupNeverShowsTheFirstGroupsRecords()
     {
         Fixture f;
+        test::clearReceiptBooks(f.db()); // the test's own books only
         const int finance = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
         const int offices = test::groupNamed(f.db(), QStringLiteral("管理处票据组"));
         f.db().execute(QStringLiteral("INSERT INTO 票据管理人员 (管理人ID, 岗位, 领用) VALUES (?, "

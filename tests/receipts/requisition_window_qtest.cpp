@@ -168,6 +168,7 @@ private slots:
     void printedTotalIsTheChosenBooks()
     {
         Fixture f;
+        test::clearReceiptBooks(f.db()); // the test's own books only
         const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
         test::addBook(f.db(), group, QStringLiteral("T-0001"), QStringLiteral("03"), 1, 5, 4, 10);
         test::addBook(f.db(), group, QStringLiteral("T-0002"), QStringLiteral("03"), 1, 3, 4, 10);
