@@ -1,4 +1,5 @@
 #include "PaymentWindow.h"
+#include "SlipBrowserWindow.h"
 #include "app/WindowRegistry.h"
 
 namespace fin {
@@ -8,6 +9,9 @@ void registerReimbursementWindows(WindowRegistry &registry)
     registry.add(
         QStringLiteral("报销支付确认"),
         {[](Session &s, QWidget *parent) { return new frm报销支付确认(s, parent); }, true});
+    registry.add(
+        QStringLiteral("支付确认清单查询和打印"),
+        {[](Session &s, QWidget *parent) { return new frm报销支付确认单(s, parent); }, true});
 }
 
 } // namespace fin

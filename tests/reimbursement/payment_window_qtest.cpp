@@ -1,7 +1,6 @@
-#include "db/Schema.h"
+#include "DeskFixture.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/PaymentWindow.h"
-#include "support/TestSession.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -16,41 +15,9 @@
 #include <QTest>
 
 using namespace fin;
-
-namespace {
-
-const QDateTime kNow(QDate(2026, 6, 15), QTime(9, 30));
-
-// The demo database made on the test's day, the cashier CW02 logged in.
-struct Desk : test::TestSession
-{
-    Desk()
-        : TestSession(kNow)
-    {
-        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
-                             dir.filePath(QStringLiteral("demo.db"));
-        auto db = Database::open(conn);
-        createSchema(*db);
-        loadDemoData(*db, kNow.date());
-        session.setDatabase(std::move(db), conn);
-        LoginContext &login = session.login();
-        login.UserCode = QStringLiteral("1002");
-        login.UserName = QStringLiteral("李丽");
-        login.DeptName = QStringLiteral("财务部");
-        login.PostCode = QStringLiteral("CW02");
-        login.PostName = QStringLiteral("出纳");
-    }
-    ~Desk() { session.setDatabase(nullptr, {}); }
-
-    QTemporaryDir dir;
-};
-
-template<typename T> T *control(QWidget &w, const char *name)
-{
-    return w.findChild<T *>(QString::fromLatin1(name));
-}
-
-} // namespace
+using fin::test::control;
+using fin::test::Desk;
+using fin::test::kNow;
 
 class PaymentWindowTest : public QObject
 {
