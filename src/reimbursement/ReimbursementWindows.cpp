@@ -1,3 +1,4 @@
+#include "PaymentListWindow.h"
 #include "PaymentWindow.h"
 #include "SlipBrowserWindow.h"
 #include "app/WindowRegistry.h"
