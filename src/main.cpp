@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
+#include "reimbursement/DemoAttachments.h"
 #include "reimbursement/PaymentWindow.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ int createSchemaOnly(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
     if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {
         return createSchemaOnly(argc, argv);
     }

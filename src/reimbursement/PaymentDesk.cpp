@@ -25,6 +25,36 @@ QVariant textNotNull(const QString &text)
     return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
 }
 
+// A stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]" text of an
+// SQLite column is read directly (long lists hold many), anything else as usual.
+QDateTime storedDateTime(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        auto num = [&](int from, int len) {
+            int n = 0;
+            for (int i = from; i < from + len; ++i) {
+                const QChar c = s[i];
+                if (!c.isDigit()) {
+                    return -1;
+                }
+                n = n * 10 + c.digitValue();
+            }
+            return n;
+        };
+        if (s.size() >= 19 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
+            (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' ')) && s[13] == QLatin1Char(':') &&
+            s[16] == QLatin1Char(':')) {
+            const QDate d(num(0, 4), num(5, 2), num(8, 2));
+            const QTime t(num(11, 2), num(14, 2), num(17, 2));
+            if (d.isValid() && t.isValid()) {
+                return QDateTime(d, t);
+            }
+        }
+    }
+    return variantToDateTime(v);
+}
+
 } // namespace
 
 const PayMethodInfo &payMethodInfo(PayMethod method)
@@ -100,8 +130,8 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
         f.number = variantToText(q.value(1));
         f.type = variantToText(q.value(2));
         f.voucherNo = variantToText(q.value(3));
-        f.formDate = variantToDateTime(q.value(4));
-        f.approvalDate = variantToDate(q.value(5));
+        f.formDate = storedDateTime(q.value(4));
+        f.approvalDate = storedDateTime(q.value(5)).date();
         f.department = variantToText(q.value(6));
         f.amount = Money::fromVariant(q.value(7));
         f.tax = Money::fromVariant(q.value(8));

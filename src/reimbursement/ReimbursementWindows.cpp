@@ -1,12 +1,15 @@
+#include "AttachmentWindow.h"
 #include "PaymentListWindow.h"
 #include "PaymentWindow.h"
 #include "SlipBrowserWindow.h"
+#include "app/VoucherHandOff.h"
 #include "app/WindowRegistry.h"
 
 namespace fin {
 
 void registerReimbursementWindows(WindowRegistry &registry)
 {
+    setAttachmentReviewOpener(openLineAttachments);
     registry.add(
         QStringLiteral("报销支付确认"),
         {[](Session &s, QWidget *parent) { return new frm报销支付确认(s, parent); }, true});
