@@ -3,6 +3,9 @@
 #include "app/MenuRights.h"
 #include "platform/RecordNumbers.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace fin {
 
 namespace {
@@ -213,48 +216,81 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
         if (method != PayMethod::Cheque) {
             guard += QStringLiteral(" AND 凭证编号 IS NOT NULL");
         }
-        std::vector<QVariantList> lines;
-        for (qint64 id : formIds) {
+        // The forms and which of them have an allocation sheet, read a chunk at a time.
+        QHash<qint64, QVariantList> forms;
+        QSet<qint64> withSheet;
+        for (qsizetype from = 0; from < formIds.size(); from += 200) {
+            const QList<qint64> chunk = formIds.mid(from, 200);
+            QVariantList ids;
+            for (qint64 id : chunk) {
+                ids << id;
+            }
+            const QString marks =
+                QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(',');
             QSqlQuery f = db.query(
                 QStringLiteral(
                     "SELECT f.报销单编号, f.报销单类型, f.凭证编号, f.报销人, f.发卡银行, "
                     "f.银行卡号,"
                     " f.对方单位名称, f.对方银行, f.对方帐号,"
                     " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
-                    " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)"
-                    " FROM 报销单表 f WHERE f.报销单ID = ?"),
-                {id});
-            if (!f.next()) {
+                    " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID), "
+                    "f.报销单ID"
+                    " FROM 报销单表 f WHERE f.报销单ID IN (%1)")
+                    .arg(marks),
+                ids);
+            while (f.next()) {
+                QVariantList row;
+                for (int i = 0; i < 11; ++i) {
+                    row << f.value(i);
+                }
+                forms.insert(f.value(11).toLongLong(), row);
+            }
+            QSqlQuery sheets = db.query(
+                QStringLiteral("SELECT 报销单ID FROM 分摊单表 WHERE 报销单ID IN (%1)").arg(marks),
+                ids);
+            while (sheets.next()) {
+                withSheet.insert(sheets.value(0).toLongLong());
+            }
+        }
+        std::vector<QVariantList> lines;
+        for (qint64 id : formIds) {
+            if (!forms.contains(id)) {
                 throw FormNoLongerPending(QString::number(id));
             }
-            const QString formNumber = variantToText(f.value(0));
+            const QVariantList values = forms.value(id);
+            const QString formNumber = variantToText(values.at(0));
             if (db.execute(guard, {slip.number, confirmed, id}) != 1) {
                 throw FormNoLongerPending(formNumber);
             }
-            const Money amount = Money::fromVariant(f.value(9)) + Money::fromVariant(f.value(10));
+            const Money amount =
+                Money::fromVariant(values.at(9)) + Money::fromVariant(values.at(10));
             slip.total += amount;
-            const QVariant voucher = textOrNull(variantToText(f.value(2)));
+            const QVariant voucher = textOrNull(variantToText(values.at(2)));
             const QVariant null(QMetaType::fromType<QString>());
             switch (method) {
             case PayMethod::Cash:
-                lines.push_back({slip.number, voucher, textOrNull(variantToText(f.value(4))),
-                                 textOrNull(variantToText(f.value(5))),
-                                 textNotNull(variantToText(f.value(3))), null, amount.toVariant()});
+                lines.push_back({slip.number, voucher, textOrNull(variantToText(values.at(4))),
+                                 textOrNull(variantToText(values.at(5))),
+                                 textNotNull(variantToText(values.at(3))), null,
+                                 amount.toVariant()});
                 break;
             case PayMethod::Cheque:
                 lines.push_back({slip.number, voucher, null, null, null,
-                                 textOrNull(variantToText(f.value(6))), amount.toVariant()});
+                                 textOrNull(variantToText(values.at(6))), amount.toVariant()});
                 break;
             case PayMethod::Online:
-                lines.push_back({slip.number, voucher, textOrNull(variantToText(f.value(7))),
-                                 textOrNull(variantToText(f.value(8))), null,
-                                 textNotNull(variantToText(f.value(6))), amount.toVariant()});
+                lines.push_back({slip.number, voucher, textOrNull(variantToText(values.at(7))),
+                                 textOrNull(variantToText(values.at(8))), null,
+                                 textNotNull(variantToText(values.at(6))), amount.toVariant()});
                 break;
             }
-            if (variantToText(f.value(1)) == QStringLiteral("合同付款")) {
+            if (variantToText(values.at(1)) == QStringLiteral("合同付款")) {
                 db.execute(
                     QStringLiteral("UPDATE 合同付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 = ?"),
                     {slip.number, formNumber});
+            }
+            if (!withSheet.contains(id)) {
+                continue;
             }
             db.execute(
                 QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ?"
