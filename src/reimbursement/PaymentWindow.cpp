@@ -301,6 +301,7 @@ QWidget *frm报销支付确认::buildTab(int i, const QString &caption, const QS
         t.grid->setColAlignment(c, alignmentCode(layout.alignments[c]));
     }
     t.grid->setRows(1);
+    HookWheel(*t.grid);
     t.viewColumn = t.grid->cols() - 4;
     pl->addWidget(t.grid, 1);
 

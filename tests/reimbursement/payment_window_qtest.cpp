@@ -50,6 +50,13 @@ private slots:
         QCOMPARE(cash.selected->text(), QStringLiteral("0.00"));
         QCOMPARE(w->tab(2).grid->rows(), 4); // generated allocation forms are not listed
 
+        // Nothing ticked: no slip.
+        cash.confirmButton->click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("请先选择要支付的报销单"));
+        QCOMPARE(
+            d.session.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 报销支付确认单")).toInt(),
+            5);
+
         // An unnumbered form cannot be ticked for payment; numbering it first.
         w->Grid_Click(0, 2, frm报销支付确认::Pay);
         QCOMPARE(d.prompter.lastText(), QStringLiteral("凭证未打印，不能做支付处理"));
