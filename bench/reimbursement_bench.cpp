@@ -70,9 +70,6 @@ void seed(Database &db, int forms)
                   rows);
     tx.commit();
     if (db.backend() == Backend::PostgreSQL) {
-        db.execute(
-            QStringLiteral("SELECT setval(pg_get_serial_sequence('报销单表', '报销单ID'), ?)"),
-            {forms});
         db.execute(QStringLiteral("ANALYZE"));
     }
 }
