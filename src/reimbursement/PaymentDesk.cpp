@@ -92,37 +92,36 @@ std::optional<PayMethod> payMethodOfSlipWord(const QString &word)
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
                                           const QDate &cutOff)
 {
-    // The sums and the first line are taken over the pending forms only, so a
-    // large table of paid forms costs little.
-    QString inner = QStringLiteral(
-        "SELECT f.报销单ID AS fid, SUM(m.金额) AS amount, SUM(m.税额) AS tax, MIN(m.ID) AS "
-        "first_line"
-        " FROM 报销单表 f LEFT JOIN 报销单明细 m ON m.报销单ID = f.报销单ID"
-        " WHERE f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
-        " AND f.审批通过 = 1 AND f.出纳退回 = 0"
-        " AND (f.报销单类型 IS NULL OR f.报销单类型 <> '分摊自动生成')");
-    QVariantList params{payMethodInfo(method).formMethod};
-    if (method != PayMethod::Cheque) {
-        inner += QStringLiteral(" AND f.报销日期 < ?");
-        params << QDateTime(cutOff.addDays(1), QTime(0, 0));
-    }
-    if (!department.isEmpty()) {
-        inner += QStringLiteral(" AND f.部门代号 = ?");
-        params << department;
-    }
-    inner += QStringLiteral(" GROUP BY f.报销单ID");
+    // Per pending form: its sums and first line through the index on the lines'
+    // form, so the paid forms cost nothing.
+    const QString first =
+        QStringLiteral("(SELECT MIN(m.ID) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)");
     QString sql =
         QStringLiteral(
             "SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, f.报销日期, f.审批日期,"
-            " d.职能部门名称, p.amount, p.tax, fl.摘要, p.first_line,"
+            " d.职能部门名称,"
+            " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
+            " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
+            " (SELECT fl.摘要 FROM 报销单明细 fl WHERE fl.ID = %1), %1,"
             " f.报销人, f.发卡银行, f.银行卡种类, f.银行卡号, f.对方单位名称, f.对方银行, "
             "f.对方帐号"
-            " FROM (%1) p INNER JOIN 报销单表 f ON f.报销单ID = p.fid"
-            " INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
-            " LEFT JOIN 报销单明细 fl ON fl.ID = p.first_line")
-            .arg(inner);
+            " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
+            " WHERE f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
+            " AND f.审批通过 = 1 AND f.出纳退回 = 0"
+            " AND (f.报销单类型 IS NULL OR f.报销单类型 <> '分摊自动生成')")
+            .arg(first);
+    QVariantList params{payMethodInfo(method).formMethod};
+    if (method != PayMethod::Cheque) {
+        sql += QStringLiteral(" AND f.报销日期 < ?");
+        params << QDateTime(cutOff.addDays(1), QTime(0, 0));
+    }
+    if (!department.isEmpty()) {
+        sql += QStringLiteral(" AND f.部门代号 = ?");
+        params << department;
+    }
     if (method != PayMethod::Cash) {
-        sql += QStringLiteral(" WHERE p.first_line IS NOT NULL");
+        sql += QStringLiteral(
+            " AND EXISTS (SELECT 1 FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)");
     }
     sql += QStringLiteral(" ORDER BY f.报销日期, f.报销单ID");
     QSqlQuery q = db.query(sql, params);
