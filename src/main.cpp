@@ -15,6 +15,7 @@
 #include "receipts/settings/ReceiptSettingsWindows.h"
 #include "receipts/stockin/StockInWindows.h"
 #include "receipts/writeoff/WriteOffWindows.h"
+#include "reimbursement/DemoAttachments.h"
 #include "reimbursement/PaymentWindow.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
@@ -52,6 +53,7 @@ int createSchemaOnly(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
     if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {
         return createSchemaOnly(argc, argv);
     }

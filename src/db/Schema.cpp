@@ -127,10 +127,28 @@ bool schemaExists(Database &db)
     }
 }
 
+namespace {
+
+std::function<void(Database &)> &demoDataExtension()
+{
+    static std::function<void(Database &)> extension;
+    return extension;
+}
+
+} // namespace
+
+void setDemoDataExtension(std::function<void(Database &)> extension)
+{
+    demoDataExtension() = std::move(extension);
+}
+
 void loadDemoData(Database &db, const QDate &today)
 {
     Transaction tx(db);
     runScripts(db, QStringLiteral("demo"), false, today);
+    if (demoDataExtension()) {
+        demoDataExtension()(db);
+    }
     tx.commit();
 }
 

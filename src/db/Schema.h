@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QStringList>
 
+#include <functional>
+
 namespace fin {
 
 // The suite's tables for running the desk without the suite's own database.
@@ -21,6 +23,10 @@ bool schemaExists(Database &db);
 // subsystem adds. Runs in one transaction. Demo rows are dated relative to
 // today (see demoDates), so the records windows open on recent work.
 void loadDemoData(Database &db, const QDate &today = QDate::currentDate());
+
+// Demo rows that are made in code (attachment pictures and documents): run by
+// loadDemoData inside its transaction, after the scripts. Set once at start-up.
+void setDemoDataExtension(std::function<void(Database &)> extension);
 
 // A demo script with its date words written out for today: @DAY(n) is the day
 // n days from today as 'yyyy-MM-dd', @DAY(n HH:mm) or @DAY(n HH:mm:ss) that day

@@ -1,5 +1,7 @@
 #include "BankFiles.h"
 
+#include "platform/Shell.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -25,13 +27,7 @@ QByteArray toGbk(const QString &text)
     return bytes;
 }
 
-// One slip line with the department of its form, if any.
-struct SlipLine
-{
-    qint64 id = 0;
-    QVariant bank, card, name, unit, cheque, account, department, purpose;
-    QVariant amount;
-};
+} // namespace
 
 std::vector<SlipLine> slipLines(Database &db, const QString &slip)
 {
@@ -60,10 +56,13 @@ std::vector<SlipLine> slipLines(Database &db, const QString &slip)
         l.department = q.value(7);
         l.purpose = q.value(8);
         l.amount = q.value(9);
+        l.voucherNo = q.value(10);
         out.push_back(l);
     }
     return out;
 }
+
+namespace {
 
 // Groups lines with equal payee values (a null differs from an empty text), in
 // the order of each group's first line; amounts are summed, a group of null
@@ -231,6 +230,30 @@ QByteArray bankFile(Database &db, PayMethod method, const QString &slip)
         return onlineFile(db, slip);
     }
     return {};
+}
+
+QString saveBankFile(Session &session, PayMethod method, const QString &stamp, const QString &slip)
+{
+    QByteArray bytes;
+    try {
+        bytes = bankFile(session.db(), method, slip);
+    } catch (const NotInCodePage &e) {
+        session.prompter().message(
+            QStringLiteral("银行文件不能写入这一行的字符（不在 GBK 字符集中）：%1").arg(e.text()),
+            {}, MsgIcon::Warning);
+        return {};
+    }
+    QString path;
+    try {
+        path = writeBankFile(appDataFolder(), method, stamp, slip, bytes);
+    } catch (const std::runtime_error &e) {
+        session.prompter().message(QStringLiteral("银行文件无法写入：") +
+                                       QString::fromStdString(e.what()),
+                                   {}, MsgIcon::Critical);
+        return {};
+    }
+    session.shell().openFile(path);
+    return path;
 }
 
 QString writeBankFile(const QString &folder, PayMethod method, const QString &stamp,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaymentDesk.h"
+#include "app/Session.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +24,17 @@ private:
     QString m_text;
 };
 
+// One line of a slip with the account and name of its form's department: each
+// line meets at most one form (the lowest 报销单ID holding its voucher number),
+// so no line is dropped or counted twice. By line id.
+struct SlipLine
+{
+    qint64 id = 0;
+    QVariant voucherNo, bank, card, name, unit, cheque, account, department, purpose;
+    QVariant amount;
+};
+std::vector<SlipLine> slipLines(Database &db, const QString &slip);
+
 // The bytes of a slip's bank file, as the bank's program reads them: GBK, no
 // byte-order mark, CR LF after every line. Cash and online files hold one record
 // per group of equal payees; each line of the slip counts once, joined to at most
@@ -42,5 +54,9 @@ int gbkColumns(const QString &text);
 // file's name when it cannot be written (no partial file is left).
 QString writeBankFile(const QString &folder, PayMethod method, const QString &stamp,
                       const QString &slip, const QByteArray &bytes);
+
+// Writes the slip's bank file into the program's data folder and opens it; a
+// text outside GBK or a failed write is shown. Returns the path, empty on failure.
+QString saveBankFile(Session &session, PayMethod method, const QString &stamp, const QString &slip);
 
 } // namespace fin

@@ -3,6 +3,9 @@
 #include "app/MenuRights.h"
 #include "platform/RecordNumbers.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace fin {
 
 namespace {
@@ -23,6 +26,36 @@ const QString kAllocatedForms =
 QVariant textNotNull(const QString &text)
 {
     return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
+}
+
+// A stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]" text of an
+// SQLite column is read directly (long lists hold many), anything else as usual.
+QDateTime storedDateTime(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        auto num = [&](int from, int len) {
+            int n = 0;
+            for (int i = from; i < from + len; ++i) {
+                const QChar c = s[i];
+                if (!c.isDigit()) {
+                    return -1;
+                }
+                n = n * 10 + c.digitValue();
+            }
+            return n;
+        };
+        if (s.size() >= 19 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
+            (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' ')) && s[13] == QLatin1Char(':') &&
+            s[16] == QLatin1Char(':')) {
+            const QDate d(num(0, 4), num(5, 2), num(8, 2));
+            const QTime t(num(11, 2), num(14, 2), num(17, 2));
+            if (d.isValid() && t.isValid()) {
+                return QDateTime(d, t);
+            }
+        }
+    }
+    return variantToDateTime(v);
 }
 
 } // namespace
@@ -59,37 +92,36 @@ std::optional<PayMethod> payMethodOfSlipWord(const QString &word)
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
                                           const QDate &cutOff)
 {
-    // The sums and the first line are taken over the pending forms only, so a
-    // large table of paid forms costs little.
-    QString inner = QStringLiteral(
-        "SELECT f.报销单ID AS fid, SUM(m.金额) AS amount, SUM(m.税额) AS tax, MIN(m.ID) AS "
-        "first_line"
-        " FROM 报销单表 f LEFT JOIN 报销单明细 m ON m.报销单ID = f.报销单ID"
-        " WHERE f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
-        " AND f.审批通过 = 1 AND f.出纳退回 = 0"
-        " AND (f.报销单类型 IS NULL OR f.报销单类型 <> '分摊自动生成')");
-    QVariantList params{payMethodInfo(method).formMethod};
-    if (method != PayMethod::Cheque) {
-        inner += QStringLiteral(" AND f.报销日期 < ?");
-        params << QDateTime(cutOff.addDays(1), QTime(0, 0));
-    }
-    if (!department.isEmpty()) {
-        inner += QStringLiteral(" AND f.部门代号 = ?");
-        params << department;
-    }
-    inner += QStringLiteral(" GROUP BY f.报销单ID");
+    // Per pending form: its sums and first line through the index on the lines'
+    // form, so the paid forms cost nothing.
+    const QString first =
+        QStringLiteral("(SELECT MIN(m.ID) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)");
     QString sql =
         QStringLiteral(
             "SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, f.报销日期, f.审批日期,"
-            " d.职能部门名称, p.amount, p.tax, fl.摘要, p.first_line,"
+            " d.职能部门名称,"
+            " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
+            " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
+            " (SELECT fl.摘要 FROM 报销单明细 fl WHERE fl.ID = %1), %1,"
             " f.报销人, f.发卡银行, f.银行卡种类, f.银行卡号, f.对方单位名称, f.对方银行, "
             "f.对方帐号"
-            " FROM (%1) p INNER JOIN 报销单表 f ON f.报销单ID = p.fid"
-            " INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
-            " LEFT JOIN 报销单明细 fl ON fl.ID = p.first_line")
-            .arg(inner);
+            " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
+            " WHERE f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
+            " AND f.审批通过 = 1 AND f.出纳退回 = 0"
+            " AND (f.报销单类型 IS NULL OR f.报销单类型 <> '分摊自动生成')")
+            .arg(first);
+    QVariantList params{payMethodInfo(method).formMethod};
+    if (method != PayMethod::Cheque) {
+        sql += QStringLiteral(" AND f.报销日期 < ?");
+        params << QDateTime(cutOff.addDays(1), QTime(0, 0));
+    }
+    if (!department.isEmpty()) {
+        sql += QStringLiteral(" AND f.部门代号 = ?");
+        params << department;
+    }
     if (method != PayMethod::Cash) {
-        sql += QStringLiteral(" WHERE p.first_line IS NOT NULL");
+        sql += QStringLiteral(
+            " AND EXISTS (SELECT 1 FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)");
     }
     sql += QStringLiteral(" ORDER BY f.报销日期, f.报销单ID");
     QSqlQuery q = db.query(sql, params);
@@ -100,8 +132,8 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
         f.number = variantToText(q.value(1));
         f.type = variantToText(q.value(2));
         f.voucherNo = variantToText(q.value(3));
-        f.formDate = variantToDateTime(q.value(4));
-        f.approvalDate = variantToDate(q.value(5));
+        f.formDate = storedDateTime(q.value(4));
+        f.approvalDate = storedDateTime(q.value(5)).date();
         f.department = variantToText(q.value(6));
         f.amount = Money::fromVariant(q.value(7));
         f.tax = Money::fromVariant(q.value(8));
@@ -183,48 +215,81 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
         if (method != PayMethod::Cheque) {
             guard += QStringLiteral(" AND 凭证编号 IS NOT NULL");
         }
-        std::vector<QVariantList> lines;
-        for (qint64 id : formIds) {
+        // The forms and which of them have an allocation sheet, read a chunk at a time.
+        QHash<qint64, QVariantList> forms;
+        QSet<qint64> withSheet;
+        for (qsizetype from = 0; from < formIds.size(); from += 200) {
+            const QList<qint64> chunk = formIds.mid(from, 200);
+            QVariantList ids;
+            for (qint64 id : chunk) {
+                ids << id;
+            }
+            const QString marks =
+                QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(',');
             QSqlQuery f = db.query(
                 QStringLiteral(
                     "SELECT f.报销单编号, f.报销单类型, f.凭证编号, f.报销人, f.发卡银行, "
                     "f.银行卡号,"
                     " f.对方单位名称, f.对方银行, f.对方帐号,"
                     " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
-                    " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)"
-                    " FROM 报销单表 f WHERE f.报销单ID = ?"),
-                {id});
-            if (!f.next()) {
+                    " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID), "
+                    "f.报销单ID"
+                    " FROM 报销单表 f WHERE f.报销单ID IN (%1)")
+                    .arg(marks),
+                ids);
+            while (f.next()) {
+                QVariantList row;
+                for (int i = 0; i < 11; ++i) {
+                    row << f.value(i);
+                }
+                forms.insert(f.value(11).toLongLong(), row);
+            }
+            QSqlQuery sheets = db.query(
+                QStringLiteral("SELECT 报销单ID FROM 分摊单表 WHERE 报销单ID IN (%1)").arg(marks),
+                ids);
+            while (sheets.next()) {
+                withSheet.insert(sheets.value(0).toLongLong());
+            }
+        }
+        std::vector<QVariantList> lines;
+        for (qint64 id : formIds) {
+            if (!forms.contains(id)) {
                 throw FormNoLongerPending(QString::number(id));
             }
-            const QString formNumber = variantToText(f.value(0));
+            const QVariantList values = forms.value(id);
+            const QString formNumber = variantToText(values.at(0));
             if (db.execute(guard, {slip.number, confirmed, id}) != 1) {
                 throw FormNoLongerPending(formNumber);
             }
-            const Money amount = Money::fromVariant(f.value(9)) + Money::fromVariant(f.value(10));
+            const Money amount =
+                Money::fromVariant(values.at(9)) + Money::fromVariant(values.at(10));
             slip.total += amount;
-            const QVariant voucher = textOrNull(variantToText(f.value(2)));
+            const QVariant voucher = textOrNull(variantToText(values.at(2)));
             const QVariant null(QMetaType::fromType<QString>());
             switch (method) {
             case PayMethod::Cash:
-                lines.push_back({slip.number, voucher, textOrNull(variantToText(f.value(4))),
-                                 textOrNull(variantToText(f.value(5))),
-                                 textNotNull(variantToText(f.value(3))), null, amount.toVariant()});
+                lines.push_back({slip.number, voucher, textOrNull(variantToText(values.at(4))),
+                                 textOrNull(variantToText(values.at(5))),
+                                 textNotNull(variantToText(values.at(3))), null,
+                                 amount.toVariant()});
                 break;
             case PayMethod::Cheque:
                 lines.push_back({slip.number, voucher, null, null, null,
-                                 textOrNull(variantToText(f.value(6))), amount.toVariant()});
+                                 textOrNull(variantToText(values.at(6))), amount.toVariant()});
                 break;
             case PayMethod::Online:
-                lines.push_back({slip.number, voucher, textOrNull(variantToText(f.value(7))),
-                                 textOrNull(variantToText(f.value(8))), null,
-                                 textNotNull(variantToText(f.value(6))), amount.toVariant()});
+                lines.push_back({slip.number, voucher, textOrNull(variantToText(values.at(7))),
+                                 textOrNull(variantToText(values.at(8))), null,
+                                 textNotNull(variantToText(values.at(6))), amount.toVariant()});
                 break;
             }
-            if (variantToText(f.value(1)) == QStringLiteral("合同付款")) {
+            if (variantToText(values.at(1)) == QStringLiteral("合同付款")) {
                 db.execute(
                     QStringLiteral("UPDATE 合同付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 = ?"),
                     {slip.number, formNumber});
+            }
+            if (!withSheet.contains(id)) {
+                continue;
             }
             db.execute(
                 QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ?"

@@ -2,6 +2,8 @@
 
 #include "BankFiles.h"
 #include "GridText.h"
+#include "SlipBrowserWindow.h"
+#include "app/MDIForm1.h"
 #include "app/VoucherHandOff.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
@@ -228,6 +230,7 @@ void frm报销支付确认::buildControls()
     MSFlexGrid4 = control<FlexGrid>(Picture5, QStringLiteral("MSFlexGrid4"));
     MSFlexGrid4->setCols(10);
     MSFlexGrid4->setFixedCols(0);
+    MSFlexGrid4->setRows(1);
     MSFlexGrid4->setHeadings({"序", "报销部门", "报销人或对方单位", "报销日期", "摘要", "报销金额",
                               "税额", "合计金额", "附件", ""});
     const int dw[] = {500, 1800, 2200, 1300, 3200, 1300, 1100, 1300, 600, 0};
@@ -297,6 +300,8 @@ QWidget *frm报销支付确认::buildTab(int i, const QString &caption, const QS
         t.grid->setFixedAlignment(c, FlexGrid::CenterCenter);
         t.grid->setColAlignment(c, alignmentCode(layout.alignments[c]));
     }
+    t.grid->setRows(1);
+    HookWheel(*t.grid);
     t.viewColumn = t.grid->cols() - 4;
     pl->addWidget(t.grid, 1);
 
@@ -667,29 +672,9 @@ void frm报销支付确认::WriteBankFile(int i)
         return;
     }
     guarded([&] {
-        QByteArray bytes;
-        try {
-            bytes = bankFile(m_session.db(), t.method, t.lastSlip);
-        } catch (const NotInCodePage &e) {
-            m_session.prompter().message(
-                QStringLiteral("银行文件不能写入这一行的字符（不在 GBK 字符集中）：%1")
-                    .arg(e.text()),
-                {}, MsgIcon::Warning);
-            return;
-        }
-        QString path;
-        try {
-            path = writeBankFile(
-                appDataFolder(), t.method,
-                m_tabs[0].payDate->dateTime().toString(QStringLiteral("yyyyMMddHHmmss")),
-                t.lastSlip, bytes);
-        } catch (const std::runtime_error &e) {
-            m_session.prompter().message(QStringLiteral("银行文件无法写入：") +
-                                             QString::fromStdString(e.what()),
-                                         {}, MsgIcon::Critical);
-            return;
-        }
-        m_session.shell().openFile(path);
+        saveBankFile(m_session, t.method,
+                     m_tabs[0].payDate->dateTime().toString(QStringLiteral("yyyyMMddHHmmss")),
+                     t.lastSlip);
     });
 }
 
@@ -781,7 +766,21 @@ void frm报销支付确认::ExportList(int i)
 
 void frm报销支付确认::OpenSlipBrowser(int i)
 {
-    Q_UNUSED(i);
+    static const char *tags[] = {"现金", "支票", "转账"};
+    const QString entry = QStringLiteral("支付确认清单查询和打印");
+    frm报销支付确认单 *browser = nullptr;
+    guarded([&] {
+        if (auto *main = qobject_cast<MDIForm1 *>(window())) {
+            main->openEntry(entry);
+            browser = dynamic_cast<frm报销支付确认单 *>(main->openEntry(entry));
+        } else {
+            browser = new frm报销支付确认单(m_session, nullptr);
+            browser->show();
+        }
+        if (browser) {
+            browser->setTag(QString::fromUtf8(tags[i]));
+        }
+    });
 }
 
 } // namespace fin

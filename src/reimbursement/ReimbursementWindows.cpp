@@ -1,13 +1,21 @@
+#include "AttachmentWindow.h"
+#include "PaymentListWindow.h"
 #include "PaymentWindow.h"
+#include "SlipBrowserWindow.h"
+#include "app/VoucherHandOff.h"
 #include "app/WindowRegistry.h"
 
 namespace fin {
 
 void registerReimbursementWindows(WindowRegistry &registry)
 {
+    setAttachmentReviewOpener(openLineAttachments);
     registry.add(
         QStringLiteral("报销支付确认"),
         {[](Session &s, QWidget *parent) { return new frm报销支付确认(s, parent); }, true});
+    registry.add(
+        QStringLiteral("支付确认清单查询和打印"),
+        {[](Session &s, QWidget *parent) { return new frm报销支付确认单(s, parent); }, true});
 }
 
 } // namespace fin

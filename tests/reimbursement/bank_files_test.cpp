@@ -14,9 +14,8 @@ namespace {
 // file's bytes: GBK with CR LF.
 QByteArray fixture(const char *name)
 {
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__))
-                .dir()
-                .filePath(QStringLiteral("fixtures/") + QString::fromUtf8(name)));
+    QFile f(QStringLiteral(QT_TESTCASE_SOURCEDIR "/reimbursement/fixtures/") +
+            QString::fromUtf8(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     QString text = QString::fromUtf8(f.readAll());
     text.replace(QLatin1String("\n"), QLatin1String("\r\n"));

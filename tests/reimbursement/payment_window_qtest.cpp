@@ -1,7 +1,6 @@
-#include "db/Schema.h"
+#include "DeskFixture.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/PaymentWindow.h"
-#include "support/TestSession.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -16,41 +15,9 @@
 #include <QTest>
 
 using namespace fin;
-
-namespace {
-
-const QDateTime kNow(QDate(2026, 6, 15), QTime(9, 30));
-
-// The demo database made on the test's day, the cashier CW02 logged in.
-struct Desk : test::TestSession
-{
-    Desk()
-        : TestSession(kNow)
-    {
-        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
-                             dir.filePath(QStringLiteral("demo.db"));
-        auto db = Database::open(conn);
-        createSchema(*db);
-        loadDemoData(*db, kNow.date());
-        session.setDatabase(std::move(db), conn);
-        LoginContext &login = session.login();
-        login.UserCode = QStringLiteral("1002");
-        login.UserName = QStringLiteral("李丽");
-        login.DeptName = QStringLiteral("财务部");
-        login.PostCode = QStringLiteral("CW02");
-        login.PostName = QStringLiteral("出纳");
-    }
-    ~Desk() { session.setDatabase(nullptr, {}); }
-
-    QTemporaryDir dir;
-};
-
-template<typename T> T *control(QWidget &w, const char *name)
-{
-    return w.findChild<T *>(QString::fromLatin1(name));
-}
-
-} // namespace
+using fin::test::control;
+using fin::test::Desk;
+using fin::test::kNow;
 
 class PaymentWindowTest : public QObject
 {
@@ -82,6 +49,13 @@ private slots:
         QCOMPARE(cash.totalLabel->text(), QStringLiteral("合计未支付金额：3166.43"));
         QCOMPARE(cash.selected->text(), QStringLiteral("0.00"));
         QCOMPARE(w->tab(2).grid->rows(), 4); // generated allocation forms are not listed
+
+        // Nothing ticked: no slip.
+        cash.confirmButton->click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("请先选择要支付的报销单"));
+        QCOMPARE(
+            d.session.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 报销支付确认单")).toInt(),
+            5);
 
         // An unnumbered form cannot be ticked for payment; numbering it first.
         w->Grid_Click(0, 2, frm报销支付确认::Pay);
