@@ -89,6 +89,37 @@ private slots:
         setAttachmentReviewOpener({});
     }
 
+    void aFillThatFailsIsShownAndNotPrinted()
+    {
+        Fixture f;
+        forms(f);
+        f.db().execute(
+            QStringLiteral(
+                "INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) "
+                "VALUES (9003, 1, ?, '03', 'CW02')"),
+            {QDate(2026, 6, 1)});
+        frm财务凭证打印 w(f.session,
+                          {QStringLiteral("报销支付确认"), QStringLiteral("现金"), {9001, 9003}});
+        w.resize(1200, 800);
+        w.show();
+        QTRY_VERIFY(w.activated());
+        int printed = 0;
+        setVoucherPrintRunner([&](const PageDrawing &) { ++printed; });
+        // The approver's name cannot be read for form 9003: its header and
+        // seven of its nine lines are on the page, its chain is not.
+        f.db().execute(QStringLiteral("DROP TABLE 员工档案"));
+        Fixture::click(w, QStringLiteral("Command4(1)"));
+        QVERIFY(f.prompter.lastText().startsWith(QStringLiteral("错误号:")));
+        QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号:付-9003")));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(printed, 0);
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("本凭证没有完整读出, 不能打印!"));
+        // Back on a form that fills: it prints.
+        Fixture::click(w, QStringLiteral("Command4(0)"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(printed, 1);
+    }
+
     void oneFormOfASlip()
     {
         Fixture f;

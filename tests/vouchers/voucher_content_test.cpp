@@ -251,6 +251,26 @@ TEST_P(VoucherContentTest, ApprovalLinesWrapAt108AndJoinTheThird)
     EXPECT_EQ(all.count(QStringLiteral("丙")), 30);
 }
 
+TEST_P(VoucherContentTest, AFillThatFailsLeavesNoApprovalOfTheFormBefore)
+{
+    organisation();
+    form(1, QStringLiteral("现金"));
+    form(2, QStringLiteral("现金"));
+    approval(1, 1, QDate(2024, 5, 1), QStringLiteral("02"), QStringLiteral("Q"));
+    approval(2, 1, QDate(2024, 5, 1), QStringLiteral("02"), QStringLiteral("Q"));
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    fillPaymentPage(db(), page, 1);
+    ASSERT_EQ(page.approvals[0].text, QStringLiteral("审批:财务部 丙"));
+    // The holder's name can no longer be read while form 2 is filled: form 1's
+    // chain must not stay on form 2's page.
+    db().execute(QStringLiteral("DROP TABLE 员工档案"));
+    EXPECT_THROW(fillPaymentPage(db(), page, 2), DbError);
+    EXPECT_EQ(slot(page, QStringLiteral("凭证编号")).text, QStringLiteral("凭证编号:付-2"));
+    for (const PageElement &e : page.approvals) {
+        EXPECT_FALSE(e.visible) << qPrintable(e.text);
+    }
+}
+
 TEST_P(VoucherContentTest, LinesBeyondTheTableAreCountedNotShown)
 {
     organisation();

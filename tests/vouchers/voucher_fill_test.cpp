@@ -174,6 +174,31 @@ TEST(VoucherFill, PrintCellSplitRule)
     }
 }
 
+TEST(VoucherFill, TwoLineCellKeepsCharactersOutsideTheBasicPlaneWhole)
+{
+    // Rare characters of names, each two UTF-16 units, in the summary (30 mm)
+    // and the account name (32 mm): each cell's two printed lines split
+    // between characters, never inside one.
+    QString rare;
+    for (int i = 0; i < 12; ++i) {
+        rare += QString::fromUcs4(U"\U00020BB7");
+    }
+    VoucherPage page(demoLikeLayout(), VoucherKind::Collection);
+    fillCollectionPage(page, {QStringLiteral("305-01"), {line(rare, rare, "1", "")}}, entry());
+    RecordingPageSurface rec;
+    printVoucherPage(page, rec);
+    QStringList parts;
+    for (const QString &t : rec.texts(0)) {
+        if (t.contains(QChar(0xD842)) || t.contains(QChar(0xDFB7))) {
+            EXPECT_TRUE(t.isValidUtf16()) << t.size() << " units";
+            parts << t;
+        }
+    }
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_EQ(parts[0] + parts[1], rare);
+    EXPECT_EQ(parts[2] + parts[3], rare);
+}
+
 TEST(VoucherFill, HiddenLastSlotLendsItsFontToCellsAndAmounts)
 {
     auto layout = demoLikeLayout();

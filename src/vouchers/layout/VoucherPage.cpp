@@ -208,15 +208,24 @@ void printCell(PageSurface &s, const PageElement &c, double columnWidth)
         return;
     }
     s.setFontSize(9);
-    const int chars = static_cast<int>(text.size());
+    // Characters, not UTF-16 units: a character outside the basic plane (a
+    // rare one in a name) is never cut in two.
+    const int chars = static_cast<int>(text.toUcs4().size());
     const int m = firstLineCharacters(columnWidth, s.textWidth(text), chars);
+    int cut = 0;
+    for (int n = 0; n < m && cut < text.size(); ++n) {
+        cut += text.at(cut).isHighSurrogate() && cut + 1 < text.size() &&
+                       text.at(cut + 1).isLowSurrogate()
+                   ? 2
+                   : 1;
+    }
     const double h = s.textHeight(QStringLiteral("高"));
     s.setCurrentY(c.top + 0.5);
     s.setCurrentX(c.left);
-    s.print(text.left(m));
+    s.print(text.left(cut));
     s.setCurrentY(c.top + h + 0.5);
     s.setCurrentX(c.left);
-    s.print(text.mid(m));
+    s.print(text.mid(cut));
 }
 
 } // namespace

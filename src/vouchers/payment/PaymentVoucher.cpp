@@ -244,6 +244,11 @@ PaymentFillResult fillPaymentPage(Database &db, VoucherPage &page, qint64 formId
     }
 
     // 8. The approval chain, highest step first; lines of 108 mm or wider close.
+    // The previous form's lines go first, so that a failing look-up cannot
+    // leave another form's approvals on this page.
+    for (PageElement &e : page.approvals) {
+        e.visible = false;
+    }
     QSqlQuery steps = db.query(QStringLiteral("SELECT 审批日期, 部门代号, 岗位代号 FROM 报销单审批 "
                                               "WHERE 报销单ID = ? AND 审批日期 IS NOT NULL "
                                               "ORDER BY 审批环节序号 DESC, ID"),
@@ -281,9 +286,6 @@ PaymentFillResult fillPaymentPage(Database &db, VoucherPage &page, qint64 formId
     }
     while (display.size() > 3) {
         display.removeLast();
-    }
-    for (PageElement &e : page.approvals) {
-        e.visible = false;
     }
     if (approvalSlot >= 0) {
         const PageElement &s = page.slotTexts[approvalSlot];

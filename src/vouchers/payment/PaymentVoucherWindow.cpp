@@ -63,7 +63,16 @@ void frm财务凭证打印::activate()
 
 void frm财务凭证打印::FillLayoutPage()
 {
-    const PaymentFillResult r = fillPaymentPage(m_session.db(), *m_page, m_forms.at(m_current - 1));
+    PaymentFillResult r;
+    m_fillFailed = true;
+    try {
+        r = fillPaymentPage(m_session.db(), *m_page, m_forms.at(m_current - 1));
+    } catch (...) {
+        // The paper shows what was written, as it will not print.
+        paper()->show(m_page.get());
+        throw;
+    }
+    m_fillFailed = false;
     m_linesNotShown = r.linesNotShown;
     paper()->show(m_page.get());
     if (m_linesNotShown > 0) {
@@ -89,6 +98,11 @@ void frm财务凭证打印::pageButtonClicked(int index)
 void frm财务凭证打印::printPage()
 {
     if (!m_page) {
+        return;
+    }
+    if (m_fillFailed) {
+        m_session.prompter().message(QStringLiteral("本凭证没有完整读出, 不能打印!"),
+                                     QStringLiteral("系统提示"), MsgIcon::Information);
         return;
     }
     if (m_linesNotShown > 0) {

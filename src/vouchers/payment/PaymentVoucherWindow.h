@@ -34,6 +34,8 @@ private:
     QList<qint64> m_forms;
     int m_current = 0;
     int m_linesNotShown = 0;
+    // The last fill stopped half-way: the page mixes two forms.
+    bool m_fillFailed = false;
 };
 
 // Registers the payment voucher window where the reimbursement windows open it.
