@@ -20,6 +20,22 @@ void printAt(PageSurface &p, double x, double y, const QString &text)
     p.print(text);
 }
 
+// Prints text at (x, y) like printAt, in a smaller size where the current one
+// would run into the column that starts at limit (a long receipt type name);
+// the size is set back afterwards.
+void printClearOf(PageSurface &p, double x, double y, const QString &text, double limit)
+{
+    const double size = p.fontSize();
+    const double room = limit - x - p.textWidth(QStringLiteral(" "));
+    double fitting = size;
+    while (fitting > 6 && p.textWidth(text) > room) {
+        fitting -= 1;
+        p.setFontSize(fitting);
+    }
+    printAt(p, x, y, text);
+    p.setFontSize(size);
+}
+
 // A horizontal rule at y from x1 to x2; the position then stands on it.
 void rule(PageSurface &p, double y, double x1, double x2)
 {
@@ -218,7 +234,7 @@ void drawWriteOffRecordPreview(PageSurface &p, const WriteOffRecordSheet &s)
         const double y = std::round(p.currentY() + lh / 4);
         const QString n = QString::number(&l - s.lines.data() + 1);
         printAt(p, cx[0], y, n);
-        printAt(p, cx[1], y, l.typeName);
+        printClearOf(p, cx[1], y, l.typeName, cx[2]);
         printAt(p, cx[2], y, l.bookNumber);
         printAt(p, cx[3], y, dateTextIso(l.stockInDate));
         printAt(p, cx[4], y, l.firstNumber + QLatin1Char('-') + l.lastNumber);
@@ -255,7 +271,7 @@ void drawWriteOffRecordPrintout(PageSurface &p, const WriteOffRecordSheet &s)
         const double y = std::round(p.currentY() + lh / 4);
         const QString amount = Money::fromVariant(l.issuedAmount).toText();
         printAt(p, x0, y, QString::number(++i));
-        printAt(p, typeX, y, l.typeName);
+        printClearOf(p, typeX, y, l.typeName, bookX);
         printAt(p, bookX, y, l.bookNumber);
         printAt(p, dateX, y, dateTextIso(l.stockInDate));
         printAt(p, rangeX, y, l.firstNumber + QLatin1Char('-') + l.lastNumber);

@@ -99,15 +99,20 @@ void frm票据核销::buildControls()
     top->addWidget(Check5);
     top->addWidget(Command5);
     top->addStretch(1);
+    outer->addLayout(top);
+
+    // The colour legends stand on the list's caption line, at its right end, so
+    // that the window fits the desk's opening width.
+    auto *caption = new QHBoxLayout;
+    caption->addWidget(new QLabel(QStringLiteral("领用的票据（本）"), this));
+    caption->addStretch(1);
     Text11 = legend(this, QStringLiteral("Text11"), QStringLiteral("票据未使用数"),
                     QColor(43, 141, 201));
     Text12 =
         legend(this, QStringLiteral("Text12"), QStringLiteral("凭证审核通过数"), QColor(0, 128, 0));
-    top->addWidget(Text11);
-    top->addWidget(Text12);
-    outer->addLayout(top);
-
-    outer->addWidget(new QLabel(QStringLiteral("领用的票据（本）"), this));
+    caption->addWidget(Text11);
+    caption->addWidget(Text12);
+    outer->addLayout(caption);
     MSFlexGrid1 = named(new FlexGrid(this), QStringLiteral("MSFlexGrid1"));
     applyFormat(*MSFlexGrid1, GridFormat);
     MSFlexGrid1->setFixedCols(4);

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace fin {
@@ -218,6 +219,34 @@ TEST(WriteOffRecordPrint, PreviewShowsEveryLineOnItsPage)
     EXPECT_EQ(texts.filter(QStringLiteral("2099-")).size(), 80);
     EXPECT_TRUE(texts.contains(QStringLiteral("合计             123456.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("1000.01")));
+}
+
+// A long type name (the demo's 增值税普通发票) stays clear of the book number
+// after it, in the preview as in the printout.
+TEST(WriteOffRecordPrint, TypeNamesStayClearOfTheBookNumber)
+{
+    WriteOffRecordSheet sheet = recordSheet(2);
+    sheet.lines[0].typeName = QStringLiteral("增值税普通发票");
+    sheet.lines[1].typeName = QStringLiteral("定额发票(10元)");
+    const std::function<void(PageSurface &, const WriteOffRecordSheet &)> drawings[] = {
+        drawWriteOffRecordPreview, drawWriteOffRecordPrintout};
+    for (const auto &draw : drawings) {
+        RecordingPageSurface page(QSizeF(11906, 16441));
+        draw(page, sheet);
+        for (const WriteOffRecordLine &l : sheet.lines) {
+            const RecordingPageSurface::Step *type = nullptr;
+            const RecordingPageSurface::Step *number = nullptr;
+            for (const RecordingPageSurface::Step &s : page.pages().front()) {
+                type = s.text == l.typeName ? &s : type;
+                number = s.text == l.bookNumber ? &s : number;
+            }
+            ASSERT_TRUE(type && number) << l.typeName.toStdString();
+            page.setFontName(type->fontName);
+            page.setFontSize(type->fontSize);
+            EXPECT_LT(type->a.x() + page.textWidth(type->text), number->a.x())
+                << l.typeName.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -154,6 +154,16 @@ private slots:
         QCOMPARE(Fixture::column(*list, 1), QStringList({"00001", "00004", "00006"}));
         QCOMPARE(f.prompter.unanswered(), 0);
     }
+
+    // The desk opens 1024 pixels wide: the window (maximised in its work area)
+    // fits there whole, nothing cut off behind a scroll bar.
+    void fitsTheDesksOpeningWidth()
+    {
+        Fixture f;
+        W w(f.session);
+        const int wanted = w.minimumSizeHint().width();
+        QVERIFY2(wanted <= 1000, qPrintable(QString::number(wanted)));
+    }
 };
 
 QTEST_MAIN(WriteOffWindowTest)
