@@ -16,6 +16,7 @@
 #include "receipts/stockin/StockInWindows.h"
 #include "receipts/writeoff/WriteOffWindows.h"
 #include "reimbursement/PaymentWindow.h"
+#include "vouchers/audit/AuditWindows.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
     fin::registerWriteOffWindows(registry);
     fin::registerReimbursementWindows(registry);
     fin::registerVoucherWindows(registry);
+    fin::registerVoucherAuditWindows(registry);
     fin::registerReceiptQueryWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
