@@ -17,6 +17,7 @@
 #include "receipts/writeoff/WriteOffWindows.h"
 #include "reimbursement/DemoAttachments.h"
 #include "reimbursement/PaymentWindow.h"
+#include "vouchers/audit/AuditWindows.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
     fin::registerWriteOffWindows(registry);
     fin::registerReimbursementWindows(registry);
     fin::registerVoucherWindows(registry);
+    fin::registerVoucherAuditWindows(registry);
     fin::registerReceiptQueryWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {

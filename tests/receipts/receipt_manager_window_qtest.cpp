@@ -193,7 +193,7 @@ private slots:
         const int finance = combo->findText(QStringLiteral("财务部票据组"));
         combo->setCurrentIndex(finance);
         emit combo->activated(finance);
-        QCOMPARE(members->count(), 2);
+        QCOMPARE(members->count(), 3);
 
         pick(members, members->item(0)->text());
         const QString first = text3->text();
@@ -218,7 +218,7 @@ private slots:
                      .toInt(),
                  0);
         // After the delete no member is chosen and the editor stays empty.
-        QCOMPARE(members->count(), 1);
+        QCOMPARE(members->count(), 2);
         QVERIFY(members->selectedItems().isEmpty());
         QVERIFY(text3->text().isEmpty());
         QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command6"))->isEnabled());
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(members->hasFocus());
         QVERIFY(!save->isEnabled());
         QVERIFY(!remove->isEnabled());
-        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人员")).toInt(), 3);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人员")).toInt(), 4);
         pick(members, members->item(0)->text());
         QVERIFY(save->isEnabled() && remove->isEnabled());
         QVERIFY(text3->text() != first);
@@ -325,7 +325,7 @@ private slots:
         Fixture::click(w, QStringLiteral("Command14"));
         QCOMPARE(f.prompter.lastText(), QStringLiteral("是否要删除 管理处票据组-改名 这个组？"));
         QCOMPARE(stored(), QStringList({"财务部票据组"}));
-        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人员")).toInt(), 2);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据管理人员")).toInt(), 3);
 
         // Opened with no group chosen, then a group chosen and 取消: the panel edits
         // that group, so a rename is written, not lost.

@@ -54,6 +54,8 @@ CREATE TABLE 票据 (
 CREATE UNIQUE INDEX ux_票据_编号 ON 票据 (入库单编号, 票据编号);
 CREATE INDEX ix_票据_收款凭证 ON 票据 (收款凭证编号);
 CREATE INDEX ix_票据_内换凭证 ON 票据 (内换凭证编号);
+CREATE INDEX ix_票据_退票凭证 ON 票据 (退票凭证编号);
+CREATE INDEX ix_票据_税额凭证 ON 票据 (税额凭证编号);
 CREATE INDEX ix_票据_票据编号 ON 票据 (票据编号);
 
 -- A requisition: books handed from a group's stock to a department and recipient.
@@ -113,6 +115,7 @@ CREATE TABLE 收入凭证 (
 );
 CREATE UNIQUE INDEX ux_收入凭证_编号 ON 收入凭证 (凭证编号);
 CREATE INDEX ix_收入凭证_部门 ON 收入凭证 (收款部门编号, 交审日期);
+CREATE INDEX ix_收入凭证_审批 ON 收入凭证 (审批日期, 交审日期);
 
 -- The item lines of an issued receipt, filled by the charging side.
 CREATE TABLE 票据开票数据 (

@@ -1,0 +1,56 @@
+#include "AccountSeals.h"
+
+#include <QSqlQuery>
+
+namespace fin {
+
+std::vector<AccountSealRow> AccountSeals::list(const QString &departmentCode)
+{
+    std::vector<AccountSealRow> rows;
+    QSqlQuery q = m_db.query(
+        QStringLiteral(
+            "SELECT S.ID, S.职能部门代号, D.职能部门名称, S.封帐日期, E.姓名, S.封帐人 FROM 封帐 S"
+            " LEFT JOIN 员工档案 E ON S.封帐人 = E.工号"
+            " LEFT JOIN 职能部门new D ON S.职能部门代号 = D.职能部门编号"
+            " WHERE S.职能部门代号 = ? OR S.职能部门代号 IN"
+            " (SELECT 职能部门编号 FROM 上级部门new WHERE 上级部门编号 = ?)"
+            " ORDER BY S.封帐日期 DESC, S.ID DESC"),
+        {departmentCode, departmentCode});
+    while (q.next()) {
+        rows.push_back({q.value(0).toLongLong(), variantToText(q.value(1)),
+                        variantToText(q.value(2)), variantToText(q.value(3)),
+                        variantToText(q.value(4)), variantToText(q.value(5))});
+    }
+    return rows;
+}
+
+int AccountSeals::seal(const QStringList &departmentCodes, const QDate &date,
+                       const QString &userCode)
+{
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString month = date.toString(QStringLiteral("yyyyMM"));
+    int added = 0;
+    // A unique violation means another desk sealed one of them meanwhile: the
+    // whole posting runs again and skips it.
+    runPosting(m_db, [&] {
+        added = 0;
+        for (const QString &code : departmentCodes) {
+            added += m_db.execute(
+                QStringLiteral("INSERT INTO 封帐 (职能部门代号, 封帐年月, 封帐日期, 封帐人)"
+                               " SELECT ?, ?, ?, ? WHERE NOT EXISTS"
+                               " (SELECT 1 FROM 封帐 WHERE 职能部门代号 = ? AND 封帐日期 = ?)"),
+                {code.trimmed(), month, day, userCode, code.trimmed(), day});
+        }
+    });
+    return added;
+}
+
+bool AccountSeals::unseal(qint64 sealId)
+{
+    Transaction tx(m_db);
+    const int rows = m_db.execute(QStringLiteral("DELETE FROM 封帐 WHERE ID = ?"), {sealId});
+    tx.commit();
+    return rows == 1;
+}
+
+} // namespace fin

@@ -1,0 +1,13 @@
+#include "AuditWindows.h"
+
+#include "SealingWindow.h"
+
+namespace fin {
+
+void registerVoucherAuditWindows(WindowRegistry &registry)
+{
+    registry.add(QStringLiteral("封帐及解封"),
+                 {[](Session &s, QWidget *parent) { return new frm解封帐处理(s, parent); }, true});
+}
+
+} // namespace fin

@@ -1,0 +1,306 @@
+#include "ReceiptAttachments.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <map>
+
+namespace fin {
+
+namespace {
+
+// Year * 12 + month of a piece that reads as a year-month (at least six digits,
+// the last two a month), or nothing.
+std::optional<int> monthIndex(const QString &piece)
+{
+    if (piece.size() < 6) {
+        return std::nullopt;
+    }
+    for (const QChar c : piece) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const qint64 n = piece.toLongLong(&ok);
+    const int month = int(n % 100);
+    const qint64 year = n / 100;
+    if (!ok || month < 1 || month > 12 || year < 1 || year > 9999) {
+        return std::nullopt;
+    }
+    return int(year) * 12 + month;
+}
+
+QString runText(const QString &first, const QString &last)
+{
+    return first == last ? first : first + QLatin1Char('-') + last;
+}
+
+bool marksExchangeOrRefund(const QString &number)
+{
+    return number.contains(QStringLiteral("换票")) || number.contains(QStringLiteral("退票"));
+}
+
+} // namespace
+
+QString CompressMonthRun(int &k, const QStringList &pieces)
+{
+    const auto start = monthIndex(pieces.at(k));
+    if (!start) {
+        return pieces.at(k);
+    }
+    const QString &first = pieces.at(k);
+    QString last = first;
+    int lastIndex = *start;
+    for (int j = k + 1; j < pieces.size(); ++j) {
+        const auto m = monthIndex(pieces.at(j));
+        if (!m) {
+            return first; // the run is given up; k stays
+        }
+        const int difference = *m - lastIndex;
+        if (difference == 1) {
+            last = pieces.at(j);
+            lastIndex = *m;
+        } else if (difference != 0) {
+            k = j - 1;
+            return runText(first, last);
+        }
+    }
+    k = int(pieces.size()) - 1;
+    return runText(first, last);
+}
+
+QString compressSummary(const QString &summary)
+{
+    if (!summary.contains(QLatin1Char(','))) {
+        return summary;
+    }
+    QStringList pieces = summary.split(QLatin1Char(','));
+    if (pieces.last().isEmpty()) {
+        pieces.removeLast();
+    }
+    QStringList items;
+    for (int k = 0; k < pieces.size(); ++k) {
+        items << QLatin1Char('[') + CompressMonthRun(k, pieces) + QLatin1Char(']');
+    }
+    return items.join(QLatin1Char(','));
+}
+
+ReceiptNumberText ReceiptNumberText::parse(const QString &text)
+{
+    ReceiptNumberText out;
+    const QString bare = text.section(QLatin1Char('('), 0, 0).trimmed();
+    const qsizetype dash = bare.indexOf(QLatin1Char('-'));
+    if (dash < 0) {
+        out.number = bare;
+        return out;
+    }
+    out.range = true;
+    bool okFirst = false;
+    bool okLast = false;
+    out.first = bare.left(dash).trimmed().toLongLong(&okFirst);
+    out.last = bare.mid(dash + 1).trimmed().toLongLong(&okLast);
+    out.numeric = okFirst && okLast;
+    return out;
+}
+
+namespace {
+
+struct BookLine
+{
+    qint64 number = 0;
+    QString item, summary, unit;
+    QVariant quantity;
+    Money price, amount, tax;
+    QString account;
+};
+
+// The billing lines of a book whose receipt number reads as a number within
+// [first, last], in the order they were written; other numbers are skipped.
+std::vector<BookLine> rangeLines(Database &db, const QString &book, qint64 first, qint64 last)
+{
+    std::vector<BookLine> out;
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT 票据编号, 项目, 摘要, 单位, 数量, 单价, 金额, 税额,"
+                                " 科目代号 FROM 票据开票数据 WHERE 入库单编号 = ?"
+                                " ORDER BY ID"),
+                 {book});
+    while (q.next()) {
+        bool ok = false;
+        const qint64 n = variantToText(q.value(0)).trimmed().toLongLong(&ok);
+        if (!ok || n < first || n > last) {
+            continue;
+        }
+        out.push_back({n, variantToText(q.value(1)), variantToText(q.value(2)),
+                       variantToText(q.value(3)), q.value(4), Money::fromVariant(q.value(5)),
+                       Money::fromVariant(q.value(6)), Money::fromVariant(q.value(7)),
+                       variantToText(q.value(8))});
+    }
+    return out;
+}
+
+} // namespace
+
+AttachmentList loadAttachments(Database &db, qint64 voucherId)
+{
+    AttachmentList list;
+    const SqlDialect &sql = db.dialect();
+    // Attachments in issue-date order; each single receipt with its billing
+    // lines (a marker after the number still matches), each range alone.
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT A.ID, A.票据本编号, A.票据编号, A.付款人, A.开票日期, A.开票人,"
+                       " A.收款人, A.收款日期, A.金额, A.税额, B.ID, B.项目, B.金额, B.税额, B.摘要"
+                       " FROM 收入凭证附件清单 A LEFT JOIN 票据开票数据 B"
+                       " ON B.入库单编号 = A.票据本编号 AND ") +
+            sql.position(QStringLiteral("'-'"), QStringLiteral("A.票据编号")) +
+            QStringLiteral(" = 0 AND ") +
+            sql.position(QStringLiteral("B.票据编号"), QStringLiteral("A.票据编号")) +
+            QStringLiteral(" > 0 WHERE A.凭证ID = ? ORDER BY A.开票日期, A.ID, B.ID"),
+        {voucherId});
+    // Read to the end first: a range looks up its lines on the same connection.
+    std::vector<QVariantList> fetched;
+    while (q.next()) {
+        QVariantList values;
+        for (int i = 0; i < 15; ++i) {
+            values << q.value(i);
+        }
+        fetched.push_back(std::move(values));
+    }
+    qint64 counted = -1;
+    for (const QVariantList &v : fetched) {
+        const qint64 id = v.at(0).toLongLong();
+        AttachmentRow row;
+        row.attachmentId = id;
+        row.book = variantToText(v.at(1));
+        row.number = variantToText(v.at(2));
+        row.payer = variantToText(v.at(3));
+        row.issued = variantToDate(v.at(4));
+        row.issuer = variantToText(v.at(5));
+        row.collector = variantToText(v.at(6));
+        const bool preIssued = row.number.contains(QStringLiteral("预开"));
+        if (!preIssued) {
+            row.collected = variantToDate(v.at(7));
+        }
+        const Money listedAmount = Money::fromVariant(v.at(8));
+        const Money listedTax = Money::fromVariant(v.at(9));
+        const ReceiptNumberText number = ReceiptNumberText::parse(row.number);
+        if (id != counted) {
+            counted = id;
+            list.count += number.range ? (number.numeric ? number.last - number.first + 1 : 0) : 1;
+        }
+        if (number.range) {
+            if (!number.numeric) {
+                continue;
+            }
+            QStringList items;
+            for (const BookLine &line : rangeLines(db, row.book, number.first, number.last)) {
+                if (!items.contains(line.item)) {
+                    items << line.item;
+                }
+            }
+            for (int i = 0; i < items.size(); ++i) {
+                AttachmentRow itemRow = row;
+                itemRow.item = items.at(i);
+                itemRow.amountsShown = i == 0;
+                if (itemRow.amountsShown) {
+                    itemRow.amount = listedAmount.roundedToCents();
+                    itemRow.tax = listedTax.roundedToCents();
+                    itemRow.income = itemRow.amount - itemRow.tax;
+                }
+                list.rows.push_back(itemRow);
+            }
+            continue;
+        }
+        if (v.at(10).isNull()) {
+            continue; // a receipt without billing lines lists nothing
+        }
+        row.item = variantToText(v.at(11));
+        row.summary = compressSummary(variantToText(v.at(14)));
+        const Money amount = Money::fromVariant(v.at(12));
+        const Money tax = Money::fromVariant(v.at(13));
+        if (marksExchangeOrRefund(row.number)) {
+            if (listedAmount.roundedToCents().isZero()) {
+                row.amount = Money();
+                row.tax = listedTax;
+            } else {
+                row.amount = -amount;
+                row.tax = -tax;
+            }
+        } else if (!preIssued) {
+            row.amount = amount;
+            row.tax = tax;
+        }
+        row.amount = row.amount.roundedToCents();
+        row.tax = row.tax.roundedToCents();
+        row.income = row.amount - row.tax;
+        list.rows.push_back(row);
+    }
+    for (const AttachmentRow &row : list.rows) {
+        list.amountTotal += row.amount;
+        list.taxTotal += row.tax;
+        list.incomeTotal += row.income;
+    }
+    return list;
+}
+
+BillingLines loadBillingLines(Database &db, const QString &book, const QString &numberText)
+{
+    BillingLines out;
+    const ReceiptNumberText number = ReceiptNumberText::parse(numberText);
+    if (!number.range) {
+        QSqlQuery q =
+            db.query(QStringLiteral("SELECT 项目, 摘要, 单位, 数量, 单价, 金额, 税额, 科目代号"
+                                    " FROM 票据开票数据 WHERE 票据编号 = ?"
+                                    " AND 入库单编号 = ? ORDER BY ID"),
+                     {number.number, book});
+        while (q.next()) {
+            const QVariant quantity = q.value(3);
+            out.lines.push_back({variantToText(q.value(0)),
+                                 compressSummary(variantToText(q.value(1))),
+                                 variantToText(q.value(2)),
+                                 quantity.isNull() ? QStringLiteral("0")
+                                                   : Money::fromVariant(quantity).toPlainText(),
+                                 Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5)),
+                                 Money::fromVariant(q.value(6)), variantToText(q.value(7))});
+        }
+    } else if (!number.numeric) {
+        out.error = QStringLiteral("票据编号范围“%1”不是数字，无法列出开票明细").arg(numberText);
+        return out;
+    } else {
+        // Equal lines of the range grouped, in the order their first line was written.
+        struct Group
+        {
+            BillingLine line;
+            int count = 0;
+        };
+        std::vector<Group> groups;
+        QHash<QString, std::size_t> groupOf;
+        for (const BookLine &l : rangeLines(db, book, number.first, number.last)) {
+            const QString key =
+                QStringList{l.item, l.summary, l.unit, l.amount.toPlainText(), l.account}.join(
+                    QChar(0x1f));
+            auto found = groupOf.constFind(key);
+            if (found == groupOf.constEnd()) {
+                found = groupOf.insert(key, groups.size());
+                groups.push_back({{l.item, compressSummary(l.summary), l.unit, QString(), l.amount,
+                                   Money(), Money(), l.account},
+                                  0});
+            }
+            Group &g = groups[*found];
+            ++g.count;
+            g.line.amount += l.amount;
+            g.line.tax += l.tax;
+        }
+        for (Group &g : groups) {
+            g.line.quantity = QString::number(g.count);
+            out.lines.push_back(g.line);
+        }
+    }
+    for (const BillingLine &l : out.lines) {
+        out.amountTotal += l.amount.roundedToCents();
+        out.taxTotal += l.tax.roundedToCents();
+    }
+    return out;
+}
+
+} // namespace fin

@@ -1,0 +1,88 @@
+#include "VoucherPanel.h"
+
+#include <QSqlQuery>
+
+namespace fin {
+
+int VoucherPanelData::pageCount() const
+{
+    return int((lines.size() + SlotsPerPage - 1) / SlotsPerPage);
+}
+
+VoucherPanelPage VoucherPanelData::page(int n) const
+{
+    VoucherPanelPage p;
+    if (n < 1 || n > pageCount()) {
+        return p;
+    }
+    const std::size_t first = std::size_t(n - 1) * SlotsPerPage;
+    for (std::size_t i = first; i < lines.size() && i < first + SlotsPerPage; ++i) {
+        p.lines.push_back(lines[i]);
+        p.debit += lines[i].debit;
+        p.credit += lines[i].credit;
+    }
+    return p;
+}
+
+QString VoucherPanelData::pageNumber(int n) const
+{
+    return number + QLatin1Char('-') + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString VoucherPanelData::resultText() const
+{
+    if (!decided) {
+        return {};
+    }
+    return rejected ? QStringLiteral("未通过审核") : QStringLiteral("通过审核");
+}
+
+QString VoucherPanelData::kindText() const
+{
+    return transfer ? QStringLiteral("该凭证为：转帐凭证") : QStringLiteral("该凭证为：收入凭证");
+}
+
+std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId)
+{
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT V.凭证编号, V.收款部门编号, D.职能部门名称, V.凭证日期, V.收款方式,"
+                       " V.交审日期, V.制单人, V.作废日期, V.审批日期, V.审批同意, V.转帐,"
+                       " L.ID, L.摘要, L.科目代号, L.科目名称, L.借方金额, L.贷方金额"
+                       " FROM 收入凭证 V LEFT JOIN 职能部门new D ON V.收款部门编号 = D.职能部门编号"
+                       " LEFT JOIN 收入凭证明细 L ON L.凭证ID = V.ID"
+                       " WHERE V.ID = ? ORDER BY L.ID"),
+        {voucherId});
+    std::optional<VoucherPanelData> out;
+    while (q.next()) {
+        if (!out) {
+            VoucherPanelData v;
+            v.id = voucherId;
+            v.number = variantToText(q.value(0)).trimmed();
+            v.departmentName =
+                q.value(2).isNull() ? variantToText(q.value(1)) : variantToText(q.value(2));
+            v.date = variantToDate(q.value(3));
+            v.transfer = !q.value(10).isNull() && q.value(10).toInt() != 0;
+            if (!v.transfer) {
+                v.method = variantToText(q.value(4));
+            }
+            v.submitted = variantToDate(q.value(5));
+            v.maker = variantToText(q.value(6));
+            v.voided = !q.value(7).isNull();
+            v.decided = !q.value(8).isNull();
+            v.rejected = v.decided && !q.value(9).isNull() && q.value(9).toInt() == 0;
+            out = std::move(v);
+        }
+        if (q.value(11).isNull()) {
+            continue; // a voucher without lines
+        }
+        VoucherPanelLine line{variantToText(q.value(12)), variantToText(q.value(13)),
+                              variantToText(q.value(14)), Money::fromVariant(q.value(15)),
+                              Money::fromVariant(q.value(16))};
+        out->debitTotal += line.debit;
+        out->creditTotal += line.credit;
+        out->lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+} // namespace fin

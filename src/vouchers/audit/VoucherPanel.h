@@ -1,0 +1,72 @@
+#pragma once
+
+#include "VoucherAudit.h"
+#include "platform/Database.h"
+#include "platform/Money.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace fin {
+
+struct VoucherPanelLine
+{
+    QString summary;
+    QString accountCode;
+    QString accountName;
+    Money debit;
+    Money credit;
+};
+
+// One page of the panel: seven slots, the lines of the page and its totals.
+struct VoucherPanelPage
+{
+    std::vector<VoucherPanelLine> lines; // at most seven
+    Money debit;
+    Money credit;
+};
+
+// An income voucher as the audit panel shows it: the header, the lines in the
+// order they were written (the printed voucher's order) and the audit state.
+struct VoucherPanelData
+{
+    static constexpr int SlotsPerPage = 7;
+
+    qint64 id = 0;
+    QString number;
+    QString departmentName; // the code when the department has no row
+    QDate date;
+    QString method; // empty for a transfer voucher
+    QDate submitted;
+    QString maker;
+    bool transfer = false;
+    bool voided = false;
+    bool decided = false;
+    bool rejected = false; // decided with 审批同意 false; NULL counts as approved
+    std::vector<VoucherPanelLine> lines;
+    Money debitTotal;
+    Money creditTotal;
+
+    int pageCount() const;
+    // Page n, from 1; empty slots are not in lines.
+    VoucherPanelPage page(int n) const;
+    // "<number>-01" for page 1.
+    QString pageNumber(int n) const;
+    // Approve and reject may be used: not rejected and not void.
+    bool canDecide() const { return !rejected && !voided; }
+    ShownAuditState shownState() const
+    {
+        return decided ? ShownAuditState::Approved : ShownAuditState::Pending;
+    }
+    // "通过审核", "未通过审核", or empty while pending.
+    QString resultText() const;
+    QString kindText() const;
+};
+
+// The voucher with its lines (none too), or nothing when the ID has no voucher.
+std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId);
+
+} // namespace fin

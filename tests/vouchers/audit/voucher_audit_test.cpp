@@ -1,0 +1,391 @@
+#include "support/FailingDatabase.h"
+#include "support/TestDb.h"
+#include "vouchers/audit/VoucherAudit.h"
+
+#include <QSqlQuery>
+
+#include <atomic>
+#include <thread>
+
+using namespace fin;
+using namespace fin::test;
+
+namespace {
+
+// Departments 11 and 12 share a name; 13 is another office, 14 one the auditing
+// post does not manage. Post CW03 audits 11, 12 and 13 through its group; CW09
+// is a member without the right.
+class VoucherAuditTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        const QString dept =
+            QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES (?, ?)");
+        db().execute(dept, {QStringLiteral("11"), QStringLiteral("花园管理处")});
+        db().execute(dept, {QStringLiteral("12"), QStringLiteral("花园管理处")});
+        db().execute(dept, {QStringLiteral("13"), QStringLiteral("O'Neil_50%楼")});
+        db().execute(dept, {QStringLiteral("14"), QStringLiteral("别的管理处")});
+        db().execute(QStringLiteral("INSERT INTO 票据管理人组 (名称) VALUES ('财务部票据组')"));
+        group = db().scalar(QStringLiteral("SELECT 管理人ID FROM 票据管理人组")).toInt();
+        const QString member = QStringLiteral(
+            "INSERT INTO 票据管理人员 (管理人ID, 岗位, 姓名, 凭证审核) VALUES (?, ?, ?, ?)");
+        db().execute(member, {group, QStringLiteral("CW03"), QStringLiteral("张敏"), 1});
+        db().execute(member, {group, QStringLiteral("CW09"), QStringLiteral("李丽"), 0});
+        for (const char *d : {"11", "12", "13"}) {
+            db().execute(
+                QStringLiteral("INSERT INTO 票据管理人管理部门 (管理人ID, 部门) VALUES (?, ?)"),
+                {group, QString::fromUtf8(d)});
+        }
+    }
+
+    // A voucher; submitted, decided and void are NULL when their QVariant is.
+    qint64 voucher(const QString &number, const QString &dept, const QVariant &submitted,
+                   const QVariant &decided = {}, const QVariant &agreed = {},
+                   const QVariant &voided = {}, const QVariant &budget = 0)
+    {
+        auto nullable = [](const QVariant &v, QMetaType type) {
+            return v.isValid() ? v : QVariant(type);
+        };
+        db().execute(
+            QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 金额, 交审日期, 审批日期,"
+                           " 审批同意, 作废日期, 预算转账) VALUES (?, ?, 12.5, ?, ?, ?, ?, ?)"),
+            {number, dept, nullable(submitted, QMetaType::fromType<QDateTime>()),
+             nullable(decided, QMetaType::fromType<QDateTime>()),
+             nullable(agreed, QMetaType::fromType<int>()),
+             nullable(voided, QMetaType::fromType<QDateTime>()),
+             nullable(budget, QMetaType::fromType<int>())});
+        return db()
+            .scalar(QStringLiteral("SELECT ID FROM 收入凭证 WHERE 凭证编号 = ?"), {number})
+            .toLongLong();
+    }
+
+    // Receipts 1 to 4 link the number through each of the four columns, receipt
+    // 5 links another voucher.
+    void receiptsOf(const QString &number)
+    {
+        const QStringList columns{QStringLiteral("收款凭证编号"), QStringLiteral("退票凭证编号"),
+                                  QStringLiteral("内换凭证编号"), QStringLiteral("税额凭证编号")};
+        for (int i = 0; i < columns.size(); ++i) {
+            db().execute(
+                QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, %1) VALUES ('B', ?, ?)")
+                    .arg(columns[i]),
+                {QStringLiteral("0000000%1").arg(i + 1), number});
+        }
+        db().execute(
+            QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 收款凭证编号, 税额凭证编号)"
+                           " VALUES ('B', '00000005', 'OTHER', 'OTHER')"));
+    }
+
+    QStringList voucherRow(qint64 id)
+    {
+        QSqlQuery q = db().query(
+            QStringLiteral("SELECT 审批日期, 审批同意 FROM 收入凭证 WHERE ID = ?"), {id});
+        q.next();
+        return {variantToDateTime(q.value(0)).toString(Qt::ISODate),
+                q.value(1).isNull() ? QStringLiteral("NULL") : q.value(1).toString()};
+    }
+
+    QStringList receiptLinks()
+    {
+        QStringList out;
+        QSqlQuery q = db().query(QStringLiteral(
+            "SELECT 票据编号, 收款凭证编号, 退票凭证编号, 内换凭证编号, 税额凭证编号 FROM 票据"
+            " ORDER BY 票据编号"));
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < 5; ++i) {
+                row << variantToText(q.value(i));
+            }
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    static QStringList names(const std::vector<AuditDepartmentNode> &tree)
+    {
+        QStringList out;
+        for (const auto &root : tree) {
+            QStringList numbers;
+            for (const auto &v : root.vouchers) {
+                numbers << v.text;
+            }
+            out << root.name + QStringLiteral(": ") + numbers.join(QStringLiteral(", "));
+        }
+        return out;
+    }
+
+    int group = 0;
+    const QDateTime submitted{QDate(2026, 6, 10), QTime(16, 30)};
+    const QDateTime earlier{QDate(2026, 6, 1), QTime(9, 0)};
+    const QDateTime now{QDate(2026, 6, 15), QTime(10, 20, 30)};
+};
+
+struct DecisionCase
+{
+    const char *name;
+    QVariant submitted, decided, agreed, voided;
+    ShownAuditState shown;
+    bool approve;
+    bool decides;
+};
+
+TEST_P(VoucherAuditTest, DecisionsFollowTheStateShownAndFreeReceiptsOnlyOnRejection)
+{
+    const QVariant sub = submitted;
+    const QVariant dec = earlier;
+    const QVariant none;
+    const auto P = ShownAuditState::Pending;
+    const auto A = ShownAuditState::Approved;
+    const std::vector<DecisionCase> cases{
+        {"pending approve", sub, none, none, none, P, true, true},
+        {"pending reject", sub, none, none, none, P, false, true},
+        {"pending shown as approved", sub, none, none, none, A, true, false},
+        {"approved re-approve", sub, dec, 1, none, A, true, true},
+        {"approved reject", sub, dec, 1, none, A, false, true},
+        {"approved shown as pending", sub, dec, 1, none, P, false, false},
+        {"approved with NULL flag reject", sub, dec, none, none, A, false, true},
+        {"rejected approve", sub, dec, 0, none, A, true, false},
+        {"rejected reject", sub, dec, 0, none, P, false, false},
+        {"void approve", sub, none, none, dec, P, true, false},
+        {"void reject", sub, none, none, dec, P, false, false},
+        {"not submitted approve", none, none, none, none, P, true, false},
+    };
+    for (const DecisionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM 收入凭证"));
+        db().execute(QStringLiteral("DELETE FROM 票据"));
+        const qint64 id = voucher(QStringLiteral("V'01"), QStringLiteral("11"), c.submitted,
+                                  c.decided, c.agreed, c.voided);
+        receiptsOf(QStringLiteral("V'01"));
+        const QStringList rowBefore = voucherRow(id);
+        const QStringList linksBefore = receiptLinks();
+
+        VoucherAudit audit(db());
+        const auto result = audit.decide(
+            {id, QStringLiteral("V'01"), c.shown, c.approve, QStringLiteral("CW03"), now});
+
+        if (!c.decides) {
+            EXPECT_EQ(result, AuditDecisionResult::Changed);
+            EXPECT_EQ(voucherRow(id), rowBefore);
+            EXPECT_EQ(receiptLinks(), linksBefore);
+            continue;
+        }
+        EXPECT_EQ(result, AuditDecisionResult::Decided);
+        if (c.approve) {
+            EXPECT_EQ(voucherRow(id),
+                      (QStringList{now.toString(Qt::ISODate), QStringLiteral("1")}));
+            EXPECT_EQ(receiptLinks(), linksBefore);
+        } else {
+            EXPECT_EQ(voucherRow(id),
+                      (QStringList{QDateTime(now.date(), QTime(0, 0)).toString(Qt::ISODate),
+                                   QStringLiteral("0")}));
+            EXPECT_EQ(receiptLinks(),
+                      (QStringList{QStringLiteral("00000001||||"), QStringLiteral("00000002||||"),
+                                   QStringLiteral("00000003||||"), QStringLiteral("00000004||||"),
+                                   QStringLiteral("00000005|OTHER|||OTHER")}));
+        }
+    }
+}
+
+TEST_P(VoucherAuditTest, AFailureInARejectionChangesNothing)
+{
+    const qint64 id = voucher(QStringLiteral("V01"), QStringLiteral("11"), submitted);
+    receiptsOf(QStringLiteral("V01"));
+    const QStringList rowBefore = voucherRow(id);
+    const QStringList linksBefore = receiptLinks();
+    for (int failAt = 1; failAt <= 4; ++failAt) {
+        SCOPED_TRACE(failAt);
+        FailingDatabase failing(db(), failAt, QStringLiteral("UPDATE 票据"));
+        VoucherAudit audit(failing);
+        EXPECT_THROW(audit.decide({id, QStringLiteral("V01"), ShownAuditState::Pending, false,
+                                   QStringLiteral("CW03"), now}),
+                     DbError);
+        EXPECT_EQ(voucherRow(id), rowBefore);
+        EXPECT_EQ(receiptLinks(), linksBefore);
+    }
+}
+
+TEST_P(VoucherAuditTest, TheRightIsCheckedAtEveryDecision)
+{
+    const qint64 id = voucher(QStringLiteral("V01"), QStringLiteral("11"), submitted);
+    const qint64 foreign = voucher(QStringLiteral("V14"), QStringLiteral("14"), submitted);
+    VoucherAudit audit(db());
+    const auto decide = [&](qint64 voucherId, const QString &number, const QString &post) {
+        return audit.decide({voucherId, number, ShownAuditState::Pending, true, post, now});
+    };
+    // No right, another department, an empty post (the maintenance log-in).
+    EXPECT_EQ(decide(id, QStringLiteral("V01"), QStringLiteral("CW09")),
+              AuditDecisionResult::Changed);
+    EXPECT_EQ(decide(foreign, QStringLiteral("V14"), QStringLiteral("CW03")),
+              AuditDecisionResult::Changed);
+    EXPECT_EQ(decide(id, QStringLiteral("V01"), QString()), AuditDecisionResult::Changed);
+    // A number that no longer belongs to the ID.
+    EXPECT_EQ(decide(id, QStringLiteral("V14"), QStringLiteral("CW03")),
+              AuditDecisionResult::Changed);
+    // Shown, then the membership ends.
+    ASSERT_EQ(audit.pendingTree(QStringLiteral("CW03")).size(), 1U);
+    db().execute(QStringLiteral("UPDATE 票据管理人员 SET 结束日期 = ? WHERE 岗位 = 'CW03'"),
+                 {QDateTime(QDate(2026, 6, 14), QTime(0, 0))});
+    EXPECT_EQ(decide(id, QStringLiteral("V01"), QStringLiteral("CW03")),
+              AuditDecisionResult::Changed);
+    EXPECT_EQ(voucherRow(id).last(), QStringLiteral("NULL"));
+    EXPECT_TRUE(audit.pendingTree(QStringLiteral("CW03")).empty());
+}
+
+TEST_P(VoucherAuditTest, PendingTreeListsTheRightsDepartmentsBySharedNameAndCode)
+{
+    voucher(QStringLiteral("A-old"), QStringLiteral("12"), earlier);
+    voucher(QStringLiteral("A-new"), QStringLiteral("12"), submitted);
+    voucher(QStringLiteral("B"), QStringLiteral("11"), earlier);
+    voucher(QStringLiteral("budget"), QStringLiteral("11"), submitted, {}, {}, {}, 1);
+    voucher(QStringLiteral("decided"), QStringLiteral("13"), earlier, submitted, 1);
+    voucher(QStringLiteral("unsubmitted"), QStringLiteral("13"), {});
+    voucher(QStringLiteral("foreign"), QStringLiteral("14"), submitted);
+    voucher(QStringLiteral("orphan"), QStringLiteral("99"), submitted);
+    VoucherAudit audit(db());
+    EXPECT_EQ(
+        names(audit.pendingTree(QStringLiteral("CW03"))),
+        (QStringList{QStringLiteral("O'Neil_50%楼: "),
+                     QStringLiteral("花园管理处: budget 【12.50】, B 【12.50】, A-new 【12.50】,"
+                                    " A-old 【12.50】")}));
+    EXPECT_TRUE(audit.pendingTree(QStringLiteral("CW09")).empty());
+    EXPECT_TRUE(audit.pendingTree(QString()).empty());
+}
+
+TEST_P(VoucherAuditTest, QueryTreeCoversTheWholeEndDayAndOnlyBudgetTransferZero)
+{
+    const QDate day(2026, 6, 10);
+    voucher(QStringLiteral("late"), QStringLiteral("11"), QDateTime(day, QTime(23, 59, 59)));
+    voucher(QStringLiteral("next"), QStringLiteral("11"), QDateTime(day.addDays(1), QTime(0, 0)));
+    voucher(QStringLiteral("before"), QStringLiteral("11"),
+            QDateTime(day.addDays(-1), QTime(23, 59)));
+    voucher(QStringLiteral("approved"), QStringLiteral("13"), QDateTime(day, QTime(8, 0)),
+            QDateTime(QDate(2026, 6, 12), QTime(9, 0)), 1);
+    voucher(QStringLiteral("nullflag"), QStringLiteral("13"), QDateTime(day, QTime(7, 0)),
+            QDateTime(QDate(2026, 6, 12), QTime(9, 0)));
+    voucher(QStringLiteral("rejected"), QStringLiteral("13"), QDateTime(day, QTime(6, 0)),
+            QDateTime(QDate(2026, 6, 11), QTime(0, 0)), 0);
+    voucher(QStringLiteral("budget1"), QStringLiteral("13"), QDateTime(day, QTime(9, 0)), {}, {},
+            {}, 1);
+    voucher(QStringLiteral("budgetNull"), QStringLiteral("13"), QDateTime(day, QTime(9, 0)), {}, {},
+            {}, QVariant());
+    VoucherAudit audit(db());
+    EXPECT_EQ(
+        names(audit.queriedTree(QStringLiteral("CW03"), day, day)),
+        (QStringList{QStringLiteral("O'Neil_50%楼: approved 【审批日期：2026-06-12 审批通过】,"
+                                    " nullflag 【审批日期：2026-06-12 审批通过】,"
+                                    " rejected 【审批日期：2026-06-11 审批未通过】"),
+                     QStringLiteral("花园管理处: late 【已交审未审批】")}));
+}
+
+TEST_P(VoucherAuditTest, KeywordSearchTakesQuotesAndWildcardsLiterally)
+{
+    VoucherAudit audit(db());
+    EXPECT_EQ(audit.departmentsLike(QStringLiteral("'")),
+              QStringList{QStringLiteral("O'Neil_50%楼")});
+    EXPECT_EQ(audit.departmentsLike(QStringLiteral("%")),
+              QStringList{QStringLiteral("O'Neil_50%楼")});
+    EXPECT_EQ(audit.departmentsLike(QStringLiteral("_")),
+              QStringList{QStringLiteral("O'Neil_50%楼")});
+    EXPECT_EQ(audit.departmentsLike(QStringLiteral("管理处")),
+              (QStringList{QStringLiteral("花园管理处"), QStringLiteral("花园管理处"),
+                           QStringLiteral("别的管理处")}));
+    EXPECT_TRUE(audit.departmentsLike(QStringLiteral("x%y")).empty());
+}
+
+TEST_P(VoucherAuditTest, TwoDesksDecidingOneVoucherLeaveOneDecision)
+{
+    if (GetParam() != Kind::Postgres) {
+        GTEST_SKIP() << "two connections at once run on PostgreSQL";
+    }
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        db().execute(QStringLiteral("DELETE FROM 收入凭证"));
+        db().execute(QStringLiteral("DELETE FROM 票据"));
+        const QString number = QStringLiteral("R%1").arg(round);
+        const qint64 id = voucher(number, QStringLiteral("11"), submitted);
+        receiptsOf(number);
+        std::atomic<int> ready{0};
+        std::array<AuditDecisionResult, 2> results{};
+        std::array<QString, 2> errors;
+        auto desk = [&](int i) {
+            try {
+                auto connection = scratch().connect();
+                ++ready;
+                while (ready < 2) {
+                    std::this_thread::yield();
+                }
+                VoucherAudit audit(*connection);
+                results[i] = audit.decide(
+                    {id, number, ShownAuditState::Pending, i == 0, QStringLiteral("CW03"), now});
+            } catch (const DbError &e) {
+                errors[i] = e.text();
+            }
+        };
+        std::thread a(desk, 0);
+        std::thread b(desk, 1);
+        a.join();
+        b.join();
+        ASSERT_TRUE(errors[0].isEmpty() && errors[1].isEmpty())
+            << errors[0].toStdString() << errors[1].toStdString();
+        ASSERT_EQ(int(results[0] == AuditDecisionResult::Decided) +
+                      int(results[1] == AuditDecisionResult::Decided),
+                  1);
+        const bool approved = results[0] == AuditDecisionResult::Decided;
+        EXPECT_EQ(voucherRow(id).last(), approved ? QStringLiteral("1") : QStringLiteral("0"));
+        // The loser changed nothing: an approval leaves the links, a rejection clears them all.
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 收款凭证编号 = ?"
+                                             " OR 退票凭证编号 = ? OR 内换凭证编号 = ?"
+                                             " OR 税额凭证编号 = ?"),
+                              {number, number, number, number})
+                      .toInt(),
+                  approved ? 4 : 0);
+    }
+}
+
+} // namespace
+
+FIN_DB_TEST_SUITE(VoucherAuditTest);
+
+namespace {
+
+class VoucherAuditDemoTest : public DbTest
+{
+protected:
+    bool loadDemo() const override { return true; }
+};
+
+// The README's auditor sees the offices' pending vouchers, and a rejection
+// frees the receipts collected on the voucher.
+TEST_P(VoucherAuditDemoTest, TheDemoAuditorAuditsTheOfficesVouchers)
+{
+    VoucherAudit audit(db());
+    const auto tree = audit.pendingTree(QStringLiteral("CW03"));
+    int vouchers = 0;
+    qint64 transfer = 0;
+    for (const auto &root : tree) {
+        for (const auto &v : root.vouchers) {
+            ++vouchers;
+            if (v.number == QStringLiteral("SK-12-0101")) {
+                transfer = v.id;
+            }
+        }
+    }
+    EXPECT_EQ(tree.size(), 3U);
+    EXPECT_GE(vouchers, 6);
+    ASSERT_NE(transfer, 0);
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 收款凭证编号 = "
+                                         "'SK-12-0101' OR 内换凭证编号 = 'SK-12-0101'");
+    EXPECT_EQ(db().scalar(links).toInt(), 2);
+    EXPECT_EQ(audit.decide({transfer, QStringLiteral("SK-12-0101"), ShownAuditState::Pending, false,
+                            QStringLiteral("CW03"), QDateTime::currentDateTime()}),
+              AuditDecisionResult::Decided);
+    EXPECT_EQ(db().scalar(links).toInt(), 0);
+    EXPECT_TRUE(audit.pendingTree(QStringLiteral("GL01")).empty());
+}
+
+} // namespace
+
+FIN_DB_TEST_SUITE(VoucherAuditDemoTest);

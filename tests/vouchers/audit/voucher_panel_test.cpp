@@ -1,0 +1,257 @@
+#include "report/ChineseCapitals.h"
+#include "support/TestDb.h"
+#include "vouchers/audit/ReceiptAttachments.h"
+#include "vouchers/audit/VoucherPanel.h"
+
+using namespace fin;
+using namespace fin::test;
+
+namespace {
+
+class VoucherPanelTest : public DbTest
+{
+protected:
+    qint64 add(const QString &number, int lines, const QVariant &transfer = 0)
+    {
+        db().execute(
+            QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 凭证日期, 收款方式,"
+                           " 制单人, 转帐, 交审日期) VALUES (?, '11', ?, '现金', '赵磊', ?, ?)"),
+            {number, QDate(2026, 6, 9),
+             transfer.isValid() ? transfer : QVariant(QMetaType::fromType<int>()),
+             QDateTime(QDate(2026, 6, 10), QTime(16, 0))});
+        const qint64 id =
+            db().scalar(QStringLiteral("SELECT ID FROM 收入凭证 WHERE 凭证编号 = ?"), {number})
+                .toLongLong();
+        // Line i: credit i yuan, debit 0.5 on every line; written last-first so
+        // that the order of writing, not the amounts, decides the pages.
+        for (int i = 1; i <= lines; ++i) {
+            db().execute(
+                QStringLiteral("INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 科目名称,"
+                               " 借方金额, 贷方金额) VALUES (?, ?, '6001', '收入', 0.5, ?)"),
+                {id, QStringLiteral("line %1").arg(i), i});
+        }
+        return id;
+    }
+};
+
+TEST_P(VoucherPanelTest, PagesOfSevenLinesWithTotalsAndCapitals)
+{
+    db().execute(QStringLiteral(
+        "INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', '翠湖')"));
+    struct Case
+    {
+        int lines;
+        int pages;
+        int lastPageLines;
+    };
+    for (const Case c :
+         {Case{1, 1, 1}, Case{7, 1, 7}, Case{8, 2, 1}, Case{14, 2, 7}, Case{15, 3, 1}}) {
+        SCOPED_TRACE(c.lines);
+        const qint64 id = add(QStringLiteral("V%1").arg(c.lines), c.lines);
+        const auto v = loadVoucherPanel(db(), id);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->pageCount(), c.pages);
+        const VoucherPanelPage last = v->page(c.pages);
+        ASSERT_EQ(int(last.lines.size()), c.lastPageLines);
+        EXPECT_EQ(last.lines.back().summary, QStringLiteral("line %1").arg(c.lines));
+        EXPECT_EQ(v->creditTotal.toText(), QString::number(c.lines * (c.lines + 1) / 2) + ".00");
+        EXPECT_EQ(v->debitTotal, Money::fromCents(50 * c.lines));
+        EXPECT_EQ(v->pageNumber(c.pages), QStringLiteral("V%1-0%2").arg(c.lines).arg(c.pages));
+        const VoucherPanelPage first = v->page(1);
+        const int firstLines = std::min(c.lines, 7);
+        EXPECT_EQ(first.credit, Money::fromCents(100 * firstLines * (firstLines + 1) / 2));
+        EXPECT_EQ(first.debit, Money::fromCents(50 * firstLines));
+    }
+    const auto fifteen = loadVoucherPanel(db(), add(QStringLiteral("cap"), 15));
+    EXPECT_EQ(AmountToChineseCapitals(fifteen->page(3).credit.toText()),
+              AmountToChineseCapitals(QStringLiteral("15.00")));
+    EXPECT_EQ(fifteen->departmentName, QStringLiteral("翠湖"));
+    EXPECT_EQ(fifteen->maker, QStringLiteral("赵磊"));
+    EXPECT_EQ(fifteen->method, QStringLiteral("现金"));
+    EXPECT_EQ(fifteen->date, QDate(2026, 6, 9));
+}
+
+TEST_P(VoucherPanelTest, AVoucherWithoutLinesStillShowsItsStateAndKind)
+{
+    db().execute(QStringLiteral(
+        "INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', '翠湖')"));
+    const qint64 transfer = add(QStringLiteral("T"), 0, 1);
+    db().execute(QStringLiteral("UPDATE 收入凭证 SET 审批日期 = ?, 审批同意 = 0 WHERE ID = ?"),
+                 {QDateTime(QDate(2026, 6, 11), QTime(0, 0)), transfer});
+    const auto v = loadVoucherPanel(db(), transfer);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->pageCount(), 0);
+    EXPECT_EQ(v->kindText(), QStringLiteral("该凭证为：转帐凭证"));
+    EXPECT_TRUE(v->method.isEmpty());
+    EXPECT_EQ(v->resultText(), QStringLiteral("未通过审核"));
+    EXPECT_FALSE(v->canDecide());
+
+    const qint64 nullFlag = add(QStringLiteral("N"), 2, QVariant());
+    db().execute(QStringLiteral("UPDATE 收入凭证 SET 审批日期 = ? WHERE ID = ?"),
+                 {QDateTime(QDate(2026, 6, 11), QTime(9, 0)), nullFlag});
+    const auto n = loadVoucherPanel(db(), nullFlag);
+    EXPECT_EQ(n->kindText(), QStringLiteral("该凭证为：收入凭证"));
+    EXPECT_EQ(n->resultText(), QStringLiteral("通过审核"));
+    EXPECT_TRUE(n->canDecide());
+    EXPECT_EQ(n->shownState(), ShownAuditState::Approved);
+
+    const qint64 voided = add(QStringLiteral("X"), 1);
+    db().execute(QStringLiteral("UPDATE 收入凭证 SET 作废日期 = ? WHERE ID = ?"),
+                 {QDate(2026, 6, 11), voided});
+    EXPECT_FALSE(loadVoucherPanel(db(), voided)->canDecide());
+    EXPECT_TRUE(loadVoucherPanel(db(), voided)->resultText().isEmpty());
+    EXPECT_FALSE(loadVoucherPanel(db(), 999999));
+}
+
+TEST(CompressSummary, MonthRunsAndOtherPieces)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"202001,202002,202003", "[202001-202003]"},
+        {"202001,202002,202005,202006", "[202001-202002],[202005-202006]"},
+        {"202501,202502,202503,202505", "[202501-202503],[202505]"},
+        {"202001,202001", "[202001]"},
+        {"202003,202001,202002", "[202003],[202001-202002]"},
+        {"202001,202003", "[202001],[202003]"},
+        {"202001,202002,", "[202001-202002]"},
+        {"202012,202101", "[202012-202101]"},
+        {"202013,202001", "[202013],[202001]"},
+        {"物业费", "物业费"},
+        {"", ""},
+    };
+    for (const auto &[in, out] : cases) {
+        EXPECT_EQ(compressSummary(in), out) << in.toStdString();
+    }
+    int k = 0;
+    EXPECT_EQ(CompressMonthRun(
+                  k, {QStringLiteral("202001"), QStringLiteral("水费"), QStringLiteral("202002")}),
+              QStringLiteral("202001"));
+    EXPECT_EQ(k, 0);
+}
+
+// Voucher 1's attachments: a receipt with two lines, a refund, a pre-issued
+// receipt, an exchange with listed amount 0, and a range of ten receipts of two
+// items; another voucher's receipt shares a book.
+class AttachmentTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        attach(QStringLiteral("B1"), QStringLiteral("00000001"), QDate(2026, 6, 1), 160, 9.06);
+        attach(QStringLiteral("B1"), QStringLiteral("00000002(退票)"), QDate(2026, 6, 2), 120, 6);
+        attach(QStringLiteral("B1"), QStringLiteral("00000003(预开)"), QDate(2026, 6, 3), 80, 4);
+        attach(QStringLiteral("B1"), QStringLiteral("00000004(换票)"), QDate(2026, 6, 4), 0, 1.5);
+        attach(QStringLiteral("B2"), QStringLiteral("00001001-00001010"), QDate(2026, 6, 5), 500,
+               30);
+        line(QStringLiteral("B1"), QStringLiteral("00000001"), QStringLiteral("物业费"), 100, 5.66,
+             QStringLiteral("202501,202502,202503,202505"));
+        line(QStringLiteral("B1"), QStringLiteral("00000001"), QStringLiteral("水费"), 60, 3.40,
+             {});
+        line(QStringLiteral("B1"), QStringLiteral("00000002"), QStringLiteral("物业费"), 100, 6,
+             {});
+        line(QStringLiteral("B1"), QStringLiteral("00000003"), QStringLiteral("电费"), 80, 4, {});
+        line(QStringLiteral("B1"), QStringLiteral("00000004"), QStringLiteral("电费"), 30, 1.7, {});
+        for (int i = 1001; i <= 1010; ++i) {
+            line(QStringLiteral("B2"), QStringLiteral("0000%1").arg(i),
+                 i <= 1008 ? QStringLiteral("停车费") : QStringLiteral("自行车"), 50, 3, {});
+        }
+        line(QStringLiteral("B2"), QStringLiteral("0000100x"), QStringLiteral("停车费"), 50, 3, {});
+        line(QStringLiteral("B2"), QStringLiteral("00001011"), QStringLiteral("停车费"), 50, 3, {});
+        for (int i = 2001; i <= 2010; ++i) {
+            line(QStringLiteral("B3"), QStringLiteral("0000%1").arg(i), QStringLiteral("停车费"),
+                 50, 3, {});
+        }
+    }
+
+    void attach(const QString &book, const QString &number, const QDate &day, double amount,
+                double tax, qint64 voucher = 1)
+    {
+        db().execute(
+            QStringLiteral("INSERT INTO 收入凭证附件清单 (凭证ID, 票据本编号, 票据编号, 付款人,"
+                           " 开票日期, 开票人, 收款人, 收款日期, 金额, 税额)"
+                           " VALUES (?, ?, ?, '张伟', ?, '赵磊', '赵磊', ?, ?, ?)"),
+            {voucher, book, number, day, day, amount, tax});
+    }
+    void line(const QString &book, const QString &number, const QString &item, double amount,
+              double tax, const QString &summary)
+    {
+        db().execute(
+            QStringLiteral(
+                "INSERT INTO 票据开票数据 (入库单编号, 票据编号, 项目, 摘要, 单位, 数量,"
+                " 单价, 金额, 税额, 科目代号) VALUES (?, ?, ?, ?, '次', 1, ?, ?, ?, '6001')"),
+            {book, number, item,
+             summary.isNull() ? QVariant(QMetaType::fromType<QString>()) : summary, amount, amount,
+             tax});
+    }
+};
+
+TEST_P(AttachmentTest, ListsLinesWithMarkerRulesAndRangesOnce)
+{
+    const AttachmentList list = loadAttachments(db(), 1);
+    QStringList rows;
+    for (const AttachmentRow &r : list.rows) {
+        rows << QStringList{r.number,
+                            r.item,
+                            r.summary,
+                            r.amountsShown ? r.amount.toText() : QString(),
+                            r.amountsShown ? r.tax.toText() : QString(),
+                            r.amountsShown ? r.income.toText() : QString(),
+                            r.collected.toString(Qt::ISODate)}
+                    .join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows, (QStringList{
+                        "00000001|物业费|[202501-202503],[202505]|100.00|5.66|94.34|2026-06-01",
+                        "00000001|水费||60.00|3.40|56.60|2026-06-01",
+                        "00000002(退票)|物业费||-100.00|-6.00|-94.00|2026-06-02",
+                        "00000003(预开)|电费||0.00|0.00|0.00|",
+                        "00000004(换票)|电费||0.00|1.50|-1.50|2026-06-04",
+                        "00001001-00001010|停车费||500.00|30.00|470.00|2026-06-05",
+                        "00001001-00001010|自行车|||||2026-06-05",
+                    }));
+    EXPECT_EQ(list.count, 4 + 10);
+    EXPECT_EQ(list.amountTotal.toText(), QStringLiteral("560.00"));
+    EXPECT_EQ(list.taxTotal.toText(), QStringLiteral("34.56"));
+    EXPECT_EQ(list.incomeTotal.toText(), QStringLiteral("525.44"));
+    EXPECT_TRUE(loadAttachments(db(), 2).rows.empty());
+}
+
+TEST_P(AttachmentTest, BillingLinesOfReceiptsAndGroupedRanges)
+{
+    const auto text = [](const BillingLines &b) {
+        QStringList out;
+        for (const BillingLine &l : b.lines) {
+            out << QStringList{l.item,           l.summary,         l.quantity,
+                               l.price.toText(), l.amount.toText(), l.tax.toText()}
+                       .join(QLatin1Char('|'));
+        }
+        out << b.amountTotal.toText() + QLatin1Char('|') + b.taxTotal.toText();
+        return out;
+    };
+    EXPECT_EQ(text(loadBillingLines(db(), QStringLiteral("B1"), QStringLiteral("00000001"))),
+              (QStringList{"物业费|[202501-202503],[202505]|1|100.00|100.00|5.66",
+                           "水费||1|60.00|60.00|3.40", "160.00|9.06"}));
+    EXPECT_EQ(text(loadBillingLines(db(), QStringLiteral("B1"), QStringLiteral("00000002(退票)"))),
+              (QStringList{"物业费||1|100.00|100.00|6.00", "100.00|6.00"}));
+    EXPECT_EQ(
+        text(loadBillingLines(db(), QStringLiteral("B3"), QStringLiteral("00002001-00002010"))),
+        (QStringList{"停车费||10|50.00|500.00|30.00", "500.00|30.00"}));
+    // Two items; a non-numeric number and one past the end are left out.
+    EXPECT_EQ(
+        text(loadBillingLines(db(), QStringLiteral("B2"), QStringLiteral("00001001-00001010"))),
+        (QStringList{"停车费||8|50.00|400.00|24.00", "自行车||2|50.00|100.00|6.00",
+                     "500.00|30.00"}));
+    EXPECT_EQ(text(loadBillingLines(db(), QStringLiteral("B2"),
+                                    QStringLiteral("00001001-00001010(退票)")))
+                  .size(),
+              3);
+    const BillingLines bad = loadBillingLines(db(), QStringLiteral("B2"), QStringLiteral("A-B"));
+    EXPECT_FALSE(bad.error.isEmpty());
+    EXPECT_TRUE(bad.lines.empty());
+    EXPECT_EQ(text(loadBillingLines(db(), QStringLiteral("B9"), QStringLiteral("1"))),
+              QStringList{"0.00|0.00"});
+}
+
+} // namespace
+
+FIN_DB_TEST_SUITE(VoucherPanelTest);
+FIN_DB_TEST_SUITE(AttachmentTest);
