@@ -15,6 +15,7 @@
 #include "receipts/settings/ReceiptSettingsWindows.h"
 #include "receipts/stockin/StockInWindows.h"
 #include "receipts/writeoff/WriteOffWindows.h"
+#include "payroll/SalaryPaymentWindow.h"
 #include "reimbursement/PaymentWindow.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
     fin::registerRequisitionWindows(registry);
     fin::registerWriteOffWindows(registry);
     fin::registerReimbursementWindows(registry);
+    fin::registerPayrollWindows(registry);
     fin::registerVoucherWindows(registry);
     fin::registerReceiptQueryWindows(registry);
 
