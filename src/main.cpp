@@ -16,6 +16,7 @@
 #include "receipts/stockin/StockInWindows.h"
 #include "receipts/writeoff/WriteOffWindows.h"
 #include "reimbursement/DemoAttachments.h"
+#include "payroll/SalaryPaymentWindow.h"
 #include "reimbursement/PaymentWindow.h"
 #include "vouchers/audit/AuditWindows.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
     fin::registerRequisitionWindows(registry);
     fin::registerWriteOffWindows(registry);
     fin::registerReimbursementWindows(registry);
+    fin::registerPayrollWindows(registry);
     fin::registerVoucherWindows(registry);
     fin::registerVoucherAuditWindows(registry);
     fin::registerReceiptQueryWindows(registry);

@@ -1,0 +1,182 @@
+#include "payroll/BonusPayment.h"
+
+#include "platform/RecordNumbers.h"
+
+#include <QHash>
+
+namespace fin {
+
+namespace {
+
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i) {
+        marks << QStringLiteral("?");
+    }
+    return marks.join(QStringLiteral(", "));
+}
+
+QVariant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+} // namespace
+
+BonusSheetNotPayable::BonusSheetNotPayable(const QString &sheet)
+    : std::runtime_error(
+          QStringLiteral("奖金单 %1 已在别处支付或已不是待支付的奖金单，本次支付没有保存")
+              .arg(sheet)
+              .toStdString())
+    , m_sheet(sheet)
+{}
+
+QString bonusPayoutNumber(int year, qint64 serial)
+{
+    return formatRecordNumber(QStringLiteral("JF-"), QString::number(year) + QLatin1Char('-'),
+                              serial, 8);
+}
+
+std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows)
+{
+    std::vector<BoundStatement> statements;
+    for (const BonusRow &r : rows) {
+        if (r.saved) {
+            continue;
+        }
+        if (!r.storedCards.isEmpty()) {
+            statements.push_back(
+                {QStringLiteral("UPDATE 银行卡设置 SET 银行 = ?, 卡号 = ? WHERE ID = ?"),
+                 {r.bank, r.card, r.cardId}});
+        } else {
+            statements.push_back(
+                {QStringLiteral("INSERT INTO 银行卡设置 (员工编号, 银行, 卡号) VALUES (?, ?, ?)"),
+                 {r.employee, r.bank, r.card}});
+        }
+    }
+    return statements;
+}
+
+std::vector<BonusSheetNode> BonusPayments::unpaidSheets()
+{
+    std::vector<BonusSheetNode> nodes;
+    QSqlQuery q = m_db.query(QStringLiteral(
+        "SELECT 编号, 标题 FROM 奖金单 WHERE 财务发放日期 IS NULL AND 退回 = 0 AND 同意 = 1"
+        " AND 审批日期 IS NOT NULL ORDER BY 编号"));
+    while (q.next()) {
+        const QString number = variantToText(q.value(0));
+        nodes.push_back(
+            {number, number + QStringLiteral(" [") + variantToText(q.value(1)) + QLatin1Char(']')});
+    }
+    return nodes;
+}
+
+std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
+{
+    std::vector<BonusRow> rows;
+    if (sheets.isEmpty()) {
+        return rows;
+    }
+    QVariantList params;
+    for (const QString &s : sheets) {
+        params << s;
+    }
+    const QString in = placeholders(sheets.size());
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT 员工编号, 姓名, SUM(金额) FROM 奖金单详细"
+                                            " WHERE 奖金单编号 IN (%1) GROUP BY 员工编号, 姓名"
+                                            " ORDER BY 员工编号, 姓名")
+                                 .arg(in),
+                             params);
+    QHash<QString, std::vector<size_t>> byEmployee;
+    while (q.next()) {
+        BonusRow row;
+        row.employee = variantToText(q.value(0));
+        row.name = variantToText(q.value(1));
+        row.amount = Money::fromVariant(q.value(2));
+        byEmployee[row.employee].push_back(rows.size());
+        rows.push_back(row);
+    }
+    // The stored cards of everyone on the sheets, in one query.
+    QSqlQuery c =
+        m_db.query(QStringLiteral("SELECT c.员工编号, c.银行, c.卡号, c.ID FROM 银行卡设置 c"
+                                  " WHERE c.员工编号 IN (SELECT d.员工编号 FROM 奖金单详细 d"
+                                  " WHERE d.奖金单编号 IN (%1)) ORDER BY c.员工编号, c.ID")
+                       .arg(in),
+                   params);
+    while (c.next()) {
+        const auto it = byEmployee.constFind(variantToText(c.value(0)));
+        if (it == byEmployee.constEnd()) {
+            continue;
+        }
+        const QString bank = variantToText(c.value(1));
+        const QString card = variantToText(c.value(2));
+        for (size_t i : *it) {
+            BonusRow &row = rows[i];
+            if (row.cardId == 0) {
+                row.bank = bank;
+                row.card = card;
+                row.cardId = c.value(3).toLongLong();
+                row.saved = true;
+            }
+            row.storedCards += QLatin1Char('|') + bank + QLatin1Char(';') + card;
+        }
+    }
+    for (BonusRow &row : rows) {
+        if (row.storedCards.startsWith(QLatin1Char('|'))) {
+            row.storedCards.remove(0, 1);
+        }
+    }
+    return rows;
+}
+
+QString BonusPayments::post(const std::vector<BonusRow> &rows, const QStringList &sheets,
+                            const std::vector<BoundStatement> &cardStatements, const QDate &payDate,
+                            const QString &handler, const QString &method, const QDate &today)
+{
+    QString number;
+    m_db.ensureOpen();
+    runPosting(m_db, [&] {
+        for (const BoundStatement &s : cardStatements) {
+            m_db.execute(s.sql, s.params);
+        }
+        qint64 serial = nextSerial(m_db, QStringLiteral("奖金出纳记录"), QStringLiteral("流水号"));
+        while (m_db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = ?"),
+                           {bonusPayoutNumber(today.year(), serial)})) {
+            ++serial;
+        }
+        const QString payout = bonusPayoutNumber(today.year(), serial);
+        m_db.execute(QStringLiteral("INSERT INTO 奖金出纳记录 (发放编号, 发放日期, 经办人,"
+                                    " 支付方式, 流水号) VALUES (?, ?, ?, ?, ?)"),
+                     {payout, payDate, handler, method, serial});
+        std::vector<QVariantList> sheetRows;
+        for (const QString &sheet : sheets) {
+            sheetRows.push_back({payout, sheet});
+            if (m_db.execute(QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = ? WHERE 编号 = ?"
+                                            " AND 财务发放日期 IS NULL AND 同意 = 1 AND 退回 = 0"),
+                             {today, sheet}) != 1) {
+                throw BonusSheetNotPayable(sheet);
+            }
+        }
+        if (!sheetRows.empty()) {
+            m_db.insertRows(QStringLiteral("奖金出纳记录详细"),
+                            {QStringLiteral("发放编号"), QStringLiteral("奖金单编号")}, sheetRows);
+        }
+        std::vector<QVariantList> lines;
+        for (const BonusRow &r : rows) {
+            lines.push_back({payout, r.employee, r.name, r.amount.roundedToCents().toVariant(),
+                             textOrNull(r.bank), textOrNull(r.card)});
+        }
+        if (!lines.empty()) {
+            m_db.insertRows(QStringLiteral("奖金出纳记录清单"),
+                            {QStringLiteral("发放编号"), QStringLiteral("员工编号"),
+                             QStringLiteral("姓名"), QStringLiteral("金额"), QStringLiteral("银行"),
+                             QStringLiteral("卡号")},
+                            lines);
+        }
+        number = payout;
+    });
+    return number;
+}
+
+} // namespace fin

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/Database.h"
+#include "platform/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+namespace fin {
+
+// An approved, unpaid bonus sheet as the tree offers it.
+struct BonusSheetNode
+{
+    QString number;
+    QString text; // 编号 [标题]
+};
+
+// One employee's row of the payment list: the total over the ticked sheets and
+// the card to pay to.
+struct BonusRow
+{
+    QString employee;
+    QString name;
+    Money amount;
+    QString bank;
+    QString card;
+    qint64 cardId = 0;   // the stored card shown, 0 when the employee has none
+    QString storedCards; // every stored card as "银行;卡号", joined by "|"
+    bool saved = false;  // bank and card are a stored card, unchanged
+};
+
+// A statement with its values, never SQL text with values in it.
+struct BoundStatement
+{
+    QString sql;
+    QVariantList params;
+};
+
+// A ticked sheet that was paid, sent back or withdrawn meanwhile.
+class BonusSheetNotPayable : public std::runtime_error
+{
+public:
+    explicit BonusSheetNotPayable(const QString &sheet);
+    QString sheet() const { return m_sheet; }
+
+private:
+    QString m_sheet;
+};
+
+// "JF-", the year, "-" and the serial with at least eight digits.
+QString bonusPayoutNumber(int year, qint64 serial);
+
+// The statements that store the cards of rows not saved: an update of the
+// stored card the row showed, or a new stored card when the employee has none.
+std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows);
+
+class BonusPayments
+{
+public:
+    explicit BonusPayments(Database &db)
+        : m_db(db)
+    {}
+
+    std::vector<BonusSheetNode> unpaidSheets();
+    // One row per employee over the sheets, in employee order, with the first
+    // stored card (ID order) and the list of all of them.
+    std::vector<BonusRow> paymentList(const QStringList &sheets);
+
+    // Stores the given cards, the payout, its sheets and lines, and stamps the
+    // sheets paid today, in one transaction. Throws BonusSheetNotPayable or
+    // DbError; then nothing is written. Returns the payout number.
+    QString post(const std::vector<BonusRow> &rows, const QStringList &sheets,
+                 const std::vector<BoundStatement> &cardStatements, const QDate &payDate,
+                 const QString &handler, const QString &method, const QDate &today);
+
+private:
+    Database &m_db;
+};
+
+} // namespace fin

@@ -1,0 +1,298 @@
+#include "payroll/SalaryPayment.h"
+
+#include "platform/RecordNumbers.h"
+
+namespace fin {
+
+namespace {
+
+const QString IsoDate = QStringLiteral("yyyy-MM-dd");
+
+// "?, ?, ?" for n values.
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    marks.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        marks << QStringLiteral("?");
+    }
+    return marks.join(QStringLiteral(", "));
+}
+
+QVariantList toParams(const QStringList &values)
+{
+    QVariantList params;
+    params.reserve(values.size());
+    for (const QString &v : values) {
+        params << v;
+    }
+    return params;
+}
+
+std::optional<Money> optionalMoney(const QVariant &v)
+{
+    if (v.isNull()) {
+        return std::nullopt;
+    }
+    return Money::fromVariant(v);
+}
+
+std::vector<qint64> idsOf(Database &db, const QString &table, const QString &number)
+{
+    std::vector<qint64> ids;
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT ID FROM %1 WHERE 支付表编号 = ? ORDER BY ID").arg(table), {number});
+    while (q.next()) {
+        ids.push_back(q.value(0).toLongLong());
+    }
+    return ids;
+}
+
+} // namespace
+
+LineSplit splitLine(const SalaryLine &line)
+{
+    const Money toCard = line.cardAmount.value_or(Money());
+    if (line.wholeToCard.value_or(false)) {
+        return {line.netPay, Money()};
+    }
+    if (!toCard.isZero()) {
+        return {toCard, line.netPay - toCard};
+    }
+    return {std::nullopt, line.netPay};
+}
+
+Money SalaryLists::cardTotal() const
+{
+    Money total;
+    for (const CardRow &r : card) {
+        total += Money::fromText(r.amountText);
+    }
+    return total;
+}
+
+Money SalaryLists::cashTotal() const
+{
+    Money total;
+    for (const CashRow &r : cash) {
+        total += Money::fromText(r.amountText);
+    }
+    return total;
+}
+
+SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
+{
+    SalaryLists lists;
+    for (const SalaryLine &line : lines) {
+        const LineSplit split = splitLine(line);
+        if (split.card) {
+            if (!lists.card.empty() && lists.card.back().employee == line.employee &&
+                lists.card.back().card == line.card) {
+                CardRow &row = lists.card.back();
+                row.amount = Money::fromText(row.amountText) + *split.card;
+                row.amountText = row.amount.toText();
+            } else {
+                lists.card.push_back(
+                    {line.employee, line.name, line.card, *split.card, split.card->toText(), 0});
+            }
+        }
+        if (!split.cash.isZero()) {
+            if (!lists.cash.empty() && lists.cash.back().employee == line.employee) {
+                CashRow &row = lists.cash.back();
+                row.amount = Money::fromText(row.amountText) + split.cash;
+                row.amountText = row.amount.toText();
+            } else {
+                lists.cash.push_back(
+                    {line.employee, line.name, split.cash, split.cash.toText(), 0});
+            }
+        }
+    }
+    return lists;
+}
+
+QString salaryPaymentNumber(const QDate &day, qint64 serial)
+{
+    return formatRecordNumber(QString(), day.toString(QStringLiteral("yyyyMM-")), serial, 8);
+}
+
+SheetNotPayable::SheetNotPayable(const QString &sheet)
+    : std::runtime_error(
+          QStringLiteral("工资单 %1 已不是待支付的工资单（可能已在别处支付），本次支付没有保存")
+              .arg(sheet)
+              .toStdString())
+    , m_sheet(sheet)
+{}
+
+NoSalaryRight::NoSalaryRight()
+    : std::runtime_error(QStringLiteral("你没有处理工资支付的权限").toStdString())
+{}
+
+bool SalaryPayments::hasSpecialRight(const QString &deptCode, const QString &postCode)
+{
+    return m_db.exists(QStringLiteral("SELECT 1 FROM 专项审核权限表 WHERE 类型 = ? AND 部门代号 = ?"
+                                      " AND 岗位代号 = ?"),
+                       {QStringLiteral("工资支付"), deptCode, postCode});
+}
+
+std::vector<PayrollNode> SalaryPayments::unpaidSheets()
+{
+    std::vector<PayrollNode> nodes;
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT g.工资单编号, t.类型名称, g.年月, g.发放日期 FROM 工资单 g"
+                       " INNER JOIN 工资单类型 t ON g.工资单类别编号 = t.类型编号"
+                       " WHERE g.审批日期 IS NOT NULL AND g.审批通过 = 1 AND g.财务处理 = 0"));
+    while (q.next()) {
+        const QString number = variantToText(q.value(0));
+        nodes.push_back({number, variantToText(q.value(1)) + QLatin1Char(' ') + number +
+                                     QStringLiteral("(年月：") + variantToText(q.value(2)) +
+                                     QStringLiteral(" 发放日期：") + variantToText(q.value(3)) +
+                                     QStringLiteral("日)")});
+    }
+    return nodes;
+}
+
+QString SalaryPayments::paymentNodeText(const QString &number, const QDate &created,
+                                        const QDate &paid)
+{
+    return number + QStringLiteral("  (生成日期：") + created.toString(IsoDate) +
+           QStringLiteral(" 支付日期：") +
+           (paid.isValid() ? paid.toString(IsoDate) : QStringLiteral("未支付"));
+}
+
+std::vector<PayrollNode> SalaryPayments::paymentsOfYear(const QDate &today)
+{
+    std::vector<PayrollNode> nodes;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT 编号, 生成日期, 支付日期 FROM 工资支付表"
+                                            " WHERE 生成日期 >= ? AND 生成日期 < ? ORDER BY ID"),
+                             {QDate(today.year(), 1, 1), QDate(today.year() + 1, 1, 1)});
+    while (q.next()) {
+        const QString number = variantToText(q.value(0));
+        nodes.push_back({number, paymentNodeText(number, variantToDate(q.value(1)),
+                                                 variantToDate(q.value(2)))});
+    }
+    return nodes;
+}
+
+std::vector<SalaryLine> SalaryPayments::sheetLines(const QStringList &sheets)
+{
+    std::vector<SalaryLine> lines;
+    if (sheets.isEmpty()) {
+        return lines;
+    }
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT m.员工编号, e.姓名, m.实发金额, m.入卡金额, m.全部入卡, m.卡号"
+                       " FROM 工资单明细 m INNER JOIN 员工档案 e ON m.员工编号 = e.工号"
+                       " WHERE m.工资单编号 IN (%1) ORDER BY m.员工编号, m.工资单编号, m.ID")
+            .arg(placeholders(sheets.size())),
+        toParams(sheets));
+    while (q.next()) {
+        SalaryLine line;
+        line.employee = variantToText(q.value(0));
+        line.name = variantToText(q.value(1));
+        line.netPay = Money::fromVariant(q.value(2));
+        line.cardAmount = optionalMoney(q.value(3));
+        if (!q.value(4).isNull()) {
+            line.wholeToCard = q.value(4).toInt() != 0;
+        }
+        line.card = variantToText(q.value(5));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QStringList &sheets,
+                                         const QString &userName, const QString &deptCode,
+                                         const QString &postCode, const QDate &today)
+{
+    PostedSalaryPayment posted;
+    const QString cardTable = QStringLiteral("工资支付入卡表");
+    const QString cashTable = QStringLiteral("工资支付现金表");
+    runPosting(m_db, [&] {
+        if (!hasSpecialRight(deptCode, postCode)) {
+            throw NoSalaryRight();
+        }
+        qint64 serial = nextSerial(m_db, QStringLiteral("工资支付表"), QStringLiteral("流水号"));
+        while (m_db.exists(QStringLiteral("SELECT 1 FROM 工资支付表 WHERE 编号 = ?"),
+                           {salaryPaymentNumber(today, serial)})) {
+            ++serial;
+        }
+        const QString number = salaryPaymentNumber(today, serial);
+        const Money total = lists.cardTotal() + lists.cashTotal();
+        m_db.insertRows(QStringLiteral("工资支付表"),
+                        {QStringLiteral("编号"), QStringLiteral("生成日期"),
+                         QStringLiteral("支付日期"), QStringLiteral("总金额"),
+                         QStringLiteral("支付人"), QStringLiteral("流水号")},
+                        {{number, today, today, total.toVariant(), userName, serial}});
+        std::vector<QVariantList> cardRows;
+        for (const CardRow &r : lists.card) {
+            cardRows.push_back(
+                {number, r.employee, r.name, r.card, Money::fromText(r.amountText).toVariant()});
+        }
+        std::vector<QVariantList> cashRows;
+        for (const CashRow &r : lists.cash) {
+            cashRows.push_back(
+                {number, r.employee, r.name, Money::fromText(r.amountText).toVariant()});
+        }
+        std::vector<qint64> cardIds;
+        std::vector<qint64> cashIds;
+        if (!cardRows.empty()) {
+            m_db.insertRows(cardTable,
+                            {QStringLiteral("支付表编号"), QStringLiteral("员工编号"),
+                             QStringLiteral("姓名"), QStringLiteral("卡号"),
+                             QStringLiteral("入卡金额")},
+                            cardRows);
+            cardIds = idsOf(m_db, cardTable, number);
+        }
+        if (!cashRows.empty()) {
+            m_db.insertRows(cashTable,
+                            {QStringLiteral("支付表编号"), QStringLiteral("员工编号"),
+                             QStringLiteral("姓名"), QStringLiteral("金额")},
+                            cashRows);
+            cashIds = idsOf(m_db, cashTable, number);
+        }
+        for (const QString &sheet : sheets) {
+            if (m_db.execute(QStringLiteral("UPDATE 工资单 SET 财务处理 = 1, 财务处理日期 = ?,"
+                                            " 支付表编号 = ? WHERE 工资单编号 = ?"
+                                            " AND 财务处理 = 0 AND 审批通过 = 1"),
+                             {today, number, sheet}) != 1) {
+                throw SheetNotPayable(sheet);
+            }
+        }
+        posted = PostedSalaryPayment{number,
+                                     {number, paymentNodeText(number, today, today)},
+                                     std::move(cardIds),
+                                     std::move(cashIds)};
+    });
+    return posted;
+}
+
+SalaryLists SalaryPayments::storedPayment(const QString &number)
+{
+    SalaryLists lists;
+    QSqlQuery c =
+        m_db.query(QStringLiteral("SELECT ID, 员工编号, 姓名, 卡号, 入卡金额"
+                                  " FROM 工资支付入卡表 WHERE 支付表编号 = ? ORDER BY ID"),
+                   {number});
+    while (c.next()) {
+        const QVariant amount = c.value(4);
+        lists.card.push_back(
+            {variantToText(c.value(1)), variantToText(c.value(2)), variantToText(c.value(3)),
+             Money::fromVariant(amount),
+             amount.isNull() ? QString() : Money::fromVariant(amount).toPlainText(),
+             c.value(0).toLongLong()});
+    }
+    QSqlQuery m =
+        m_db.query(QStringLiteral("SELECT ID, 员工编号, 姓名, 金额"
+                                  " FROM 工资支付现金表 WHERE 支付表编号 = ? ORDER BY ID"),
+                   {number});
+    while (m.next()) {
+        const QVariant amount = m.value(3);
+        lists.cash.push_back(
+            {variantToText(m.value(1)), variantToText(m.value(2)), Money::fromVariant(amount),
+             amount.isNull() ? QString() : Money::fromVariant(amount).toPlainText(),
+             m.value(0).toLongLong()});
+    }
+    return lists;
+}
+
+} // namespace fin

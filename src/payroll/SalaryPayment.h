@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/Database.h"
+#include "platform/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace fin {
+
+// One employee's line on a salary sheet, as the payment lists read it.
+struct SalaryLine
+{
+    QString employee;
+    QString name;
+    Money netPay;
+    std::optional<Money> cardAmount; // 入卡金额; none when Null
+    std::optional<bool> wholeToCard; // 全部入卡; none when Null
+    QString card;
+};
+
+// What a line pays to the card and in cash. A line with no card part adds no
+// card row; a cash part of 0 adds nothing to the cash list.
+struct LineSplit
+{
+    std::optional<Money> card;
+    Money cash;
+};
+LineSplit splitLine(const SalaryLine &line);
+
+struct CardRow
+{
+    QString employee;
+    QString name;
+    QString card;
+    Money amount;
+    QString amountText; // as shown: "0.00", or a stored payment's amount as stored
+    qint64 id = 0;      // the stored line's ID, 0 before posting
+};
+
+struct CashRow
+{
+    QString employee;
+    QString name;
+    Money amount;
+    QString amountText;
+    qint64 id = 0;
+};
+
+// The card list and the cash list of a payment, without their total rows.
+struct SalaryLists
+{
+    std::vector<CardRow> card;
+    std::vector<CashRow> cash;
+
+    Money cardTotal() const;
+    Money cashTotal() const;
+};
+
+// Merges lines that come grouped by employee: a card part joins the last card
+// row when employee and card are the same, else starts a row; cash parts are
+// summed per run of one employee.
+SalaryLists mergeLines(const std::vector<SalaryLine> &lines);
+
+// "YYYYMM-" and the serial with at least eight digits.
+QString salaryPaymentNumber(const QDate &day, qint64 serial);
+
+// A node of the sheet tree or the payment tree: key without its "G", and text.
+struct PayrollNode
+{
+    QString number;
+    QString text;
+};
+
+// A posted salary payment: its number, the payment tree's node and the IDs the
+// database gave the card and cash lines, in list order.
+struct PostedSalaryPayment
+{
+    QString number;
+    PayrollNode node;
+    std::vector<qint64> cardIds;
+    std::vector<qint64> cashIds;
+};
+
+// A sheet that another desk paid, or that is no longer approved, between the
+// loading of the tree and the posting.
+class SheetNotPayable : public std::runtime_error
+{
+public:
+    explicit SheetNotPayable(const QString &sheet);
+    QString sheet() const { return m_sheet; }
+
+private:
+    QString m_sheet;
+};
+
+// The user's post lacks the special right 工资支付.
+class NoSalaryRight : public std::runtime_error
+{
+public:
+    NoSalaryRight();
+};
+
+// Reads and posts salary payments.
+class SalaryPayments
+{
+public:
+    explicit SalaryPayments(Database &db)
+        : m_db(db)
+    {}
+
+    bool hasSpecialRight(const QString &deptCode, const QString &postCode);
+    // Approved sheets finance has not paid, in the database's order.
+    std::vector<PayrollNode> unpaidSheets();
+    // Payments created in today's year.
+    std::vector<PayrollNode> paymentsOfYear(const QDate &today);
+    // The lines of the sheets, grouped by employee (sheet number order within).
+    std::vector<SalaryLine> sheetLines(const QStringList &sheets);
+    SalaryLists buildLists(const QStringList &sheets) { return mergeLines(sheetLines(sheets)); }
+
+    // Stores the payment of lists built from sheets and marks the sheets paid,
+    // all in one transaction. Throws NoSalaryRight, SheetNotPayable or DbError;
+    // then nothing is written.
+    PostedSalaryPayment post(const SalaryLists &lists, const QStringList &sheets,
+                             const QString &userName, const QString &deptCode,
+                             const QString &postCode, const QDate &today);
+
+    // A stored payment's lines, in ID order, amounts as stored.
+    SalaryLists storedPayment(const QString &number);
+
+    static QString paymentNodeText(const QString &number, const QDate &created, const QDate &paid);
+
+private:
+    Database &m_db;
+};
+
+} // namespace fin

@@ -1,0 +1,184 @@
+#include "payroll/BonusPayment.h"
+#include "support/FailingDatabase.h"
+#include "support/TestDb.h"
+
+#include <atomic>
+#include <thread>
+
+namespace fin {
+namespace {
+
+TEST(BonusNumbers, YearAndAtLeastEightDigits)
+{
+    EXPECT_EQ(bonusPayoutNumber(2024, 1), "JF-2024-00000001");
+    EXPECT_EQ(bonusPayoutNumber(2024, 123456789), "JF-2024-123456789");
+}
+
+TEST(BonusCards, OnlyChangedRowsAreStoredAllValuesBound)
+{
+    std::vector<BonusRow> rows(3);
+    rows[0] = {"A", "甲", Money(), "工行", "1", 7, "工行;1", true};
+    rows[1] = {"B", "乙", Money(), "建行'; DROP TABLE 银行卡设置; --", "2", 8, "建行;9", false};
+    rows[2] = {"C", "丙", Money(), QString(), "3", 0, QString(), false};
+    const auto s = cardSaveStatements(rows);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_TRUE(s[0].sql.startsWith(QStringLiteral("UPDATE")));
+    EXPECT_EQ(s[0].params, (QVariantList{rows[1].bank, QStringLiteral("2"), qint64(8)}));
+    EXPECT_FALSE(s[0].sql.contains(QStringLiteral("建行")));
+    EXPECT_TRUE(s[1].sql.startsWith(QStringLiteral("INSERT")));
+    EXPECT_EQ(s[1].params, (QVariantList{QStringLiteral("C"), QString(), QStringLiteral("3")}));
+}
+
+class BonusPaymentTest : public test::DbTest
+{
+protected:
+    bool loadDemo() const override { return true; }
+
+    int count(const QString &table)
+    {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+    QString snapshot()
+    {
+        QString s;
+        for (const char *t :
+             {"奖金出纳记录", "奖金出纳记录详细", "奖金出纳记录清单", "银行卡设置"}) {
+            s += QString::number(count(QString::fromUtf8(t))) + QLatin1Char(';');
+        }
+        QSqlQuery q = db().query(
+            QStringLiteral("SELECT 编号 FROM 奖金单 WHERE 财务发放日期 IS NULL ORDER BY 编号"));
+        while (q.next()) {
+            s += variantToText(q.value(0)) + QLatin1Char(';');
+        }
+        QSqlQuery c = db().query(QStringLiteral("SELECT 银行, 卡号 FROM 银行卡设置 ORDER BY ID"));
+        while (c.next()) {
+            s += variantToText(c.value(0)) + variantToText(c.value(1)) + QLatin1Char(';');
+        }
+        return s;
+    }
+    QString post(Database &d, const QStringList &sheets)
+    {
+        BonusPayments p(d);
+        std::vector<BonusRow> rows = p.paymentList(sheets);
+        rows[1].card = QStringLiteral("6222021001000099999"); // corrected
+        rows[1].saved = false;
+        rows[2].bank = QStringLiteral("农业银行");
+        rows[2].card = QStringLiteral("6228480010000000000");
+        return p.post(rows, sheets, cardSaveStatements(rows), today.addDays(-1),
+                      QStringLiteral("李丽"), QStringLiteral("银行卡"), today);
+    }
+
+    const QStringList sheets{QStringLiteral("JJ-001"), QStringLiteral("JJ-002")};
+    const QDate today = QDate::currentDate();
+};
+
+TEST_P(BonusPaymentTest, ListsTickedSheetsPerEmployeeWithStoredCards)
+{
+    BonusPayments p(db());
+    const auto nodes = p.unpaidSheets();
+    ASSERT_EQ(nodes.size(), 4u); // not the sent-back, unapproved or paid ones
+    EXPECT_EQ(nodes[0].text, "JJ-001 [翠湖花园季度奖]");
+
+    const auto rows = p.paymentList(sheets);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].employee, "2001");
+    EXPECT_EQ(rows[0].amount.toText(), "800.00");
+    EXPECT_TRUE(rows[0].saved);
+    EXPECT_EQ(rows[0].card, "6222021001000020011");
+    EXPECT_EQ(rows[1].bank, "工商银行"); // the first of two stored cards
+    EXPECT_EQ(rows[1].storedCards, "工商银行;6222021001000020022|建设银行;6217001210000020022");
+    EXPECT_FALSE(rows[2].saved);
+    EXPECT_EQ(rows[2].cardId, 0);
+    EXPECT_EQ(rows[4].name, ""); // Null on the sheet
+}
+
+TEST_P(BonusPaymentTest, PostingStoresCardsPayoutAndStamps)
+{
+    const QString number = post(db(), sheets);
+    EXPECT_EQ(number, QStringLiteral("JF-%1-00000003").arg(today.year()));
+    EXPECT_EQ(count(QStringLiteral("奖金出纳记录清单")), 3 + 5);
+    // One corrected; new ones for 2003 and for 2004, 2005, whose empty cards the
+    // window refuses before it posts by card.
+    EXPECT_EQ(count(QStringLiteral("银行卡设置")), 6);
+    EXPECT_EQ(variantToText(db().scalar(QStringLiteral(
+                  "SELECT 卡号 FROM 银行卡设置 WHERE 员工编号 = '2002' ORDER BY ID"))),
+              "6222021001000099999");
+    EXPECT_EQ(variantToDate(db().scalar(
+                  QStringLiteral("SELECT 财务发放日期 FROM 奖金单 WHERE 编号 = 'JJ-002'"))),
+              today);
+    EXPECT_EQ(
+        variantToDate(db().scalar(
+            QStringLiteral("SELECT 发放日期 FROM 奖金出纳记录 WHERE 发放编号 = ?"), {number})),
+        today.addDays(-1));
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 卡号 FROM 奖金出纳记录清单 WHERE 发放编号 = ?"
+                                           " AND 员工编号 = '2004'"),
+                            {number})
+                    .isNull());
+
+    // A sheet paid meanwhile: everything rolls back, the sheet is named.
+    const QString before = snapshot();
+    try {
+        post(db(), {QStringLiteral("JJ-003"), QStringLiteral("JJ-001")});
+        FAIL() << "paid a sheet twice";
+    } catch (const BonusSheetNotPayable &e) {
+        EXPECT_EQ(e.sheet(), "JJ-001");
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(BonusPaymentTest, FailureAtEveryStatementWritesNothing)
+{
+    const QString before = snapshot();
+    int k = 1;
+    for (;; ++k) {
+        test::FailingDatabase failing(db(), k);
+        try {
+            post(failing, sheets);
+        } catch (const DbError &) {
+            ASSERT_EQ(snapshot(), before) << "failing at statement " << k;
+            continue;
+        }
+        break;
+    }
+    EXPECT_GT(k, 8);
+    EXPECT_NE(snapshot(), before);
+}
+
+TEST_P(BonusPaymentTest, TwoDesksPayOneSheetOnce)
+{
+    if (GetParam() != test::Kind::Postgres) {
+        GTEST_SKIP() << "several connections at once on the server";
+    }
+    std::atomic<int> wins{0}, refused{0}, ready{0};
+    std::vector<std::thread> desks;
+    for (int i = 0; i < 2; ++i) {
+        desks.emplace_back([&] {
+            auto conn = scratch().connect();
+            BonusPayments p(*conn);
+            const auto rows = p.paymentList({QStringLiteral("JJ-003")});
+            ++ready;
+            while (ready < 2) {
+                std::this_thread::yield();
+            }
+            try {
+                p.post(rows, {QStringLiteral("JJ-003")}, {}, today, QStringLiteral("李丽"),
+                       QStringLiteral("现金"), today);
+                ++wins;
+            } catch (const BonusSheetNotPayable &) {
+                ++refused;
+            }
+        });
+    }
+    for (auto &t : desks) {
+        t.join();
+    }
+    EXPECT_EQ(wins.load(), 1);
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(count(QStringLiteral("奖金出纳记录")), 3);
+    EXPECT_EQ(count(QStringLiteral("奖金出纳记录清单")), 3 + 2);
+}
+
+FIN_DB_TEST_SUITE(BonusPaymentTest);
+
+} // namespace
+} // namespace fin

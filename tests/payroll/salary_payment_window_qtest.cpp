@@ -1,0 +1,119 @@
+#include "db/Schema.h"
+#include "payroll/SalaryPaymentWindow.h"
+#include "platform/FlexGrid.h"
+#include "support/TestSession.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace fin;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 6, 15), QTime(9, 30));
+
+// The demo database made on the test's day, the cashier CW02 of 财务部 logged in.
+struct Desk : test::TestSession
+{
+    Desk()
+        : TestSession(kNow)
+    {
+        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
+                             dir.filePath(QStringLiteral("demo.db"));
+        auto db = Database::open(conn);
+        createSchema(*db);
+        loadDemoData(*db, kNow.date());
+        session.setDatabase(std::move(db), conn);
+        LoginContext &login = session.login();
+        login.UserCode = QStringLiteral("1002");
+        login.UserName = QStringLiteral("李丽");
+        login.DeptCode = QStringLiteral("02");
+        login.PostCode = QStringLiteral("CW02");
+    }
+    ~Desk() { session.setDatabase(nullptr, {}); }
+
+    QTemporaryDir dir;
+};
+
+QPushButton *button(QWidget &w, int i)
+{
+    return w.findChild<QPushButton *>(QStringLiteral("Command%1").arg(i));
+}
+
+} // namespace
+
+class SalaryPaymentWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The cashier builds the lists of one sheet, posts them, and looks at the
+    // stored payment again.
+    void buildsPostsAndShowsAStoredPayment()
+    {
+        Desk d;
+        QPointer<frm工资财务处理> w = new frm工资财务处理(d.session, nullptr);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTreeWidget *sheets = w->sheetTree();
+        QCOMPARE(sheets->topLevelItemCount(), 3);
+        QCOMPARE(w->paymentTree()->topLevelItemCount(), 1); // this year's only
+        QVERIFY(button(*w, 1)->isEnabled());
+        QVERIFY(!button(*w, 6)->isEnabled());
+
+        button(*w, 1)->click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("请选择工资单"));
+
+        QTreeWidgetItem *a01 = nullptr;
+        for (int i = 0; i < sheets->topLevelItemCount(); ++i) {
+            if (sheets->topLevelItem(i)->text(0).contains(QStringLiteral("GZ-A01"))) {
+                a01 = sheets->topLevelItem(i);
+            }
+        }
+        QVERIFY(a01);
+        QCOMPARE(a01->text(0), QStringLiteral("月度工资 GZ-A01(年月：202601 发放日期：15日)"));
+        a01->setCheckState(0, Qt::Checked);
+        button(*w, 1)->click();
+        FlexGrid *card = w->cardList();
+        FlexGrid *cash = w->cashList();
+        // 2001 whole, 2002 300, 2005 1200, 2007 0.00; total row.
+        QCOMPARE(card->rows(), 6);
+        QCOMPARE(card->textMatrix(1, 4), QStringLiteral("1000.00"));
+        QCOMPARE(card->textMatrix(5, 3), QStringLiteral("合计"));
+        QCOMPARE(card->textMatrix(5, 4), QStringLiteral("2500.00"));
+        QCOMPARE(cash->rows(), 6); // 2002, 2003, 2004, 2005 (-200) and the total
+        QCOMPARE(cash->textMatrix(4, 3), QStringLiteral("-200.00"));
+        QCOMPARE(cash->textMatrix(5, 3), QStringLiteral("2500.00"));
+        QVERIFY(button(*w, 6)->isEnabled());
+
+        button(*w, 6)->click();
+        QCOMPARE(w->listTag(), QStringLiteral("202606-00000003"));
+        QCOMPARE(sheets->topLevelItemCount(), 2);
+        QCOMPARE(w->paymentTree()->topLevelItemCount(), 2);
+        QVERIFY(!card->textMatrix(1, 5).isEmpty());
+        button(*w, 6)->click(); // a second press does nothing
+        QCOMPARE(d.session.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 工资支付表")).toInt(),
+                 3);
+
+        QTreeWidgetItem *stored = w->paymentTree()->topLevelItem(1);
+        QCOMPARE(stored->text(0),
+                 QStringLiteral("202606-00000003  (生成日期：2026-06-15 支付日期：2026-06-15"));
+        emit w->paymentTree()->itemClicked(stored, 0);
+        QVERIFY(!button(*w, 6)->isEnabled());
+        QCOMPARE(card->textMatrix(1, 4), QStringLiteral("1000")); // as stored
+        QCOMPARE(card->textMatrix(5, 4), QStringLiteral("2500.00"));
+        QCOMPARE(cash->textMatrix(5, 2), QStringLiteral("合计"));
+
+        button(*w, 7)->click();
+        QTRY_VERIFY(w.isNull());
+    }
+};
+
+QTEST_MAIN(SalaryPaymentWindowTest)
+#include "salary_payment_window_qtest.moc"
