@@ -8,15 +8,6 @@ namespace fin {
 
 namespace {
 
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i) {
-        marks << QStringLiteral("?");
-    }
-    return marks.join(QStringLiteral(", "));
-}
-
 QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
@@ -82,7 +73,7 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
     for (const QString &s : sheets) {
         params << s;
     }
-    const QString in = placeholders(sheets.size());
+    const QString in = placeholderList(sheets.size());
     QSqlQuery q = m_db.query(QStringLiteral("SELECT 员工编号, 姓名, SUM(金额) FROM 奖金单详细"
                                             " WHERE 奖金单编号 IN (%1) GROUP BY 员工编号, 姓名"
                                             " ORDER BY 员工编号, 姓名")

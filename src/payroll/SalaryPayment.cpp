@@ -8,17 +8,6 @@ namespace {
 
 const QString IsoDate = QStringLiteral("yyyy-MM-dd");
 
-// "?, ?, ?" for n values.
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    marks.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        marks << QStringLiteral("?");
-    }
-    return marks.join(QStringLiteral(", "));
-}
-
 QVariantList toParams(const QStringList &values)
 {
     QVariantList params;
@@ -183,7 +172,7 @@ std::vector<SalaryLine> SalaryPayments::sheetLines(const QStringList &sheets)
         QStringLiteral("SELECT m.员工编号, e.姓名, m.实发金额, m.入卡金额, m.全部入卡, m.卡号"
                        " FROM 工资单明细 m INNER JOIN 员工档案 e ON m.员工编号 = e.工号"
                        " WHERE m.工资单编号 IN (%1) ORDER BY m.员工编号, m.工资单编号, m.ID")
-            .arg(placeholders(sheets.size())),
+            .arg(placeholderList(sheets.size())),
         toParams(sheets));
     while (q.next()) {
         SalaryLine line;

@@ -822,9 +822,7 @@ void Database::insertRowsByStatements(const QString &table, const QStringList &c
     const int perStatement = std::max(1, std::min(500, 2000 / width));
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
                              .arg(table, columns.join(QStringLiteral(", ")));
-    const QString tuple = QLatin1Char('(') +
-                          QStringList(width, QStringLiteral("?")).join(QStringLiteral(", ")) +
-                          QLatin1Char(')');
+    const QString tuple = QLatin1Char('(') + placeholderList(width) + QLatin1Char(')');
     const int total = static_cast<int>(rows.size());
     for (int start = 0; start < total; start += perStatement) {
         const int n = std::min(perStatement, total - start);
@@ -1073,6 +1071,11 @@ QString likePattern(const QString &text, bool prefix, bool suffix)
         out += QLatin1Char('%');
     }
     return out;
+}
+
+QString placeholderList(qsizetype n)
+{
+    return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
 }
 
 } // namespace fin

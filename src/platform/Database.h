@@ -200,4 +200,8 @@ QString variantToText(const QVariant &v);
 // Escapes %, _ and the escape character for "LIKE ? ESCAPE '!'".
 QString likePattern(const QString &text, bool prefix, bool suffix);
 
+// "?, ?, ?": one placeholder for each of n values, for an IN list or a row of
+// values (callers keep a statement to at most 500 of them).
+QString placeholderList(qsizetype n);
+
 } // namespace fin

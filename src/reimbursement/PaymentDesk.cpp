@@ -224,8 +224,7 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
             for (qint64 id : chunk) {
                 ids << id;
             }
-            const QString marks =
-                QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(',');
+            const QString marks = placeholderList(chunk.size());
             QSqlQuery f = db.query(
                 QStringLiteral(
                     "SELECT f.报销单编号, f.报销单类型, f.凭证编号, f.报销人, f.发卡银行, "

@@ -178,8 +178,7 @@ QStringList BatchStockInBooks::existingBookNumbers(const BatchNumbers &numbers)
         for (qint64 i = from; i <= to; ++i) {
             params << batchBook(numbers, i).number;
         }
-        const QString marks =
-            QStringList(params.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        const QString marks = placeholderList(params.size());
         QSqlQuery q = m_db.query(QStringLiteral("SELECT 入库单编号 FROM 票据入库单"
                                                 " WHERE 入库单编号 IN (%1) ORDER BY 入库单编号")
                                      .arg(marks),
