@@ -141,7 +141,7 @@ std::vector<BookLine> rangeLines(Database &db, const QString &book, qint64 first
 
 } // namespace
 
-AttachmentList loadAttachments(Database &db, qint64 voucherId)
+AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
 {
     AttachmentList list;
     const SqlDialect &sql = db.dialect();

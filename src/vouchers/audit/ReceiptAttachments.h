@@ -63,7 +63,7 @@ struct AttachmentList
 };
 
 // The receipts collected on a voucher, by issue date.
-AttachmentList loadAttachments(Database &db, qint64 voucherId);
+AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId);
 
 // A billing line of a receipt, or a group of a range's equal lines.
 struct BillingLine

@@ -187,7 +187,7 @@ protected:
 
 TEST_P(AttachmentTest, ListsLinesWithMarkerRulesAndRangesOnce)
 {
-    const AttachmentList list = loadAttachments(db(), 1);
+    const AttachmentList list = loadVoucherAttachments(db(), 1);
     QStringList rows;
     for (const AttachmentRow &r : list.rows) {
         rows << QStringList{r.number,
@@ -212,7 +212,7 @@ TEST_P(AttachmentTest, ListsLinesWithMarkerRulesAndRangesOnce)
     EXPECT_EQ(list.amountTotal.toText(), QStringLiteral("560.00"));
     EXPECT_EQ(list.taxTotal.toText(), QStringLiteral("34.56"));
     EXPECT_EQ(list.incomeTotal.toText(), QStringLiteral("525.44"));
-    EXPECT_TRUE(loadAttachments(db(), 2).rows.empty());
+    EXPECT_TRUE(loadVoucherAttachments(db(), 2).rows.empty());
 }
 
 TEST_P(AttachmentTest, BillingLinesOfReceiptsAndGroupedRanges)

@@ -1,0 +1,149 @@
+#include "db/Schema.h"
+#include "platform/FlexGrid.h"
+#include "support/TestSession.h"
+#include "vouchers/audit/AuditWindow.h"
+#include "vouchers/audit/AuditWindows.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace fin;
+
+namespace {
+
+// The demo database as 张敏 (CW03) sees it on a fixed day.
+struct Fixture : test::TestSession
+{
+    Fixture()
+        : TestSession(QDateTime(QDate(2026, 6, 30), QTime(17, 0)))
+    {
+        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
+                             dir.filePath(QStringLiteral("demo.db"));
+        auto db = Database::open(conn);
+        createSchema(*db);
+        loadDemoData(*db, QDate(2026, 6, 30));
+        session.setDatabase(std::move(db), conn);
+        LoginContext &login = session.login();
+        login.UserCode = QStringLiteral("1003");
+        login.UserName = QStringLiteral("张敏");
+        login.DeptName = QStringLiteral("财务部");
+        login.PostCode = QStringLiteral("CW03");
+        login.PostName = QStringLiteral("会计");
+    }
+    ~Fixture() { session.setDatabase(nullptr, {}); }
+
+    QTemporaryDir dir;
+};
+
+// The voucher node whose text starts with the number, or null.
+QTreeWidgetItem *voucherNode(QTreeWidget *tree, const QString &number)
+{
+    const auto found =
+        tree->findItems(number + QLatin1Char(' '), Qt::MatchStartsWith | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+class AuditWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void auditsThePendingVouchersOfThePost()
+    {
+        Fixture f;
+        WindowRegistry registry;
+        registerVoucherAuditWindows(registry);
+        QVERIFY(registry.find(QStringLiteral("收入凭证审核")));
+
+        QPointer<frm收入凭证审核> window = new frm收入凭证审核(f.session);
+        frm收入凭证审核 &w = *window;
+        w.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.windowTitle(), QStringLiteral("收入凭证审核"));
+        auto *tree = w.findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        auto *attachments = w.findChild<FlexGrid *>(QStringLiteral("MSFlexGrid1"));
+        auto *billing = w.findChild<FlexGrid *>(QStringLiteral("MSFlexGrid3"));
+        auto *agree = w.findChild<QPushButton *>(QStringLiteral("cmdAgree"));
+        auto *disagree = w.findChild<QPushButton *>(QStringLiteral("cmdDisagree"));
+        auto *printVoucher = w.findChild<QPushButton *>(QStringLiteral("cmdPrintVoucher"));
+        auto *printList = w.findChild<QPushButton *>(QStringLiteral("cmdPrintAttachments"));
+        auto label = [&](const char *name) {
+            return w.findChild<QLabel *>(QString::fromLatin1(name))->text();
+        };
+        QVERIFY(tree && attachments && billing && agree && disagree && printVoucher && printList);
+
+        // Pending vouchers only; nothing shown, so nothing to decide or print.
+        QVERIFY(voucherNode(tree, QStringLiteral("SK-11-0101")));
+        QVERIFY(voucherNode(tree, QStringLiteral("SK-12-0101")));
+        QVERIFY(!voucherNode(tree, QStringLiteral("SK-11-0103"))); // rejected
+        QVERIFY(!voucherNode(tree, QStringLiteral("SK-13-0103"))); // not submitted
+        QVERIFY(!agree->isEnabled() && !disagree->isEnabled());
+        QVERIFY(!printVoucher->isEnabled() && !printList->isEnabled());
+
+        // A click shows the voucher, its receipts and, on a receipt, its billing lines.
+        QTreeWidgetItem *node = voucherNode(tree, QStringLiteral("SK-11-0101"));
+        tree->setCurrentItem(node);
+        emit tree->itemClicked(node, 0);
+        QCOMPARE(label("Label5_0"), QStringLiteral("SK-11-0101-01"));
+        QVERIFY(label("Label3").startsWith(QStringLiteral("第 1 张 共 ")));
+        QVERIFY(label("Label6_0").startsWith(QStringLiteral("贷方总计：")));
+        QVERIFY(attachments->rows() > 2);
+        QCOMPARE(attachments->textMatrix(attachments->rows() - 1, 1), QStringLiteral("合计"));
+        QVERIFY(label("Label5_5").toInt() > 0);
+        QVERIFY(agree->isEnabled() && disagree->isEnabled());
+        QVERIFY(printVoucher->isEnabled() && printList->isEnabled());
+        emit attachments->cellClicked(1, 1);
+        QCOMPARE(label("Label8_5"), attachments->textMatrix(1, 2));
+        QVERIFY(billing->rows() > 2);
+        QCOMPARE(billing->textMatrix(billing->rows() - 1, 0), QStringLiteral("合计"));
+
+        // A void voucher shows but cannot be decided.
+        node = voucherNode(tree, QStringLiteral("SK-13-0102"));
+        tree->setCurrentItem(node);
+        emit tree->itemClicked(node, 0);
+        QVERIFY(printVoucher->isEnabled());
+        QVERIFY(!agree->isEnabled() && !disagree->isEnabled());
+
+        // Approve the shown voucher; answering No first changes nothing.
+        node = voucherNode(tree, QStringLiteral("SK-11-0101"));
+        emit tree->itemClicked(node, 0);
+        const QString state = QStringLiteral(
+            "SELECT 审批同意 FROM 收入凭证 WHERE 凭证编号 = ? AND 审批日期 IS NOT NULL");
+        f.prompter.answer({false});
+        agree->click();
+        QVERIFY(!f.session.db().exists(state, {QStringLiteral("SK-11-0101")}));
+        f.prompter.answer({true});
+        agree->click();
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("是否确认同意？"));
+        QCOMPARE(f.session.db().scalar(state, {QStringLiteral("SK-11-0101")}).toInt(), 1);
+        QVERIFY(!voucherNode(tree, QStringLiteral("SK-11-0101")));
+        QCOMPARE(attachments->rows(), 1);
+        QVERIFY(!agree->isEnabled() && !printVoucher->isEnabled());
+
+        // Reject another: its receipts are freed.
+        const QString links = QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 收款凭证编号 = "
+                                             "'SK-12-0101' OR 内换凭证编号 = 'SK-12-0101'");
+        QVERIFY(f.session.db().scalar(links).toInt() > 0);
+        node = voucherNode(tree, QStringLiteral("SK-12-0101"));
+        emit tree->itemClicked(node, 0);
+        QCOMPARE(label("Label10"), QStringLiteral("该凭证为：转帐凭证"));
+        f.prompter.answer({true});
+        disagree->click();
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("是否确认不同意？"));
+        QCOMPARE(f.session.db().scalar(state, {QStringLiteral("SK-12-0101")}).toInt(), 0);
+        QCOMPARE(f.session.db().scalar(links).toInt(), 0);
+        QVERIFY(!voucherNode(tree, QStringLiteral("SK-12-0101")));
+
+        w.findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
+        QTRY_VERIFY(window.isNull());
+    }
+};
+
+QTEST_MAIN(AuditWindowTest)
+#include "audit_window_qtest.moc"
