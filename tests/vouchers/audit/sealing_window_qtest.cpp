@@ -1,3 +1,4 @@
+#include "AuditorFixture.h"
 #include "db/Schema.h"
 #include "platform/FlexGrid.h"
 #include "support/TestSession.h"
@@ -15,29 +16,7 @@ using namespace fin;
 
 namespace {
 
-// The demo database as 张敏 (CW03) sees it on a fixed day.
-struct Fixture : test::TestSession
-{
-    Fixture()
-        : TestSession(QDateTime(QDate(2026, 6, 30), QTime(17, 0)))
-    {
-        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
-                             dir.filePath(QStringLiteral("demo.db"));
-        auto db = Database::open(conn);
-        createSchema(*db);
-        loadDemoData(*db, QDate(2026, 6, 30));
-        session.setDatabase(std::move(db), conn);
-        LoginContext &login = session.login();
-        login.UserCode = QStringLiteral("1003");
-        login.UserName = QStringLiteral("张敏");
-        login.DeptName = QStringLiteral("财务部");
-        login.PostCode = QStringLiteral("CW03");
-        login.PostName = QStringLiteral("会计");
-    }
-    ~Fixture() { session.setDatabase(nullptr, {}); }
-
-    QTemporaryDir dir;
-};
+using Fixture = test::AuditorFixture;
 
 QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
 {

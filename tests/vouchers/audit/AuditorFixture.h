@@ -1,0 +1,34 @@
+#pragma once
+
+#include "db/Schema.h"
+#include "support/TestSession.h"
+
+#include <QTemporaryDir>
+
+namespace fin::test {
+
+// The demo database as 张敏 (CW03), the demo's auditor, sees it on a fixed day.
+struct AuditorFixture : TestSession
+{
+    AuditorFixture()
+        : TestSession(QDateTime(QDate(2026, 6, 30), QTime(17, 0)))
+    {
+        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
+                             dir.filePath(QStringLiteral("demo.db"));
+        auto db = Database::open(conn);
+        createSchema(*db);
+        loadDemoData(*db, QDate(2026, 6, 30));
+        session.setDatabase(std::move(db), conn);
+        LoginContext &login = session.login();
+        login.UserCode = QStringLiteral("1003");
+        login.UserName = QStringLiteral("张敏");
+        login.DeptName = QStringLiteral("财务部");
+        login.PostCode = QStringLiteral("CW03");
+        login.PostName = QStringLiteral("会计");
+    }
+    ~AuditorFixture() { session.setDatabase(nullptr, {}); }
+
+    QTemporaryDir dir;
+};
+
+} // namespace fin::test
