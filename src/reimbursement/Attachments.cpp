@@ -10,27 +10,47 @@
 
 namespace fin {
 
+namespace {
+
+const QString kRecordColumns =
+    QStringLiteral("SELECT ID, 附件类型, 签报号, 金额, 附件数量, 票据编号, 合同编号, 备注,"
+                   " 采购单编号 FROM 报销附件 ");
+
+AttachmentRecord readRecord(const QSqlQuery &q)
+{
+    AttachmentRecord r;
+    r.id = q.value(0).toLongLong();
+    r.type = variantToText(q.value(1));
+    r.signOff = variantToText(q.value(2));
+    r.amount = q.value(3).isNull() ? QString() : Money::fromVariant(q.value(3)).toText();
+    r.sheets = variantToText(q.value(4));
+    r.receipts = variantToText(q.value(5));
+    r.contract = variantToText(q.value(6));
+    r.remark = variantToText(q.value(7));
+    r.purchaseOrder = variantToText(q.value(8));
+    return r;
+}
+
+} // namespace
+
 std::vector<AttachmentRecord> loadAttachments(Database &db, qint64 lineId)
 {
-    QSqlQuery q = db.query(
-        QStringLiteral("SELECT ID, 附件类型, 签报号, 金额, 附件数量, 票据编号, 合同编号, 备注,"
-                       " 采购单编号 FROM 报销附件 WHERE 报销单明细ID = ? ORDER BY ID"),
-        {lineId});
+    QSqlQuery q =
+        db.query(kRecordColumns + QStringLiteral("WHERE 报销单明细ID = ? ORDER BY ID"), {lineId});
     std::vector<AttachmentRecord> out;
     while (q.next()) {
-        AttachmentRecord r;
-        r.id = q.value(0).toLongLong();
-        r.type = variantToText(q.value(1));
-        r.signOff = variantToText(q.value(2));
-        r.amount = q.value(3).isNull() ? QString() : Money::fromVariant(q.value(3)).toText();
-        r.sheets = variantToText(q.value(4));
-        r.receipts = variantToText(q.value(5));
-        r.contract = variantToText(q.value(6));
-        r.remark = variantToText(q.value(7));
-        r.purchaseOrder = variantToText(q.value(8));
-        out.push_back(r);
+        out.push_back(readRecord(q));
     }
     return out;
+}
+
+std::optional<AttachmentRecord> loadAttachment(Database &db, qint64 id)
+{
+    QSqlQuery q = db.query(kRecordColumns + QStringLiteral("WHERE ID = ?"), {id});
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return readRecord(q);
 }
 
 QString totalSheets(const std::vector<AttachmentRecord> &records)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace fin {
@@ -27,6 +28,8 @@ struct AttachmentEntry
 
 // The records of a line by id; amounts as "0.00", an empty value as empty text.
 std::vector<AttachmentRecord> loadAttachments(Database &db, qint64 lineId);
+// One record by its id; nothing when it is gone.
+std::optional<AttachmentRecord> loadAttachment(Database &db, qint64 id);
 // The sum of the records' sheet counts as a plain number ("7", "7.5").
 QString totalSheets(const std::vector<AttachmentRecord> &records);
 // "第 2 份  共 3 份  票据张数合计：7"

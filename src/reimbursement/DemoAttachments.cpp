@@ -1,5 +1,7 @@
 #include "DemoAttachments.h"
 
+#include "AttachmentEditing.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -9,15 +11,6 @@
 namespace fin {
 
 namespace {
-
-QByteArray jpeg(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 QImage scannedInvoice()
 {
@@ -70,9 +63,8 @@ void addDemoAttachmentFiles(Database &db)
         return;
     }
     const QImage invoice = scannedInvoice();
-    const QByteArray picture = jpeg(invoice);
-    const QByteArray thumbnail =
-        jpeg(invoice.scaled(75, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QByteArray picture = jpegBytes(invoice);
+    const QByteArray thumbnail = jpegBytes(pictureThumbnail(invoice));
     const QByteArray pdf = deliveryNotePdf();
     db.execute(
         QStringLiteral(

@@ -7,11 +7,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace fin;
 using fin::test::Desk;
+
+namespace {
+
+// Hands out prepared files in place of the file dialogs.
+struct PreparedFiles final : AttachmentFileChooser
+{
+    QString picture, document;
+    QString choosePicture(QWidget *) override { return picture; }
+    QString chooseDocument(QWidget *) override { return document; }
+};
+
+} // namespace
 
 class AttachmentWindowTest : public QObject
 {
@@ -60,6 +74,103 @@ private slots:
         frm报销单附件 empty(d.session, 999999, nullptr);
         QCOMPARE(empty.caption()->text(),
                  QStringLiteral("您可以输入新的附件内容\r\n第 0 份  共 0 份  票据张数合计：0"));
+    }
+
+    // Editing a line without attachments: a record is refused without an
+    // amount, saved, given a picture and a document, loses the picture, keeps
+    // its stored text when a change is dropped, and is deleted with its entries.
+    void editsARecordWithItsPicturesAndDocuments()
+    {
+        Desk d;
+        Database &db = d.session.db();
+        const qint64 line =
+            db.scalar(QStringLiteral("SELECT MIN(m.ID) FROM 报销单明细 m WHERE NOT EXISTS"
+                                     " (SELECT 1 FROM 报销附件 a WHERE a.报销单明细ID = m.ID)"))
+                .toLongLong();
+        QTemporaryDir dir;
+        PreparedFiles files;
+        files.picture = dir.filePath(QStringLiteral("invoice.jpg"));
+        QImage scan(1800, 1200, QImage::Format_RGB32);
+        scan.fill(Qt::white);
+        QVERIFY(scan.save(files.picture));
+        files.document = dir.filePath(QStringLiteral("note.pdf"));
+        QFile pdf(files.document);
+        QVERIFY(pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4") == 8);
+        pdf.close();
+        auto records = [&] {
+            return db
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM 报销附件 WHERE 报销单明细ID = ?"),
+                        {line})
+                .toInt();
+        };
+        auto entries = [&] {
+            return db
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM 报销附件图片 p INNER JOIN"
+                                       " 报销附件 a ON a.ID = p.附件ID WHERE a.报销单明细ID = ?"),
+                        {line})
+                .toInt();
+        };
+
+        frm报销单附件 w(d.session, line, nullptr, AttachmentMode::Editing, &files);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.caption()->text(),
+                 QStringLiteral("您可以输入新的附件内容\r\n第 0 份  共 0 份  票据张数合计：0"));
+        QVERIFY(w.action(3)->isVisible());
+        QVERIFY(!w.action(1)->isEnabled());
+        QVERIFY(!w.action(6)->isEnabled());
+
+        w.Command3_Click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("必须输入金额"));
+        QCOMPARE(records(), 0);
+
+        w.typeBox()->setCurrentText(QStringLiteral("收据"));
+        QTest::keyClicks(w.field(0), QStringLiteral("8a60"));
+        QCOMPARE(w.field(0)->text(), QStringLiteral("860"));
+        w.field(1)->setText(QStringLiteral("2"));
+        w.Command3_Click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("请添加票据图片"));
+        QCOMPARE(w.caption()->text(), QStringLiteral("第 1 份  共 1 份  票据张数合计：2"));
+        QCOMPARE(records(), 1);
+
+        w.Label1_Click(1);
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("票据图片上传完成"));
+        w.Label1_Click(6);
+        QCOMPARE(w.strip()->count(), 2);
+        QCOMPARE(entries(), 2);
+        w.strip()->setCurrentRow(0);
+        w.MSFlexGrid3_Click();
+        QVERIFY(w.action(2)->isEnabled());
+        d.prompter.answer({true});
+        w.Label1_Click(2);
+        QCOMPARE(w.strip()->count(), 1);
+        QCOMPARE(w.strip()->item(0)->text(), QStringLiteral("pdf"));
+        QCOMPARE(entries(), 1);
+
+        // A change dropped on the way out; a change kept with an amount of 0 is refused.
+        w.field(2)->setText(QStringLiteral("0351"));
+        d.prompter.answer({false});
+        w.Command2_Click();
+        QCOMPARE(w.caption()->text(), QStringLiteral("您可以输入新的附件内容"));
+        QCOMPARE(w.strip()->count(), 0);
+        w.Command1_Click();
+        QCOMPARE(w.field(2)->text(), QString());
+        w.field(0)->setText(QStringLiteral("0"));
+        d.prompter.answer({true});
+        w.Command2_Click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("必须输入金额"));
+        QCOMPARE(w.current(), 1);
+
+        d.prompter.answer({true});
+        w.Command5_Click();
+        QCOMPARE(w.caption()->text(), QStringLiteral("您可以输入新的附件内容"));
+        QCOMPARE(records(), 0);
+        QCOMPARE(entries(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销附件图片 WHERE 附件ID NOT IN"
+                                          " (SELECT ID FROM 报销附件)"))
+                     .toInt(),
+                 0);
+        QCOMPARE(d.prompter.unanswered(), 0);
     }
 };
 

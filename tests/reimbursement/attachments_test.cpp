@@ -1,8 +1,10 @@
 #include "ReimbursementFixture.h"
-#include "reimbursement/Attachments.h"
+#include "reimbursement/AttachmentEditing.h"
+#include "support/FailingDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 namespace fin {
@@ -72,6 +74,222 @@ TEST_P(AttachmentsTest, OnlyKnownTypesAreOpenedFromAPrivateCache)
               QFileDevice::Permissions());
     EXPECT_THROW(cacheAttachmentEntry(db(), script, dir.path()), std::runtime_error);
     EXPECT_THROW(cacheAttachmentEntry(db(), 424242, dir.path()), std::runtime_error);
+}
+
+const AttachmentStamp kStamp{QStringLiteral("1002"),
+                             QDateTime(QDate(2024, 3, 5), QTime(9, 30, 15))};
+
+// What a stored record holds, NULL shown as "<null>".
+QStringList storedRow(Database &db, qint64 id)
+{
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT 报销单明细ID, 附件类型, 签报号, 金额, 附件数量, 票据编号, 合同编号,"
+                       " 备注, 采购单编号, CzyDH, updatedate FROM 报销附件 WHERE ID = ?"),
+        {id});
+    QStringList out;
+    if (q.next()) {
+        for (int c = 0; c < 11; ++c) {
+            const QVariant v = q.value(c);
+            out << (v.isNull() ? QStringLiteral("<null>")
+                    : c == 3   ? Money::fromVariant(v).toText()
+                    : c == 10  ? variantToDateTime(v).toString(Qt::ISODate)
+                               : variantToText(v));
+        }
+    }
+    return out;
+}
+
+TEST_P(AttachmentsTest, SavedRecordsStoreTypedTextsTrimmedAndStamped)
+{
+    struct Case
+    {
+        AttachmentInput input;
+        QStringList stored; // type, 签报号, amount, sheets, receipts, contract, remark
+    };
+    const Case cases[] = {
+        {{"发票", "1234.5", "3", " 0351 ", "QB-7", "HT-1", "办公"},
+         {"发票", "QB-7", "1234.50", "3", "0351", "HT-1", "办公"}},
+        // Nothing typed: NULL (sheets 0); blanks typed: an empty text.
+        {{"", "8", "", "", "", "  ", ""},
+         {"<null>", "<null>", "8.00", "0", "<null>", "", "<null>"}},
+        {{" 收据 ", "0.5", " 12 ", "", "   ", "", "x"},
+         {"收据", "", "0.50", "12", "<null>", "<null>", "x"}},
+    };
+    for (const Case &c : cases) {
+        const AttachmentRecord r = insertAttachment(db(), 7, c.input, kStamp);
+        const QStringList row = storedRow(db(), r.id);
+        EXPECT_EQ(row.mid(1, 7), (QStringList{c.stored[0], c.stored[1], c.stored[2], c.stored[3],
+                                              c.stored[4], c.stored[5], c.stored[6]}))
+            << c.input.amount.toStdString();
+        EXPECT_EQ(row[0], "7");
+        EXPECT_EQ(row.mid(9), (QStringList{"1002", "2024-03-05T09:30:15"}));
+        EXPECT_EQ(r.amount, c.stored[2]);
+    }
+
+    // An update writes the same values; the line and the purchase order stay.
+    const qint64 id = insertAttachment(db(), 7, cases[0].input, kStamp).id;
+    db().execute(QStringLiteral("UPDATE 报销附件 SET 采购单编号 = 'CG-9' WHERE ID = ?"), {id});
+    const AttachmentStamp later{QStringLiteral("1003"), kStamp.at.addDays(1)};
+    const AttachmentRecord updated = updateAttachment(db(), id, cases[1].input, later);
+    EXPECT_EQ(updated.purchaseOrder, "CG-9");
+    EXPECT_EQ(storedRow(db(), id), (QStringList{"7", "<null>", "<null>", "8.00", "0", "<null>", "",
+                                                "<null>", "CG-9", "1003", "2024-03-06T09:30:15"}));
+    EXPECT_EQ(loadAttachments(db(), 7).size(), 4u);
+
+    db().execute(QStringLiteral("DELETE FROM 报销附件 WHERE ID = ?"), {id});
+    EXPECT_THROW(updateAttachment(db(), id, cases[0].input, kStamp), std::runtime_error);
+    EXPECT_EQ(count(QStringLiteral("报销附件")), 3);
+}
+
+TEST_P(AttachmentsTest, SavingNeedsAnAmountAndAWholeSheetCount)
+{
+    struct Case
+    {
+        const char *amount, *sheets;
+        bool requireSheets;
+        const char *message; // empty: accepted
+        int field;
+    };
+    const Case cases[] = {
+        {"", "3", false, "必须输入金额", 0},           {"0.00", "3", true, "必须输入金额", 0},
+        {".", "3", false, "必须输入金额", 0},          {"12", "", false, "", 0},
+        {"12", "", true, "必须输入票据张数", 1},       {"12", "0", true, "必须输入票据张数", 1},
+        {"12", "2.5", false, "票据数量必须是整数", 1}, {"0.01", "2", true, "", 0},
+    };
+    for (const Case &c : cases) {
+        AttachmentInput input;
+        input.amount = QString::fromUtf8(c.amount);
+        input.sheets = QString::fromUtf8(c.sheets);
+        const auto problem = checkAttachmentInput(input, c.requireSheets);
+        EXPECT_EQ(problem ? problem->message : QString(), QString::fromUtf8(c.message))
+            << c.amount << " / " << c.sheets;
+        EXPECT_EQ(problem ? problem->field : 0, c.field) << c.amount << " / " << c.sheets;
+    }
+}
+
+TEST_P(AttachmentsTest, DeletingARecordTakesItsEntriesInOneTransaction)
+{
+    const qint64 a = record(7, 2);
+    const qint64 b = record(7, 1);
+    entry(a, QStringLiteral("Jpg"), "picture");
+    entry(a, QStringLiteral("pdf"), "document");
+    const qint64 kept = entry(b, QStringLiteral("pdf"), "other");
+    for (int k = 1; k <= 2; ++k) {
+        test::FailingDatabase failing(db(), k);
+        EXPECT_THROW(deleteAttachment(failing, a), DbError) << k;
+        EXPECT_EQ(count(QStringLiteral("报销附件")), 2) << k;
+        EXPECT_EQ(count(QStringLiteral("报销附件图片")), 3) << k;
+    }
+    EXPECT_TRUE(deleteAttachment(db(), a));
+    EXPECT_FALSE(deleteAttachment(db(), a));
+    ASSERT_EQ(loadAttachments(db(), 7).size(), 1u);
+    EXPECT_EQ(loadAttachments(db(), 7)[0].id, b);
+    ASSERT_EQ(loadAttachmentEntries(db(), b).size(), 1u);
+    EXPECT_EQ(loadAttachmentEntries(db(), b)[0].id, kept);
+    EXPECT_EQ(count(QStringLiteral("报销附件图片")), 1);
+}
+
+TEST_P(AttachmentsTest, PicturesAreFittedWholeAndNeverEnlarged)
+{
+    struct Case
+    {
+        QSize source, picture, thumbnail;
+    };
+    const Case cases[] = {
+        {{1800, 1200}, {1024, 682}, {75, 49}},
+        {{1200, 900}, {1024, 768}, {74, 56}}, // a scan keeps all its rows
+        {{600, 400}, {600, 400}, {75, 50}},
+        {{800, 2000}, {307, 768}, {22, 56}},
+        {{60, 40}, {60, 40}, {60, 40}},
+    };
+    for (const Case &c : cases) {
+        QImage source(c.source, QImage::Format_RGB32);
+        source.fill(Qt::green);
+        const QImage picture = reducedPicture(source);
+        EXPECT_EQ(picture.size(), c.picture) << c.source.width() << "x" << c.source.height();
+        EXPECT_EQ(pictureThumbnail(picture).size(), c.thumbnail)
+            << c.source.width() << "x" << c.source.height();
+    }
+
+    // A stored scan: a JPEG picture and thumbnail under 后缀 "Jpg"; the bottom
+    // row of the scan is still there.
+    QTemporaryDir dir;
+    QImage scan(1200, 900, QImage::Format_RGB32);
+    scan.fill(Qt::white);
+    for (int x = 0; x < scan.width(); ++x) {
+        for (int y = 880; y < 900; ++y) {
+            scan.setPixel(x, y, qRgb(0, 0, 0));
+        }
+    }
+    const QString path = dir.filePath(QStringLiteral("scan.bmp"));
+    ASSERT_TRUE(scan.save(path));
+    const qint64 a = record(7, 1);
+    const qint64 id = storePictureFile(db(), a, path);
+    QSqlQuery q = db().query(
+        QStringLiteral("SELECT 附件ID, 后缀, J图片, J图标 FROM 报销附件图片 WHERE ID = ?"), {id});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toLongLong(), a);
+    EXPECT_EQ(q.value(1).toString(), "Jpg");
+    const QByteArray bytes = q.value(2).toByteArray();
+    EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF"));
+    QImage stored;
+    ASSERT_TRUE(stored.loadFromData(bytes, "JPG"));
+    EXPECT_EQ(stored.size(), QSize(1024, 768));
+    EXPECT_LT(qGray(stored.pixel(512, 760)), 64);
+    QImage thumbnail;
+    ASSERT_TRUE(thumbnail.loadFromData(q.value(3).toByteArray(), "JPG"));
+    EXPECT_EQ(thumbnail.size(), QSize(74, 56));
+    ASSERT_EQ(loadAttachmentEntries(db(), a).size(), 1u);
+    EXPECT_TRUE(loadAttachmentEntries(db(), a)[0].isPicture());
+}
+
+TEST_P(AttachmentsTest, DocumentsAreStoredByteForByteAndOthersRefused)
+{
+    QTemporaryDir dir;
+    auto file = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const qint64 a = record(7, 1);
+    const QByteArray pdf("%PDF-1.4 delivery note");
+    const qint64 doc = storeDocumentFile(db(), a, file(QStringLiteral("送货单.v2.Pdf"), pdf));
+    QSqlQuery q = db().query(
+        QStringLiteral("SELECT 后缀, J图片, J图标 FROM 报销附件图片 WHERE ID = ?"), {doc});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Pdf");
+    EXPECT_EQ(q.value(1).toByteArray(), pdf);
+    EXPECT_TRUE(q.value(2).isNull());
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes; // empty with missing: no file at all
+        bool picture;
+        bool missing;
+        qint64 attachment;
+    };
+    const Case refused[] = {
+        {"run.exe", "MZ", false, false, a},           {"run.sh", "rm -rf", false, false, a},
+        {"empty.pdf", "", false, false, a},           {"gone.pdf", "", false, true, a},
+        {"broken.jpg", "not a jpeg", true, false, a}, {"tool.exe", "MZ", true, false, a},
+        {"late.pdf", "%PDF", false, false, 424242},
+    };
+    for (const Case &c : refused) {
+        const QString name = QString::fromUtf8(c.name);
+        const QString path = c.missing ? dir.filePath(name) : file(name, c.bytes);
+        EXPECT_THROW(c.picture ? storePictureFile(db(), c.attachment, path)
+                               : storeDocumentFile(db(), c.attachment, path),
+                     std::runtime_error)
+            << c.name;
+    }
+    EXPECT_EQ(count(QStringLiteral("报销附件图片")), 1);
+
+    const qint64 other = entry(a, QStringLiteral("xlsx"), "sheet");
+    deleteAttachmentEntry(db(), doc);
+    ASSERT_EQ(loadAttachmentEntries(db(), a).size(), 1u);
+    EXPECT_EQ(loadAttachmentEntries(db(), a)[0].id, other);
 }
 
 FIN_DB_TEST_SUITE(AttachmentsTest);
