@@ -37,7 +37,7 @@ std::vector<SlipLine> slipLines(Database &db, const QString &slip)
         QStringLiteral(
             "SELECT c.ID, c.银行, c.卡号, c.姓名, c.单位, c.支票号码, d.帐号, d.职能部门名称, "
             "c.用途,"
-            " c.金额 FROM 报销支付确认清单 c"
+            " c.金额, c.凭证编号 FROM 报销支付确认清单 c"
             " LEFT JOIN 报销单表 f ON f.报销单ID = (SELECT MIN(f2.报销单ID) FROM 报销单表 f2"
             " WHERE f2.凭证编号 = c.凭证编号)"
             " LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"

@@ -90,21 +90,29 @@ QWidget *frm报销清单::buildPanel(int i)
     auto *right = new QVBoxLayout();
     auto *grid = control<FlexGrid>(panel, i == 0 ? QStringLiteral("MSFlexGrid1")
                                                  : QStringLiteral("MSFlexGrid2"));
-    const QStringList cash{"序",   "凭证编号",     "金额",   "制单人", "报销日期",
-                           "摘要", "财务支付日期", "受款人", "卡号",   ""};
-    const QStringList bank{"序",     "凭证编号", "对方单位名称", "金额",
-                           "制单人", "合同编号", "财务支付日期"};
-    const QStringList &headings = i == 0 ? cash : bank;
+    // Each column starts as wide as its heading with the blanks behind it.
+    const QString cash = QStringLiteral("序  |凭证编号|金额       |制单人   |报销日期     |"
+                                        "摘要             |财务支付日期|受款人     |"
+                                        "卡号                    |");
+    const QString bank = QStringLiteral("序  |凭证编号     |对方单位名称          |金额         |"
+                                        "制单人   |合同编号   |财务支付日期");
+    const QStringList headings = (i == 0 ? cash : bank).split(QLatin1Char('|'));
     grid->setCols(static_cast<int>(headings.size()));
     grid->setFixedCols(1);
     grid->setHeadings(headings);
     grid->setRows(1);
     const int amountCol = i == 0 ? 2 : 3;
     for (int c = 0; c < grid->cols(); ++c) {
-        grid->setColWidth(c, 1200);
+        grid->setColWidth(c, 0);
         grid->setFixedAlignment(c, FlexGrid::CenterCenter);
         grid->setColAlignment(c, c == amountCol ? FlexGrid::RightCenter : FlexGrid::LeftCenter);
     }
+    growColumnsToRow(*grid, 0, 0, grid->cols() - 1, 0);
+    QStringList trimmed;
+    for (const QString &h : headings) {
+        trimmed << h.trimmed();
+    }
+    grid->setHeadings(trimmed);
     if (i == 0) {
         grid->setColWidth(9, 0);
         MSFlexGrid1 = grid;

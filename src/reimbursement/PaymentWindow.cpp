@@ -26,6 +26,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace fin {
 
 namespace {
@@ -687,6 +689,7 @@ void frm报销支付确认::StartReturn(int i)
     }
     m_returnTab = i;
     const PendingForm &f = t.forms[static_cast<size_t>(row - 1)];
+    m_returnForm = {f.id, f.number};
     ReturnForm->setText(QStringLiteral("报销单 %1  %2").arg(f.number, f.payee));
     Command18->setProperty("Tag", QString::number(i + 1));
     Text4->clear();
@@ -704,23 +707,24 @@ void frm报销支付确认::Command18_Click()
         return;
     }
     Tab &t = m_tabs[m_returnTab];
-    const int row = t.grid->row();
-    if (row < 1 || row >= t.grid->rows()) {
-        Picture1->hide();
-        return;
-    }
+    // The row of the form the panel names; clicks or a refill meanwhile may
+    // have moved it or taken it off the list.
+    const auto at = std::find_if(t.forms.begin(), t.forms.end(),
+                                 [&](const PendingForm &f) { return f.id == m_returnForm.first; });
+    const int row = static_cast<int>(at - t.forms.begin()) + 1;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     guarded([&] {
         try {
             const size_t r = static_cast<size_t>(row - 1);
-            if (!returnForm(m_session.db(), cashier(), t.forms[r].id, reason,
+            if (!returnForm(m_session.db(), cashier(), m_returnForm.first, reason,
                             m_session.clock().today())) {
                 m_session.prompter().message(
-                    QStringLiteral("报销单 %1 已被支付或退回，列表已刷新。").arg(t.forms[r].number),
+                    QStringLiteral("报销单 %1 已被支付或退回，列表已刷新。")
+                        .arg(m_returnForm.second),
                     {}, MsgIcon::Warning);
                 fillList(m_returnTab);
                 updateSelectedTotal(m_returnTab);
-            } else {
+            } else if (at != t.forms.end()) {
                 t.forms.erase(t.forms.begin() + static_cast<long>(r));
                 t.pay.erase(t.pay.begin() + static_cast<long>(r));
                 t.print.erase(t.print.begin() + static_cast<long>(r));

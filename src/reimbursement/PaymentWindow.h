@@ -112,6 +112,9 @@ private:
     std::array<Tab, 3> m_tabs;
     std::vector<DepartmentTreeEntry> m_departments;
     int m_returnTab = 0;
+    // The form the return panel names (the current row when it opened): its id
+    // and number.
+    std::pair<qint64, QString> m_returnForm;
 
     QLineEdit *Text10 = nullptr;
     QPushButton *Command11 = nullptr;

@@ -16,6 +16,8 @@ void registerReimbursementWindows(WindowRegistry &registry)
     registry.add(
         QStringLiteral("支付确认清单查询和打印"),
         {[](Session &s, QWidget *parent) { return new frm报销支付确认单(s, parent); }, true});
+    registry.add(QStringLiteral("报销支付清单"),
+                 {[](Session &s, QWidget *parent) { return new frm报销清单(s, parent); }, true});
 }
 
 } // namespace fin

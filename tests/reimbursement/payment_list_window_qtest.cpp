@@ -1,10 +1,14 @@
 #include "DeskFixture.h"
 #include "platform/FlexGrid.h"
+#include "platform/PageSurface.h"
 #include "reimbursement/PaymentListWindow.h"
+#include "report/GridReport.h"
 
 #include <QDateEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -60,6 +64,22 @@ private slots:
         QCOMPARE(online->textMatrix(1, 3), QStringLiteral("8000.00"));
         QCOMPARE(online->textMatrix(1, 5), QStringLiteral("HT-2026-015,HT-2026-016"));
         QCOMPARE(online->textMatrix(2, 3), QStringLiteral("8000.00"));
+
+        // Both lists start from their headings' widths, so they print whole on
+        // portrait A4 without asking for wider paper.
+        QTemporaryDir dir;
+        for (FlexGrid *grid : {cash, online}) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dir.filePath(QStringLiteral("list.pdf")));
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(QPageLayout::Portrait);
+            PrinterPageSurface surface(printer);
+            QCOMPARE(网格打印(surface, QStringLiteral("宏远物业管理有限公司"), d.prompter, d.clock,
+                              *grid, 1, QStringLiteral("现金报销清单"), QString(), true, 0),
+                     GridPrintResult::Printed);
+            QCOMPARE(d.prompter.unanswered(), 0);
+        }
         delete w;
     }
 };

@@ -113,6 +113,26 @@ private slots:
                      .toString(),
                  QStringLiteral("发票'抬头'有误"));
 
+        // The panel returns the form it names, even when another row is clicked
+        // while it is open.
+        const QString named = cash.grid->textMatrix(1, 16);
+        const QString other = cash.grid->textMatrix(2, 16);
+        w->Grid_Click(0, 1, 5);
+        cash.returnButton->click();
+        QVERIFY(w->returnPanel()
+                    ->findChild<QLabel *>(QStringLiteral("ReturnForm"))
+                    ->text()
+                    .contains(named));
+        w->Grid_Click(0, 2, 5);
+        w->reasonBox()->setPlainText(QStringLiteral("金额有误"));
+        control<QPushButton>(*w, "Command18")->click();
+        QCOMPARE(cash.grid->rows(), 2);
+        QCOMPARE(cash.grid->textMatrix(1, 16), other);
+        const QString returned =
+            QStringLiteral("SELECT 出纳退回 FROM 报销单表 WHERE 报销单编号 = ?");
+        QCOMPARE(d.session.db().scalar(returned, {named}).toInt(), 1);
+        QCOMPARE(d.session.db().scalar(returned, {other}).toInt(), 0);
+
         // The lines of the online form in the detail pop-up, with their total.
         w->Grid_DblClick(2, 1);
         QVERIFY(w->detailPanel()->isVisible());

@@ -73,6 +73,11 @@ TEST_P(SlipBrowserTest, ListsSlipsWithAFormByMethodDaysDepartmentAndNumber)
     EXPECT_EQ(lines[0].department, "翠湖花园管理处");
     EXPECT_EQ(lines[1].department, "金桥大厦管理处");
     EXPECT_EQ(lines[2].department, "");
+    // Each line keeps its voucher number: the grid shows it and the voucher of
+    // the line is found by it.
+    EXPECT_EQ(lines[0].voucherNo, "o1");
+    EXPECT_EQ(lines[1].voucherNo, "o2");
+    EXPECT_EQ(lines[2].voucherNo, "o9");
     EXPECT_EQ(formOfVoucher(db(), QStringLiteral("o2")).has_value(), true);
     EXPECT_FALSE(formOfVoucher(db(), QStringLiteral("o9")).has_value());
 }

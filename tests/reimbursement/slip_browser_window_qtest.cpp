@@ -1,4 +1,5 @@
 #include "DeskFixture.h"
+#include "app/VoucherHandOff.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/SlipBrowserWindow.h"
 
@@ -44,6 +45,23 @@ private slots:
         QCOMPARE(w->grid(1)->rows(), 2);
         QCOMPARE(w->grid(1)->textMatrix(1, 2), QStringLiteral("上海清洁服务有限公司"));
         QCOMPARE(w->grid(1)->textMatrix(1, 6), QStringLiteral("翠湖花园管理处"));
+
+        // The line shows its voucher number, and 打印支付凭证 hands its form on.
+        const QString voucher = w->grid(1)->textMatrix(1, 1);
+        QVERIFY(voucher.startsWith(QLatin1Char('o')));
+        QList<PaymentVoucherRequest> asked;
+        setPaymentVoucherOpener(
+            [&](Session &, const PaymentVoucherRequest &r, QWidget *) { asked << r; });
+        w->Command4_Click();
+        setPaymentVoucherOpener({});
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].mode, QStringLiteral("支付确认清单"));
+        QCOMPARE(asked[0].formIds,
+                 QList<qint64>{
+                     d.session.db()
+                         .scalar(QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 凭证编号 = ?"),
+                                 {voucher})
+                         .toLongLong()});
 
         w->Command1_Click();
         QCOMPARE(d.shell.opened.size(), 1);
