@@ -691,6 +691,37 @@ TEST_P(DatabaseTest, RecordNumbersNeedATransaction)
 
 FIN_DB_TEST_SUITE(DatabaseTest);
 
+// Stored date texts read alike through the quick reading of the usual shapes
+// and the general one; a text that is no valid date reads as none.
+TEST(VariantDates, StoredTextsReadAsTheirDateAndTime)
+{
+    const struct
+    {
+        const char *text;
+        QDateTime expected; // invalid: no date
+    } cases[] = {
+        {"2026-06-30", QDateTime(QDate(2026, 6, 30), QTime(0, 0))},
+        {"2026-06-30 16:20", QDateTime(QDate(2026, 6, 30), QTime(16, 20))},
+        {"2026-06-30 16:20:05", QDateTime(QDate(2026, 6, 30), QTime(16, 20, 5))},
+        {"2026-06-30T16:20:05", QDateTime(QDate(2026, 6, 30), QTime(16, 20, 5))},
+        {"2026-06-30 16:20:05.250", QDateTime(QDate(2026, 6, 30), QTime(16, 20, 5, 250))},
+        {" 2026-06-30 16:20:05 ", QDateTime(QDate(2026, 6, 30), QTime(16, 20, 5))},
+        {"2026/06/30", QDateTime(QDate(2026, 6, 30), QTime(0, 0))},
+        {"2026/6/3", QDateTime(QDate(2026, 6, 3), QTime(0, 0))},
+        {"2026-02-30", QDateTime()},
+        {"2026-02-28 24:00:00", QDateTime()},
+        {"2026-06-30 16:20:05.25", QDateTime()},
+        {"2026-06-3x", QDateTime()},
+        {"20260630", QDateTime()},
+        {"", QDateTime()},
+    };
+    for (const auto &c : cases) {
+        const QVariant stored(QString::fromLatin1(c.text));
+        EXPECT_EQ(variantToDateTime(stored), c.expected) << c.text;
+        EXPECT_EQ(variantToDate(stored), c.expected.date()) << c.text;
+    }
+}
+
 TEST(ConnectionString, ThreeFormsAreUnderstood)
 {
     const auto ole = ConnectionSpec::parse(

@@ -314,6 +314,12 @@ void frm收入凭证审核::Form_Load()
     MSFlexGrid1->setMergeCol(1, true);
     MSFlexGrid1->setMergeCol(2, true);
     MSFlexGrid3->clearData();
+    // Centred headings; the fitting of the columns to their texts relies on it.
+    for (FlexGrid *grid : {MSFlexGrid1, MSFlexGrid3}) {
+        for (int c = 0; c < grid->cols(); ++c) {
+            grid->setFixedAlignment(c, FlexGrid::CenterCenter);
+        }
+    }
     Check1->setChecked(false);
     cmdQuery->setEnabled(false);
     ClearControl();
@@ -626,13 +632,12 @@ void frm收入凭证审核::decide(bool approve)
                 QStringLiteral("该凭证已在别处审批、作废或更改，本次未作任何修改"));
             return;
         }
+        // In either mode the node goes: its text no longer tells the state.
         const QString key = QStringLiteral("X") + QString::number(request.voucherId);
-        if (!Check1->isChecked()) {
-            for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
-                if (keyOf(*it) == key) {
-                    delete *it;
-                    break;
-                }
+        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+            if (keyOf(*it) == key) {
+                delete *it;
+                break;
             }
         }
     });

@@ -139,34 +139,93 @@ std::vector<BookLine> rangeLines(Database &db, const QString &book, qint64 first
     return out;
 }
 
+// A billing line as the attachment list shows it.
+struct ListedLine
+{
+    QString number;
+    QString item;
+    Money amount;
+    Money tax;
+    QString summary;
+};
+
+// The billing lines of the books, by book, each book's lines in the order they
+// were written.
+QHash<QString, std::vector<ListedLine>> linesOfBooks(Database &db, const QStringList &books)
+{
+    QHash<QString, std::vector<ListedLine>> out;
+    constexpr qsizetype chunk = 500;
+    for (qsizetype at = 0; at < books.size(); at += chunk) {
+        const QStringList part = books.mid(at, chunk);
+        QSqlQuery q = db.query(
+            QStringLiteral("SELECT 入库单编号, 票据编号, 项目, 金额, 税额, 摘要 FROM 票据开票数据"
+                           " WHERE 入库单编号 IN (") +
+                placeholderList(part.size()) + QStringLiteral(") ORDER BY ID"),
+            QVariantList(part.cbegin(), part.cend()));
+        while (q.next()) {
+            out[variantToText(q.value(0))].push_back(
+                {variantToText(q.value(1)), variantToText(q.value(2)),
+                 Money::fromVariant(q.value(3)), Money::fromVariant(q.value(4)),
+                 variantToText(q.value(5))});
+        }
+    }
+    return out;
+}
+
+// One row of a single receipt for one of its billing lines: exchanged and
+// refunded receipts show corrected amounts, pre-issued ones zero.
+void appendReceiptLine(AttachmentList &list, AttachmentRow row, const ListedLine &line,
+                       const Money &listedAmount, const Money &listedTax, bool preIssued)
+{
+    row.item = line.item;
+    row.summary = compressSummary(line.summary);
+    if (marksExchangeOrRefund(row.number)) {
+        if (listedAmount.roundedToCents().isZero()) {
+            row.amount = Money();
+            row.tax = listedTax;
+        } else {
+            row.amount = -line.amount;
+            row.tax = -line.tax;
+        }
+    } else if (!preIssued) {
+        row.amount = line.amount;
+        row.tax = line.tax;
+    }
+    row.amount = row.amount.roundedToCents();
+    row.tax = row.tax.roundedToCents();
+    row.income = row.amount - row.tax;
+    list.rows.push_back(std::move(row));
+}
+
 } // namespace
 
 AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
 {
     AttachmentList list;
-    const SqlDialect &sql = db.dialect();
-    // Attachments in issue-date order; each single receipt with its billing
-    // lines (a marker after the number still matches), each range alone.
-    QSqlQuery q = db.query(
-        QStringLiteral("SELECT A.ID, A.票据本编号, A.票据编号, A.付款人, A.开票日期, A.开票人,"
-                       " A.收款人, A.收款日期, A.金额, A.税额, B.ID, B.项目, B.金额, B.税额, B.摘要"
-                       " FROM 收入凭证附件清单 A LEFT JOIN 票据开票数据 B"
-                       " ON B.入库单编号 = A.票据本编号 AND ") +
-            sql.position(QStringLiteral("'-'"), QStringLiteral("A.票据编号")) +
-            QStringLiteral(" = 0 AND ") +
-            sql.position(QStringLiteral("B.票据编号"), QStringLiteral("A.票据编号")) +
-            QStringLiteral(" > 0 WHERE A.凭证ID = ? ORDER BY A.开票日期, A.ID, B.ID"),
-        {voucherId});
-    // Read to the end first: a range looks up its lines on the same connection.
+    // Attachments in issue-date order; then, in one look-up, the billing lines
+    // of the books of the single receipts (a receipt takes the lines of its book
+    // whose number occurs in its number text, so a marker after the number
+    // still matches). Two plain indexed queries: a join of both tables leads
+    // PostgreSQL into a scan of the whole attachment table.
+    QSqlQuery q = db.query(QStringLiteral("SELECT ID, 票据本编号, 票据编号, 付款人, 开票日期,"
+                                          " 开票人, 收款人, 收款日期, 金额, 税额"
+                                          " FROM 收入凭证附件清单 WHERE 凭证ID = ?"
+                                          " ORDER BY 开票日期, ID"),
+                           {voucherId});
     std::vector<QVariantList> fetched;
+    QStringList books;
     while (q.next()) {
         QVariantList values;
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 10; ++i) {
             values << q.value(i);
+        }
+        const QString book = variantToText(values.at(1));
+        if (!variantToText(values.at(2)).contains(QLatin1Char('-')) && !books.contains(book)) {
+            books << book;
         }
         fetched.push_back(std::move(values));
     }
-    qint64 counted = -1;
+    const QHash<QString, std::vector<ListedLine>> lines = linesOfBooks(db, books);
     for (const QVariantList &v : fetched) {
         const qint64 id = v.at(0).toLongLong();
         AttachmentRow row;
@@ -184,10 +243,7 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
         const Money listedAmount = Money::fromVariant(v.at(8));
         const Money listedTax = Money::fromVariant(v.at(9));
         const ReceiptNumberText number = ReceiptNumberText::parse(row.number);
-        if (id != counted) {
-            counted = id;
-            list.count += number.range ? (number.numeric ? number.last - number.first + 1 : 0) : 1;
-        }
+        list.count += number.range ? (number.numeric ? number.last - number.first + 1 : 0) : 1;
         if (number.range) {
             if (!number.numeric) {
                 continue;
@@ -211,29 +267,16 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
             }
             continue;
         }
-        if (v.at(10).isNull()) {
-            continue; // a receipt without billing lines lists nothing
+        if (row.number.contains(QLatin1Char('-'))) {
+            continue; // a "-" in a marker: no billing line matches it
         }
-        row.item = variantToText(v.at(11));
-        row.summary = compressSummary(variantToText(v.at(14)));
-        const Money amount = Money::fromVariant(v.at(12));
-        const Money tax = Money::fromVariant(v.at(13));
-        if (marksExchangeOrRefund(row.number)) {
-            if (listedAmount.roundedToCents().isZero()) {
-                row.amount = Money();
-                row.tax = listedTax;
-            } else {
-                row.amount = -amount;
-                row.tax = -tax;
+        // A receipt without billing lines lists nothing.
+        for (const ListedLine &line : lines.value(row.book)) {
+            if (!row.number.contains(line.number)) {
+                continue;
             }
-        } else if (!preIssued) {
-            row.amount = amount;
-            row.tax = tax;
+            appendReceiptLine(list, row, line, listedAmount, listedTax, preIssued);
         }
-        row.amount = row.amount.roundedToCents();
-        row.tax = row.tax.roundedToCents();
-        row.income = row.amount - row.tax;
-        list.rows.push_back(row);
     }
     for (const AttachmentRow &row : list.rows) {
         list.amountTotal += row.amount;
@@ -242,7 +285,6 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
     }
     return list;
 }
-
 BillingLines loadBillingLines(Database &db, const QString &book, const QString &numberText)
 {
     BillingLines out;

@@ -22,23 +22,26 @@ std::vector<AuditDepartmentNode> VoucherAudit::tree(const QString &postCode,
 {
     std::vector<AuditDepartmentNode> roots;
     QHash<QString, std::size_t> rootOf;
-    const QString right = rightCondition(QStringLiteral("V.收款部门编号"));
+    // Departments with any voucher, each looked up once by its index.
     QSqlQuery names = m_db.query(
-        QStringLiteral("SELECT DISTINCT D.职能部门名称 FROM 收入凭证 V INNER JOIN 职能部门new D"
-                       " ON V.收款部门编号 = D.职能部门编号 WHERE ") +
-            right + QStringLiteral(" ORDER BY D.职能部门名称"),
+        QStringLiteral("SELECT DISTINCT D.职能部门名称 FROM 职能部门new D WHERE EXISTS"
+                       " (SELECT 1 FROM 收入凭证 V WHERE V.收款部门编号 = D.职能部门编号) AND ") +
+            rightCondition(QStringLiteral("D.职能部门编号")) +
+            QStringLiteral(" ORDER BY D.职能部门名称"),
         {postCode});
     while (names.next()) {
         const QString name = variantToText(names.value(0));
         rootOf.insert(name, roots.size());
         roots.push_back({name, {}});
     }
+    const QString right = rightCondition(QStringLiteral("V.收款部门编号"));
     QVariantList params{postCode};
     params += filterParams;
     QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT V.ID, V.凭证编号, D.职能部门名称, V.金额, V.审批日期, V.审批同意"
-                       " FROM 收入凭证 V INNER JOIN 职能部门new D"
-                       " ON V.收款部门编号 = D.职能部门编号 WHERE ") +
+        QStringLiteral("SELECT V.ID, V.凭证编号, D.职能部门名称, V.金额, ") +
+            m_db.dialect().dateTextIso(QStringLiteral("V.审批日期")) +
+            QStringLiteral(", V.审批同意 FROM 收入凭证 V INNER JOIN 职能部门new D"
+                           " ON V.收款部门编号 = D.职能部门编号 WHERE ") +
             right + QStringLiteral(" AND ") + voucherFilter +
             QStringLiteral(" ORDER BY D.职能部门名称, V.收款部门编号, V.交审日期 DESC, V.ID DESC"),
         params);
@@ -58,8 +61,7 @@ std::vector<AuditDepartmentNode> VoucherAudit::tree(const QString &postCode,
         } else {
             const bool rejected = !q.value(5).isNull() && q.value(5).toInt() == 0;
             node.text =
-                node.number + QStringLiteral(" 【审批日期：") +
-                variantToDate(q.value(4)).toString(QStringLiteral("yyyy-MM-dd")) +
+                node.number + QStringLiteral(" 【审批日期：") + variantToText(q.value(4)) +
                 (rejected ? QStringLiteral(" 审批未通过】") : QStringLiteral(" 审批通过】"));
         }
         roots[*root].vouchers.push_back(std::move(node));

@@ -1,12 +1,22 @@
 #include "AuditorFixture.h"
 #include "db/Schema.h"
 #include "platform/FlexGrid.h"
+#include "platform/PageSurface.h"
+#include "report/ChineseCapitals.h"
+#include "report/ExportWindow.h"
+#include "report/PrintJob.h"
+#include "report/ReportTestSupport.h"
 #include "support/TestSession.h"
 #include "vouchers/audit/AuditWindow.h"
 #include "vouchers/audit/AuditWindows.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +34,43 @@ QTreeWidgetItem *voucherNode(QTreeWidget *tree, const QString &number)
     const auto found =
         tree->findItems(number + QLatin1Char(' '), Qt::MatchStartsWith | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+template<typename W> W *control(QWidget &w, const QString &name)
+{
+    W *found = w.findChild<W *>(name);
+    if (!found) {
+        qFatal("no control %s", qPrintable(name));
+    }
+    return found;
+}
+
+QString text(QWidget &w, const QString &name)
+{
+    if (auto *l = w.findChild<QLabel *>(name)) {
+        return l->text();
+    }
+    return control<QLineEdit>(w, name)->text();
+}
+
+// Clicks the voucher node of the number, as the user would; false when the tree
+// does not list it.
+bool open(QWidget &w, const QString &number)
+{
+    auto *tree = control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+    QTreeWidgetItem *node = voucherNode(tree, number);
+    if (!node) {
+        return false;
+    }
+    tree->setCurrentItem(node);
+    emit tree->itemClicked(node, 0);
+    return true;
+}
+
+// The demo's day -n from the fixture's today.
+QDate day(int n)
+{
+    return QDate(2026, 6, 30).addDays(n);
 }
 
 } // namespace
@@ -121,6 +168,267 @@ private slots:
 
         w.findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
         QTRY_VERIFY(window.isNull());
+    }
+
+    // 用于查询 lists the vouchers submitted in the range (the end day whole,
+    // budget transfers left out) with their audit state; an approved voucher may
+    // be decided again, a rejected one not; unticking brings the pending tree back.
+    void queryModeListsTheRangeWithTheAuditState()
+    {
+        Fixture f;
+        frm收入凭证审核 w(f.session);
+        w.show();
+        auto *tree = control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+        auto *check = control<QCheckBox>(w, QStringLiteral("Check1"));
+        auto *query = control<QPushButton>(w, QStringLiteral("cmdQuery"));
+        auto *agree = control<QPushButton>(w, QStringLiteral("cmdAgree"));
+        auto *disagree = control<QPushButton>(w, QStringLiteral("cmdDisagree"));
+        auto *pages = control<QPushButton>(w, QStringLiteral("Command1_2"));
+        QVERIFY(!query->isEnabled());
+
+        QVERIFY(open(w, QStringLiteral("SK-11-0101")));
+        QVERIFY(agree->isEnabled() && pages->isEnabled());
+        check->click();
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        QVERIFY(query->isEnabled());
+        QVERIFY(!agree->isEnabled() && !disagree->isEnabled() && !pages->isEnabled());
+        QCOMPARE(text(w, QStringLiteral("Label3")), QStringLiteral("第 0 张 共 0 张"));
+        QCOMPARE(text(w, QStringLiteral("Label5_0")), QString());
+
+        // Node text by voucher number; empty: not listed.
+        const QString pending = QStringLiteral(" 【已交审未审批】");
+        const auto approved = [](int d) {
+            return QStringLiteral(" 【审批日期：%1 审批通过】").arg(day(d).toString(Qt::ISODate));
+        };
+        const auto rejected = [](int d) {
+            return QStringLiteral(" 【审批日期：%1 审批未通过】").arg(day(d).toString(Qt::ISODate));
+        };
+        struct Range
+        {
+            int from, to;
+            std::vector<std::pair<const char *, QString>> nodes;
+        };
+        const std::vector<Range> ranges{
+            {-29,
+             -3,
+             {{"SK-13-0104", approved(-28)}, // submitted at 16:10 of the first day
+              {"SK-11-0103", rejected(-22)},
+              {"SK-12-0004", approved(-14)}, // 审批同意 NULL counts as approved
+              {"SK-12-0101", pending},
+              {"SK-13-0102", pending},     // void, still pending
+              {"SK-11-0101", pending},     // submitted at 16:20 of the last day
+              {"SK-11-0102", QString()},   // after the range
+              {"SK-12-0102", QString()},   // budget transfer
+              {"SK-13-0103", QString()},   // not submitted
+              {"SK-11-0001", QString()}}}, // before the range
+            {-2,
+             0,
+             {{"SK-11-0102", pending},
+              {"2401-0087", pending}, // at midnight of the first day
+              {"SK-12-0102", QString()},
+              {"SKHX-2026-03", pending},
+              {"SK-11-0101", QString()}}},
+        };
+        for (const Range &r : ranges) {
+            control<QDateEdit>(w, QStringLiteral("DTPicker1"))->setDate(day(r.from));
+            control<QDateEdit>(w, QStringLiteral("DTPicker2"))->setDate(day(r.to));
+            query->click();
+            for (const auto &[number, expected] : r.nodes) {
+                QTreeWidgetItem *node = voucherNode(tree, QString::fromLatin1(number));
+                QCOMPARE(node ? node->text(0) : QString(),
+                         expected.isEmpty() ? QString() : QString::fromLatin1(number) + expected);
+            }
+        }
+
+        // The decided vouchers: an approved one may be decided again, a rejected one not.
+        control<QDateEdit>(w, QStringLiteral("DTPicker1"))->setDate(day(-29));
+        query->click();
+        struct Shown
+        {
+            const char *number;
+            QString result; // empty: hidden
+            bool decidable;
+        };
+        const Shown shown[] = {{"SK-13-0104", QStringLiteral("通过审核"), true},
+                               {"SK-12-0004", QStringLiteral("通过审核"), true},
+                               {"SK-11-0103", QStringLiteral("未通过审核"), false},
+                               {"SK-13-0102", QString(), false},
+                               {"SK-12-0101", QString(), true}};
+        auto *result = control<QLabel>(w, QStringLiteral("Label9"));
+        for (const Shown &s : shown) {
+            QVERIFY2(open(w, QString::fromLatin1(s.number)), s.number);
+            QCOMPARE(result->isVisibleTo(&w) ? result->text() : QString(), s.result);
+            QCOMPARE(agree->isEnabled(), s.decidable);
+            QCOMPARE(disagree->isEnabled(), s.decidable);
+        }
+
+        // Rejecting the approved voucher frees its receipts and leaves the tree.
+        QVERIFY(open(w, QStringLiteral("SK-13-0104")));
+        f.prompter.answer({true});
+        disagree->click();
+        const QString state = QStringLiteral("SELECT 审批同意 FROM 收入凭证 WHERE 凭证编号 = ?");
+        QCOMPARE(f.session.db().scalar(state, {QStringLiteral("SK-13-0104")}).toInt(), 0);
+        QVERIFY(!voucherNode(tree, QStringLiteral("SK-13-0104")));
+        QCOMPARE(text(w, QStringLiteral("Label5_0")), QString());
+        query->click();
+        QCOMPARE(voucherNode(tree, QStringLiteral("SK-13-0104"))->text(0),
+                 QStringLiteral("SK-13-0104") + rejected(0));
+
+        // An activation rebuilds the pending tree and keeps the mode.
+        QVERIFY(open(w, QStringLiteral("SK-13-0101")));
+        w.Form_Activate();
+        QVERIFY(voucherNode(tree, QStringLiteral("SK-11-0102")));
+        QVERIFY(!voucherNode(tree, QStringLiteral("SK-11-0103")));
+        QVERIFY(check->isChecked() && query->isEnabled());
+
+        // Unticked: the pending tree, the shown voucher stays decidable.
+        query->click();
+        check->click();
+        QVERIFY(!query->isEnabled());
+        QVERIFY(voucherNode(tree, QStringLiteral("SK-12-0102")));
+        QVERIFY(!voucherNode(tree, QStringLiteral("SK-12-0004")));
+        QCOMPARE(text(w, QStringLiteral("Label5_0")), QStringLiteral("SK-13-0101-01"));
+        QVERIFY(agree->isEnabled() && disagree->isEnabled());
+    }
+
+    // The page buttons walk the 15 lines of SK-11-0101 seven to a page; the
+    // header and the whole-voucher totals stay, the page totals follow the page.
+    void pagesThroughTheLines()
+    {
+        Fixture f;
+        frm收入凭证审核 w(f.session);
+        w.show();
+        QVERIFY(open(w, QStringLiteral("SK-11-0101")));
+        struct Step
+        {
+            int button; // -1: as shown
+            int page;
+            const char *first; // summary of slot 1
+            const char *last;  // summary of slot 7, "" when empty
+            const char *debit;
+            const char *credit;
+        };
+        const Step steps[] = {
+            {-1, 1, "收现金", "6栋物业服务费", "1560.00", "645.00"},
+            {1, 1, "收现金", "6栋物业服务费", "1560.00", "645.00"}, // "<" on page 1
+            {2, 2, "商铺物业服务费", "门禁卡工本费", "0.00", "720.00"},
+            {2, 3, "装修管理费", "", "0.00", "195.00"},
+            {2, 3, "装修管理费", "", "0.00", "195.00"}, // ">" on the last page
+            {1, 2, "商铺物业服务费", "门禁卡工本费", "0.00", "720.00"},
+            {0, 1, "收现金", "6栋物业服务费", "1560.00", "645.00"},
+            {3, 3, "装修管理费", "", "0.00", "195.00"},
+        };
+        for (const Step &s : steps) {
+            if (s.button >= 0) {
+                control<QPushButton>(w, QStringLiteral("Command1_%1").arg(s.button))->click();
+            }
+            const QString at = QStringLiteral("button %1 to page %2").arg(s.button).arg(s.page);
+            QVERIFY2(text(w, QStringLiteral("Label3")) ==
+                         QStringLiteral("第 %1 张 共 3 张").arg(s.page),
+                     qPrintable(at));
+            QCOMPARE(text(w, QStringLiteral("Label5_0")),
+                     QStringLiteral("SK-11-0101-%1").arg(s.page, 2, 10, QLatin1Char('0')));
+            QCOMPARE(text(w, QStringLiteral("Text1_0")), QString::fromUtf8(s.first));
+            QCOMPARE(text(w, QStringLiteral("Text1_6")), QString::fromUtf8(s.last));
+            QCOMPARE(text(w, QStringLiteral("Text4_7")), QString::fromLatin1(s.debit));
+            QCOMPARE(text(w, QStringLiteral("Text5_7")), QString::fromLatin1(s.credit));
+            QCOMPARE(text(w, QStringLiteral("Text1_7")),
+                     QStringLiteral("合计：") +
+                         AmountToChineseCapitals(QString::fromLatin1(s.credit)));
+            QCOMPARE(text(w, QStringLiteral("Label6_0")), QStringLiteral("贷方总计：1560.00元"));
+            QCOMPARE(text(w, QStringLiteral("Label6_1")), QStringLiteral("借方总计：1560.00元"));
+        }
+        QCOMPARE(text(w, QStringLiteral("Text5_1")), QString()); // empty slot on page 3
+
+        // A voucher without lines shows no pages; the page buttons wait.
+        QVERIFY(open(w, QStringLiteral("SK-11-0102")));
+        QCOMPARE(text(w, QStringLiteral("Label3")), QStringLiteral("第 0 张 共 0 张"));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(!control<QPushButton>(w, QStringLiteral("Command1_%1").arg(i))->isEnabled());
+        }
+        QVERIFY(control<QPushButton>(w, QStringLiteral("cmdAgree"))->isEnabled());
+    }
+
+    // 打印附件 prints the receipt list under "<number>凭证附件清单" with its
+    // totals row and without the hidden ID column; 导出附件 writes it to the
+    // sheet "收入凭证附件列表" under the same title.
+    void printsAndExportsTheReceiptList()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        // IDs no other cell of the list can show.
+        f.session.db().execute(QStringLiteral("UPDATE 收入凭证附件清单 SET ID = ID + 987000"));
+        const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+        int jobs = 0;
+        setPrintJobRunner([&](QWidget *, const PageDrawing &draw) {
+            ++jobs;
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(QPageLayout::Landscape); // as chosen in the dialog
+            PrinterPageSurface surface(printer);
+            draw(surface);
+            surface.endDoc();
+            return true;
+        });
+        frm收入凭证审核 w(f.session);
+        w.show();
+        auto *grid = control<FlexGrid>(w, QStringLiteral("MSFlexGrid1"));
+
+        // Nothing shown: nothing to print, the export still opens (empty list).
+        control<QPushButton>(w, QStringLiteral("cmdExportAttachments"))->click();
+        QPointer<frmToExcel> excel = frmToExcel::instance(f.session.report(), &w);
+        QCOMPARE(excel->Text1(1)->text(), QStringLiteral("收入凭证附件列表"));
+        QCOMPARE(excel->Text1(2)->text(), QStringLiteral("收入凭证附件列表"));
+        QCOMPARE(excel->Grid(), grid);
+        delete excel;
+
+        QVERIFY(open(w, QStringLiteral("SK-11-0101")));
+        const int rows = grid->rows();
+        QVERIFY(rows > 3);
+        QVERIFY(grid->textMatrix(1, 13).startsWith(QStringLiteral("987")));
+        control<QPushButton>(w, QStringLiteral("cmdPrintAttachments"))->click();
+        QVERIFY2(f.prompter.texts().isEmpty(), qPrintable(f.prompter.texts().join(u'|')));
+        QCOMPARE(jobs, 1);
+        QString error;
+        const QString printed = test::pdfText(pdf, &error);
+        QVERIFY2(!printed.isEmpty(), qPrintable(error));
+        QVERIFY(printed.contains(QStringLiteral("SK-11-0101凭证附件清单")));
+        QVERIFY(printed.contains(QStringLiteral("合计")));
+        QVERIFY(printed.contains(QStringLiteral("收款日期")));
+        QVERIFY(!printed.contains(QStringLiteral("987")));
+        for (int r = 1; r < rows; ++r) {
+            for (int c : {2, 3, 5, 7, 9}) { // whole texts: the columns fit them
+                QVERIFY2(printed.contains(grid->textMatrix(r, c)),
+                         qPrintable(grid->textMatrix(r, c)));
+            }
+        }
+        setPrintJobRunner({});
+
+        control<QPushButton>(w, QStringLiteral("cmdExportAttachments"))->click();
+        excel = frmToExcel::instance(f.session.report(), &w);
+        const QString path = dir.filePath(QStringLiteral("附件.xlsx"));
+        excel->Text1(0)->setText(path);
+        excel->findChild<QAction *>(QStringLiteral("输出"))->trigger();
+        QCOMPARE(f.prompter.texts(), QStringList());
+        QTRY_VERIFY(excel.isNull());
+        const std::vector<QStringList> sheet =
+            test::sheetTexts(path, QStringLiteral("收入凭证附件列表"));
+        QVERIFY(!sheet.empty());
+        QCOMPARE(sheet[0].value(0), QStringLiteral("收入凭证附件列表"));
+        std::size_t heading = 0;
+        while (heading < sheet.size() && sheet[heading].value(0) != QStringLiteral("序")) {
+            ++heading;
+        }
+        QVERIFY(heading < sheet.size());
+        QCOMPARE(sheet[heading].mid(0, 13), grid->rowTexts(0).mid(0, 13));
+        QCOMPARE(sheet[heading].value(13), QString());
+        QCOMPARE(sheet.size(), heading + std::size_t(rows));
+        for (int r = 1; r < rows; ++r) {
+            QCOMPARE(sheet[heading + std::size_t(r)].mid(0, 13), grid->rowTexts(r).mid(0, 13));
+            QCOMPARE(sheet[heading + std::size_t(r)].value(13), QString());
+        }
     }
 };
 
