@@ -41,6 +41,17 @@ bool marksExchangeOrRefund(const QString &number)
     return number.contains(QStringLiteral("换票")) || number.contains(QStringLiteral("退票"));
 }
 
+// A billing line belongs to a listed receipt when its number is the receipt's
+// number text up to a marker: "10(退票)" takes the lines of 10, never those of
+// 1 or 0, which its text merely contains.
+bool isReceiptOf(const QString &listedNumber, const QString &lineNumber)
+{
+    const QString listed = listedNumber.trimmed();
+    const QString line = lineNumber.trimmed();
+    return !line.isEmpty() && listed.startsWith(line) &&
+           (listed.size() == line.size() || !listed.at(line.size()).isDigit());
+}
+
 } // namespace
 
 QString CompressMonthRun(int &k, const QStringList &pieces)
@@ -149,8 +160,8 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
     // lines (a marker after the number still matches), each range alone.
     QSqlQuery q = db.query(
         QStringLiteral("SELECT A.ID, A.票据本编号, A.票据编号, A.付款人, A.开票日期, A.开票人,"
-                       " A.收款人, A.收款日期, A.金额, A.税额, B.ID, B.项目, B.金额, B.税额, B.摘要"
-                       " FROM 收入凭证附件清单 A LEFT JOIN 票据开票数据 B"
+                       " A.收款人, A.收款日期, A.金额, A.税额, B.ID, B.项目, B.金额, B.税额,"
+                       " B.摘要, B.票据编号 FROM 收入凭证附件清单 A LEFT JOIN 票据开票数据 B"
                        " ON B.入库单编号 = A.票据本编号 AND ") +
             sql.position(QStringLiteral("'-'"), QStringLiteral("A.票据编号")) +
             QStringLiteral(" = 0 AND ") +
@@ -161,7 +172,7 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
     std::vector<QVariantList> fetched;
     while (q.next()) {
         QVariantList values;
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 16; ++i) {
             values << q.value(i);
         }
         fetched.push_back(std::move(values));
@@ -186,7 +197,11 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
         const ReceiptNumberText number = ReceiptNumberText::parse(row.number);
         if (id != counted) {
             counted = id;
-            list.count += number.range ? (number.numeric ? number.last - number.first + 1 : 0) : 1;
+            // A range written backwards counts no receipt rather than a negative number.
+            list.count += !number.range ? 1
+                          : number.numeric && number.last >= number.first
+                              ? number.last - number.first + 1
+                              : 0;
         }
         if (number.range) {
             if (!number.numeric) {
@@ -198,11 +213,13 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
                     items << line.item;
                 }
             }
+            // A refunded, exchanged or pre-issued range brings no money in.
+            const bool marked = preIssued || marksExchangeOrRefund(row.number);
             for (int i = 0; i < items.size(); ++i) {
                 AttachmentRow itemRow = row;
                 itemRow.item = items.at(i);
                 itemRow.amountsShown = i == 0;
-                if (itemRow.amountsShown) {
+                if (itemRow.amountsShown && !marked) {
                     itemRow.amount = listedAmount.roundedToCents();
                     itemRow.tax = listedTax.roundedToCents();
                     itemRow.income = itemRow.amount - itemRow.tax;
@@ -211,7 +228,7 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
             }
             continue;
         }
-        if (v.at(10).isNull()) {
+        if (v.at(10).isNull() || !isReceiptOf(row.number, variantToText(v.at(15)))) {
             continue; // a receipt without billing lines lists nothing
         }
         row.item = variantToText(v.at(11));
