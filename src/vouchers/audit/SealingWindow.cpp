@@ -73,6 +73,12 @@ frm解封帐处理::frm解封帐处理(Session &session, QWidget *parent)
     MSFlexGrid1->setFixedCols(1);
     MSFlexGrid1->setHeadings({QStringLiteral("序"), QStringLiteral("职能部门"),
                               QStringLiteral("封帐日期"), QStringLiteral("封帐人"), QString()});
+    // Aligned columns fit their texts when a list is shown.
+    for (int c = 0; c < 4; ++c) {
+        const int alignment = c == 0 ? FlexGrid::CenterCenter : FlexGrid::LeftCenter;
+        MSFlexGrid1->setColAlignment(c, alignment);
+        MSFlexGrid1->setFixedAlignment(c, alignment);
+    }
     right->addWidget(MSFlexGrid1, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "db/Schema.h"
+#include "platform/FlexGrid.h"
 #include "support/TestSession.h"
 
+#include <QFontMetrics>
 #include <QTemporaryDir>
 
 namespace fin::test {
@@ -30,5 +32,23 @@ struct AuditorFixture : TestSession
 
     QTemporaryDir dir;
 };
+
+// The cells of the columns whose text is wider than the column shows, as
+// "row,col:text": a clerk could not read them.
+inline QStringList clippedCells(const FlexGrid &grid, const QWidget &window,
+                                std::initializer_list<int> cols)
+{
+    const QFontMetrics metrics(window.font());
+    QStringList out;
+    for (int r = 0; r < grid.rows(); ++r) {
+        for (int c : cols) {
+            const QString text = grid.textMatrix(r, c);
+            if (metrics.horizontalAdvance(text) * FlexGrid::TwipsPerPixel > grid.colWidth(c)) {
+                out << QStringLiteral("%1,%2:%3").arg(r).arg(c).arg(text);
+            }
+        }
+    }
+    return out;
+}
 
 } // namespace fin::test
