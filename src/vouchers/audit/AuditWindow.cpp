@@ -1,5 +1,6 @@
 #include "AuditWindow.h"
 
+#include "GridColumns.h"
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
@@ -577,7 +578,7 @@ void frm收入凭证审核::ShouNotesNew(qint64 voucherId)
         cells.push_back(totals);
     }
     MSFlexGrid1->setDataRows(std::move(cells));
-    AutoFitGridColumns(*MSFlexGrid1, *this);
+    fitGridColumns(*MSFlexGrid1, *this);
     MSFlexGrid1->setColWidth(13, 0);
     Label5[5]->setText(QString::number(list.count));
 }
@@ -612,7 +613,7 @@ void frm收入凭证审核::MSFlexGrid1_Click(int row)
         totals[6] = billed.taxTotal.toText();
         cells.push_back(totals);
         MSFlexGrid3->setDataRows(std::move(cells));
-        AutoFitGridColumns(*MSFlexGrid3, *this);
+        fitGridColumns(*MSFlexGrid3, *this);
         if (!billed.error.isEmpty()) {
             m_session.prompter().message(billed.error);
         }

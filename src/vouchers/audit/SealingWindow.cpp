@@ -1,5 +1,6 @@
 #include "SealingWindow.h"
 
+#include "GridColumns.h"
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
@@ -187,7 +188,7 @@ void frm解封帐处理::TreeView1_NodeClick(QTreeWidgetItem *node)
                              QString::number(r.id)});
         }
         MSFlexGrid1->setDataRows(std::move(cells));
-        AutoFitGridColumns(*MSFlexGrid1, *this);
+        fitGridColumns(*MSFlexGrid1, *this);
         MSFlexGrid1->setColWidth(4, 0);
     });
 }
