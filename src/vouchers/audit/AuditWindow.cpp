@@ -1,5 +1,6 @@
 #include "AuditWindow.h"
 
+#include "GridColumns.h"
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSplitter>
@@ -191,8 +193,11 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
          QStringLiteral("开票日期"), QStringLiteral("金额"), QStringLiteral("税额"),
          QStringLiteral("收入"), QStringLiteral("开票人"), QStringLiteral("收款人"),
          QStringLiteral("收款日期"), QString()});
-    for (int c = 7; c <= 9; ++c) {
-        MSFlexGrid1->setColAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    // Amounts right, the rest left; headings centred, so the columns fit their texts.
+    for (int c = 0; c < MSFlexGrid1->cols(); ++c) {
+        MSFlexGrid1->setColAlignment(c, c >= 7 && c <= 9 ? FlexGrid::RightCenter
+                                                         : FlexGrid::LeftCenter);
+        MSFlexGrid1->setFixedAlignment(c, FlexGrid::CenterCenter);
     }
     auto *details = named(new QWidget(splitter), QStringLiteral("Frame3"));
     auto *detailsLayout = new QVBoxLayout(details);
@@ -216,6 +221,13 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
                               QStringLiteral("单位"), QStringLiteral("数量"),
                               QStringLiteral("单价"), QStringLiteral("金额"),
                               QStringLiteral("税额"), QString(), QStringLiteral("对应科目")});
+    for (int c = 0; c < MSFlexGrid3->cols(); ++c) {
+        MSFlexGrid3->setFixedAlignment(c, FlexGrid::CenterCenter);
+    }
+    for (int c : {0, 1, 8}) {
+        MSFlexGrid3->setColAlignment(c, FlexGrid::LeftCenter);
+    }
+    MSFlexGrid3->setColAlignment(2, FlexGrid::CenterCenter);
     detailsLayout->addWidget(MSFlexGrid3, 1);
     splitter->addWidget(MSFlexGrid1);
     splitter->addWidget(details);
@@ -286,20 +298,27 @@ bool frm收入凭证审核::event(QEvent *e)
 void frm收入凭证审核::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    // Inside the main window the sub-window's activations rebuild the tree.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_activateHooked) {
-        m_activateHooked = true;
-        sub->installEventFilter(this);
-        Form_Activate();
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (!area || m_activateHooked) {
+        return;
     }
-}
-
-bool frm收入凭证审核::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched == parentWidget() && e->type() == QEvent::WindowActivate) {
-        Form_Activate();
-    }
-    return QWidget::eventFilter(watched, e);
+    m_activateHooked = true;
+    // Activation is this child becoming the active one of the main window. The
+    // main window getting the focus back (a message box closed, the user back
+    // from another program) is none: it would replace a query tree, and the
+    // selection, under the clerk's hands.
+    connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow *now) {
+        if (!now || now == m_lastActive) {
+            return; // a null child: the main window lost the focus
+        }
+        m_lastActive = now;
+        if (now == sub) {
+            Form_Activate();
+        }
+    });
+    m_lastActive = sub; // shown to be brought to the front: built here once
+    Form_Activate();
 }
 
 void frm收入凭证审核::Form_Load()
@@ -565,7 +584,7 @@ void frm收入凭证审核::ShouNotesNew(qint64 voucherId)
         cells.push_back(totals);
     }
     MSFlexGrid1->setDataRows(std::move(cells));
-    AutoFitGridColumns(*MSFlexGrid1, *this);
+    fitGridColumns(*MSFlexGrid1, *this);
     MSFlexGrid1->setColWidth(13, 0);
     Label5[5]->setText(QString::number(list.count));
 }
@@ -600,7 +619,7 @@ void frm收入凭证审核::MSFlexGrid1_Click(int row)
         totals[6] = billed.taxTotal.toText();
         cells.push_back(totals);
         MSFlexGrid3->setDataRows(std::move(cells));
-        AutoFitGridColumns(*MSFlexGrid3, *this);
+        fitGridColumns(*MSFlexGrid3, *this);
         if (!billed.error.isEmpty()) {
             m_session.prompter().message(billed.error);
         }

@@ -5,6 +5,8 @@
 #include "VoucherPanel.h"
 #include "app/Session.h"
 
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -57,7 +59,6 @@ public:
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void fillTree(const std::vector<AuditDepartmentNode> &roots);
@@ -71,6 +72,7 @@ private:
     int m_page = 0;
     int m_highlighted = 0;
     bool m_activateHooked = false;
+    QPointer<QMdiSubWindow> m_lastActive; // the main window's active child, as last told
 
     QTreeWidget *TreeView1 = nullptr;
     QCheckBox *Check1 = nullptr;

@@ -41,6 +41,17 @@ bool marksExchangeOrRefund(const QString &number)
     return number.contains(QStringLiteral("换票")) || number.contains(QStringLiteral("退票"));
 }
 
+// A billing line belongs to a listed receipt when its number is the receipt's
+// number text up to a marker: "10(退票)" takes the lines of 10, never those of
+// 1 or 0, which its text merely contains.
+bool isReceiptOf(const QString &listedNumber, const QString &lineNumber)
+{
+    const QString listed = listedNumber.trimmed();
+    const QString line = lineNumber.trimmed();
+    return !line.isEmpty() && listed.startsWith(line) &&
+           (listed.size() == line.size() || !listed.at(line.size()).isDigit());
+}
+
 } // namespace
 
 QString CompressMonthRun(int &k, const QStringList &pieces)
@@ -204,7 +215,7 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
     AttachmentList list;
     // Attachments in issue-date order; then, in one look-up, the billing lines
     // of the books of the single receipts (a receipt takes the lines of its book
-    // whose number occurs in its number text, so a marker after the number
+    // whose number its number text starts with, so a marker after the number
     // still matches). Two plain indexed queries: a join of both tables leads
     // PostgreSQL into a scan of the whole attachment table.
     QSqlQuery q = db.query(QStringLiteral("SELECT ID, 票据本编号, 票据编号, 付款人, 开票日期,"
@@ -243,7 +254,11 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
         const Money listedAmount = Money::fromVariant(v.at(8));
         const Money listedTax = Money::fromVariant(v.at(9));
         const ReceiptNumberText number = ReceiptNumberText::parse(row.number);
-        list.count += number.range ? (number.numeric ? number.last - number.first + 1 : 0) : 1;
+        // A range written backwards counts no receipt rather than a negative number.
+        list.count += !number.range ? 1
+                      : number.numeric && number.last >= number.first
+                          ? number.last - number.first + 1
+                          : 0;
         if (number.range) {
             if (!number.numeric) {
                 continue;
@@ -254,11 +269,13 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
                     items << line.item;
                 }
             }
+            // A refunded, exchanged or pre-issued range brings no money in.
+            const bool marked = preIssued || marksExchangeOrRefund(row.number);
             for (int i = 0; i < items.size(); ++i) {
                 AttachmentRow itemRow = row;
                 itemRow.item = items.at(i);
                 itemRow.amountsShown = i == 0;
-                if (itemRow.amountsShown) {
+                if (itemRow.amountsShown && !marked) {
                     itemRow.amount = listedAmount.roundedToCents();
                     itemRow.tax = listedTax.roundedToCents();
                     itemRow.income = itemRow.amount - itemRow.tax;
@@ -272,7 +289,7 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
         }
         // A receipt without billing lines lists nothing.
         for (const ListedLine &line : lines.value(row.book)) {
-            if (!row.number.contains(line.number)) {
+            if (!isReceiptOf(row.number, line.number)) {
                 continue;
             }
             appendReceiptLine(list, row, line, listedAmount, listedTax, preIssued);

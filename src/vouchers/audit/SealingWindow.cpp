@@ -1,5 +1,6 @@
 #include "SealingWindow.h"
 
+#include "GridColumns.h"
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
@@ -73,6 +74,12 @@ frm解封帐处理::frm解封帐处理(Session &session, QWidget *parent)
     MSFlexGrid1->setFixedCols(1);
     MSFlexGrid1->setHeadings({QStringLiteral("序"), QStringLiteral("职能部门"),
                               QStringLiteral("封帐日期"), QStringLiteral("封帐人"), QString()});
+    // Aligned columns fit their texts when a list is shown.
+    for (int c = 0; c < 4; ++c) {
+        const int alignment = c == 0 ? FlexGrid::CenterCenter : FlexGrid::LeftCenter;
+        MSFlexGrid1->setColAlignment(c, alignment);
+        MSFlexGrid1->setFixedAlignment(c, alignment);
+    }
     right->addWidget(MSFlexGrid1, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -181,7 +188,7 @@ void frm解封帐处理::TreeView1_NodeClick(QTreeWidgetItem *node)
                              QString::number(r.id)});
         }
         MSFlexGrid1->setDataRows(std::move(cells));
-        AutoFitGridColumns(*MSFlexGrid1, *this);
+        fitGridColumns(*MSFlexGrid1, *this);
         MSFlexGrid1->setColWidth(4, 0);
     });
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "db/Schema.h"
+#include "platform/FlexGrid.h"
 #include "support/TestSession.h"
 
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTemporaryDir>
 
 namespace fin::test {
@@ -30,5 +33,27 @@ struct AuditorFixture : TestSession
 
     QTemporaryDir dir;
 };
+
+// The cells of the columns whose text does not fit the column as the view
+// draws it (inside the style's text margins and the grid line), as
+// "row,col:text": a clerk would see them cut short.
+inline QStringList clippedCells(const FlexGrid &grid, const QWidget &window,
+                                std::initializer_list<int> cols)
+{
+    const QFontMetrics metrics(window.font());
+    const int margins =
+        2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
+    QStringList out;
+    for (int r = 1; r < grid.rows(); ++r) {
+        for (int c : cols) {
+            const QString text = grid.textMatrix(r, c);
+            if ((metrics.horizontalAdvance(text) + margins) * FlexGrid::TwipsPerPixel >
+                grid.colWidth(c)) {
+                out << QStringLiteral("%1,%2:%3").arg(r).arg(c).arg(text);
+            }
+        }
+    }
+    return out;
+}
 
 } // namespace fin::test

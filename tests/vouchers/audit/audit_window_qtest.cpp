@@ -15,6 +15,9 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
@@ -122,12 +125,19 @@ private slots:
         QVERIFY(attachments->rows() > 2);
         QCOMPARE(attachments->textMatrix(attachments->rows() - 1, 1), QStringLiteral("合计"));
         QVERIFY(label("Label5_5").toInt() > 0);
+        QCOMPARE(test::clippedCells(*attachments, w, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+                 QStringList());
+        QVERIFY(attachments->model()
+                    ->data(attachments->model()->index(0, 7), Qt::TextAlignmentRole)
+                    .value<Qt::Alignment>()
+                    .testFlag(Qt::AlignRight));
         QVERIFY(agree->isEnabled() && disagree->isEnabled());
         QVERIFY(printVoucher->isEnabled() && printList->isEnabled());
         emit attachments->cellClicked(1, 1);
         QCOMPARE(label("Label8_5"), attachments->textMatrix(1, 2));
         QVERIFY(billing->rows() > 2);
         QCOMPARE(billing->textMatrix(billing->rows() - 1, 0), QStringLiteral("合计"));
+        QCOMPARE(test::clippedCells(*billing, w, {0, 1, 2, 3, 4, 5, 6, 8}), QStringList());
 
         // A void voucher shows but cannot be decided.
         node = voucherNode(tree, QStringLiteral("SK-13-0102"));
@@ -429,6 +439,44 @@ private slots:
             QCOMPARE(sheet[heading + std::size_t(r)].mid(0, 13), grid->rowTexts(r).mid(0, 13));
             QCOMPARE(sheet[heading + std::size_t(r)].value(13), QString());
         }
+    }
+
+    // Only this child becoming the active one rebuilds the pending tree; the
+    // main window getting the focus back after a message box leaves a query
+    // tree and its selection alone.
+    void activationIsBecomingTheActiveChild()
+    {
+        Fixture f;
+        QMainWindow main;
+        auto *area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        auto *window = new frm收入凭证审核(f.session);
+        QMdiSubWindow *sub = area->addSubWindow(window);
+        QMdiSubWindow *other = area->addSubWindow(new QWidget);
+        main.show();
+        sub->show();
+        area->setActiveSubWindow(sub);
+        QCoreApplication::processEvents();
+        auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        const QString approved = QStringLiteral("SK-13-0104"); // in the query tree only
+
+        window->findChild<QCheckBox *>(QStringLiteral("Check1"))->click();
+        window->findChild<QDateEdit *>(QStringLiteral("DTPicker1"))->setDate(QDate(2026, 5, 1));
+        window->findChild<QPushButton *>(QStringLiteral("cmdQuery"))->click();
+        QTreeWidgetItem *node = voucherNode(tree, approved);
+        QVERIFY(node);
+        tree->setCurrentItem(node);
+
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&main, &activate);
+        QCoreApplication::processEvents();
+        QCOMPARE(tree->currentItem(), node);
+
+        area->setActiveSubWindow(other);
+        area->setActiveSubWindow(sub);
+        QCoreApplication::processEvents();
+        QVERIFY(!voucherNode(tree, approved));
+        QVERIFY(voucherNode(tree, QStringLiteral("SK-11-0101")));
     }
 };
 

@@ -77,13 +77,19 @@ private slots:
         QVERIFY(!f.session.db().exists(QStringLiteral(
             "SELECT 1 FROM 封帐 WHERE 职能部门代号 = '02' AND 封帐日期 = '2026-06-30'")));
 
-        // The top's list holds its own and its children's seals, newest first.
+        // The top's list holds its own and its children's seals, newest first,
+        // each column as wide as its longest text.
+        const QString longName = QStringLiteral("翠湖花园管理处（含商业街及地下停车场）");
+        f.session.db().execute(
+            QStringLiteral("UPDATE 职能部门new SET 职能部门名称 = ? WHERE 职能部门编号 = '11'"),
+            {longName});
         tree->setCurrentItem(top);
         emit tree->itemClicked(top, 0);
         QCOMPARE(column(grid, 2).first(), QStringLiteral("2026-06-30"));
-        QVERIFY(column(grid, 1).contains(QStringLiteral("翠湖花园管理处")));
+        QVERIFY(column(grid, 1).contains(longName));
         QCOMPARE(column(grid, 0).first(), QStringLiteral("1"));
         QCOMPARE(grid->colWidth(4), 0);
+        QCOMPARE(test::clippedCells(*grid, w, {0, 1, 2, 3}), QStringList());
 
         // Unsealing the chosen row names its department and deletes that seal only.
         const int listed = grid->rows() - 1;

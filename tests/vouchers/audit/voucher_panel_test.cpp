@@ -215,6 +215,34 @@ TEST_P(AttachmentTest, ListsLinesWithMarkerRulesAndRangesOnce)
     EXPECT_TRUE(loadVoucherAttachments(db(), 2).rows.empty());
 }
 
+// Voucher 3: receipts of a book numbered 1, 10, 100 (one number's text holds
+// the others), a pre-issued range and a range written backwards.
+TEST_P(AttachmentTest, ReceiptsTakeOnlyTheirOwnLinesAndMarkedRangesBringNoMoney)
+{
+    line(QStringLiteral("B4"), QStringLiteral("1"), QStringLiteral("物业费"), 10, 0.5, {});
+    line(QStringLiteral("B4"), QStringLiteral("10"), QStringLiteral("水费"), 20, 1.2, {});
+    line(QStringLiteral("B4"), QStringLiteral("100"), QStringLiteral("电费"), 30, 1.8, {});
+    attach(QStringLiteral("B4"), QStringLiteral("10"), QDate(2026, 6, 1), 20, 1.2, 3);
+    attach(QStringLiteral("B4"), QStringLiteral("100(退票)"), QDate(2026, 6, 2), 30, 1.8, 3);
+    attach(QStringLiteral("B2"), QStringLiteral("00001001-00001010(预开)"), QDate(2026, 6, 3), 500,
+           30, 3);
+    attach(QStringLiteral("B2"), QStringLiteral("00001010-00001001"), QDate(2026, 6, 4), 500, 30,
+           3);
+    const AttachmentList list = loadVoucherAttachments(db(), 3);
+    QStringList rows;
+    for (const AttachmentRow &r : list.rows) {
+        rows << QStringList{r.number, r.item, r.amountsShown ? r.amount.toText() : QString(),
+                            r.amountsShown ? r.tax.toText() : QString()}
+                    .join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows, (QStringList{"10|水费|20.00|1.20", "100(退票)|电费|-30.00|-1.80",
+                                 "00001001-00001010(预开)|停车费|0.00|0.00",
+                                 "00001001-00001010(预开)|自行车||"}));
+    EXPECT_EQ(list.count, 1 + 1 + 10 + 0);
+    EXPECT_EQ(list.amountTotal.toText(), QStringLiteral("-10.00"));
+    EXPECT_EQ(list.incomeTotal.toText(), QStringLiteral("-9.40"));
+}
+
 TEST_P(AttachmentTest, BillingLinesOfReceiptsAndGroupedRanges)
 {
     const auto text = [](const BillingLines &b) {
