@@ -169,6 +169,8 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
                                   QStringLiteral("银行                "),
                                   QStringLiteral("卡号                            "), QString()},
                                  {C, L, L, R, L, L, L});
+    m_grids[1]->setColWidth(BankCol, 1800);
+    m_grids[1]->setColWidth(CardCol, 3200);
     m_grids[1]->setColWidth(6, 0);
     m_grids[2] = makePayrollGrid(this, "MSFlexGrid2",
                                  {QStringLiteral("序  "), QStringLiteral("发放编号            "),
@@ -626,6 +628,12 @@ void frm奖金财务处理::setHistoryPanels(bool shown)
     m_rightStack->setCurrentWidget(shown ? Picture4 : static_cast<QWidget *>(m_grids[1]));
 }
 
+void frm奖金财务处理::fillHistoryGrid(int n, std::vector<QStringList> rows)
+{
+    m_grids[n]->setDataRows(std::move(rows));
+    AutoFitGridColumns(*m_grids[n], *m_grids[n]);
+}
+
 void frm奖金财务处理::Command2_Click()
 {
     setHistoryPanels(true);
@@ -671,7 +679,7 @@ void frm奖金财务处理::Command8_Click()
             cells.push_back({QString::number(cells.size() + 1), p.number, dateText(p.date),
                              p.handler, p.method});
         }
-        m_grids[2]->setDataRows(std::move(cells));
+        fillHistoryGrid(2, std::move(cells));
     });
 }
 
@@ -691,7 +699,7 @@ void frm奖金财务处理::MSFlexGrid2_Click()
                              s.quota.toText(), s.base.toText(), s.taxation, dateText(s.approved),
                              s.account, QStringLiteral("查看")});
         }
-        m_grids[3]->setDataRows(std::move(cells));
+        fillHistoryGrid(3, std::move(cells));
     });
 }
 
@@ -720,7 +728,7 @@ void frm奖金财务处理::MSFlexGrid3_DblClick()
             cells.push_back({QString::number(cells.size() + 1), l.department, l.post, l.employee,
                              l.name, l.amount.toText()});
         }
-        m_grids[4]->setDataRows(std::move(cells));
+        fillHistoryGrid(4, std::move(cells));
         placeNamesPanels();
         Picture5->show();
         Picture5->raise();
@@ -746,7 +754,7 @@ void frm奖金财务处理::Command12_Click()
             cells.push_back({QString::number(cells.size() + 1), l.department, l.post, l.category,
                              l.employee, l.name, l.amount.toText(), l.idCard});
         }
-        m_grids[5]->setDataRows(std::move(cells));
+        fillHistoryGrid(5, std::move(cells));
         placeNamesPanels();
         Picture6->show();
         Picture6->raise();

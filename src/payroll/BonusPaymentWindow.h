@@ -84,6 +84,8 @@ private:
     void openEditor();
     void placeNamesPanels();
     void setHistoryPanels(bool shown);
+    // Fills history grid n and fits its columns to their texts.
+    void fillHistoryGrid(int n, std::vector<QStringList> rows);
 
     Session &m_session;
     QTreeWidget *TreeView1 = nullptr;
