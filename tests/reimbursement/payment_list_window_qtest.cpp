@@ -1,8 +1,8 @@
-#include "DeskFixture.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
 #include "reimbursement/PaymentListWindow.h"
 #include "report/GridReport.h"
+#include "support/DeskFixture.h"
 
 #include <QDateEdit>
 #include <QListWidget>

@@ -1,7 +1,7 @@
-#include "DeskFixture.h"
 #include "app/VoucherHandOff.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/SlipBrowserWindow.h"
+#include "support/DeskFixture.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
