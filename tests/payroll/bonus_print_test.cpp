@@ -325,6 +325,38 @@ TEST_F(BonusWorkbookTest, UnreadableFileIsRefusedAndLeftAlone)
     EXPECT_EQ(rs.prompter.texts().size(), 2);
 }
 
+// A workbook of the user's own, with a sheet whose name differs from the
+// list's by a blank: the list goes into a new sheet, in the workbook's own
+// fonts otherwise, and what was there stays.
+TEST_F(BonusWorkbookTest, SheetNamedWithABlankIsNotTheListSheet)
+{
+    const QString path = file("own.xlsx");
+    QString error;
+    test::runTool(python,
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys, openpyxl\n"
+                                  "wb = openpyxl.Workbook()\n"
+                                  "wb.create_sheet('清单 ')['A1'] = '旧'\n"
+                                  "wb.save(sys.argv[1])\n"),
+                   path},
+                  &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(exportBonusList(rs.context(), path, rows), path);
+    const QJsonObject book = dump(path);
+    EXPECT_EQ(
+        book[QStringLiteral("sheets")].toArray(),
+        QJsonArray({QStringLiteral("Sheet"), QStringLiteral("清单 "), QStringLiteral("清单")}));
+    EXPECT_EQ(cell(book, QStringLiteral("清单 "), QStringLiteral("A1"))[QStringLiteral("value")],
+              QStringLiteral("旧"));
+    const QJsonObject card = cell(book, QStringLiteral("清单"), QStringLiteral("B2"));
+    EXPECT_EQ(card[QStringLiteral("value")], QStringLiteral("6222021234567890123"));
+    EXPECT_EQ(card[QStringLiteral("format")], QStringLiteral("@"));
+    const QJsonArray font = card[QStringLiteral("font")].toArray();
+    EXPECT_EQ(font[0], QStringLiteral("微软雅黑"));
+    EXPECT_EQ(font[1].toDouble(), 9);
+    EXPECT_TRUE(font[4].isNull()) << "a theme scheme would win over the name";
+}
+
 // 名册 printed into a real PDF and read back as text.
 TEST(BonusRollPrint, TitleFooterAndNoStoredCardColumn)
 {
