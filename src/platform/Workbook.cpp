@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -61,6 +62,23 @@ QString Sheet::text(int row, int col) const
 void Sheet::setText(int row, int col, const QString &text)
 {
     cell(row, col).text = text;
+}
+
+std::optional<double> Sheet::typedNumber(const SheetCell &cell) const
+{
+    if (!m_typedEntry || cell.text.isEmpty()) {
+        return std::nullopt;
+    }
+    const CellStyle *style = styleOf(cell);
+    if (style && style->textFormat) {
+        return std::nullopt;
+    }
+    static const QRegularExpression plainDecimal(
+        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!plainDecimal.match(cell.text).hasMatch()) {
+        return std::nullopt;
+    }
+    return cell.text.toDouble();
 }
 
 void Sheet::setStyle(int row, int col, const CellStyle &style)
@@ -157,6 +175,9 @@ void checkSheetName(const QString &name)
 // --- a new workbook ------------------------------------------------------------
 
 namespace {
+
+// The spreadsheet's built-in number format "@".
+constexpr uint8_t TextFormatIndex = 49;
 
 uint8_t horizontalAlign(int code)
 {
@@ -261,6 +282,22 @@ private:
         if (style.border) {
             format_set_border(f, LXW_BORDER_THIN);
         }
+        if (!style.fontName.isEmpty()) {
+            format_set_font_name(f, style.fontName.toUtf8().constData());
+        }
+        if (style.bold) {
+            format_set_bold(f);
+        }
+        if (style.fontColor >= 0) {
+            format_set_font_color(f, static_cast<lxw_color_t>(style.fontColor));
+        }
+        if (style.fill >= 0) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, static_cast<lxw_color_t>(style.fill));
+        }
+        if (style.textFormat) {
+            format_set_num_format_index(f, TextFormatIndex);
+        }
         m_formats.emplace(style, f);
         return f;
     }
@@ -284,7 +321,9 @@ private:
     {
         lxw_format *f = format(sheet, &c);
         lxw_error e = LXW_NO_ERROR;
-        if (!c.text.isEmpty()) {
+        if (const std::optional<double> number = sheet.typedNumber(c)) {
+            e = worksheet_write_number(ws, row, col, *number, f);
+        } else if (!c.text.isEmpty()) {
             e = worksheet_write_string(ws, row, col, c.text.toUtf8().constData(), f);
         } else if (f) {
             e = worksheet_write_blank(ws, row, col, f);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -17,20 +18,33 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// How a cell looks. Zero values mean "the workbook's default".
+// How a cell looks. Zero, empty and -1 values mean "the workbook's default".
 struct CellStyle
 {
     double fontSize = 0;
     int horizontal = 0;  // spreadsheet codes: 3 centred, 4 right-aligned
     int vertical = 0;    // spreadsheet codes: 5 distributed
     bool border = false; // a thin line on all four sides
+    QString fontName;
+    bool bold = false;
+    int fontColor = -1;      // 0xRRGGBB
+    int fill = -1;           // a solid fill, 0xRRGGBB
+    bool textFormat = false; // number format "@": the cell holds its text as it is
 
-    bool isDefault() const { return fontSize == 0 && horizontal == 0 && vertical == 0 && !border; }
+    bool isDefault() const
+    {
+        return fontSize == 0 && horizontal == 0 && vertical == 0 && !border && fontName.isEmpty() &&
+               !bold && fontColor < 0 && fill < 0 && !textFormat;
+    }
+    // Something of the font differs from the workbook's default font.
+    bool hasFont() const { return fontSize > 0 || !fontName.isEmpty() || bold || fontColor >= 0; }
     bool operator==(const CellStyle &) const = default;
     bool operator<(const CellStyle &o) const
     {
-        return std::tie(fontSize, horizontal, vertical, border) <
-               std::tie(o.fontSize, o.horizontal, o.vertical, o.border);
+        return std::tie(fontSize, horizontal, vertical, border, fontName, bold, fontColor, fill,
+                        textFormat) < std::tie(o.fontSize, o.horizontal, o.vertical, o.border,
+                                               o.fontName, o.bold, o.fontColor, o.fill,
+                                               o.textFormat);
     }
 };
 
@@ -66,6 +80,14 @@ public:
 
     const QString &name() const { return m_name; }
 
+    // Off (the default): every text goes in as text. On: a cell without the
+    // text format gets what the spreadsheet makes of the text typed into it,
+    // so a plain decimal becomes a number.
+    void setTypedEntry(bool on) { m_typedEntry = on; }
+    bool typedEntry() const { return m_typedEntry; }
+    // The number the cell holds under typed entry; none when it holds text.
+    std::optional<double> typedNumber(const SheetCell &cell) const;
+
     SheetCell &cell(int row, int col);
     const SheetCell *find(int row, int col) const;
     QString text(int row, int col) const;
@@ -100,6 +122,7 @@ public:
 
 private:
     QString m_name;
+    bool m_typedEntry = false;
     std::map<int, std::vector<SheetCell>> m_rows;
     std::vector<CellRange> m_merges;
     std::map<int, double> m_widths;

@@ -733,6 +733,9 @@ const char *DefaultStyles =
     R"( xfId="0"/></cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0")"
     R"( builtinId="0"/></cellStyles></styleSheet>)";
 
+// The spreadsheet's built-in number format "@".
+const QString TextFormatId = QStringLiteral("49");
+
 const char *horizontalName(int code)
 {
     static const char *names[] = {nullptr,      nullptr, "left",    "center",
@@ -787,17 +790,31 @@ public:
     // The number of the cell format of style, appended when missing.
     int format(const CellStyle &style)
     {
-        const int font = style.fontSize > 0 ? add(m_fonts, fontElement(style.fontSize)) : 0;
+        const int font = style.hasFont() ? add(m_fonts, fontElement(style)) : 0;
         const int border = style.border ? add(m_borders, borderElement()) : 0;
-        Attributes attrs = {{QStringLiteral("numFmtId"), QStringLiteral("0")},
-                            {QStringLiteral("fontId"), QString::number(font)},
-                            {QStringLiteral("fillId"), QStringLiteral("0")},
-                            {QStringLiteral("borderId"), QString::number(border)}};
+        int fill = 0;
+        if (style.fill >= 0) {
+            if (!m_fills.found || m_fills.endAt < 0) {
+                throw damaged(m_path, m_xml.part());
+            }
+            fill = add(m_fills, fillElement(style.fill));
+        }
+        Attributes attrs = {
+            {QStringLiteral("numFmtId"), style.textFormat ? TextFormatId : QStringLiteral("0")},
+            {QStringLiteral("fontId"), QString::number(font)},
+            {QStringLiteral("fillId"), QString::number(fill)},
+            {QStringLiteral("borderId"), QString::number(border)}};
         if (m_hasCellStyles) {
             attrs.push_back({QStringLiteral("xfId"), QStringLiteral("0")});
         }
+        if (style.textFormat) {
+            attrs.push_back({QStringLiteral("applyNumberFormat"), QStringLiteral("1")});
+        }
         if (font) {
             attrs.push_back({QStringLiteral("applyFont"), QStringLiteral("1")});
+        }
+        if (fill) {
+            attrs.push_back({QStringLiteral("applyFill"), QStringLiteral("1")});
         }
         if (border) {
             attrs.push_back({QStringLiteral("applyBorder"), QStringLiteral("1")});
@@ -823,7 +840,7 @@ public:
     // The stylesheet with what was appended.
     const XmlText &finish()
     {
-        for (Section *s : {&m_fonts, &m_borders, &m_xfs}) {
+        for (Section *s : {&m_fonts, &m_fills, &m_borders, &m_xfs}) {
             if (s->added.isEmpty()) {
                 continue;
             }
@@ -855,6 +872,9 @@ private:
     {
         if (name == u"fonts") {
             return &m_fonts;
+        }
+        if (name == u"fills") {
+            return &m_fills;
         }
         if (name == u"borders") {
             return &m_borders;
@@ -891,24 +911,77 @@ private:
         }
     }
 
-    // Remembers the children of the workbook's default font, the size aside,
-    // for the fonts of other sizes.
+    // Remembers the children of the workbook's default font, for the fonts
+    // that differ from it in some of them.
     void readDefaultFont(const QString &font)
     {
         XmlScan scan(font, m_xml.part(), m_path);
         while (scan.next()) {
-            if (scan.isEnd() && scan.depth() == 2 && !scan.is(u"sz")) {
-                m_defaultFont += font.mid(scan.elementStart(), scan.tagEnd() - scan.elementStart());
+            if (scan.isStart() && scan.depth() == 2 && scan.is(u"sz")) {
+                m_defaultSize = scan.attr(u"val");
+            }
+            if (scan.isEnd() && scan.depth() == 2) {
+                m_defaultFont.push_back(
+                    {scan.local(),
+                     font.mid(scan.elementStart(), scan.tagEnd() - scan.elementStart())});
             }
         }
     }
 
-    QString fontElement(double size) const
+    // A font element with the children in the spreadsheet's order: bold, size,
+    // colour, name, then the rest of the default font's. A named face drops
+    // the default's family, character set and theme scheme, which would
+    // otherwise win over the name.
+    QString fontElement(const CellStyle &style) const
     {
-        return element(m_prefix, QStringLiteral("font"), {},
-                       element(m_prefix, QStringLiteral("sz"),
-                               {{QStringLiteral("val"), QString::number(size)}}) +
-                           m_defaultFont);
+        const auto defaultChild = [&](QStringView name) {
+            for (const auto &[local, text] : m_defaultFont) {
+                if (local == name) {
+                    return text;
+                }
+            }
+            return QString();
+        };
+        QString children;
+        children += style.bold ? element(m_prefix, QStringLiteral("b"), {}) : defaultChild(u"b");
+        const QString size = style.fontSize > 0 ? QString::number(style.fontSize) : m_defaultSize;
+        if (!size.isEmpty()) {
+            children += element(m_prefix, QStringLiteral("sz"), {{QStringLiteral("val"), size}});
+        }
+        children += style.fontColor >= 0 ? element(m_prefix, QStringLiteral("color"),
+                                                   {{QStringLiteral("rgb"), argb(style.fontColor)}})
+                                         : defaultChild(u"color");
+        children += style.fontName.isEmpty() ? defaultChild(u"name")
+                                             : element(m_prefix, QStringLiteral("name"),
+                                                       {{QStringLiteral("val"), style.fontName}});
+        static const QStringList placed = {QStringLiteral("b"), QStringLiteral("sz"),
+                                           QStringLiteral("color"), QStringLiteral("name")};
+        static const QStringList ofTheFace = {QStringLiteral("family"), QStringLiteral("charset"),
+                                              QStringLiteral("scheme")};
+        for (const auto &[local, text] : m_defaultFont) {
+            if (placed.contains(local) ||
+                (!style.fontName.isEmpty() && ofTheFace.contains(local))) {
+                continue;
+            }
+            children += text;
+        }
+        return element(m_prefix, QStringLiteral("font"), {}, children);
+    }
+
+    QString fillElement(int rgb) const
+    {
+        return element(m_prefix, QStringLiteral("fill"), {},
+                       element(m_prefix, QStringLiteral("patternFill"),
+                               {{QStringLiteral("patternType"), QStringLiteral("solid")}},
+                               element(m_prefix, QStringLiteral("fgColor"),
+                                       {{QStringLiteral("rgb"), argb(rgb)}}) +
+                                   element(m_prefix, QStringLiteral("bgColor"),
+                                           {{QStringLiteral("indexed"), QStringLiteral("64")}})));
+    }
+
+    static QString argb(int rgb)
+    {
+        return QStringLiteral("FF%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
     }
 
     QString borderElement() const
@@ -944,9 +1017,11 @@ private:
     XmlText m_xml;
     QString m_path;
     QString m_prefix;
-    QString m_defaultFont;
+    std::vector<std::pair<QString, QString>> m_defaultFont; // local name, element
+    QString m_defaultSize;
     bool m_hasCellStyles = false;
     Section m_fonts;
+    Section m_fills;
     Section m_borders;
     Section m_xfs;
 };
@@ -1181,6 +1256,12 @@ QByteArray sheetPart(const Sheet &sheet, const std::vector<int> &formats,
             }
             if (c.text.isEmpty()) {
                 out.raw(R"("/>)");
+                continue;
+            }
+            if (const std::optional<double> number = sheet.typedNumber(c)) {
+                out.raw(R"("><v>)");
+                out.raw(QByteArray::number(*number, 'g', 16));
+                out.raw("</v></c>");
                 continue;
             }
             const bool spaced = c.text.front().isSpace() || c.text.back().isSpace();

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/PageSurface.h"
 #include "platform/Prompter.h"
 #include "platform/ReportContext.h"
 #include "platform/Shell.h"
+#include "report/PrintJob.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPrinter>
 #include <QProcess>
 #include <QStringList>
 
@@ -51,6 +54,22 @@ inline QString runTool(const QString &program, const QStringList &args, QString 
         return {};
     }
     return out;
+}
+
+// Print jobs go into a PDF on A4 at pdf, each job replacing the last, until
+// setPrintJobRunner({}).
+inline void printJobsIntoPdf(const QString &pdf)
+{
+    setPrintJobRunner([pdf](QWidget *, const PageDrawing &draw) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        PrinterPageSurface surface(printer);
+        draw(surface);
+        surface.endDoc();
+        return true;
+    });
 }
 
 // The text layer of a PDF as pdftotext reads it: pages end with a form feed.

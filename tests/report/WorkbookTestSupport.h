@@ -5,6 +5,8 @@
 #include "report/GridExport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,6 +21,16 @@ inline QStringList strings(const QJsonValue &v)
         out << x.toString();
     }
     return out;
+}
+
+// What a Python script prints as JSON about a file (run as: script path).
+inline QJsonObject scriptJson(const QString &python, const char *script, const QString &path)
+{
+    QString error;
+    const QString out =
+        runTool(python, {QStringLiteral("-c"), QString::fromUtf8(script), path}, &error);
+    EXPECT_FALSE(out.isEmpty()) << error.toStdString();
+    return QJsonDocument::fromJson(out.toUtf8()).object();
 }
 
 // Exports into workbooks that are read back with openpyxl: a Python with

@@ -74,14 +74,7 @@ wb.save(sys.argv[1])
 class ExportTest : public test::WorkbookTest
 {
 protected:
-    QJsonObject dump(const QString &path)
-    {
-        QString error;
-        const QString out = test::runTool(
-            python, {QStringLiteral("-c"), QString::fromUtf8(DumpScript), path}, &error);
-        EXPECT_FALSE(out.isEmpty()) << error.toStdString();
-        return QJsonDocument::fromJson(out.toUtf8()).object();
-    }
+    QJsonObject dump(const QString &path) { return test::scriptJson(python, DumpScript, path); }
     void make(const QString &path)
     {
         QString error;

@@ -20,16 +20,7 @@ TEST(PdfReportTest, PrintsHeadingsRowsAndFootersIntoPdf)
     rs.organisation = QStringLiteral("示范物业管理有限公司");
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    setPrintJobRunner([&](QWidget *, const PageDrawing &draw) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        PrinterPageSurface surface(printer);
-        draw(surface);
-        surface.endDoc();
-        return true;
-    });
+    test::printJobsIntoPdf(pdf);
 
     FlexGrid grid;
     grid.setFont(QFont(QStringLiteral("宋体"), 9));

@@ -1,0 +1,271 @@
+// Salary and bonus payment with 10,000 staff.
+//
+// Salary: three approved sheets of 10,000 lines each; the card and cash lists
+// built and put into grids, the payment posted, the card list exported to a
+// workbook. Bonus: three approved sheets over 10,000 employees, 8,000 of them
+// with a stored card; the payment list with the cards, the payout storing the
+// 2,000 cards typed in, the "清单" workbook and the payout's 30,000-line roster
+// read and written as "详细清单". Each step's seconds and each flow's total.
+//
+//   payroll_bench [STAFF] [POSTGRES-CONNECTION]
+// PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
+
+#include "db/Schema.h"
+#include "payroll/BonusPayment.h"
+#include "payroll/BonusPrint.h"
+#include "payroll/SalaryPayment.h"
+#include "platform/Clock.h"
+#include "platform/FlexGrid.h"
+#include "platform/Prompter.h"
+#include "platform/Shell.h"
+#include "report/GridExport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace fin;
+
+namespace {
+
+const QDate kToday(2024, 6, 15);
+const QStringList kSheets = {QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")};
+
+QString staff(int i)
+{
+    return QStringLiteral("E%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+void seed(Database &db, int people)
+{
+    createSchema(db);
+    Transaction tx(db);
+    db.execute(QStringLiteral(
+        "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资支付', '02', 'CW02')"));
+    db.execute(QStringLiteral("INSERT INTO 工资单类型 (类型编号, 类型名称) VALUES ('01', '月薪')"));
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= people; ++i) {
+        rows.push_back({staff(i), QStringLiteral("员工%1").arg(i),
+                        i % 2 ? QStringLiteral("正式") : QStringLiteral("合同"),
+                        QStringLiteral("1101051980%1").arg(i, 8, 10, QLatin1Char('0'))});
+    }
+    db.insertRows(QStringLiteral("员工档案"), {"工号", "姓名", "员工类别", "身份证号码"}, rows);
+    for (const QString &s : kSheets) {
+        db.execute(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期,"
+                                  " 审批通过, 审批日期, 财务处理) VALUES (?, '01', '202406', '15',"
+                                  " 1, ?, 0)"),
+                   {s, QDateTime(kToday.addDays(-3), QTime(9, 0))});
+        db.execute(QStringLiteral("INSERT INTO 奖金单 (编号, 标题, 制单部门, 日期, 审批日期, 同意,"
+                                  " 退回) VALUES (?, '季度奖', '02', ?, ?, 1, 0)"),
+                   {s, QDateTime(kToday.addDays(-5), QTime()),
+                    QDateTime(kToday.addDays(-3), QTime(9, 0))});
+    }
+    // Salary lines: whole net pay to the card, part to the card, all in cash.
+    rows.clear();
+    for (const QString &s : kSheets) {
+        for (int i = 1; i <= people; ++i) {
+            const int kind = i % 3;
+            rows.push_back({s, staff(i), QStringLiteral("5200.00"), QStringLiteral("4321.50"),
+                            kind == 1 ? QVariant(QStringLiteral("3000.00")) : QVariant(),
+                            kind == 0 ? 1 : 0,
+                            QStringLiteral("6222020000%1").arg(i, 9, 10, QLatin1Char('0'))});
+        }
+    }
+    db.insertRows(
+        QStringLiteral("工资单明细"),
+        {"工资单编号", "员工编号", "应发金额", "实发金额", "入卡金额", "全部入卡", "卡号"}, rows);
+    rows.clear();
+    for (const QString &s : kSheets) {
+        for (int i = 1; i <= people; ++i) {
+            rows.push_back({s, staff(i), QStringLiteral("员工%1").arg(i),
+                            QStringLiteral("P%1").arg(i % 40), QStringLiteral("岗位%1").arg(i % 40),
+                            QStringLiteral("D%1").arg(i % 12), QStringLiteral("部门%1").arg(i % 12),
+                            QStringLiteral("800.50")});
+        }
+    }
+    db.insertRows(
+        QStringLiteral("奖金单详细"),
+        {"奖金单编号", "员工编号", "姓名", "岗位编号", "岗位名称", "部门编号", "部门名称", "金额"},
+        rows);
+    // Stored cards for all but every fifth employee.
+    rows.clear();
+    for (int i = 1; i <= people; ++i) {
+        if (i % 5) {
+            rows.push_back({staff(i), QStringLiteral("工商银行"),
+                            QStringLiteral("6222021000%1").arg(i, 9, 10, QLatin1Char('0'))});
+        }
+    }
+    db.insertRows(QStringLiteral("银行卡设置"), {"员工编号", "银行", "卡号"}, rows);
+    tx.commit();
+    if (db.backend() == Backend::PostgreSQL) {
+        db.execute(QStringLiteral("ANALYZE"));
+    }
+}
+
+class Steps
+{
+public:
+    explicit Steps(const char *name)
+        : m_name(name)
+    {
+        m_total.start();
+        m_step.start();
+    }
+    void done(const QString &what)
+    {
+        std::printf("  %7.3f s  %s\n", m_step.elapsed() / 1000.0, qPrintable(what));
+        m_step.restart();
+    }
+    void total(const QString &flow)
+    {
+        std::printf("%s: %s: %.3f s\n", m_name, qPrintable(flow), m_total.elapsed() / 1000.0);
+    }
+
+private:
+    const char *m_name;
+    QElapsedTimer m_total;
+    QElapsedTimer m_step;
+};
+
+void salary(const char *name, Database &db, int people, const QString &folder)
+{
+    Steps t(name);
+    SalaryPayments payments(db);
+    SalaryLists lists = payments.buildLists(kSheets);
+    FlexGrid card;
+    card.setCols(6);
+    card.setHeadings({QStringLiteral("序"), QStringLiteral("员工编号"), QStringLiteral("姓名"),
+                      QStringLiteral("卡号"), QStringLiteral("金额"), QString()});
+    std::vector<QStringList> cells;
+    cells.reserve(lists.card.size() + 1);
+    for (const CardRow &r : lists.card) {
+        cells.push_back({QString::number(cells.size() + 1), r.employee, r.name, r.card,
+                         r.amountText, QString()});
+    }
+    cells.push_back({QString(), QString(), QString(), QStringLiteral("合计"),
+                     lists.cardTotal().toText(), QString()});
+    card.setDataRows(std::move(cells));
+    FlexGrid cash;
+    cash.setCols(5);
+    cells.clear();
+    for (const CashRow &r : lists.cash) {
+        cells.push_back(
+            {QString::number(cells.size() + 1), r.employee, r.name, r.amountText, QString()});
+    }
+    cash.setDataRows(std::move(cells));
+    t.done(QStringLiteral("lists built: %1 card rows, %2 cash rows")
+               .arg(lists.card.size())
+               .arg(lists.cash.size()));
+
+    const PostedSalaryPayment posted =
+        payments.post(lists, kSheets, QStringLiteral("李丽"), QStringLiteral("02"),
+                      QStringLiteral("CW02"), kToday);
+    t.done(QStringLiteral("posted as %1").arg(posted.number));
+
+    GridExportLayout layout;
+    layout.columns = {0, 1, 2, 3, 4};
+    layout.title = posted.number;
+    layout.today = kToday;
+    exportGridToWorkbook(card, layout, folder + QStringLiteral("/salary.xlsx"),
+                         QStringLiteral("入卡清单"));
+    t.done(QStringLiteral("card list exported to .xlsx"));
+    t.total(QStringLiteral("salary, 3 sheets of %1 staff").arg(people));
+}
+
+void bonus(const char *name, Database &db, const QString &folder)
+{
+    ScriptedPrompter prompter;
+    FixedClock clock(QDateTime(kToday, QTime(10, 0)));
+    RecordingShell shell;
+    const ReportContext report{QStringLiteral("宏远物业管理有限公司"), prompter, clock, shell};
+
+    Steps t(name);
+    BonusPayments payments(db);
+    std::vector<BonusRow> rows = payments.paymentList(kSheets);
+    t.done(QStringLiteral("payment list with stored cards: %1 employees").arg(rows.size()));
+
+    int typed = 0;
+    for (BonusRow &r : rows) {
+        if (r.cardId == 0) {
+            r.bank = QStringLiteral("建设银行");
+            r.card = QStringLiteral("6227%1").arg(r.employee.mid(1), 15, QLatin1Char('0'));
+            ++typed;
+        }
+    }
+    const QString payout = payments.post(rows, kSheets, cardSaveStatements(rows), kToday,
+                                         QStringLiteral("李丽"), QStringLiteral("银行卡"), kToday);
+    t.done(QStringLiteral("payout %1 storing %2 new cards").arg(payout).arg(typed));
+
+    exportBonusList(report, folder + QStringLiteral("/bonus.xlsx"), rows);
+    t.done(QStringLiteral("\"清单\" written"));
+
+    std::vector<BonusRosterLine> lines;
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT d.员工编号, d.姓名, d.岗位编号, d.岗位名称, d.部门编号, d.部门名称,"
+                       " d.金额, e.员工类别, e.身份证号码 FROM 奖金单详细 d"
+                       " LEFT JOIN 员工档案 e ON d.员工编号 = e.工号"
+                       " WHERE d.奖金单编号 IN (SELECT 奖金单编号 FROM 奖金出纳记录详细"
+                       " WHERE 发放编号 = ?)"),
+        {payout});
+    while (q.next()) {
+        lines.push_back({variantToText(q.value(4)) + QLatin1Char(' ') + variantToText(q.value(5)),
+                         variantToText(q.value(2)) + QLatin1Char(' ') + variantToText(q.value(3)),
+                         variantToText(q.value(7)), variantToText(q.value(0)),
+                         variantToText(q.value(1)), Money::fromVariant(q.value(6)),
+                         variantToText(q.value(8))});
+    }
+    exportBonusRoster(report, folder + QStringLiteral("/bonus.xlsx"), lines);
+    t.done(QStringLiteral("roster read and \"详细清单\" of %1 rows written").arg(lines.size()));
+    if (!prompter.texts().isEmpty()) {
+        std::printf("  message: %s\n", qPrintable(prompter.lastText()));
+    }
+    t.total(QStringLiteral("bonus, %1 employees over 3 sheets").arg(rows.size()));
+}
+
+void run(const char *name, Database &db, int people, const QString &folder)
+{
+    seed(db, people);
+    salary(name, db, people, folder);
+    bonus(name, db, folder);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int people = argc > 1 ? std::atoi(argv[1]) : 10000;
+    QString pg =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
+    QTemporaryDir dir;
+    try {
+        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
+                                 dir.filePath(QStringLiteral("bench.db")));
+        run("SQLite", *db, people, dir.path());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "SQLite: %s\n", e.what());
+        return 1;
+    }
+    if (pg.isEmpty()) {
+        std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
+        return 0;
+    }
+    const QString schema =
+        QStringLiteral("payroll_bench_%1").arg(QCoreApplication::applicationPid());
+    auto admin = Database::open(pg);
+    admin->execute(QStringLiteral("CREATE SCHEMA ") + schema);
+    int rc = 0;
+    try {
+        auto db = Database::open(pg + QStringLiteral(";Schema=") + schema);
+        QTemporaryDir pgDir;
+        run("PostgreSQL", *db, people, pgDir.path());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "PostgreSQL: %s\n", e.what());
+        rc = 1;
+    }
+    admin->execute(QStringLiteral("DROP SCHEMA ") + schema + QStringLiteral(" CASCADE"));
+    return rc;
+}
