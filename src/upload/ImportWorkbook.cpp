@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -55,12 +54,41 @@ CellKind kindOf(int gridColumn)
     }
 }
 
-// A text the spreadsheet takes as a number when it is typed in.
+// A text the spreadsheet takes as a number when it is typed in: a sign, digits
+// with a decimal point, an exponent.
 bool isNumberText(const QString &text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    return number.match(text).hasMatch();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
+            ++i;
+        }
+        return i - from;
+    };
+    const auto sign = [&] {
+        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+            ++i;
+        }
+    };
+    sign();
+    qsizetype mantissa = digits();
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        sign();
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == n;
 }
 
 class WorkbookWriter

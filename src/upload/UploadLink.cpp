@@ -143,6 +143,8 @@ void UploadLink::onConnected()
     m_connectTimer.stop();
     m_retryDelay = m_timings.firstRetry;
     m_buffer.clear();
+    // One small message waits for its answer: nothing to gain by batching.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socketStatus = QStringLiteral("%1 连接成功").arg(stateNumber());
     m_connectionStatus = Connected;
     emit statusChanged();

@@ -123,7 +123,12 @@ ImportWorkbookInput sampleInput()
                                {12, QStringLiteral("1")},
                                {16, QStringLiteral("1234.50")},
                                {17, QString()}}),
-                      line(2)};
+                      line(2, {{14, QStringLiteral("-.5")},
+                               {15, QStringLiteral("1.")},
+                               {18, QStringLiteral("1e")},
+                               {19, QStringLiteral(".")},
+                               {20, QStringLiteral("2E3")},
+                               {23, QStringLiteral("+7")}})};
     for (int col = 0; col < 70; ++col) {
         in.voucherWidths << (col >= 68 ? 0 : 550 + col * 110);
     }
@@ -226,6 +231,12 @@ TEST_F(ImportWorkbookTest, VoucherSheetHoldsGridColumnsOneTo67CellByCell)
         {"V2", false, "bool", "General", false},                         // 过账标记 FALSE
         {"AA2", QStringLiteral("SK-2024-001"), "str", "General", false}, // 参考信息
         {"AI2", 102, "int", "General", false},                           // 编码1 "0102"
+        {"N3", -0.5, "float", "General", false},                         // "-.5"
+        {"O3", 1, "int", "General", false},                              // "1."
+        {"R3", QStringLiteral("1e"), "str", "General", false},           // not a number
+        {"S3", QStringLiteral("."), "str", "General", false},            // not a number
+        {"T3", 2000, "int", "General", false},                           // "2E3"
+        {"W3", 7, "int", "General", false},                              // "+7"
         {"BN2", QStringLiteral("2024-01-31"), "str", "@", true},         // 辅助账业务日期
         {"BO2", QJsonValue(), "NoneType", "General", false},             // 到期日
     };
