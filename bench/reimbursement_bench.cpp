@@ -9,6 +9,7 @@
 #include "db/Schema.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/PaymentDesk.h"
+#include "reimbursement/PendingRows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
 
 using namespace fin;
 
@@ -23,18 +25,30 @@ namespace {
 
 const QDate kToday(2024, 6, 15);
 
-long peakRssMb()
+// A figure of /proc/self/status in MB: "VmHWM:" the peak RSS, "VmRSS:" the current.
+long statusMb(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) {
         return -1;
     }
     for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
+        if (line.startsWith(key)) {
             return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
         }
     }
     return -1;
+}
+
+// Hands the seeding's freed memory back and starts the peak afresh, so the
+// figure printed is the fill's own.
+void resetPeakRss()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write("5");
+    }
 }
 
 void seed(Database &db, int forms)
@@ -86,12 +100,7 @@ double fillSeconds(Database &db, qint64 &rows)
     cells.reserve(forms.size());
     int n = 0;
     for (const PendingForm &f : forms) {
-        cells.push_back({QString::number(++n), QString(), QString(), f.voucherNo, f.summary,
-                         f.formDate.toString(QStringLiteral("yyyy-MM-dd")),
-                         f.approvalDate.toString(QStringLiteral("yyyy/MM/dd")), f.amount.toText(),
-                         f.tax.toText(), f.total().toText(), f.department, f.payee, f.bank,
-                         f.cardKind, f.account, QStringLiteral("…"), f.number, f.type,
-                         QString::number(f.id)});
+        cells.push_back(pendingRowCells(PayMethod::Cash, ++n, f));
     }
     grid.setDataRows(std::move(cells));
     rows = static_cast<qint64>(forms.size());
@@ -133,10 +142,12 @@ double legacySeconds(Database &db, const QList<qint64> &ids)
 void run(const char *name, Database &db, int forms)
 {
     seed(db, forms);
+    resetPeakRss();
+    std::printf("%s: RSS before the fill %ld MB\n", name, statusMb("VmRSS:"));
     qint64 rows = 0;
     const double all = fillSeconds(db, rows);
     std::printf("%s: cash list, %lld pending of %d forms x 5 lines: %.3f s (peak RSS %ld MB)\n",
-                name, rows, forms, all, peakRssMb());
+                name, rows, forms, all, statusMb("VmHWM:"));
     // Pay all but 2,000 forms outside the timing, then fill again.
     db.execute(QStringLiteral("UPDATE 报销单表 SET 财务支付确认日期 = ?, 报销支付单编号 = 'old' "
                               "WHERE 报销单ID > 2000"),

@@ -92,13 +92,24 @@ Money Money::fromVariant(const QVariant &value)
 
 QString Money::toText() const
 {
+    // Written digit by digit from the right: long lists format many amounts.
     const Money r = roundedToCents();
-    const qint64 a = r.m_units < 0 ? -r.m_units : r.m_units;
-    const qint64 cents = a / 100;
-    return QStringLiteral("%1%2.%3")
-        .arg(r.m_units < 0 ? QStringLiteral("-") : QString())
-        .arg(cents / 100)
-        .arg(cents % 100, 2, 10, QLatin1Char('0'));
+    qint64 cents = (r.m_units < 0 ? -r.m_units : r.m_units) / 100;
+    char text[32];
+    int i = sizeof text;
+    text[--i] = char('0' + cents % 10);
+    cents /= 10;
+    text[--i] = char('0' + cents % 10);
+    cents /= 10;
+    text[--i] = '.';
+    do {
+        text[--i] = char('0' + cents % 10);
+        cents /= 10;
+    } while (cents > 0);
+    if (r.m_units < 0) {
+        text[--i] = '-';
+    }
+    return QString::fromLatin1(text + i, static_cast<qsizetype>(sizeof text) - i);
 }
 
 QString Money::toPlainText() const

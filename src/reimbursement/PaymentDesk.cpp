@@ -58,6 +58,29 @@ QDateTime storedDateTime(const QVariant &v)
     return variantToDateTime(v);
 }
 
+// Texts that repeat down a long list (type, department, claimant, bank, card)
+// held once and shared by every row.
+class TextPool
+{
+public:
+    QString operator()(const QVariant &v)
+    {
+        QString text = variantToText(v);
+        if (text.isEmpty()) {
+            return text;
+        }
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.constEnd()) {
+            return *it;
+        }
+        m_texts.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
 } // namespace
 
 const PayMethodInfo &payMethodInfo(PayMethod method)
@@ -92,24 +115,27 @@ std::optional<PayMethod> payMethodOfSlipWord(const QString &word)
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
                                           const QDate &cutOff)
 {
-    // Per pending form: its sums and first line through the index on the lines'
-    // form, so the paid forms cost nothing.
-    const QString first =
-        QStringLiteral("(SELECT MIN(m.ID) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)");
+    // Per pending form: its sums through the index on the lines' form (which
+    // holds the amounts, so the lines themselves are not read) and its first
+    // line's 摘要 (an empty text when it has none, NULL when the form has no
+    // line); the paid forms cost nothing.
     QString sql =
         QStringLiteral(
             "SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, f.报销日期, f.审批日期,"
             " d.职能部门名称,"
             " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
             " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
-            " (SELECT fl.摘要 FROM 报销单明细 fl WHERE fl.ID = %1), %1,"
-            " f.报销人, f.发卡银行, f.银行卡种类, f.银行卡号, f.对方单位名称, f.对方银行, "
-            "f.对方帐号"
+            " (SELECT COALESCE(fl.摘要, '') FROM 报销单明细 fl WHERE fl.ID ="
+            " (SELECT MIN(m.ID) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)), %1"
             " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
             " WHERE f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
             " AND f.审批通过 = 1 AND f.出纳退回 = 0"
             " AND (f.报销单类型 IS NULL OR f.报销单类型 <> '分摊自动生成')")
-            .arg(first);
+            .arg(method == PayMethod::Cash
+                     ? QStringLiteral("f.报销人, f.发卡银行, f.银行卡种类, f.银行卡号")
+                 : method == PayMethod::Cheque
+                     ? QStringLiteral("f.对方单位名称")
+                     : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"));
     QVariantList params{payMethodInfo(method).formMethod};
     if (method != PayMethod::Cheque) {
         sql += QStringLiteral(" AND f.报销日期 < ?");
@@ -126,34 +152,30 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     sql += QStringLiteral(" ORDER BY f.报销日期, f.报销单ID");
     QSqlQuery q = db.query(sql, params);
     std::vector<PendingForm> out;
+    TextPool pooled;
     while (q.next()) {
         PendingForm f;
         f.id = q.value(0).toLongLong();
         f.number = variantToText(q.value(1));
-        f.type = variantToText(q.value(2));
+        f.type = pooled(q.value(2));
         f.voucherNo = variantToText(q.value(3));
         f.formDate = storedDateTime(q.value(4));
         f.approvalDate = storedDateTime(q.value(5)).date();
-        f.department = variantToText(q.value(6));
+        f.department = pooled(q.value(6));
         f.amount = Money::fromVariant(q.value(7));
         f.tax = Money::fromVariant(q.value(8));
         f.summary = variantToText(q.value(9));
-        f.hasLines = !q.value(10).isNull();
-        switch (method) {
-        case PayMethod::Cash:
-            f.payee = variantToText(q.value(11));
-            f.bank = variantToText(q.value(12));
-            f.cardKind = variantToText(q.value(13));
-            f.account = variantToText(q.value(14));
-            break;
-        case PayMethod::Cheque:
-            f.payee = variantToText(q.value(15));
-            break;
-        case PayMethod::Online:
-            f.payee = variantToText(q.value(15));
-            f.bank = variantToText(q.value(16));
-            f.account = variantToText(q.value(17));
-            break;
+        f.hasLines = !q.value(9).isNull();
+        // The method's own columns: cash claimant, card bank, kind and number;
+        // cheque payee; online payee, payee bank and account.
+        f.payee = pooled(q.value(10));
+        if (method == PayMethod::Cash) {
+            f.bank = pooled(q.value(11));
+            f.cardKind = pooled(q.value(12));
+            f.account = pooled(q.value(13));
+        } else if (method == PayMethod::Online) {
+            f.bank = pooled(q.value(11));
+            f.account = pooled(q.value(12));
         }
         out.push_back(std::move(f));
     }

@@ -2,6 +2,7 @@
 
 #include "BankFiles.h"
 #include "GridText.h"
+#include "PendingRows.h"
 #include "SlipBrowserWindow.h"
 #include "app/MDIForm1.h"
 #include "app/VoucherHandOff.h"
@@ -34,7 +35,6 @@ namespace {
 
 const QString kTick = QStringLiteral("√");
 const QString kUntick = QStringLiteral("□");
-const QString kView = QStringLiteral("…");
 const QColor kOddRow(208, 248, 255);
 
 struct GridLayout
@@ -75,37 +75,6 @@ int alignmentCode(QChar c)
     return c == QLatin1Char('>')   ? FlexGrid::RightCenter
            : c == QLatin1Char('^') ? FlexGrid::CenterCenter
                                    : FlexGrid::LeftCenter;
-}
-
-// Column 9's text: the cash list with two decimals, the others as a plain number.
-QString totalText(PayMethod m, Money total)
-{
-    return m == PayMethod::Cash ? total.toText() : total.roundedToCents().toPlainText();
-}
-
-QStringList rowCells(PayMethod m, int row, const PendingForm &f)
-{
-    QStringList cells{
-        QString::number(row),
-        m == PayMethod::Cheque ? QString() : kUntick,
-        kUntick,
-        f.voucherNo,
-        f.summary,
-        f.formDate.isValid() ? f.formDate.date().toString(QStringLiteral("yyyy-MM-dd")) : QString(),
-        f.approvalDate.isValid() ? f.approvalDate.toString(QStringLiteral("yyyy/MM/dd"))
-                                 : QString(),
-        f.amount.toText(),
-        f.tax.toText(),
-        totalText(m, f.total()),
-        f.department,
-        f.payee};
-    if (m == PayMethod::Cash) {
-        cells << f.bank << f.cardKind << f.account;
-    } else if (m == PayMethod::Online) {
-        cells << f.bank << f.account;
-    }
-    cells << kView << f.number << f.type << QString::number(f.id);
-    return cells;
 }
 
 QFrame *panel(QWidget *parent, const QString &name)
@@ -405,7 +374,7 @@ void frm报销支付确认::fillList(int i)
         rows.reserve(t.forms.size());
         Money total;
         for (size_t r = 0; r < t.forms.size(); ++r) {
-            rows.push_back(rowCells(t.method, static_cast<int>(r) + 1, t.forms[r]));
+            rows.push_back(pendingRowCells(t.method, static_cast<int>(r) + 1, t.forms[r]));
             total += t.forms[r].total();
         }
         t.grid->setDataRows(std::move(rows));

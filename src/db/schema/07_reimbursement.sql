@@ -58,7 +58,8 @@ CREATE TABLE 报销单明细 (
     金额 MONEY,
     税额 MONEY
 );
-CREATE INDEX ix_报销单明细_报销单 ON 报销单明细 (报销单ID, ID);
+-- Holds the amounts, so a form's sums are read from the index alone.
+CREATE INDEX ix_报销单明细_报销单 ON 报销单明细 (报销单ID, ID, 金额, 税额);
 
 CREATE TABLE 合同付款记录 (
     ID ID_KEY,

@@ -1,0 +1,58 @@
+#include "PendingRows.h"
+
+namespace fin {
+
+namespace {
+
+const QString kUntick = QStringLiteral("□");
+const QString kView = QStringLiteral("…");
+
+// Column 9's text: the cash list with two decimals, the others as a plain number.
+QString totalText(PayMethod m, Money total)
+{
+    return m == PayMethod::Cash ? total.toText() : total.roundedToCents().toPlainText();
+}
+
+// "2024-06-15" or "2024/06/15", written directly (long lists hold many).
+QString dayText(const QDate &day, char separator)
+{
+    if (!day.isValid() || day.year() < 1000 || day.year() > 9999) {
+        return day.isValid() ? day.toString(separator == '-' ? QStringLiteral("yyyy-MM-dd")
+                                                             : QStringLiteral("yyyy/MM/dd"))
+                             : QString();
+    }
+    char text[10];
+    const int y = day.year(), m = day.month(), d = day.day();
+    text[0] = char('0' + y / 1000);
+    text[1] = char('0' + y / 100 % 10);
+    text[2] = char('0' + y / 10 % 10);
+    text[3] = char('0' + y % 10);
+    text[4] = separator;
+    text[5] = char('0' + m / 10);
+    text[6] = char('0' + m % 10);
+    text[7] = separator;
+    text[8] = char('0' + d / 10);
+    text[9] = char('0' + d % 10);
+    return QString::fromLatin1(text, 10);
+}
+
+} // namespace
+
+QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
+{
+    QStringList cells;
+    cells.reserve(19);
+    cells << QString::number(row) << (m == PayMethod::Cheque ? QString() : kUntick) << kUntick
+          << f.voucherNo << f.summary << dayText(f.formDate.date(), '-')
+          << dayText(f.approvalDate, '/') << f.amount.toText() << f.tax.toText()
+          << totalText(m, f.total()) << f.department << f.payee;
+    if (m == PayMethod::Cash) {
+        cells << f.bank << f.cardKind << f.account;
+    } else if (m == PayMethod::Online) {
+        cells << f.bank << f.account;
+    }
+    cells << kView << f.number << f.type << QString::number(f.id);
+    return cells;
+}
+
+} // namespace fin
