@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,6 +106,9 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
     TreeView1 = named(new QTreeWidget(this), QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setMinimumWidth(260);
+    // Long query texts scroll rather than lose their audit result to an ellipsis.
+    TreeView1->header()->setStretchLastSection(false);
+    TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     upper->addWidget(TreeView1, 1);
 
     auto *panel = named(new QGroupBox(QStringLiteral("收入凭证"), this), QStringLiteral("Frame2"));

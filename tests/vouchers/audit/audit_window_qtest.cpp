@@ -453,6 +453,7 @@ private slots:
         auto *window = new frm收入凭证审核(f.session);
         QMdiSubWindow *sub = area->addSubWindow(window);
         QMdiSubWindow *other = area->addSubWindow(new QWidget);
+        main.resize(800, 600);
         main.show();
         sub->show();
         area->setActiveSubWindow(sub);
@@ -466,6 +467,14 @@ private slots:
         QTreeWidgetItem *node = voucherNode(tree, approved);
         QVERIFY(node);
         tree->setCurrentItem(node);
+        // Every node's text, audit result included, fits the tree's column.
+        tree->expandAll();
+        QCoreApplication::processEvents();
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const int needed = tree->visualItemRect(*it).left() +
+                               tree->fontMetrics().horizontalAdvance((*it)->text(0));
+            QVERIFY2(tree->columnWidth(0) >= needed, qPrintable((*it)->text(0)));
+        }
 
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(&main, &activate);
