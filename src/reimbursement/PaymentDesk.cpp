@@ -282,8 +282,8 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
             if (db.execute(guard, {slip.number, confirmed, id}) != 1) {
                 throw FormNoLongerPending(formNumber);
             }
-            const Money amount =
-                Money::fromVariant(values.at(9)) + Money::fromVariant(values.at(10));
+            const Money amount = Money::fromVariant(values.at(9)).roundedToCents() +
+                                 Money::fromVariant(values.at(10)).roundedToCents();
             slip.total += amount;
             const QVariant voucher = textOrNull(variantToText(values.at(2)));
             const QVariant null(QMetaType::fromType<QString>());

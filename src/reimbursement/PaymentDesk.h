@@ -49,7 +49,9 @@ struct PendingForm
     QString account;
     bool hasLines = false;
 
-    Money total() const { return amount + tax; }
+    // 合计金额, what the form is paid: its amount and its tax as the list shows
+    // them, each in whole cents.
+    Money total() const { return amount.roundedToCents() + tax.roundedToCents(); }
 };
 
 // The approved, unpaid, not returned forms of a method (generated allocation

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -128,6 +129,32 @@ void frm报销支付确认::showEvent(QShowEvent *event)
     }
 }
 
+bool frm报销支付确认::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Picture5) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_dragGrab = static_cast<QMouseEvent *>(event)->position().toPoint();
+            m_dragging = true;
+            return true;
+        case QEvent::MouseMove:
+            if (m_dragging) {
+                Picture5->move(Picture5->pos() +
+                               static_cast<QMouseEvent *>(event)->position().toPoint() -
+                               m_dragGrab);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            m_dragging = false;
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void frm报销支付确认::buildControls()
 {
     auto *root = new QVBoxLayout(this);
@@ -229,6 +256,7 @@ void frm报销支付确认::buildControls()
     connect(Command18, &QPushButton::clicked, this, &frm报销支付确认::Command18_Click);
     connect(Command19, &QPushButton::clicked, this, &frm报销支付确认::Command19_Click);
     connect(Command24, &QPushButton::clicked, Picture5, &QWidget::hide);
+    Picture5->installEventFilter(this);
     connect(MSFlexGrid4, &FlexGrid::cellClicked, this, &frm报销支付确认::MSFlexGrid4_Click);
 }
 

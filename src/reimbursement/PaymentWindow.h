@@ -98,6 +98,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Drags the detail pop-up by any place of it that is not a grid or a button.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -115,6 +117,10 @@ private:
     // The form the return panel names (the current row when it opened): its id
     // and number.
     std::pair<qint64, QString> m_returnForm;
+    // The detail pop-up's drag: on while a press on the panel lasts, with the
+    // pressed point in the panel's coordinates.
+    bool m_dragging = false;
+    QPoint m_dragGrab;
 
     QLineEdit *Text10 = nullptr;
     QPushButton *Command11 = nullptr;

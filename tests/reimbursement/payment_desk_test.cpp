@@ -1,7 +1,9 @@
 #include "ReimbursementFixture.h"
+#include "reimbursement/BankFiles.h"
 #include "support/FailingDatabase.h"
 
 #include <QSqlRecord>
+#include <QStringDecoder>
 
 #include <thread>
 
@@ -207,6 +209,46 @@ TEST_P(PaymentDeskTest, PostingPaysPlainContractAndAllocationFormsRowByRow)
         EXPECT_EQ(e.formNumber(), "BX-1");
     }
     EXPECT_EQ(snapshot(), before);
+}
+
+// A form is paid what its list row shows in 合计金额: amount and tax each in
+// cents, so no slip line and no bank file carries a fraction of a cent.
+TEST_P(PaymentDeskTest, FormsArePaidTheirListedTotalInCents)
+{
+    const struct
+    {
+        const char *amount, *tax, *listed, *cents;
+    } cases[] = {{"10", "0.125", "10.13", "1013"},
+                 {"100.004", "6.006", "106.01", "10601"},
+                 {"0.005", "", "0.01", "1"}};
+    QList<qint64> ids;
+    for (const auto &c : cases) {
+        Form f{QString::fromLatin1(c.listed)};
+        f.method = QStringLiteral("银行-网上银行");
+        f.voucher = QStringLiteral("o") + f.number;
+        f.payee = f.number;
+        ids << addForm(f);
+        addLine(ids.back(), QString::fromLatin1(c.amount), QString::fromLatin1(c.tax));
+    }
+    const auto pending = loadPendingForms(db(), PayMethod::Online, {}, kToday);
+    const PostedSlip slip = postPayment(db(), cashier(), PayMethod::Online, ids, kPayTime, kToday);
+    EXPECT_EQ(slip.total.toText(), "116.15");
+    QStringDecoder gbk("GBK");
+    const QString file = gbk.decode(onlineFile(db(), slip.number));
+    const QStringList records = file.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(pending.size(), std::size(cases));
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].listed);
+        EXPECT_EQ(pending[i].total().toPlainText(), cases[i].listed);
+        EXPECT_EQ(
+            Money::fromVariant(
+                db().scalar(QStringLiteral("SELECT 金额 FROM 报销支付确认清单 WHERE 单位 = ?"),
+                            {QString::fromLatin1(cases[i].listed)}))
+                .toPlainText(),
+            cases[i].listed);
+        EXPECT_EQ(records[static_cast<int>(i)].split(QLatin1Char('|')).value(11), cases[i].cents);
+    }
 }
 
 TEST_P(PaymentDeskTest, SlipSerialsRunPerMethodAndYearAndSkipTakenNumbers)

@@ -139,6 +139,20 @@ private slots:
         QCOMPARE(w->detailGrid()->rows(), 3);
         QCOMPARE(w->detailGrid()->textMatrix(2, 1), QStringLiteral("合计"));
         QCOMPARE(w->detailGrid()->textMatrix(2, 7), QStringLiteral("12720.00"));
+
+        // The pop-up is dragged by its caption; a press on its grid does not drag it.
+        QWidget *panel = w->detailPanel();
+        const QPoint at = panel->pos();
+        QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(6, 6));
+        QTest::mouseMove(panel, QPoint(46, 26));
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(46, 26));
+        QCOMPARE(panel->pos(), at + QPoint(40, 20));
+        QTest::mouseMove(panel, QPoint(80, 80));
+        QCOMPARE(panel->pos(), at + QPoint(40, 20));
+        QTest::mousePress(w->detailGrid()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::mouseMove(panel, QPoint(80, 80));
+        QTest::mouseRelease(w->detailGrid()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+        QCOMPARE(panel->pos(), at + QPoint(40, 20));
         delete w;
     }
 };
