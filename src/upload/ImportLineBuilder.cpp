@@ -24,6 +24,7 @@ struct EntryRow
     qint64 lineId = 0;
     QVariant voucherNumber;
     QVariant approvalDate;
+    QDate approved;
     QVariant account;
     QVariant summary;
     Money credit;
@@ -60,7 +61,7 @@ QString firstNullColumn(const EntryRow &r)
 // Fills the cells that a voucher's credit and debit lines share.
 void fillVoucherCells(QStringList &c, const EntryRow &r, const QString &voucherNo)
 {
-    const QDate approved = variantToDate(r.approvalDate);
+    const QDate &approved = r.approved;
     const QString day = approved.toString(QStringLiteral("yyyy-MM-dd"));
     c[ImportCol::Company] = variantToText(r.companyCode);
     c[ImportCol::BusinessDate] = day;
@@ -223,6 +224,7 @@ void ImportLineBuilder::buildDepartment(const QString &departmentCode, UploadLin
             r.lineId = q.value(1).toLongLong();
             r.voucherNumber = q.value(2);
             r.approvalDate = q.value(3);
+            r.approved = dayOf(r.approvalDate);
             r.account = q.value(4);
             r.summary = q.value(5);
             r.credit = Money::fromVariant(q.value(6));

@@ -17,7 +17,7 @@ const QString AccountMapping = QStringLiteral("财务科目第三方软件对照
 
 QString day(const QVariant &v)
 {
-    const QDate d = variantToDate(v);
+    const QDate d = dayOf(v);
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
@@ -267,7 +267,7 @@ void MessageLineBuilder::buildTransferLines(const UploadDepartment &department, 
 
     for (const QVariantList &r : rows) {
         const qint64 voucherId = r[0].toLongLong();
-        const QDate dated = variantToDate(r[3]);
+        const QDate dated = dayOf(r[3]);
         const QDate monthEnd = QDate(dated.year(), dated.month(), 1).addMonths(1).addDays(-1);
         UploadLine &line = lines.append(EntryRole::Debit, {UploadSource::IncomeVoucher, voucherId});
         QStringList &c = line.cells;

@@ -14,6 +14,23 @@ std::optional<QString> readSystemSetting(Database &db, const QString &code)
     return q.value(0).toString();
 }
 
+QDate dayOf(const QVariant &value)
+{
+    if (value.isNull()) {
+        return {};
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.size() >= 10) {
+            const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+            if (day.isValid()) {
+                return day;
+            }
+        }
+    }
+    return variantToDate(value);
+}
+
 std::optional<QDate> parseStartMonth(const QString &value)
 {
     static const QRegularExpression form(QStringLiteral("^(\\d{4})(\\d{2})$"));

@@ -38,6 +38,10 @@ inline const QString BankAccountName = QStringLiteral("银行科目名称");
 // The Value of a SystemSetup row; nullopt when the row is missing or its Value Null.
 std::optional<QString> readSystemSetting(Database &db, const QString &code);
 
+// The day of a date column: ISO texts (SQLite) are read directly, anything else
+// as variantToDate reads it. Invalid for Null.
+QDate dayOf(const QVariant &value);
+
 // "YYYYMM" -> the first day of that month; nullopt for any other text.
 std::optional<QDate> parseStartMonth(const QString &value);
 
