@@ -392,10 +392,8 @@ QFileDevice::Permissions newFilePermissions()
 
 } // namespace
 
-void saveSheetToWorkbook(const QString &path, const Sheet &sheet)
+void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write)
 {
-    checkSheetName(sheet.name());
-    checkLimits(sheet);
     const QFileInfo target(path);
     if (!target.absoluteDir().exists()) {
         throw WorkbookError(QStringLiteral("文件夹不存在：%1").arg(target.absolutePath()));
@@ -409,13 +407,9 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet)
     }
     const QString tempPath = temp.fileName();
     temp.close();
-    if (existing) {
-        patchWorkbookPackage(path, tempPath, sheet);
-    } else {
-        NewWorkbookWriter(tempPath, path).write(sheet);
-    }
-    // The temporary file was made private; the workbook keeps the access it
-    // had, and a new one gets what any new file of the user gets.
+    write(tempPath);
+    // The temporary file was made private; the file keeps the access it had,
+    // and a new one gets what any new file of the user gets.
     QFile::setPermissions(tempPath, existing ? QFile::permissions(target.absoluteFilePath())
                                              : newFilePermissions());
     std::error_code ec;
@@ -426,6 +420,20 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet)
             QStringLiteral("无法保存工作簿文件（文件正被其他程序使用？）：%1").arg(path));
     }
     temp.setAutoRemove(false);
+}
+
+void saveSheetToWorkbook(const QString &path, const Sheet &sheet)
+{
+    checkSheetName(sheet.name());
+    checkLimits(sheet);
+    const bool existing = QFileInfo::exists(path);
+    writeFileInPlace(path, [&](const QString &tempPath) {
+        if (existing) {
+            patchWorkbookPackage(path, tempPath, sheet);
+        } else {
+            NewWorkbookWriter(tempPath, path).write(sheet);
+        }
+    });
 }
 
 } // namespace fin

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -126,6 +127,12 @@ void checkSheetName(const QString &name);
 // place with the access the old file had, so a failure never leaves a
 // half-written file there. Throws WorkbookError.
 void saveSheetToWorkbook(const QString &path, const Sheet &sheet);
+
+// Runs write on a temporary file beside path, then puts that file in path's
+// place (keeping the access an old file had): path shows the old file or the
+// whole new one, never a half-written one. Throws WorkbookError; whatever write
+// throws leaves path untouched.
+void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write);
 
 // "A1" style name of a 0-based cell.
 QString cellName(int row, int col);

@@ -1,0 +1,455 @@
+#include "platform/Prompter.h"
+#include "platform/Workbook.h"
+#include "report/ReportTestSupport.h"
+#include "upload/ImportWorkbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace fin::test {
+namespace {
+
+using upload::ImportWorkbookInput;
+
+// The import layout's headings, grid columns 0 to 69.
+QStringList voucherHeadings()
+{
+    QStringList h = {QStringLiteral("序 "),
+                     QStringLiteral("公司 "),
+                     QStringLiteral("记账日起 "),
+                     QStringLiteral("业务日期 "),
+                     QStringLiteral("会计期间 "),
+                     QStringLiteral("凭证类型 "),
+                     QStringLiteral("凭证号 "),
+                     QStringLiteral("分录号 "),
+                     QStringLiteral("摘要 "),
+                     QStringLiteral("科目代号 "),
+                     QStringLiteral("币种 "),
+                     QStringLiteral("汇率 "),
+                     QStringLiteral("方向 "),
+                     QStringLiteral("原币金额 "),
+                     QStringLiteral("数量 "),
+                     QStringLiteral("单价 "),
+                     QStringLiteral("借方金额 "),
+                     QStringLiteral("贷方金额 "),
+                     QStringLiteral("制单人 "),
+                     QStringLiteral("过账人 "),
+                     QStringLiteral("审核人 "),
+                     QStringLiteral("附件数量 "),
+                     QStringLiteral("过账标记 "),
+                     QStringLiteral("机制凭证模块 "),
+                     QStringLiteral("删除标记 "),
+                     QStringLiteral("凭证序号 "),
+                     QStringLiteral("单位 "),
+                     QStringLiteral("参考信息 "),
+                     QStringLiteral("是否有现金流量 "),
+                     QStringLiteral("现金流量标记 "),
+                     QStringLiteral("业务流量 "),
+                     QStringLiteral("结算方式 "),
+                     QStringLiteral("结算号 "),
+                     QStringLiteral("辅助账摘要 ")};
+    for (int i = 1; i <= 8; ++i) {
+        h << QStringLiteral("核算项目%1 ").arg(i) << QStringLiteral("编码%1 ").arg(i)
+          << QStringLiteral("名称%1 ").arg(i);
+    }
+    h.last() = QStringLiteral("名称8  ");
+    h << QStringLiteral("发票号 ") << QStringLiteral("换票证号 ") << QStringLiteral("客户 ")
+      << QStringLiteral("费用类别 ") << QStringLiteral("收款人 ") << QStringLiteral("物料 ")
+      << QStringLiteral("财务组织 ") << QStringLiteral("供应商 ")
+      << QStringLiteral("辅助账业务日期 ") << QStringLiteral("到期日 ") << QString() << QString();
+    return h;
+}
+
+QStringList cashFlowHeadings()
+{
+    QStringList h = {QStringLiteral("公司 "),         QStringLiteral("记账日期 "),
+                     QStringLiteral("会计期间 "),     QStringLiteral("凭证类型 "),
+                     QStringLiteral("凭证号 "),       QStringLiteral("币种 "),
+                     QStringLiteral("分录号 "),       QStringLiteral("对方分录号 "),
+                     QStringLiteral("主表信息 "),     QStringLiteral("附表信息 "),
+                     QStringLiteral("原币 "),         QStringLiteral("本位币 "),
+                     QStringLiteral("报告币 "),       QStringLiteral("主表金额系数 "),
+                     QStringLiteral("附表金额系数 "), QStringLiteral("性质 ")};
+    for (int i = 1; i <= 8; ++i) {
+        h << QStringLiteral("核算项目%1 ").arg(i) << QStringLiteral("编码%1 ").arg(i)
+          << QStringLiteral("名称%1 ").arg(i);
+    }
+    return h;
+}
+
+// One line of the import layout: the credit line of a voucher, changed where
+// a test needs it.
+QStringList line(int row, std::initializer_list<std::pair<int, QString>> cells = {})
+{
+    QStringList l(70);
+    l[0] = QString::number(row);
+    l[1] = QStringLiteral("01");
+    l[3] = QStringLiteral("2024-01-31");
+    l[4] = QStringLiteral("1");
+    l[5] = QStringLiteral("收");
+    l[6] = QStringLiteral("0001");
+    l[7] = QStringLiteral("1");
+    l[8] = QStringLiteral("翠湖花园收物业费");
+    l[9] = QStringLiteral("5101001");
+    l[10] = QStringLiteral("BB01");
+    l[11] = QStringLiteral("1");
+    l[12] = QStringLiteral("0");
+    l[13] = QStringLiteral("1234.50");
+    l[14] = QStringLiteral("0");
+    l[15] = QStringLiteral("0");
+    l[17] = QStringLiteral("1234.50");
+    l[21] = QStringLiteral("1");
+    l[22] = QStringLiteral("FALSE");
+    l[27] = QStringLiteral("SK-2024-001");
+    l[29] = QStringLiteral("6");
+    l[34] = QStringLiteral("项目核算");
+    l[35] = QStringLiteral("0102");
+    l[66] = QStringLiteral("2024-01-31");
+    l[69] = QStringLiteral("17");
+    for (const auto &[col, text] : cells) {
+        l[col] = text;
+    }
+    return l;
+}
+
+ImportWorkbookInput sampleInput()
+{
+    ImportWorkbookInput in;
+    in.voucherRows = {voucherHeadings(),
+                      line(1, {{7, QStringLiteral("2")},
+                               {12, QStringLiteral("1")},
+                               {16, QStringLiteral("1234.50")},
+                               {17, QString()}}),
+                      line(2, {{14, QStringLiteral("-.5")},
+                               {15, QStringLiteral("1.")},
+                               {18, QStringLiteral("1e")},
+                               {19, QStringLiteral(".")},
+                               {20, QStringLiteral("2E3")},
+                               {23, QStringLiteral("+7")}})};
+    for (int col = 0; col < 70; ++col) {
+        in.voucherWidths << (col >= 68 ? 0 : 550 + col * 110);
+    }
+    in.cashFlowHeadings = cashFlowHeadings();
+    for (int col = 0; col < 40; ++col) {
+        in.cashFlowWidths << 1100 + col * 11;
+    }
+    return in;
+}
+
+// Every written cell of a workbook as openpyxl reads it, with its look, and the
+// sheets' column widths.
+QJsonObject readBack(const QString &path)
+{
+    const char *script = R"PY(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": wb.sheetnames}
+for ws in wb.worksheets:
+    cells = {}
+    for row in ws.iter_rows():
+        for c in row:
+            b = c.border
+            cells[c.coordinate] = {
+                "value": c.value, "type": type(c.value).__name__, "format": c.number_format,
+                "font": c.font.name, "size": c.font.sz, "bold": bool(c.font.b),
+                "fill": (c.fill.fgColor.rgb if c.fill.fill_type == "solid" else None),
+                "borders": [s.style for s in (b.left, b.right, b.top, b.bottom)],
+                "align": c.alignment.horizontal, "quoted": bool(c._style.quotePrefix)}
+    widths = {k: d.width for k, d in ws.column_dimensions.items() if d.width}
+    out[ws.title] = {"cells": cells, "widths": widths, "rows": ws.max_row, "cols": ws.max_column}
+print(json.dumps(out, ensure_ascii=False))
+)PY";
+    QString error;
+    const QString out = runTool(pythonWithOpenpyxl(),
+                                {QStringLiteral("-c"), QString::fromUtf8(script), path}, &error);
+    EXPECT_FALSE(out.isEmpty()) << error.toStdString();
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+class ImportWorkbookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(pythonWithOpenpyxl().isEmpty()) << "python3 with openpyxl is needed";
+        path = dir.filePath(QStringLiteral("凭证.xlsx"));
+    }
+
+    QJsonObject cell(const QJsonObject &book, const QString &sheet, const QString &name)
+    {
+        return book[sheet].toObject()[QStringLiteral("cells")].toObject()[name].toObject();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(ImportWorkbookTest, VoucherSheetHoldsGridColumnsOneTo67CellByCell)
+{
+    upload::writeImportWorkbook(path, sampleInput());
+    const QJsonObject book = readBack(path);
+    ASSERT_EQ(book[QStringLiteral("sheets")].toArray(),
+              QJsonArray({QStringLiteral("凭证"), QStringLiteral("现金流量")}));
+    const QJsonObject sheet = book[QStringLiteral("凭证")].toObject();
+    EXPECT_EQ(sheet[QStringLiteral("rows")].toInt(), 3);
+    EXPECT_EQ(sheet[QStringLiteral("cols")].toInt(), 67); // not 序, not the hidden two
+
+    const QStringList headings = voucherHeadings();
+    for (int col = 1; col <= 67; ++col) {
+        EXPECT_EQ(cell(book, QStringLiteral("凭证"), cellName(0, col - 1))[QStringLiteral("value")]
+                      .toString(),
+                  headings[col])
+            << col;
+    }
+
+    struct Case
+    {
+        const char *cell;
+        QJsonValue value;
+        const char *type;
+        const char *format;
+        bool quoted;
+    };
+    const Case cases[] = {
+        {"A2", 1, "int", "General", false},                              // "01"
+        {"B2", QJsonValue(), "NoneType", "General", false},              // empty
+        {"C2", QStringLiteral("2024-01-31"), "str", "@", true},          // 业务日期
+        {"D2", 1, "int", "General", false},                              // 会计期间
+        {"E2", QStringLiteral("收"), "str", "General", false},           // 凭证类型
+        {"F2", QStringLiteral("0001"), "str", "@", true},                // 凭证号
+        {"G2", 2, "int", "General", false},                              // 分录号
+        {"I2", QStringLiteral("5101001"), "str", "@", true},             // 科目代号
+        {"J2", QStringLiteral("BB01"), "str", "General", false},         // 币种
+        {"M2", 1234.5, "float", "#0.00", false},                         // 原币金额
+        {"P2", 1234.5, "float", "#0.00", false},                         // 借方金额
+        {"Q2", QJsonValue(), "NoneType", "#0.00", false},                // 贷方金额 empty
+        {"P3", QJsonValue(), "NoneType", "#0.00", false},                // 借方金额 empty
+        {"Q3", 1234.5, "float", "#0.00", false},                         // 贷方金额
+        {"V2", false, "bool", "General", false},                         // 过账标记 FALSE
+        {"AA2", QStringLiteral("SK-2024-001"), "str", "General", false}, // 参考信息
+        {"AI2", 102, "int", "General", false},                           // 编码1 "0102"
+        {"N3", -0.5, "float", "General", false},                         // "-.5"
+        {"O3", 1, "int", "General", false},                              // "1."
+        {"R3", QStringLiteral("1e"), "str", "General", false},           // not a number
+        {"S3", QStringLiteral("."), "str", "General", false},            // not a number
+        {"T3", 2000, "int", "General", false},                           // "2E3"
+        {"W3", 7, "int", "General", false},                              // "+7"
+        {"BN2", QStringLiteral("2024-01-31"), "str", "@", true},         // 辅助账业务日期
+        {"BO2", QJsonValue(), "NoneType", "General", false},             // 到期日
+    };
+    for (const Case &c : cases) {
+        const QJsonObject got = cell(book, QStringLiteral("凭证"), QString::fromLatin1(c.cell));
+        EXPECT_EQ(got[QStringLiteral("value")], c.value) << c.cell;
+        EXPECT_EQ(got[QStringLiteral("type")].toString(), QLatin1String(c.type)) << c.cell;
+        EXPECT_EQ(got[QStringLiteral("format")].toString(), QLatin1String(c.format)) << c.cell;
+        EXPECT_EQ(got[QStringLiteral("quoted")].toBool(), c.quoted) << c.cell;
+    }
+}
+
+TEST_F(ImportWorkbookTest, BlockIsBorderedInSmallFontAndHeadingsAreColouredBold)
+{
+    upload::writeImportWorkbook(path, sampleInput());
+    const QJsonObject book = readBack(path);
+    const QJsonArray thin = {QStringLiteral("thin"), QStringLiteral("thin"), QStringLiteral("thin"),
+                             QStringLiteral("thin")};
+    struct Case
+    {
+        const char *sheet;
+        const char *cell;
+        bool bold;
+        bool filled;
+        const char *align; // "" for none
+    };
+    const Case cases[] = {
+        {"凭证", "A1", true, true, "center"},      {"凭证", "BO1", true, true, "center"},
+        {"凭证", "A2", false, false, ""},          {"凭证", "B3", false, false, ""},
+        {"凭证", "C2", false, false, ""},          {"凭证", "G2", false, false, "center"},
+        {"凭证", "K2", false, false, "center"},    {"凭证", "L3", false, false, "center"},
+        {"凭证", "AC2", false, false, "center"},   {"凭证", "M3", false, false, "right"},
+        {"凭证", "P3", false, false, "right"},     {"凭证", "Q2", false, false, "right"},
+        {"凭证", "BO3", false, false, ""},         {"现金流量", "A1", true, true, "center"},
+        {"现金流量", "AN1", true, true, "center"},
+    };
+    for (const Case &c : cases) {
+        const QJsonObject got = cell(book, QString::fromUtf8(c.sheet), QString::fromLatin1(c.cell));
+        const std::string where = std::string(c.sheet) + " " + c.cell;
+        EXPECT_EQ(got[QStringLiteral("font")].toString(), QStringLiteral("微软雅黑")) << where;
+        EXPECT_EQ(got[QStringLiteral("size")].toDouble(), 9) << where;
+        EXPECT_EQ(got[QStringLiteral("borders")].toArray(), thin) << where;
+        EXPECT_EQ(got[QStringLiteral("bold")].toBool(), c.bold) << where;
+        EXPECT_EQ(got[QStringLiteral("fill")].toString(),
+                  c.filled ? QStringLiteral("FFC0C0FF") : QString())
+            << where;
+        EXPECT_EQ(got[QStringLiteral("align")].toString(), QString::fromLatin1(c.align)) << where;
+    }
+}
+
+TEST_F(ImportWorkbookTest, CashFlowSheetIsOneRowOfFortyHeadingsAndWidthsComeFromTwips)
+{
+    const ImportWorkbookInput in = sampleInput();
+    upload::writeImportWorkbook(path, in);
+    const QJsonObject book = readBack(path);
+    const QJsonObject cash = book[QStringLiteral("现金流量")].toObject();
+    EXPECT_EQ(cash[QStringLiteral("rows")].toInt(), 1);
+    EXPECT_EQ(cash[QStringLiteral("cols")].toInt(), 40);
+    for (int col = 0; col < 40; ++col) {
+        EXPECT_EQ(cell(book, QStringLiteral("现金流量"), cellName(0, col))[QStringLiteral("value")]
+                      .toString(),
+                  in.cashFlowHeadings[col]);
+    }
+    EXPECT_EQ(cell(book, QStringLiteral("现金流量"), QStringLiteral("AN1"))[QStringLiteral("value")]
+                  .toString(),
+              QStringLiteral("名称8 "));
+
+    // The spreadsheet stores a width with its cell padding: 0.71 more than
+    // the width set (twips / 110) for the default font.
+    struct Case
+    {
+        const char *sheet;
+        const char *column;
+        double twips;
+    };
+    const Case cases[] = {
+        {"凭证", "A", 550 + 110.0},         {"凭证", "P", 550 + 16 * 110.0},
+        {"凭证", "BO", 550 + 67 * 110.0},   {"现金流量", "A", 1100},
+        {"现金流量", "AN", 1100 + 39 * 11},
+    };
+    for (const Case &c : cases) {
+        const double width = book[QString::fromUtf8(c.sheet)]
+                                 .toObject()[QStringLiteral("widths")]
+                                 .toObject()[QString::fromLatin1(c.column)]
+                                 .toDouble();
+        EXPECT_NEAR(width, c.twips / 110 + 0.71, 0.15) << c.sheet << " " << c.column;
+    }
+}
+
+TEST(ImportWorkbookPath, OnlyTheFileNamesSuffixBecomesXlsx)
+{
+    const struct
+    {
+        const char *chosen;
+        const char *path;
+    } cases[] = {
+        {"/data/凭证数据_20240101_20240131.xls", "/data/凭证数据_20240101_20240131.xlsx"},
+        {"/data/凭证数据.xlsx", "/data/凭证数据.xlsx"},
+        {"/data/v1.2/凭证数据", "/data/v1.2/凭证数据.xlsx"},
+        {"/data/v1.2/a.b.xls", "/data/v1.2/a.b.xlsx"},
+        {"/data/.hidden", "/data/.hidden.xlsx"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(upload::importWorkbookPath(QString::fromUtf8(c.chosen)),
+                  QString::fromUtf8(c.path))
+            << c.chosen;
+    }
+    EXPECT_EQ(upload::proposedImportFileName(QDate(2024, 1, 1), QDate(2024, 1, 31)),
+              QStringLiteral("凭证数据_20240101_20240131"));
+}
+
+// Answers the save dialog with a fixed file and records what it was offered.
+class FixedChooser final : public upload::SaveFileChooser
+{
+public:
+    QString chooseSaveFile(const QString &proposedName, const QString &filter) override
+    {
+        ++calls;
+        proposed = proposedName;
+        offeredFilter = filter;
+        return answer;
+    }
+    QString answer;
+    QString proposed;
+    QString offeredFilter;
+    int calls = 0;
+};
+
+class ImportExportTest : public ImportWorkbookTest
+{
+protected:
+    bool run(const ImportWorkbookInput &in)
+    {
+        return upload::exportImportWorkbook(in, QDate(2024, 1, 1), QDate(2024, 1, 31), chooser,
+                                            prompter);
+    }
+    QByteArray contents(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void plant(const QString &file, const QByteArray &bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    FixedChooser chooser;
+    ScriptedPrompter prompter;
+};
+
+TEST_F(ImportExportTest, HeadingsAloneOrACancelledDialogWriteNothing)
+{
+    ImportWorkbookInput in = sampleInput();
+    in.voucherRows = {voucherHeadings()};
+    EXPECT_FALSE(run(in));
+    EXPECT_EQ(chooser.calls, 0);
+    EXPECT_TRUE(prompter.entries().empty());
+
+    EXPECT_FALSE(run(sampleInput()));
+    EXPECT_EQ(chooser.proposed, QStringLiteral("凭证数据_20240101_20240131"));
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("您取消了导出操作！")});
+    EXPECT_EQ(prompter.entries().back().title, QStringLiteral("系统提示"));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(ImportExportTest, WritesUnderTheXlsxNameAndAsksBeforeReplacingAFileTheDialogDidNotName)
+{
+    chooser.answer = dir.filePath(QStringLiteral("凭证数据.xls"));
+    const QString target = dir.filePath(QStringLiteral("凭证数据.xlsx"));
+    plant(target, "old workbook");
+
+    prompter.answer({false});
+    EXPECT_FALSE(run(sampleInput()));
+    EXPECT_EQ(contents(target), QByteArray("old workbook"));
+    EXPECT_EQ(prompter.entries().front().question, true);
+    EXPECT_TRUE(prompter.entries().front().text.contains(QStringLiteral("已存在")));
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("您取消了导出操作！"));
+
+    prompter.clear();
+    prompter.answer({true});
+    EXPECT_TRUE(run(sampleInput()));
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("凭证数据导出成功!"));
+    EXPECT_EQ(readBack(target)[QStringLiteral("sheets")].toArray().size(), 2);
+    EXPECT_FALSE(QFile::exists(chooser.answer));
+
+    // The dialog itself asked about an .xlsx name: no second question.
+    chooser.answer = target;
+    prompter.clear();
+    EXPECT_TRUE(run(sampleInput()));
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("凭证数据导出成功!")});
+}
+
+TEST_F(ImportExportTest, AFailedWriteLeavesTheOldFileWholeAndSaysWhy)
+{
+    chooser.answer = dir.filePath(QStringLiteral("凭证数据.xlsx"));
+    plant(chooser.answer, "old workbook");
+    ImportWorkbookInput in = sampleInput();
+    for (int r = 3; r < 2000; ++r) {
+        in.voucherRows << line(r);
+    }
+    in.voucherRows << line(2000, {{8, QString(40000, QLatin1Char('x'))}}); // over a cell's limit
+    EXPECT_FALSE(run(in));
+    EXPECT_EQ(contents(chooser.answer), QByteArray("old workbook"));
+    EXPECT_TRUE(prompter.lastText().startsWith(QStringLiteral("凭证数据导出失败！")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    prompter.clear();
+    chooser.answer = dir.filePath(QStringLiteral("无此文件夹/凭证数据.xlsx"));
+    EXPECT_FALSE(run(sampleInput()));
+    EXPECT_TRUE(prompter.lastText().startsWith(QStringLiteral("凭证数据导出失败！")));
+}
+
+} // namespace
+} // namespace fin::test
