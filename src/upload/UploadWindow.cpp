@@ -1,7 +1,9 @@
 #include "upload/UploadWindow.h"
 
 #include "upload/ImportLineBuilder.h"
+#include "upload/ImportWorkbook.h"
 #include "upload/MessageLineBuilder.h"
+#include "upload/UploadLink.h"
 #include "upload/UploadSettings.h"
 
 #include "app/WindowUtils.h"
@@ -11,14 +13,20 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -79,6 +87,32 @@ void setGridLayout(FlexGrid &grid, const QStringList &headings)
         grid.setColAlignment(c, FlexGrid::LeftCenter);
         grid.setColWidth(c, fm.horizontalAdvance(headings[c]) * FlexGrid::TwipsPerPixel + 90);
     }
+}
+
+// The message lines as the link sends and marks them.
+QList<upload::UploadLine> linkLines(const UploadLines &lines)
+{
+    QList<upload::UploadLine> out;
+    out.reserve(lines.size());
+    for (const UploadLine &line : lines.lines()) {
+        upload::UploadLine l;
+        l.cells = line.cells;
+        l.source.table = line.source.table == UploadSource::ReimbursementForm
+                             ? upload::SourceTable::ReimbursementForm
+                             : upload::SourceTable::IncomeVoucher;
+        l.source.id = line.source.id;
+        out.append(l);
+    }
+    return out;
+}
+
+QList<int> widths(const FlexGrid &grid)
+{
+    QList<int> out;
+    for (int c = 0; c < grid.cols(); ++c) {
+        out << grid.colWidth(c);
+    }
+    return out;
 }
 
 } // namespace
@@ -197,10 +231,7 @@ frm财务凭证上传::frm财务凭证上传(Session &session, QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(m_exit);
 
-    // The upload panel, hidden until 上传 opens it.
-    m_uploadPanel = panel(this, "Picture5");
-    m_uploadPanel->setFrameShape(QFrame::Panel);
-    m_uploadPanel->hide();
+    buildUploadPanel();
 
     auto *right = new QVBoxLayout;
     right->addWidget(listPanel, 1);
@@ -248,6 +279,95 @@ frm财务凭证上传::frm财务凭证上传(Session &session, QWidget *parent)
 }
 
 frm财务凭证上传::~frm财务凭证上传() = default;
+
+// The upload panel, hidden until 上传 opens it; the mouse drags it.
+void frm财务凭证上传::buildUploadPanel()
+{
+    m_uploadPanel = panel(this, "Picture5");
+    m_uploadPanel->setFrameShape(QFrame::Panel);
+    m_uploadPanel->setFrameShadow(QFrame::Raised);
+    m_uploadPanel->setAutoFillBackground(true);
+    auto *grid = new QGridLayout(m_uploadPanel);
+    auto caption = [this](const QString &text, int index) {
+        auto *l = new QLabel(text, m_uploadPanel);
+        l->setObjectName(QStringLiteral("Label2_%1").arg(index));
+        return l;
+    };
+    auto field = [this](const char *name, bool readOnly) {
+        auto *e = new QLineEdit(m_uploadPanel);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    auto *closeIcon = new QToolButton(m_uploadPanel);
+    closeIcon->setObjectName(QStringLiteral("Image1_0"));
+    closeIcon->setText(QStringLiteral("×"));
+    grid->addWidget(caption(QStringLiteral("凭证上传接口通讯状态"), 0), 0, 0, 1, 2);
+    grid->addWidget(closeIcon, 0, 2, Qt::AlignRight);
+    m_address = field("Text1_0", false);
+    m_connect = new QPushButton(QStringLiteral("连接"), m_uploadPanel);
+    m_connect->setObjectName(QStringLiteral("Command6"));
+    grid->addWidget(caption(QStringLiteral("接口程序IP地址"), 1), 1, 0);
+    grid->addWidget(m_address, 1, 1);
+    grid->addWidget(m_connect, 1, 2);
+    m_socketState = field("Text1_1", true);
+    grid->addWidget(caption(QStringLiteral("接口程序通讯状态"), 2), 2, 0);
+    grid->addWidget(m_socketState, 2, 1, 1, 2);
+    m_connectionState = field("Text1_2", true);
+    grid->addWidget(caption(QStringLiteral("接口程序连接状态"), 3), 3, 0);
+    grid->addWidget(m_connectionState, 3, 1, 1, 2);
+    auto *frame = new QGroupBox(QStringLiteral("上传状态"), m_uploadPanel);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto *frameGrid = new QGridLayout(frame);
+    m_uploadProgress = field("Text2_0", true);
+    m_uploadResult = field("Text2_1", true);
+    frameGrid->addWidget(caption(QStringLiteral("上传过程"), 4), 0, 0);
+    frameGrid->addWidget(m_uploadProgress, 0, 1);
+    frameGrid->addWidget(caption(QStringLiteral("上传结果"), 5), 1, 0);
+    frameGrid->addWidget(m_uploadResult, 1, 1);
+    grid->addWidget(frame, 4, 0, 1, 3);
+    m_awaiting = new QLabel(QStringLiteral("请等待接口回传凭证保存结果......"), m_uploadPanel);
+    m_awaiting->setObjectName(QStringLiteral("Label3"));
+    m_awaiting->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    m_awaiting->hide();
+    grid->addWidget(m_awaiting, 5, 0, 1, 3);
+    m_start = new QPushButton(QStringLiteral("开始上传"), m_uploadPanel);
+    m_start->setObjectName(QStringLiteral("Command5"));
+    m_closePanel = new QPushButton(QStringLiteral("关闭"), m_uploadPanel);
+    m_closePanel->setObjectName(QStringLiteral("Command4"));
+    grid->addWidget(m_start, 6, 1, Qt::AlignRight);
+    grid->addWidget(m_closePanel, 6, 2);
+    m_uploadPanel->adjustSize();
+    m_uploadPanel->installEventFilter(this);
+    m_uploadPanel->hide();
+
+    connect(m_connect, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(m_start, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(m_closePanel, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(closeIcon, &QToolButton::clicked, this, [this] { Command4_Click(); });
+}
+
+bool frm财务凭证上传::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_uploadPanel) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressPoint = static_cast<QMouseEvent *>(event)->position().toPoint();
+            m_dragging = true;
+        } else if (event->type() == QEvent::MouseMove && m_dragging) {
+            m_uploadPanel->move(m_uploadPanel->pos() +
+                                static_cast<QMouseEvent *>(event)->position().toPoint() -
+                                m_pressPoint);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_dragging = false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frm财务凭证上传::setSaveFileChooser(std::unique_ptr<upload::SaveFileChooser> chooser)
+{
+    m_chooser = std::move(chooser);
+}
 
 void frm财务凭证上传::Form_Load()
 {
@@ -364,10 +484,13 @@ void frm财务凭证上传::Command1_Click()
     QApplication::processEvents();
     m_lines = UploadLines(UploadLayout::Import);
     showLines();
-    guarded(m_session.prompter(), [this] {
-        listIncomeVoucherLines(m_session.db(), m_session.prompter(), m_voucherStartMonth,
-                               m_from->date(), m_to->date(), tickedCodes(), m_lines);
-    });
+    // A failing statement leaves no part of a list behind.
+    if (!guarded(m_session.prompter(), [this] {
+            listIncomeVoucherLines(m_session.db(), m_session.prompter(), m_voucherStartMonth,
+                                   m_from->date(), m_to->date(), tickedCodes(), m_lines);
+        })) {
+        m_lines.clear();
+    }
     showLines();
     m_count->setText(QStringLiteral("凭证明细数据共【%1】条").arg(m_lines.size()));
     m_wait->hide();
@@ -383,10 +506,12 @@ void frm财务凭证上传::ListMessageLines()
         departments.push_back(
             {text.section(QLatin1Char(' '), 0, 0), text.section(QLatin1Char(' '), 1)});
     }
-    guarded(m_session.prompter(), [&] {
-        listMessageLines(m_session.db(), m_session.prompter(), m_voucherStartMonth,
-                         m_formStartMonth, m_check2->isChecked(), departments, m_lines);
-    });
+    if (!guarded(m_session.prompter(), [&] {
+            listMessageLines(m_session.db(), m_session.prompter(), m_voucherStartMonth,
+                             m_formStartMonth, m_check2->isChecked(), departments, m_lines);
+        })) {
+        m_lines.clear();
+    }
     m_unmapped = m_lines.anyUnmapped();
     showLines();
     m_count->setText(QStringLiteral("凭证明细数据共【%1】条").arg(m_lines.size()));
@@ -450,9 +575,82 @@ void frm财务凭证上传::Command2_Click()
 
 void frm财务凭证上传::Command3_Click()
 {
-    m_uploadPanel->show();
-    m_uploadPanel->raise();
-    m_buttonBar->setEnabled(false);
+    // The link sends lines of the message layout only.
+    if (m_lines.isEmpty() || m_lines.layout() != UploadLayout::Message) {
+        return;
+    }
+    Prompter &prompter = m_session.prompter();
+    prompter.warning(QStringLiteral("请确保第三方财务软件所需会计科目已建立科目对照表！"), Title);
+    if (m_unmapped) {
+        prompter.info(QStringLiteral("上传凭证列表中存在\r\n无第三方对应科目的凭证数据\r\n"
+                                     "请去设置第三方软件对应科目! "),
+                      Title);
+        return;
+    }
+    guarded(prompter, [&] {
+        QSqlQuery row =
+            m_session.db().query(QStringLiteral("SELECT Value FROM SystemSetup WHERE Code = ?"),
+                                 {UploadSetting::InterfaceAddress});
+        if (!row.next()) {
+            prompter.info(QStringLiteral("第三方财务软件接口地址没有设置,请先设置接口IP地址!"),
+                          QStringLiteral("系统提示:"));
+            return;
+        }
+        if (!m_link) {
+            m_link = std::make_unique<upload::UploadLink>(
+                m_session.db(), prompter, m_session.clock(), m_session.login().UserCode);
+            connect(m_link.get(), &upload::UploadLink::statusChanged, this,
+                    [this] { showLinkStatus(); });
+            connect(m_link.get(), &upload::UploadLink::linesMarked, this, [this] {
+                m_lines.clear();
+                showLines();
+                m_count->setText(QStringLiteral("凭证明细数据共【0】条"));
+            });
+        }
+        m_address->setText(variantToText(row.value(0)));
+        m_uploadPanel->adjustSize();
+        m_uploadPanel->move((width() - m_uploadPanel->width()) / 2,
+                            (height() - m_uploadPanel->height()) / 2);
+        m_uploadPanel->show();
+        m_uploadPanel->raise();
+        m_socketState->clear();
+        m_connectionState->clear();
+        m_uploadResult->clear();
+        m_uploadProgress->setText(QStringLiteral("等待上传"));
+        m_start->setEnabled(true);
+        m_closePanel->setEnabled(true);
+        m_buttonBar->setEnabled(false);
+    });
+}
+
+void frm财务凭证上传::showLinkStatus()
+{
+    m_socketState->setText(m_link->socketStatus());
+    m_connectionState->setText(m_link->connectionStatus());
+    m_uploadProgress->setText(m_link->progressText());
+    m_uploadResult->setText(m_link->resultText());
+    m_start->setEnabled(m_link->canStart());
+    m_closePanel->setEnabled(m_link->canClose());
+    m_awaiting->setVisible(m_link->awaitingResult());
+}
+
+void frm财务凭证上传::Command6_Click()
+{
+    m_link->connectTo(m_address->text());
+}
+
+void frm财务凭证上传::Command5_Click()
+{
+    m_link->startUpload(linkLines(m_lines));
+}
+
+void frm财务凭证上传::Command4_Click()
+{
+    if (m_link) {
+        m_link->close();
+    }
+    m_uploadPanel->hide();
+    m_buttonBar->setEnabled(true);
 }
 
 void frm财务凭证上传::Command7_Click()
@@ -460,7 +658,28 @@ void frm财务凭证上传::Command7_Click()
     if (m_lines.isEmpty() || m_lines.layout() != UploadLayout::Import) {
         return;
     }
-    m_session.prompter().info(QStringLiteral("导出功能尚未接通。"), Title);
+    upload::ImportWorkbookInput input;
+    input.voucherRows = m_lines.rows();
+    input.voucherWidths = widths(*m_grid);
+    input.cashFlowHeadings = cashFlowHeadings();
+    input.cashFlowWidths = widths(*m_cashFlow);
+    if (!m_chooser) {
+        m_chooser = std::make_unique<upload::QtSaveFileChooser>(this);
+    }
+    for (QPushButton *b : {m_list, m_exit, m_export}) {
+        b->hide();
+    }
+    m_progress->setRange(0, m_lines.size() + 1);
+    m_progress->show();
+    guarded(m_session.prompter(), [&] {
+        upload::exportImportWorkbook(input, m_from->date(), m_to->date(), *m_chooser,
+                                     m_session.prompter(),
+                                     [this](int row, int) { m_progress->setValue(row); });
+    });
+    m_progress->hide();
+    for (QPushButton *b : {m_list, m_exit, m_export}) {
+        b->show();
+    }
 }
 
 void registerUploadWindows(WindowRegistry &registry)

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QDateEdit;
 class QFrame;
+class QLineEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -20,6 +21,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace fin {
+
+namespace upload {
+class SaveFileChooser;
+class UploadLink;
+} // namespace upload
 
 class FlexGrid;
 class LineColourDelegate;
@@ -41,6 +47,9 @@ public:
     void Command1_Click(); // 凭证列表
     void Command2_Click(); // 退出
     void Command3_Click(); // 上传: opens the upload panel
+    void Command4_Click(); // 关闭 (the upload panel)
+    void Command5_Click(); // 开始上传
+    void Command6_Click(); // 连接
     void Command7_Click(); // 导出Excel
     void MSFlexGrid1_Click();
 
@@ -54,13 +63,21 @@ public:
     const UploadLines &lines() const { return m_lines; }
     FlexGrid *grid() const { return m_grid; }
     QTreeWidget *tree() const { return m_tree; }
+    QFrame *uploadPanel() const { return m_uploadPanel; }
+    // The link of the upload panel, made when the panel is first opened.
+    upload::UploadLink *link() const { return m_link.get(); }
+    // The save dialog of the export (tests put a scripted one in).
+    void setSaveFileChooser(std::unique_ptr<upload::SaveFileChooser> chooser);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void LoadDepartments();
     void showLines();
+    void showLinkStatus();
+    void buildUploadPanel();
     QStringList tickedCodes() const;
 
     Session &m_session;
@@ -90,6 +107,21 @@ private:
     QPushButton *m_upload = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_exit = nullptr;
+
+    // The upload panel.
+    QLineEdit *m_address = nullptr;
+    QLineEdit *m_socketState = nullptr;
+    QLineEdit *m_connectionState = nullptr;
+    QLineEdit *m_uploadProgress = nullptr;
+    QLineEdit *m_uploadResult = nullptr;
+    QLabel *m_awaiting = nullptr;
+    QPushButton *m_connect = nullptr;
+    QPushButton *m_start = nullptr;
+    QPushButton *m_closePanel = nullptr;
+    std::unique_ptr<upload::UploadLink> m_link;
+    std::unique_ptr<upload::SaveFileChooser> m_chooser;
+    QPoint m_pressPoint;
+    bool m_dragging = false;
 };
 
 void registerUploadWindows(WindowRegistry &registry);

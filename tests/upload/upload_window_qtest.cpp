@@ -1,13 +1,20 @@
 #include "db/Schema.h"
 #include "platform/FlexGrid.h"
 #include "support/TestSession.h"
+#include "upload/ImportWorkbook.h"
 #include "upload/UploadLines.h"
+#include "upload/UploadLink.h"
 #include "upload/UploadWindow.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -40,6 +47,21 @@ struct Desk : test::TestSession
     ~Desk() { session.setDatabase(nullptr, {}); }
 
     QTemporaryDir dir;
+};
+
+// The save dialog, answered with a file in the test's folder.
+struct ChosenFile : upload::SaveFileChooser
+{
+    explicit ChosenFile(QString path)
+        : path(std::move(path))
+    {}
+    QString chooseSaveFile(const QString &proposed, const QString &) override
+    {
+        proposedName = proposed;
+        return path;
+    }
+    QString path;
+    QString proposedName;
 };
 
 QPushButton *button(QWidget &w, int i)
@@ -123,8 +145,87 @@ private slots:
         QCOMPARE(grid->colWidth(ImportCol::SourceId), 0);
         QVERIFY(d.prompter.entries().empty());
 
+        // 导出Excel: the proposed name carries the range; the workbook is written
+        // under the .xlsx name.
+        auto chooser = std::make_unique<ChosenFile>(d.dir.filePath(QStringLiteral("凭证.xls")));
+        ChosenFile *chosen = chooser.get();
+        w->setSaveFileChooser(std::move(chooser));
+        button(*w, 7)->click();
+        QCOMPARE(chosen->proposedName, QStringLiteral("凭证数据_20260515_20260615"));
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("凭证数据导出成功!"));
+        QVERIFY(QFileInfo(d.dir.filePath(QStringLiteral("凭证.xlsx"))).size() > 0);
+        QVERIFY(button(*w, 1)->isVisible());
+
         button(*w, 2)->click();
         QVERIFY(w.isNull() || !w->isVisible());
+        delete w.data();
+    }
+
+    // The message-layout list of a transfer voucher goes through the upload
+    // panel to a loopback peer that saves it; the voucher is then marked.
+    void uploadsMessageLinesThroughThePanel()
+    {
+        Desk d;
+        Database &db = d.session.db();
+        const qint64 id = db.insert(
+            QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 凭证日期, 转帐, 审批同意)"
+                           " VALUES ('ZZ-1', '11', ?, 1, 1)"),
+            {QDate(2026, 6, 2)}, QStringLiteral("ID"));
+        db.execute(QStringLiteral("INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 借方金额,"
+                                  " 贷方金额) VALUES (?, '转入', '6602.01', 12.5, 0)"),
+                   {id});
+        db.execute(QStringLiteral("UPDATE SystemSetup SET Value = '127.0.0.1' WHERE Code = ?"),
+                   {QStringLiteral("财务凭证接口IP")});
+        QTcpServer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+
+        QPointer<frm财务凭证上传> w = new frm财务凭证上传(d.session, nullptr);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        node(w->tree(), QStringLiteral("11"))->setCheckState(0, Qt::Checked);
+        w->ListMessageLines();
+        const int lineCount = w->lines().size();
+        QVERIFY(lineCount >= 1);
+        const QStringList &last = w->lines().lines().last().cells;
+        QCOMPARE(last[MessageCol::VoucherNumber], QStringLiteral("ZZ-1"));
+        QCOMPARE(last[MessageCol::VoucherDate], QStringLiteral("2026-06-30"));
+
+        w->Command3_Click();
+        QVERIFY(w->uploadPanel()->isVisible());
+        QVERIFY(!button(*w, 1)->isEnabled());
+        QVERIFY(w->link());
+        w->link()->setPort(peer.serverPort());
+        button(*w, 6)->click();
+        QVERIFY(peer.waitForNewConnection(5000));
+        QTcpSocket *socket = peer.nextPendingConnection();
+        auto *state = w->findChild<QLineEdit *>(QStringLiteral("Text1_2"));
+        QTRY_COMPARE(state->text(), QStringLiteral("凭证接口连接成功!"));
+
+        QStringEncoder gbk("GBK");
+        d.prompter.answer({true});
+        button(*w, 5)->click();
+        // Every line is answered as received, the closing check as saved.
+        int dataMessages = 0;
+        for (;;) {
+            QTRY_VERIFY(socket->bytesAvailable() > 0);
+            const QByteArray message = socket->readAll();
+            if (message.startsWith("CHKJD")) {
+                socket->write(gbk(QStringLiteral("已保存")));
+                break;
+            }
+            QVERIFY(message.startsWith("DATA\x16" + QByteArray::number(++dataMessages) + "\x15"));
+            socket->write(gbk(QStringLiteral("已接收")));
+        }
+        QCOMPARE(dataMessages, lineCount);
+        QTRY_VERIFY(w->lines().isEmpty());
+        QVERIFY(!db.scalar(QStringLiteral("SELECT 上传日期 FROM 收入凭证 WHERE ID = ?"), {id})
+                     .isNull());
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT 上传人 FROM 收入凭证 WHERE ID = ?"), {id}).toString(),
+            QStringLiteral("1003"));
+        button(*w, 4)->click();
+        QVERIFY(!w->uploadPanel()->isVisible());
+        QVERIFY(button(*w, 1)->isEnabled());
         delete w.data();
     }
 
