@@ -19,6 +19,7 @@
 #include "receipts/writeoff/WriteOffWindows.h"
 #include "reimbursement/DemoAttachments.h"
 #include "reimbursement/PaymentWindow.h"
+#include "upload/UploadWindow.h"
 #include "vouchers/audit/AuditWindows.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
@@ -103,6 +104,7 @@ int main(int argc, char **argv)
     fin::registerVoucherWindows(registry);
     fin::registerVoucherAuditWindows(registry);
     fin::registerReceiptQueryWindows(registry);
+    fin::registerUploadWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
         fin::frmLogin login(session);

@@ -1,0 +1,181 @@
+// Voucher upload listing: 2,000 approved income vouchers of 5 lines each in five
+// offices, listed in the import layout (lines, second dimension, debit lines
+// first) with the dimension tables read once, against the same list with two
+// dimension look-ups per credit line and one per debit line on the server.
+//
+//   upload_bench [VOUCHERS] [POSTGRES-CONNECTION]
+// PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
+
+#include "db/Schema.h"
+#include "platform/Prompter.h"
+#include "upload/ImportLineBuilder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace fin;
+
+namespace {
+
+const QDate kFrom(2024, 3, 1);
+const QDate kTo(2024, 3, 31);
+const QStringList kDepartments = {"11", "12", "13", "14", "15"};
+
+void seed(Database &db, int vouchers)
+{
+    createSchema(db);
+    Transaction tx(db);
+    for (int d = 0; d < kDepartments.size(); ++d) {
+        const QString code = kDepartments[d];
+        db.execute(QStringLiteral("INSERT INTO 财务部门第三方软件对照表 (MIS部门代号, 对应部门代号,"
+                                  " 对应部门名称, 对应公司代码) VALUES (?, ?, ?, ?)"),
+                   {code, QStringLiteral("D") + code, QStringLiteral("管理处") + code,
+                    QStringLiteral("C0%1").arg(d)});
+        db.execute(QStringLiteral("INSERT INTO 设置管理处 (对应部门代号) VALUES (?)"), {code});
+        db.execute(
+            QStringLiteral("INSERT INTO 财务部门对应第三方核算项目2详细 (核算项目2, 编码2,"
+                           " 名称2, 对应公司代码, 方向) VALUES ('结算', 'J1', '现金', ?, '借方')"),
+            {QStringLiteral("C0%1").arg(d)});
+        for (int v = 0; v < 40; ++v) {
+            db.execute(
+                QStringLiteral("INSERT INTO 财务部门对应第三方核算项目2详细 (核算项目2, 编码2,"
+                               " 名称2, 对应公司代码, 方向) VALUES ('收费项目', ?, ?, ?, '贷方')"),
+                {QStringLiteral("S%1").arg(v), QStringLiteral("项目%1费").arg(v),
+                 QStringLiteral("C0%1").arg(d)});
+        }
+    }
+    db.execute(
+        QStringLiteral("INSERT INTO 财务部门对应第三方核算项目 (核算项目2) VALUES ('收费项目')"));
+    db.execute(
+        QStringLiteral("INSERT INTO 财务部门对应第三方核算项目 (核算项目2) VALUES ('结算')"));
+    db.execute(
+        QStringLiteral("INSERT INTO 财务部门对应第三方收款类型 (收款方式, 对应凭证类型, 借方科目)"
+                       " VALUES ('现金', '收', '1001')"));
+    std::vector<QVariantList> rows;
+    std::vector<QVariantList> lines;
+    for (int i = 1; i <= vouchers; ++i) {
+        const QDateTime submitted(kFrom.addDays(i % 30), QTime(9, 0).addSecs(i));
+        rows.push_back({i, QStringLiteral("SK-%1").arg(i), kDepartments[i % kDepartments.size()],
+                        submitted.date(), QStringLiteral("现金"), 0, submitted,
+                        submitted.date().addDays(1), 1});
+        for (int k = 0; k < 5; ++k) {
+            lines.push_back({i, QStringLiteral("项目%1费").arg((i + k) % 50),
+                             QStringLiteral("6001"), QStringLiteral("%1.25").arg(10 + k)});
+        }
+    }
+    db.insertRows(QStringLiteral("收入凭证"),
+                  {"ID", "凭证编号", "收款部门编号", "凭证日期", "收款方式", "转帐", "交审日期",
+                   "审批日期", "审批同意"},
+                  rows);
+    db.insertRows(QStringLiteral("收入凭证明细"), {"凭证ID", "摘要", "科目代号", "贷方金额"},
+                  lines);
+    tx.commit();
+    if (db.backend() == Backend::PostgreSQL) {
+        db.execute(QStringLiteral("ANALYZE"));
+    }
+}
+
+// The look-ups of the legacy shape: for a credit line the class list and the
+// value search, for a debit line the debit-side value, each a statement.
+void lookUpPerLine(Database &db, const UploadLines &lines)
+{
+    const QString contains = db.dialect().position(QStringLiteral("名称2"), QStringLiteral("?"));
+    for (const UploadLine &line : lines.lines()) {
+        const QString company = line.cells[ImportCol::Company];
+        if (line.role == EntryRole::Credit) {
+            QStringList classes;
+            QSqlQuery c =
+                db.query(QStringLiteral("SELECT DISTINCT 核算项目2 FROM 财务部门对应第三方核算项目"
+                                        " WHERE 核算项目2 IS NOT NULL"));
+            QVariantList params;
+            while (c.next()) {
+                params << c.value(0);
+            }
+            params << line.cells[ImportCol::Summary] << company;
+            QSqlQuery v =
+                db.query(QStringLiteral("SELECT 核算项目2, 编码2, 名称2 FROM"
+                                        " 财务部门对应第三方核算项目2详细 WHERE 核算项目2 IN (%1)"
+                                        " AND %2 > 0 AND 对应公司代码 = ?")
+                             .arg(placeholderList(params.size() - 2), contains),
+                         params);
+            v.next();
+        } else {
+            QSqlQuery v =
+                db.query(QStringLiteral("SELECT 核算项目2, 编码2, 名称2 FROM"
+                                        " 财务部门对应第三方核算项目2详细 WHERE 方向 = '借方'"
+                                        " AND 对应公司代码 = ? AND 名称2 = ?"),
+                         {company, QStringLiteral("现金")});
+            v.next();
+        }
+    }
+}
+
+void run(const char *backend, Database &db, int vouchers)
+{
+    QElapsedTimer t;
+    t.start();
+    seed(db, vouchers);
+    std::printf("%s: %d vouchers, %d lines seeded in %.2f s\n", backend, vouchers, vouchers * 5,
+                t.elapsed() / 1000.0);
+
+    ScriptedPrompter prompter;
+    UploadLines lines;
+    t.restart();
+    listIncomeVoucherLines(db, prompter, QStringLiteral("202401"), kFrom, kTo, kDepartments, lines);
+    const double ours = t.elapsed() / 1000.0;
+    std::printf("%s: list of %d lines (builder, dimensions read once, reorder): %.3f s\n", backend,
+                lines.size(), ours);
+
+    t.restart();
+    UploadLines again;
+    ImportLineBuilder builder(db);
+    builder.prepare(QStringLiteral("202401"), kFrom, kTo);
+    for (const QString &code : kDepartments) {
+        builder.buildDepartment(code, again);
+    }
+    lookUpPerLine(db, again);
+    moveDebitEntriesFirst(again);
+    std::printf("%s: the same list with two look-ups per credit line and one per debit line: "
+                "%.3f s\n",
+                backend, t.elapsed() / 1000.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int vouchers = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const QString pg =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
+    try {
+        QTemporaryDir dir;
+        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
+                                 dir.filePath(QStringLiteral("bench.db")));
+        run("SQLite", *db, vouchers);
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "SQLite: %s\n", qPrintable(e.text()));
+        return 1;
+    }
+    if (pg.isEmpty()) {
+        std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
+        return 0;
+    }
+    const QString schema =
+        QStringLiteral("upload_bench_%1").arg(QCoreApplication::applicationPid());
+    auto admin = Database::open(pg);
+    admin->execute(QStringLiteral("CREATE SCHEMA ") + schema);
+    try {
+        auto db = Database::open(pg + QStringLiteral(";Schema=") + schema);
+        run("PostgreSQL", *db, vouchers);
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(e.text()));
+    }
+    admin->execute(QStringLiteral("DROP SCHEMA ") + schema + QStringLiteral(" CASCADE"));
+    return 0;
+}

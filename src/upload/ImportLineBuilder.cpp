@@ -1,0 +1,382 @@
+#include "ImportLineBuilder.h"
+
+#include "upload/UploadSettings.h"
+
+#include "platform/Money.h"
+#include "platform/Prompter.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace fin {
+
+namespace {
+
+const QString Title = QStringLiteral("系统提示");
+
+// One row of the department's query: a line of an income voucher with its
+// voucher's values and mappings.
+struct EntryRow
+{
+    qint64 voucherId = 0;
+    qint64 lineId = 0;
+    QVariant voucherNumber;
+    QVariant approvalDate;
+    QDate approved;
+    QVariant account;
+    QVariant summary;
+    Money credit;
+    QString method;
+    QVariant outsideDeptCode;
+    QVariant outsideDeptName;
+    QVariant companyCode;
+    QVariant voucherType;
+    QVariant debitAccount;
+};
+
+// The first column a line needs that is Null, or empty when none is.
+QString firstNullColumn(const EntryRow &r)
+{
+    const std::pair<const QVariant *, const char16_t *> needed[] = {
+        {&r.voucherNumber, u"凭证编号"},
+        {&r.approvalDate, u"审批日期"},
+        {&r.companyCode, u"对应公司代码"},
+        {&r.voucherType, u"对应凭证类型"},
+        {&r.summary, u"摘要"},
+        {&r.account, u"科目代号"},
+        {&r.outsideDeptCode, u"对应部门代号"},
+        {&r.outsideDeptName, u"对应部门名称"},
+        {&r.debitAccount, u"借方科目"},
+    };
+    for (const auto &[value, column] : needed) {
+        if (value->isNull()) {
+            return QString::fromUtf16(column);
+        }
+    }
+    return {};
+}
+
+// Fills the cells that a voucher's credit and debit lines share.
+void fillVoucherCells(QStringList &c, const EntryRow &r, const QString &voucherNo)
+{
+    const QDate &approved = r.approved;
+    const QString day = approved.toString(QStringLiteral("yyyy-MM-dd"));
+    c[ImportCol::Company] = variantToText(r.companyCode);
+    c[ImportCol::BusinessDate] = day;
+    c[ImportCol::Period] = QString::number(approved.month());
+    c[ImportCol::VoucherType] = variantToText(r.voucherType);
+    c[ImportCol::VoucherNumber] = voucherNo;
+    c[10] = QStringLiteral("BB01");
+    c[11] = QStringLiteral("1");
+    c[14] = QStringLiteral("0");
+    c[15] = QStringLiteral("0");
+    c[21] = QStringLiteral("1");
+    c[22] = QStringLiteral("FALSE");
+    c[ImportCol::Reference] = variantToText(r.voucherNumber);
+    c[29] = QStringLiteral("6");
+    c[ImportCol::AuxClass1] = QStringLiteral("项目核算");
+    c[ImportCol::AuxCode1] = variantToText(r.outsideDeptCode);
+    c[ImportCol::AuxName1] = variantToText(r.outsideDeptName);
+    c[ImportCol::AuxDate] = day;
+    c[ImportCol::SourceId] = QString::number(r.voucherId);
+}
+
+void setDimension(QStringList &c, const std::optional<DimensionValue> &v)
+{
+    if (v) {
+        c[ImportCol::AuxClass2] = v->dimensionClass;
+        c[ImportCol::AuxCode2] = v->code;
+        c[ImportCol::AuxName2] = v->name;
+    }
+}
+
+} // namespace
+
+void SecondDimensions::load(Database &db)
+{
+    m_byCompany.clear();
+    QSet<QString> classes;
+    {
+        QSqlQuery q =
+            db.query(QStringLiteral("SELECT DISTINCT 核算项目2 FROM 财务部门对应第三方核算项目 "
+                                    "WHERE 核算项目2 IS NOT NULL"));
+        while (q.next()) {
+            classes.insert(q.value(0).toString());
+        }
+    }
+    QSqlQuery q = db.query(QStringLiteral("SELECT 核算项目2, 编码2, 名称2, 对应公司代码, 方向"
+                                          " FROM 财务部门对应第三方核算项目2详细"
+                                          " WHERE 名称2 IS NOT NULL AND 对应公司代码 IS NOT NULL"));
+    while (q.next()) {
+        Value v;
+        v.value.dimensionClass = variantToText(q.value(0));
+        v.value.code = variantToText(q.value(1));
+        v.value.name = variantToText(q.value(2));
+        if (v.value.name.isEmpty()) {
+            continue; // an empty name would match every summary
+        }
+        v.listedClass = !q.value(0).isNull() && classes.contains(v.value.dimensionClass);
+        v.debitSide = variantToText(q.value(4)) == QStringLiteral("借方");
+        m_byCompany[variantToText(q.value(3))].push_back(v);
+    }
+    for (auto &values : m_byCompany) {
+        std::stable_sort(values.begin(), values.end(), [](const Value &a, const Value &b) {
+            if (a.value.dimensionClass != b.value.dimensionClass) {
+                return a.value.dimensionClass < b.value.dimensionClass;
+            }
+            return a.value.code < b.value.code;
+        });
+    }
+}
+
+std::optional<DimensionValue> SecondDimensions::credit(const QString &companyCode,
+                                                       const QString &summary) const
+{
+    const auto it = m_byCompany.constFind(companyCode);
+    if (it == m_byCompany.constEnd()) {
+        return std::nullopt;
+    }
+    for (const Value &v : *it) {
+        if (v.listedClass && summary.contains(v.value.name)) {
+            DimensionValue out = v.value;
+            if (out.name == QStringLiteral("当年")) {
+                out.name = QStringLiteral("本年");
+            } else if (out.name == QStringLiteral("预收")) {
+                out.name = QStringLiteral("小业主");
+            }
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DimensionValue> SecondDimensions::debit(const QString &companyCode,
+                                                      const QString &method) const
+{
+    const auto it = m_byCompany.constFind(companyCode);
+    if (it == m_byCompany.constEnd()) {
+        return std::nullopt;
+    }
+    for (const Value &v : *it) {
+        if (v.debitSide && v.value.name == method) {
+            return v.value;
+        }
+    }
+    return std::nullopt;
+}
+
+QString creditSummary(const QString &departmentName, const QString &summary)
+{
+    if (summary == QStringLiteral("增值税额")) {
+        return departmentName + QStringLiteral("收增值税销项税额");
+    }
+    if (!summary.contains(QStringLiteral("收"))) {
+        return departmentName + QStringLiteral("收") + summary;
+    }
+    return departmentName + summary;
+}
+
+ImportLineBuilder::ImportLineBuilder(Database &db)
+    : m_db(db)
+{}
+
+void ImportLineBuilder::prepare(const QString &voucherStartMonth, const QDate &from,
+                                const QDate &to)
+{
+    m_startMonth = startMonthOrRefuse(UploadSetting::VoucherStartMonth, voucherStartMonth);
+    m_from = from;
+    m_to = to;
+    m_skipped.clear();
+    m_dimensions.load(m_db);
+}
+
+void ImportLineBuilder::buildDepartment(const QString &departmentCode, UploadLines &lines)
+{
+    refuseDuplicateKey(m_db, QStringLiteral("财务部门第三方软件对照表"),
+                       {QStringLiteral("MIS部门代号")}, {departmentCode});
+    refuseDuplicateKey(m_db, QStringLiteral("设置管理处"), {QStringLiteral("对应部门代号")},
+                       {departmentCode});
+
+    // Submission days from..to, both whole, and not before the start month.
+    const QDate since = std::max(m_from, m_startMonth);
+    std::vector<EntryRow> rows;
+    {
+        QSqlQuery q = m_db.query(
+            QStringLiteral(
+                "SELECT v.ID, d.ID, v.凭证编号, v.审批日期, d.科目代号, d.摘要, d.贷方金额,"
+                " v.收款方式, m.对应部门代号, m.对应部门名称, m.对应公司代码,"
+                " t.对应凭证类型, t.借方科目"
+                " FROM 收入凭证 v"
+                " INNER JOIN 收入凭证明细 d ON v.ID = d.凭证ID"
+                " INNER JOIN 财务部门第三方软件对照表 m ON v.收款部门编号 = m.MIS部门代号"
+                " INNER JOIN 财务部门对应第三方收款类型 t ON v.收款方式 = t.收款方式"
+                " INNER JOIN 设置管理处 s ON v.收款部门编号 = s.对应部门代号"
+                " WHERE v.转帐 = 0 AND v.交审日期 IS NOT NULL AND v.审批同意 = 1"
+                " AND v.作废日期 IS NULL AND v.上传日期 IS NULL AND v.收款部门编号 = ?"
+                " AND v.交审日期 >= ? AND v.交审日期 < ?"
+                " ORDER BY m.对应公司代码, v.凭证日期, v.交审日期, v.ID, d.ID"),
+            {departmentCode, since, m_to.addDays(1)});
+        while (q.next()) {
+            EntryRow r;
+            r.voucherId = q.value(0).toLongLong();
+            r.lineId = q.value(1).toLongLong();
+            r.voucherNumber = q.value(2);
+            r.approvalDate = q.value(3);
+            r.approved = dayOf(r.approvalDate);
+            r.account = q.value(4);
+            r.summary = q.value(5);
+            r.credit = Money::fromVariant(q.value(6));
+            r.method = variantToText(q.value(7));
+            r.outsideDeptCode = q.value(8);
+            r.outsideDeptName = q.value(9);
+            r.companyCode = q.value(10);
+            r.voucherType = q.value(11);
+            r.debitAccount = q.value(12);
+            rows.push_back(std::move(r));
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+
+    // The department's own mappings were checked above: a line read twice comes
+    // from a collection method mapped twice.
+    {
+        QSet<qint64> seen;
+        for (const EntryRow &r : rows) {
+            if (seen.contains(r.lineId)) {
+                refuseDuplicateKey(m_db, QStringLiteral("财务部门对应第三方收款类型"),
+                                   {QStringLiteral("收款方式")}, {r.method});
+            }
+            seen.insert(r.lineId);
+        }
+    }
+
+    // Runs of rows of one voucher; a voucher with a Null its lines need is left out.
+    struct Run
+    {
+        size_t first;
+        size_t end;
+    };
+    std::vector<Run> vouchers;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        QString nullColumn;
+        while (j < rows.size() && rows[j].voucherId == rows[i].voucherId) {
+            if (nullColumn.isEmpty()) {
+                nullColumn = firstNullColumn(rows[j]);
+            }
+            ++j;
+        }
+        if (nullColumn.isEmpty()) {
+            vouchers.push_back({i, j});
+        } else {
+            const QString number = rows[i].voucherNumber.isNull()
+                                       ? QStringLiteral("ID %1").arg(rows[i].voucherId)
+                                       : rows[i].voucherNumber.toString();
+            m_skipped << QStringLiteral("%1（%2为空）").arg(number, nullColumn);
+        }
+        i = j;
+    }
+
+    int counter = 0;
+    for (size_t n = 0; n < vouchers.size(); ++n) {
+        const Run &run = vouchers[n];
+        const QString voucherNo = QStringLiteral("%1").arg(++counter, 4, 10, QLatin1Char('0'));
+        Money total;
+        int entry = 0;
+        for (size_t k = run.first; k < run.end; ++k) {
+            const EntryRow &r = rows[k];
+            UploadLine &line =
+                lines.append(EntryRole::Credit, {UploadSource::IncomeVoucher, r.voucherId});
+            QStringList &c = line.cells;
+            fillVoucherCells(c, r, voucherNo);
+            const QString summary =
+                creditSummary(variantToText(r.outsideDeptName), variantToText(r.summary));
+            c[ImportCol::EntryNumber] = QString::number(++entry);
+            c[ImportCol::Summary] = summary;
+            c[ImportCol::Account] = variantToText(r.account);
+            c[12] = QStringLiteral("0");
+            c[ImportCol::Amount] = r.credit.toText();
+            c[ImportCol::Credit] = r.credit.toText();
+            c[ImportCol::AuxSummary] = summary;
+            setDimension(
+                c, m_dimensions.credit(variantToText(r.companyCode), variantToText(r.summary)));
+            total += r.credit;
+        }
+        const bool last = n + 1 == vouchers.size();
+        if (total.isZero() && !last) {
+            continue;
+        }
+        const EntryRow &r = rows[run.end - 1];
+        UploadLine &line =
+            lines.append(EntryRole::Debit, {UploadSource::IncomeVoucher, r.voucherId});
+        QStringList &c = line.cells;
+        fillVoucherCells(c, r, voucherNo);
+        const QString summary = variantToText(r.outsideDeptName) + QStringLiteral("收费");
+        c[ImportCol::EntryNumber] = QString::number(entry + 1);
+        c[ImportCol::Summary] = summary;
+        c[ImportCol::Account] = variantToText(r.debitAccount);
+        c[12] = QStringLiteral("1");
+        c[ImportCol::Amount] = total.toText();
+        c[ImportCol::Debit] = total.toText();
+        c[ImportCol::AuxSummary] = summary;
+        setDimension(c, m_dimensions.debit(variantToText(r.companyCode), r.method));
+    }
+}
+
+void moveDebitEntriesFirst(UploadLines &lines)
+{
+    QList<UploadLine> &all = lines.lines();
+    QList<UploadLine> out;
+    out.reserve(all.size());
+    for (qsizetype i = 0; i < all.size();) {
+        qsizetype j = i;
+        while (j < all.size() && all[j].source == all[i].source &&
+               all[j].cells[ImportCol::VoucherNumber] == all[i].cells[ImportCol::VoucherNumber]) {
+            ++j;
+        }
+        int entry = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const EntryRole role = pass == 0 ? EntryRole::Debit : EntryRole::Credit;
+            for (qsizetype k = i; k < j; ++k) {
+                if (all[k].role == role) {
+                    out.append(all[k]);
+                    out.last().cells[ImportCol::EntryNumber] = QString::number(++entry);
+                }
+            }
+        }
+        i = j;
+    }
+    all = std::move(out);
+    lines.renumber();
+}
+
+bool listIncomeVoucherLines(Database &db, Prompter &prompter, const QString &voucherStartMonth,
+                            const QDate &from, const QDate &to, const QStringList &departmentCodes,
+                            UploadLines &lines)
+{
+    lines.clear();
+    ImportLineBuilder builder(db);
+    try {
+        builder.prepare(voucherStartMonth, from, to);
+        for (const QString &code : departmentCodes) {
+            builder.buildDepartment(code, lines);
+        }
+    } catch (const UploadRefused &e) {
+        lines.clear();
+        prompter.info(e.text(), Title);
+        return false;
+    }
+    moveDebitEntriesFirst(lines);
+    if (!builder.skipped().isEmpty()) {
+        prompter.info(QStringLiteral("以下凭证缺少上传所需的数据，未列出：\n") +
+                          builder.skipped().join(QLatin1Char('\n')),
+                      Title);
+    }
+    return true;
+}
+
+} // namespace fin

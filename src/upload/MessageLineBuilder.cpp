@@ -1,0 +1,314 @@
+#include "MessageLineBuilder.h"
+
+#include "upload/UploadSettings.h"
+
+#include "platform/Money.h"
+#include "platform/Prompter.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+namespace fin {
+
+namespace {
+
+const QString Title = QStringLiteral("系统提示");
+const QString AccountMapping = QStringLiteral("财务科目第三方软件对照表");
+
+QString day(const QVariant &v)
+{
+    const QDate d = dayOf(v);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// The mapping join: with unmapped lines listed, a line without a mapping stays.
+QString mappingJoin(bool listUnmapped, const QString &line, const QString &department)
+{
+    return QStringLiteral(" %1 JOIN 财务科目第三方软件对照表 x ON %2.科目代号 = x.科目代号"
+                          " AND %3 = x.MIS部门代号")
+        .arg(listUnmapped ? QStringLiteral("LEFT") : QStringLiteral("INNER"), line, department);
+}
+
+// A line read twice comes from an account mapped twice for the department.
+void refuseRepeatedLines(Database &db, const std::vector<std::pair<qint64, QString>> &lineAccounts,
+                         const QString &departmentCode)
+{
+    QSet<qint64> seen;
+    for (const auto &[lineId, account] : lineAccounts) {
+        if (seen.contains(lineId)) {
+            refuseDuplicateKey(db, AccountMapping,
+                               {QStringLiteral("科目代号"), QStringLiteral("MIS部门代号")},
+                               {account, departmentCode});
+        }
+        seen.insert(lineId);
+    }
+}
+
+void fillDepartment(QStringList &c, const UploadDepartment &department, const QVariant &outsideDept,
+                    const QVariant &itemId, const QVariant &dealerId)
+{
+    c[MessageCol::Department] = department.code + QLatin1Char(' ') + department.name;
+    c[MessageCol::Dealer] = variantToText(dealerId);
+    c[MessageCol::Item] = variantToText(itemId);
+    c[MessageCol::OutsideDepartment] = variantToText(outsideDept);
+}
+
+} // namespace
+
+QString settlementAccount(const QVariant &outsideAccount, const QVariant &paymentMethod,
+                          const QString &cashLabel, const QString &bankLabel)
+{
+    if (!outsideAccount.isNull()) {
+        return outsideAccount.toString();
+    }
+    if (!paymentMethod.isNull()) {
+        return paymentMethod.toString() == QStringLiteral("现金") ? cashLabel : bankLabel;
+    }
+    return {};
+}
+
+MessageLineBuilder::MessageLineBuilder(Database &db)
+    : m_db(db)
+{}
+
+void MessageLineBuilder::prepare(const QString &voucherStartMonth, const QString &formStartMonth,
+                                 bool listUnmapped)
+{
+    m_voucherStart = startMonthOrRefuse(UploadSetting::VoucherStartMonth, voucherStartMonth);
+    m_formStart = startMonthOrRefuse(UploadSetting::FormStartMonth, formStartMonth);
+    m_listUnmapped = listUnmapped;
+    const QString cash = readSystemSetting(m_db, UploadSetting::CashAccountName)
+                             .value_or(QStringLiteral("库存现金"));
+    const QString bank = readSystemSetting(m_db, UploadSetting::BankAccountName)
+                             .value_or(QStringLiteral("银行存款"));
+    m_cashLabel = QStringLiteral("1001001 ") + cash;
+    m_bankLabel = QStringLiteral("1002001 ") + bank;
+    m_accountNames.clear();
+    m_formAttachments.clear();
+    m_voucherAttachments.clear();
+}
+
+QString MessageLineBuilder::accountName(const QString &account)
+{
+    const auto it = m_accountNames.constFind(account);
+    if (it != m_accountNames.constEnd()) {
+        return *it;
+    }
+    const QString name = variantToText(
+        m_db.scalar(QStringLiteral("SELECT 科目名称 FROM 财务科目 WHERE 科目代号 = ?"), {account}));
+    m_accountNames.insert(account, name);
+    return name;
+}
+
+MessageLineBuilder::OutsideAccount MessageLineBuilder::outsideAccount(const QString &account,
+                                                                      const QString &departmentCode)
+{
+    refuseDuplicateKey(m_db, AccountMapping,
+                       {QStringLiteral("科目代号"), QStringLiteral("MIS部门代号")},
+                       {account, departmentCode});
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT 第三方科目代号, 第三方科目名称"
+                                            " FROM 财务科目第三方软件对照表"
+                                            " WHERE 科目代号 = ? AND MIS部门代号 = ?"),
+                             {account, departmentCode});
+    OutsideAccount out;
+    if (q.next()) {
+        out.code = variantToText(q.value(0));
+        out.name = variantToText(q.value(1));
+    }
+    return out;
+}
+
+int MessageLineBuilder::formAttachments(qint64 formId)
+{
+    if (!m_formAttachments.contains(formId)) {
+        m_formAttachments.insert(
+            formId, m_db.scalar(QStringLiteral("SELECT COUNT(a.ID) FROM 报销单明细 d"
+                                               " INNER JOIN 报销附件 a ON d.ID = a.报销单明细ID"
+                                               " WHERE d.报销单ID = ?"),
+                                {formId})
+                        .toInt());
+    }
+    return m_formAttachments.value(formId);
+}
+
+int MessageLineBuilder::voucherAttachments(qint64 voucherId)
+{
+    if (!m_voucherAttachments.contains(voucherId)) {
+        m_voucherAttachments.insert(
+            voucherId,
+            m_db.scalar(QStringLiteral("SELECT COUNT(ID) FROM 收入凭证附件清单 WHERE 凭证ID = ?"),
+                        {voucherId})
+                .toInt());
+    }
+    return m_voucherAttachments.value(voucherId);
+}
+
+void MessageLineBuilder::buildPaymentLines(const UploadDepartment &department, UploadLines &lines)
+{
+    refuseDuplicateKey(m_db, QStringLiteral("财务部门第三方软件对照表"),
+                       {QStringLiteral("MIS部门代号")}, {department.code});
+    const QString sql =
+        QStringLiteral(
+            "SELECT f.报销单ID, d.ID, f.报销单编号, f.报批日期, f.财务支付确认日期,"
+            " d.科目代号, d.摘要, d.金额, a.科目名称, x.第三方科目代号, x.第三方科目名称,"
+            " m.对应部门代号, d.税额, d.应税科目, f.付款方式, f.外部对应科目,"
+            " x.itemid, x.dealerid"
+            " FROM 报销单表 f"
+            " INNER JOIN 报销单明细 d ON f.报销单ID = d.报销单ID"
+            " INNER JOIN 财务科目 a ON d.科目代号 = a.科目代号") +
+        mappingJoin(m_listUnmapped, QStringLiteral("d"), QStringLiteral("f.部门代号")) +
+        QStringLiteral(" INNER JOIN 财务部门第三方软件对照表 m ON f.部门代号 = m.MIS部门代号"
+                       " WHERE f.报批日期 IS NOT NULL AND f.财务支付确认日期 IS NOT NULL"
+                       " AND f.财务支付确认日期 >= ? AND f.报批日期 >= ?"
+                       " AND f.作废日期 IS NULL AND f.上传日期 IS NULL AND f.部门代号 = ?"
+                       " AND f.审批通过 = 1"
+                       " ORDER BY f.报销单编号, d.科目代号, ") +
+        m_db.dialect().length(QStringLiteral("d.科目代号")) + QStringLiteral(", f.报批日期, d.ID");
+    std::vector<QVariantList> rows;
+    std::vector<std::pair<qint64, QString>> lineAccounts;
+    {
+        QSqlQuery q = m_db.query(sql, {m_voucherStart, m_formStart, department.code});
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < 18; ++i) {
+                row << q.value(i);
+            }
+            lineAccounts.emplace_back(row[1].toLongLong(), variantToText(row[5]));
+            rows.push_back(std::move(row));
+        }
+    }
+    refuseRepeatedLines(m_db, lineAccounts, department.code);
+
+    for (const QVariantList &r : rows) {
+        const qint64 formId = r[0].toLongLong();
+        const UploadSourceKey source{UploadSource::ReimbursementForm, formId};
+        const QString settlement = settlementAccount(r[15], r[14], m_cashLabel, m_bankLabel);
+        const QString attachments = QString::number(formAttachments(formId));
+        auto fillShared = [&](QStringList &c) {
+            c[MessageCol::VoucherType] = QStringLiteral("付款凭证");
+            c[MessageCol::VoucherNumber] = variantToText(r[2]);
+            c[MessageCol::Summary] = variantToText(r[6]);
+            c[MessageCol::Credit] = Money().toText();
+            fillDepartment(c, department, r[11], r[16], r[17]);
+            c[MessageCol::SettlementCopy] = settlement;
+            c[MessageCol::Settlement] = settlement;
+            c[MessageCol::PaymentMethod] = variantToText(r[14]);
+            c[MessageCol::Attachments] = attachments;
+            c[MessageCol::SourceRecord] = QString::number(formId);
+        };
+
+        UploadLine &main = lines.append(EntryRole::Debit, source);
+        fillShared(main.cells);
+        main.cells[MessageCol::VoucherDate] = day(r[4]);
+        main.cells[MessageCol::Account] = variantToText(r[5]);
+        main.cells[MessageCol::AccountName] = variantToText(r[8]);
+        main.cells[MessageCol::Debit] = Money::fromVariant(r[7]).toText();
+        main.cells[MessageCol::OutsideAccount] = variantToText(r[9]);
+        main.cells[MessageCol::OutsideAccountName] = variantToText(r[10]);
+        main.unmapped = main.cells[MessageCol::OutsideAccount].isEmpty();
+
+        const Money tax = Money::fromVariant(r[12]);
+        if (tax.isZero()) {
+            continue;
+        }
+        const QString taxAccount = variantToText(r[13]);
+        OutsideAccount outside;
+        QString taxName;
+        if (!r[13].isNull()) {
+            taxName = accountName(taxAccount);
+            outside = outsideAccount(taxAccount, department.code);
+        }
+        UploadLine &taxLine = lines.append(EntryRole::Debit, source);
+        fillShared(taxLine.cells);
+        taxLine.cells[MessageCol::VoucherDate] = day(r[3]);
+        taxLine.cells[MessageCol::Account] = taxAccount;
+        taxLine.cells[MessageCol::AccountName] = taxName;
+        taxLine.cells[MessageCol::Debit] = tax.toText();
+        taxLine.cells[MessageCol::OutsideAccount] = outside.code;
+        taxLine.cells[MessageCol::OutsideAccountName] =
+            outside.code.isEmpty() ? QString() : outside.name;
+        taxLine.unmapped = outside.code.isEmpty();
+    }
+}
+
+void MessageLineBuilder::buildTransferLines(const UploadDepartment &department, UploadLines &lines)
+{
+    refuseDuplicateKey(m_db, QStringLiteral("财务部门第三方软件对照表"),
+                       {QStringLiteral("MIS部门代号")}, {department.code});
+    const QString sql =
+        QStringLiteral("SELECT v.ID, d.ID, v.凭证编号, v.凭证日期, d.科目代号, d.摘要,"
+                       " d.贷方金额, d.借方金额, a.科目名称, x.第三方科目代号, x.第三方科目名称,"
+                       " m.对应部门代号, x.itemid, x.dealerid"
+                       " FROM 收入凭证 v"
+                       " INNER JOIN 收入凭证明细 d ON v.ID = d.凭证ID"
+                       " INNER JOIN 财务科目 a ON d.科目代号 = a.科目代号") +
+        mappingJoin(m_listUnmapped, QStringLiteral("d"), QStringLiteral("v.收款部门编号")) +
+        QStringLiteral(" INNER JOIN 财务部门第三方软件对照表 m ON v.收款部门编号 = m.MIS部门代号"
+                       " WHERE v.转帐 = 1 AND v.凭证日期 IS NOT NULL"
+                       " AND (v.审批同意 = 1 OR v.审批同意 = 0 OR v.审批同意 IS NULL)"
+                       " AND v.作废日期 IS NULL AND v.上传日期 IS NULL AND v.收款部门编号 = ?"
+                       " AND v.凭证日期 >= ?"
+                       " ORDER BY v.凭证编号, d.科目代号, ") +
+        m_db.dialect().length(QStringLiteral("d.科目代号")) + QStringLiteral(", v.凭证日期, d.ID");
+    std::vector<QVariantList> rows;
+    std::vector<std::pair<qint64, QString>> lineAccounts;
+    {
+        QSqlQuery q = m_db.query(sql, {department.code, m_voucherStart});
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < 14; ++i) {
+                row << q.value(i);
+            }
+            lineAccounts.emplace_back(row[1].toLongLong(), variantToText(row[4]));
+            rows.push_back(std::move(row));
+        }
+    }
+    refuseRepeatedLines(m_db, lineAccounts, department.code);
+
+    for (const QVariantList &r : rows) {
+        const qint64 voucherId = r[0].toLongLong();
+        const QDate dated = dayOf(r[3]);
+        const QDate monthEnd = QDate(dated.year(), dated.month(), 1).addMonths(1).addDays(-1);
+        UploadLine &line = lines.append(EntryRole::Debit, {UploadSource::IncomeVoucher, voucherId});
+        QStringList &c = line.cells;
+        const Money debit = Money::fromVariant(r[7]);
+        const Money credit = Money::fromVariant(r[6]);
+        line.role = !credit.isZero() && debit.isZero() ? EntryRole::Credit : EntryRole::Debit;
+        c[MessageCol::VoucherType] = QStringLiteral("转帐凭证");
+        c[MessageCol::VoucherNumber] = variantToText(r[2]);
+        c[MessageCol::VoucherDate] = monthEnd.toString(QStringLiteral("yyyy-MM-dd"));
+        c[MessageCol::Summary] = variantToText(r[5]);
+        c[MessageCol::Account] = variantToText(r[4]);
+        c[MessageCol::AccountName] = variantToText(r[8]);
+        c[MessageCol::Debit] = debit.toText();
+        c[MessageCol::Credit] = credit.toText();
+        fillDepartment(c, department, r[11], r[12], r[13]);
+        c[MessageCol::Attachments] = QString::number(voucherAttachments(voucherId));
+        c[MessageCol::OutsideAccount] = variantToText(r[9]);
+        c[MessageCol::OutsideAccountName] = variantToText(r[10]);
+        c[MessageCol::SourceRecord] = QString::number(voucherId);
+        line.unmapped = c[MessageCol::OutsideAccount].isEmpty();
+    }
+}
+
+bool listMessageLines(Database &db, Prompter &prompter, const QString &voucherStartMonth,
+                      const QString &formStartMonth, bool listUnmapped,
+                      const std::vector<UploadDepartment> &departments, UploadLines &lines)
+{
+    lines = UploadLines(UploadLayout::Message);
+    MessageLineBuilder builder(db);
+    try {
+        builder.prepare(voucherStartMonth, formStartMonth, listUnmapped);
+        for (const UploadDepartment &department : departments) {
+            builder.buildPaymentLines(department, lines);
+            builder.buildTransferLines(department, lines);
+        }
+    } catch (const UploadRefused &e) {
+        lines.clear();
+        prompter.info(e.text(), Title);
+        return false;
+    }
+    return true;
+}
+
+} // namespace fin

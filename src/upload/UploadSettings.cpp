@@ -1,0 +1,81 @@
+#include "UploadSettings.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace fin {
+
+std::optional<QString> readSystemSetting(Database &db, const QString &code)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT Value FROM SystemSetup WHERE Code = ?"), {code});
+    if (!q.next() || q.value(0).isNull()) {
+        return std::nullopt;
+    }
+    return q.value(0).toString();
+}
+
+QDate dayOf(const QVariant &value)
+{
+    if (value.isNull()) {
+        return {};
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.size() >= 10) {
+            const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+            if (day.isValid()) {
+                return day;
+            }
+        }
+    }
+    return variantToDate(value);
+}
+
+std::optional<QDate> parseStartMonth(const QString &value)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})(\\d{2})$"));
+    const auto m = form.match(value.trimmed());
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const QDate first(m.captured(1).toInt(), m.captured(2).toInt(), 1);
+    if (!first.isValid()) {
+        return std::nullopt;
+    }
+    return first;
+}
+
+QDate startMonthOrRefuse(const QString &code, const QString &value)
+{
+    const auto first = parseStartMonth(value);
+    if (!first) {
+        throw UploadRefused(
+            QStringLiteral("系统设置%1的值“%2”不是六位年月（如202401），无法列出凭证！")
+                .arg(code, value));
+    }
+    return *first;
+}
+
+void refuseDuplicateKey(Database &db, const QString &table, const QStringList &columns,
+                        const QStringList &keys)
+{
+    QStringList where;
+    QStringList named;
+    QVariantList params;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        where << columns[i] + QStringLiteral(" = ?");
+        named << QStringLiteral("%1为“%2”").arg(columns[i], keys.value(i));
+        params << keys.value(i);
+    }
+    const int rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                   .arg(table, where.join(QStringLiteral(" AND "))),
+                               params)
+                         .toInt();
+    if (rows > 1) {
+        throw UploadRefused(QStringLiteral("对照表%1中%2的设置有%3行，请先删除重复的设置！")
+                                .arg(table, named.join(QStringLiteral("、")))
+                                .arg(rows));
+    }
+}
+
+} // namespace fin

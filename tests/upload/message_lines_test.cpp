@@ -1,0 +1,184 @@
+#include "upload/MessageLineBuilder.h"
+#include "upload/UploadSettings.h"
+
+#include "UploadFixture.h"
+
+#include "platform/Prompter.h"
+
+namespace fin {
+namespace {
+
+using test::UploadFixture;
+
+TEST(MessageSettlement, OutsideAccountThenPaymentMethodThenNothing)
+{
+    const QString cash = QStringLiteral("1001001 库存现金");
+    const QString bank = QStringLiteral("1002001 银行存款");
+    const QVariant none(QMetaType::fromType<QString>());
+    struct Case
+    {
+        QVariant outside;
+        QVariant method;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1002009 专户"), QStringLiteral("现金"), QStringLiteral("1002009 专户")},
+        {QStringLiteral(""), QStringLiteral("现金"), QString()},
+        {none, QStringLiteral("现金"), cash},
+        {none, QStringLiteral("银行-网上银行"), bank},
+        {none, QStringLiteral("银行--支票"), bank},
+        {none, QStringLiteral(""), bank},
+        {none, none, QString()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(settlementAccount(c.outside, c.method, cash, bank), c.expected)
+            << c.outside.toString().toStdString() << "/" << c.method.toString().toStdString();
+    }
+}
+
+class MessageLines : public UploadFixture
+{
+protected:
+    void SetUp() override
+    {
+        UploadFixture::SetUp();
+        mapDepartment(QStringLiteral("11"), QStringLiteral("D11"), QStringLiteral("处11"),
+                      QStringLiteral("C01"));
+        for (const auto &[code, name] :
+             {std::pair{"6602", "管理费用"}, {"2221", "应交税费"}, {"6001", "主营业务收入"}}) {
+            db().execute(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?)"),
+                         {QString::fromLatin1(code), QString::fromUtf8(name)});
+        }
+    }
+    void mapAccount(const QString &account, const QString &dept, const QString &outside)
+    {
+        db().execute(QStringLiteral("INSERT INTO 财务科目第三方软件对照表 (科目代号, MIS部门代号,"
+                                    " 第三方科目代号, 第三方科目名称, itemid, dealerid)"
+                                    " VALUES (?, ?, ?, ?, 'IT', 'DL')"),
+                     {account, dept, outside, QStringLiteral("名") + outside});
+    }
+    qint64 form(const QString &number, const QDate &submitted, const QDate &paid,
+                const QVariant &method = QStringLiteral("现金"))
+    {
+        return db().insert(QStringLiteral("INSERT INTO 报销单表 (报销单编号, 部门代号, 付款方式,"
+                                          " 报批日期, 财务支付确认日期, 审批通过)"
+                                          " VALUES (?, '11', ?, ?, ?, 1)"),
+                           {number, method, submitted, paid}, QStringLiteral("报销单ID"));
+    }
+    qint64 formLine(qint64 formId, const QString &account, const char *amount, const char *tax,
+                    const QVariant &taxAccount = QVariant())
+    {
+        return db().insert(
+            QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 科目代号, 摘要, 金额,"
+                           " 税额, 应税科目) VALUES (?, ?, '办公', ?, ?, ?)"),
+            {formId, account, Money::fromText(QString::fromLatin1(amount)).toVariant(),
+             tax ? Money::fromText(QString::fromLatin1(tax)).toVariant() : QVariant(), taxAccount},
+            QStringLiteral("ID"));
+    }
+    UploadLines list(bool listUnmapped = false)
+    {
+        UploadLines lines(UploadLayout::Message);
+        refused = !listMessageLines(db(), prompter, QStringLiteral("201901"),
+                                    QStringLiteral("201901"), listUnmapped,
+                                    {{QStringLiteral("11"), QStringLiteral("翠湖")}}, lines);
+        return lines;
+    }
+
+    ScriptedPrompter prompter;
+    bool refused = false;
+};
+
+TEST_P(MessageLines, PaymentMainAndTaxLines)
+{
+    mapAccount(QStringLiteral("6602"), QStringLiteral("11"), QStringLiteral("660201"));
+    mapAccount(QStringLiteral("2221"), QStringLiteral("11"), QStringLiteral("222101"));
+    const qint64 f = form(QStringLiteral("BX-1"), QDate(2019, 3, 28), QDate(2019, 4, 2));
+    const qint64 l = formLine(f, QStringLiteral("6602"), "1234.5", "12.3", QStringLiteral("2221"));
+    formLine(f, QStringLiteral("6602"), "10", "0");
+    db().execute(QStringLiteral("INSERT INTO 报销附件 (报销单明细ID) VALUES (?)"), {l});
+    db().execute(QStringLiteral("INSERT INTO 报销附件 (报销单明细ID) VALUES (?)"), {l});
+
+    const UploadLines lines = list();
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList &main = lines.lines()[0].cells;
+    ASSERT_EQ(main.size(), MessageColumnCount);
+    EXPECT_EQ(main.mid(0, 10), QStringList({"1", "付款凭证", "BX-1", "2019-04-02", "办公", "6602",
+                                            "管理费用", "1234.50", "0.00", "11 翠湖"}));
+    EXPECT_EQ(main.mid(10), QStringList({"DL", "IT", "1001001 库存现金", "1001001 库存现金", "现金",
+                                         "D11", "2", "660201", "名660201", QString::number(f)}));
+    const QStringList &tax = lines.lines()[1].cells;
+    EXPECT_EQ(tax[MessageCol::VoucherDate], "2019-03-28");
+    EXPECT_EQ(tax[MessageCol::Account], "2221");
+    EXPECT_EQ(tax[MessageCol::AccountName], "应交税费");
+    EXPECT_EQ(tax[MessageCol::Debit], "12.30");
+    EXPECT_EQ(tax[MessageCol::OutsideAccount], "222101");
+    EXPECT_FALSE(lines.anyUnmapped());
+    EXPECT_EQ(lines.sources()[2], (UploadSourceKey{UploadSource::ReimbursementForm, f}));
+}
+
+TEST_P(MessageLines, UnmappedAccountsAreRedOrLeftOut)
+{
+    mapAccount(QStringLiteral("6602"), QStringLiteral("11"), QStringLiteral("660201"));
+    // The tax account is mapped for another department only: red, for this one.
+    mapAccount(QStringLiteral("2221"), QStringLiteral("12"), QStringLiteral("222101"));
+    const qint64 f = form(QStringLiteral("BX-1"), QDate(2019, 3, 28), QDate(2019, 4, 2));
+    formLine(f, QStringLiteral("6602"), "100", "6", QStringLiteral("2221"));
+    formLine(f, QStringLiteral("6001"), "50", nullptr); // no mapping at all
+
+    UploadLines lines = list(false);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_FALSE(lines.lines()[0].unmapped);
+    EXPECT_TRUE(lines.lines()[1].unmapped);
+    EXPECT_EQ(lines.lines()[1].cells[MessageCol::OutsideAccount], "");
+    EXPECT_TRUE(lines.anyUnmapped());
+
+    lines = list(true);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(column(lines, MessageCol::Account), QStringList({"6001", "6602", "2221"}));
+    EXPECT_TRUE(lines.lines()[0].unmapped);
+}
+
+TEST_P(MessageLines, AccountMappedTwiceForTheDepartmentRefusesTheList)
+{
+    mapAccount(QStringLiteral("6602"), QStringLiteral("11"), QStringLiteral("660201"));
+    mapAccount(QStringLiteral("6602"), QStringLiteral("11"), QStringLiteral("660209"));
+    formLine(form(QStringLiteral("BX-1"), QDate(2019, 3, 28), QDate(2019, 4, 2)),
+             QStringLiteral("6602"), "100", nullptr);
+    EXPECT_TRUE(list().isEmpty());
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(prompter.lastText().contains(QStringLiteral("科目代号为“6602”")));
+}
+
+TEST_P(MessageLines, TransferLinesCarryTheMonthEnd)
+{
+    mapAccount(QStringLiteral("6001"), QStringLiteral("11"), QStringLiteral("6001X"));
+    const std::pair<QDate, const char *> cases[] = {
+        {QDate(2019, 2, 10), "2019-02-28"},
+        {QDate(2020, 2, 5), "2020-02-29"},
+        {QDate(2019, 1, 31), "2019-01-31"},
+        {QDate(2019, 12, 1), "2019-12-31"},
+    };
+    int n = 0;
+    for (const auto &[dated, end] : cases) {
+        const qint64 v = db().insert(
+            QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 凭证日期, 转帐, 审批同意)"
+                           " VALUES (?, '11', ?, 1, ?)"),
+            {QStringLiteral("Z%1").arg(n), dated, n % 2 ? QVariant(0) : QVariant()},
+            QStringLiteral("ID"));
+        line(v, QStringLiteral("转入"), QStringLiteral("6001"), "3", "1.5");
+        ++n;
+    }
+    const UploadLines lines = list();
+    EXPECT_EQ(column(lines, MessageCol::VoucherDate),
+              QStringList({"2019-02-28", "2020-02-29", "2019-01-31", "2019-12-31"}));
+    EXPECT_EQ(column(lines, MessageCol::VoucherType).first(), "转帐凭证");
+    EXPECT_EQ(column(lines, MessageCol::Debit).first(), "1.50");
+    EXPECT_EQ(column(lines, MessageCol::Credit).first(), "3.00");
+    EXPECT_EQ(column(lines, MessageCol::Settlement).first(), "");
+    EXPECT_EQ(column(lines, MessageCol::Attachments).first(), "0");
+}
+
+FIN_DB_TEST_SUITE(MessageLines);
+
+} // namespace
+} // namespace fin
