@@ -5,6 +5,7 @@
 #include "app/WindowRegistry.h"
 #include "app/frmLogin.h"
 #include "db/Schema.h"
+#include "payroll/BonusPaymentWindow.h"
 #include "payroll/SalaryPaymentWindow.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
@@ -98,6 +99,7 @@ int main(int argc, char **argv)
     fin::registerWriteOffWindows(registry);
     fin::registerReimbursementWindows(registry);
     fin::registerPayrollWindows(registry);
+    fin::registerBonusWindows(registry);
     fin::registerVoucherWindows(registry);
     fin::registerVoucherAuditWindows(registry);
     fin::registerReceiptQueryWindows(registry);

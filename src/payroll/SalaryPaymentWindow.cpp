@@ -1,6 +1,7 @@
 #include "payroll/SalaryPaymentWindow.h"
 
 #include "app/WindowUtils.h"
+#include "payroll/PayrollGrid.h"
 #include "platform/FlexGrid.h"
 #include "report/ExportWindow.h"
 #include "report/GridReport.h"
@@ -32,19 +33,8 @@ struct WaitCursor
 FlexGrid *makeList(QWidget *parent, const char *name, const QStringList &headings,
                    const std::vector<int> &alignments)
 {
-    auto *grid = new FlexGrid(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setCols(int(headings.size()));
-    grid->setFixedCols(1);
-    grid->setHeadings(headings);
-    QFontMetrics fm(grid->font());
-    for (int c = 0; c < headings.size(); ++c) {
-        grid->setColAlignment(c, alignments[size_t(c)]);
-        grid->setFixedAlignment(c, FlexGrid::CenterCenter);
-        grid->setColWidth(c, fm.horizontalAdvance(headings[c]) * FlexGrid::TwipsPerPixel);
-    }
+    FlexGrid *grid = makePayrollGrid(parent, name, headings, alignments);
     grid->setColWidth(int(headings.size()) - 1, 0);
-    grid->setRows(1);
     return grid;
 }
 

@@ -1,5 +1,7 @@
 #include "TextRules.h"
 
+#include <QRegularExpression>
+
 namespace fin {
 
 double valueOfText(const QString &text)
@@ -67,6 +69,23 @@ QString codeOfEntry(const QString &entry)
 QString entryText(const QString &code, const QString &name)
 {
     return code + QLatin1Char(' ') + name;
+}
+
+QDate parseTypedDate(const QString &text)
+{
+    static const QRegularExpression separated(
+        QStringLiteral("^(\\d{4})([/.-])(\\d{1,2})\\2(\\d{1,2})$"));
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = separated.match(t);
+    if (m.hasMatch()) {
+        return QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    }
+    m = compact.match(t);
+    if (m.hasMatch()) {
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    }
+    return {};
 }
 
 } // namespace fin

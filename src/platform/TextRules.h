@@ -20,6 +20,10 @@ QString dateTextIso(const QDate &d);     // 2026-12-12
 QString dateTextSlash(const QDate &d);   // 2026/12/12
 QString dateTextChinese(const QDate &d); // 2011年03月05日
 
+// A date typed into a date-range box: 2026/01/01, 2026-1-1, 2026.01.01 or
+// 20260101. An invalid date when the text is none of these or no real day.
+QDate parseTypedDate(const QString &text);
+
 // The code of a "code name" entry: the text before the first blank.
 QString codeOfEntry(const QString &entry);
 // A "code name" entry.

@@ -1,9 +1,9 @@
+#include "DesksAtOnce.h"
 #include "payroll/BonusPayment.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
-#include <atomic>
-#include <thread>
+#include <memory>
 
 namespace fin {
 namespace {
@@ -149,31 +149,17 @@ TEST_P(BonusPaymentTest, TwoDesksPayOneSheetOnce)
     if (GetParam() != test::Kind::Postgres) {
         GTEST_SKIP() << "several connections at once on the server";
     }
-    std::atomic<int> wins{0}, refused{0}, ready{0};
-    std::vector<std::thread> desks;
-    for (int i = 0; i < 2; ++i) {
-        desks.emplace_back([&] {
-            auto conn = scratch().connect();
-            BonusPayments p(*conn);
-            const auto rows = p.paymentList({QStringLiteral("JJ-003")});
-            ++ready;
-            while (ready < 2) {
-                std::this_thread::yield();
-            }
-            try {
-                p.post(rows, {QStringLiteral("JJ-003")}, {}, today, QStringLiteral("李丽"),
-                       QStringLiteral("现金"), today);
-                ++wins;
-            } catch (const BonusSheetNotPayable &) {
-                ++refused;
-            }
+    const test::DeskOutcome o = test::desksAtOnce<BonusSheetNotPayable>(
+        scratch(), 2, [&](Database &conn, int) -> std::function<void()> {
+            auto p = std::make_shared<BonusPayments>(conn);
+            const auto rows = p->paymentList({QStringLiteral("JJ-003")});
+            return [=, this] {
+                p->post(rows, {QStringLiteral("JJ-003")}, {}, today, QStringLiteral("李丽"),
+                        QStringLiteral("现金"), today);
+            };
         });
-    }
-    for (auto &t : desks) {
-        t.join();
-    }
-    EXPECT_EQ(wins.load(), 1);
-    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(o.wins, 1);
+    EXPECT_EQ(o.refused, 1);
     EXPECT_EQ(count(QStringLiteral("奖金出纳记录")), 3);
     EXPECT_EQ(count(QStringLiteral("奖金出纳记录清单")), 3 + 2);
 }

@@ -1,10 +1,10 @@
+#include "DesksAtOnce.h"
 #include "payroll/SalaryPayment.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
-#include <atomic>
+#include <memory>
 #include <set>
-#include <thread>
 
 namespace fin {
 namespace {
@@ -88,6 +88,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         db().execute(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号)"
                                     " VALUES ('工资支付', '02', 'CW02')"));
         db().execute(QStringLiteral(
@@ -273,50 +276,32 @@ TEST_P(SalaryPaymentTest, DesksAtOnce)
         GTEST_SKIP() << "several connections at once on the server";
     }
     // Two desks pay one sheet: one wins, the other writes nothing and is told.
-    {
-        std::atomic<int> wins{0}, refused{0}, ready{0};
-        std::vector<std::thread> desks;
-        for (int i = 0; i < 2; ++i) {
-            desks.emplace_back([&] {
-                auto conn = scratch().connect();
-                SalaryPayments p(*conn);
-                const SalaryLists lists = p.buildLists({QStringLiteral("S1")});
-                ++ready;
-                while (ready < 2) {
-                    std::this_thread::yield();
-                }
-                try {
-                    p.post(lists, {QStringLiteral("S1")}, QStringLiteral("李丽"),
-                           QStringLiteral("02"), QStringLiteral("CW02"), today);
-                    ++wins;
-                } catch (const SheetNotPayable &) {
-                    ++refused;
-                }
-            });
-        }
-        for (auto &t : desks) {
-            t.join();
-        }
-        EXPECT_EQ(wins.load(), 1);
-        EXPECT_EQ(refused.load(), 1);
-        EXPECT_EQ(count(QStringLiteral("工资支付表")), 1);
-        EXPECT_EQ(count(QStringLiteral("工资支付入卡表")), 1);
-    }
+    const test::DeskOutcome one = test::desksAtOnce<SheetNotPayable>(
+        scratch(), 2, [&](Database &conn, int) -> std::function<void()> {
+            auto p = std::make_shared<SalaryPayments>(conn);
+            const SalaryLists lists = p->buildLists({QStringLiteral("S1")});
+            return [=, this] {
+                p->post(lists, {QStringLiteral("S1")}, QStringLiteral("李丽"), QStringLiteral("02"),
+                        QStringLiteral("CW02"), today);
+            };
+        });
+    EXPECT_EQ(one.wins, 1);
+    EXPECT_EQ(one.refused, 1);
+    EXPECT_EQ(count(QStringLiteral("工资支付表")), 1);
+    EXPECT_EQ(count(QStringLiteral("工资支付入卡表")), 1);
+
     // Eight desks, eight sheets: eight distinct numbers.
     for (int i = 0; i < 8; ++i) {
         addSheet(qPrintable(QStringLiteral("T%1").arg(i)), "202403", "15");
     }
     std::vector<QString> numbers(8);
-    std::vector<std::thread> desks;
-    for (int i = 0; i < 8; ++i) {
-        desks.emplace_back([&, i] {
-            auto conn = scratch().connect();
-            numbers[i] = post(*conn, {QStringLiteral("T%1").arg(i)}, today).number;
+    const test::DeskOutcome eight = test::desksAtOnce<SheetNotPayable>(
+        scratch(), 8, [&](Database &conn, int i) -> std::function<void()> {
+            return [&, i] {
+                numbers[size_t(i)] = post(conn, {QStringLiteral("T%1").arg(i)}, today).number;
+            };
         });
-    }
-    for (auto &t : desks) {
-        t.join();
-    }
+    EXPECT_EQ(eight.wins, 8);
     EXPECT_EQ(std::set<QString>(numbers.begin(), numbers.end()).size(), 8u);
     EXPECT_EQ(count(QStringLiteral("工资支付表")), 9);
 }

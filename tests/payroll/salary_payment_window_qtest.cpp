@@ -1,43 +1,17 @@
-#include "db/Schema.h"
 #include "payroll/SalaryPaymentWindow.h"
 #include "platform/FlexGrid.h"
-#include "support/TestSession.h"
+#include "support/DeskFixture.h"
 
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
 using namespace fin;
+using fin::test::Desk;
 
 namespace {
-
-const QDateTime kNow(QDate(2026, 6, 15), QTime(9, 30));
-
-// The demo database made on the test's day, the cashier CW02 of 财务部 logged in.
-struct Desk : test::TestSession
-{
-    Desk()
-        : TestSession(kNow)
-    {
-        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
-                             dir.filePath(QStringLiteral("demo.db"));
-        auto db = Database::open(conn);
-        createSchema(*db);
-        loadDemoData(*db, kNow.date());
-        session.setDatabase(std::move(db), conn);
-        LoginContext &login = session.login();
-        login.UserCode = QStringLiteral("1002");
-        login.UserName = QStringLiteral("李丽");
-        login.DeptCode = QStringLiteral("02");
-        login.PostCode = QStringLiteral("CW02");
-    }
-    ~Desk() { session.setDatabase(nullptr, {}); }
-
-    QTemporaryDir dir;
-};
 
 QPushButton *button(QWidget &w, int i)
 {

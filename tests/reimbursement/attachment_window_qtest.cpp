@@ -1,6 +1,6 @@
-#include "DeskFixture.h"
 #include "reimbursement/AttachmentWindow.h"
 #include "reimbursement/DemoAttachments.h"
+#include "support/DeskFixture.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "DeskFixture.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/PaymentListWindow.h"
+#include "support/DeskFixture.h"
 
 #include <QDateEdit>
 #include <QListWidget>

@@ -1,6 +1,6 @@
-#include "DeskFixture.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/PaymentWindow.h"
+#include "support/DeskFixture.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "DeskFixture.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/SlipBrowserWindow.h"
+#include "support/DeskFixture.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

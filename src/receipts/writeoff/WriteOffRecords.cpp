@@ -2,8 +2,6 @@
 
 #include "ReceiptTypeUnion.h"
 
-#include <QRegularExpression>
-
 namespace fin {
 
 namespace {
@@ -29,23 +27,6 @@ WriteOffRecordRow recordFrom(const QSqlQuery &q)
 }
 
 } // namespace
-
-QDate parseTypedDate(const QString &text)
-{
-    static const QRegularExpression separated(
-        QStringLiteral("^(\\d{4})([/.-])(\\d{1,2})\\2(\\d{1,2})$"));
-    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
-    const QString t = text.trimmed();
-    QRegularExpressionMatch m = separated.match(t);
-    if (m.hasMatch()) {
-        return QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    }
-    m = compact.match(t);
-    if (m.hasMatch()) {
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    }
-    return {};
-}
 
 QString lineAmountText(const QVariant &amount)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/Money.h"
+#include "platform/TextRules.h"
 
 #include <QDate>
 #include <QString>
@@ -10,10 +11,6 @@
 #include <vector>
 
 namespace fin {
-
-// A date typed into a date-range box: 2026/01/01, 2026-1-1, 2026.01.01 or
-// 20260101. An invalid date when the text is none of these or no real day.
-QDate parseTypedDate(const QString &text);
 
 // One posted write-off as the records list shows it. A department or operator
 // without a name row shows its code.

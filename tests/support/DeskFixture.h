@@ -10,7 +10,7 @@ namespace fin::test {
 
 inline const QDateTime kNow(QDate(2026, 6, 15), QTime(9, 30));
 
-// The demo database made on the test's day, the cashier CW02 logged in.
+// The demo database made on the test's day, the cashier CW02 of 财务部 logged in.
 struct Desk : TestSession
 {
     Desk()
@@ -25,6 +25,7 @@ struct Desk : TestSession
         LoginContext &login = session.login();
         login.UserCode = QStringLiteral("1002");
         login.UserName = QStringLiteral("李丽");
+        login.DeptCode = QStringLiteral("02");
         login.DeptName = QStringLiteral("财务部");
         login.PostCode = QStringLiteral("CW02");
         login.PostName = QStringLiteral("出纳");

@@ -1,0 +1,147 @@
+#include "payroll/BonusPaymentWindow.h"
+#include "platform/FlexGrid.h"
+#include "support/DeskFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace fin;
+using fin::test::control;
+using fin::test::Desk;
+
+namespace {
+
+void clickCell(FlexGrid *grid, int row, int col)
+{
+    const QModelIndex cell = grid->model()->index(row - grid->fixedRows(), col);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+}
+
+int count(Desk &d, const char *table)
+{
+    return d.session.db()
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table))
+        .toInt();
+}
+
+} // namespace
+
+class BonusPaymentWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The cashier lists a ticked sheet, types the card an employee lacks, pays
+    // by card storing it, and finds the payout in the history down to its
+    // names and roster.
+    void listsEditsACardPaysAndBrowsesTheHistory()
+    {
+        Desk d;
+        QPointer<frm奖金财务处理> w = new frm奖金财务处理(d.session, nullptr);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(w->isMaximized());
+        auto button = [&](const char *name) { return control<QPushButton>(*w, name); };
+        QTreeWidget *tree = w->sheetTree();
+        QCOMPARE(tree->topLevelItemCount(), 4);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("JJ-001 [翠湖花园季度奖]"));
+        QVERIFY(!button("Command3")->isEnabled());
+        QCOMPARE(control<QLineEdit>(*w, "Text1")->text(), QStringLiteral("李丽"));
+
+        button("Command1")->click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("没有选择任何奖金单，请选择奖金单"));
+
+        tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        button("Command1")->click();
+        FlexGrid *list = w->grid(1);
+        QCOMPARE(list->rows(), 4);
+        QCOMPARE(list->rowTexts(2),
+                 (QStringList{"2", "2002", "马晓红", "500.00", "工商银行", "6222021001000020022",
+                              "工商银行;6222021001000020022|"
+                              "建设银行;6217001210000020022"}));
+        QCOMPARE(control<QLabel>(*w, "Label2")->text(), QStringLiteral("支付合计：1500.00"));
+        QVERIFY(button("Command3")->isEnabled());
+        QVERIFY(button("Command5")->isEnabled());
+
+        // 2003 has no stored card: paying by card is refused until one is typed.
+        button("Command3")->click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("存在未设置银行卡的员工，请输入银行卡信息"));
+        QCOMPARE(count(d, "奖金出纳记录"), 2);
+
+        QLineEdit *editor = w->cellEditor();
+        clickCell(list, 1, 2); // not an editable cell
+        QVERIFY(editor->isHidden());
+        clickCell(list, 3, 4);
+        QVERIFY(editor->isVisible());
+        editor->insert(QStringLiteral("农业银行")); // typed through an input method
+        QTest::keyClick(editor, Qt::Key_Return);    // on to the card cell
+        QVERIFY(editor->isVisible());
+        QCOMPARE(list->col(), 5);
+        QTest::keyClicks(editor, QStringLiteral("6228480010000000003"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(editor->isHidden());
+        QCOMPARE(list->textMatrix(3, 4), QStringLiteral("农业银行"));
+        QCOMPARE(list->textMatrix(3, 5), QStringLiteral("6228480010000000003"));
+        QVERIFY(w->存在未保存卡号());
+
+        d.prompter.answer({true});
+        button("Command3")->click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("有员工的银行卡信息未保存，是否要保存这些"
+                                                       "银行卡信息，以便今后不必再输入？"));
+        QCOMPARE(d.prompter.unanswered(), 0);
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(list->rows(), 1);
+        QVERIFY(!button("Command3")->isEnabled());
+        QCOMPARE(d.session.db()
+                     .scalar(QStringLiteral("SELECT 卡号 FROM 银行卡设置 WHERE 员工编号 = '2003'"))
+                     .toString(),
+                 QStringLiteral("6228480010000000003"));
+
+        // The history: today's payouts, the payout's sheet, its names and roster.
+        button("Command2")->click();
+        QVERIFY(control<QWidget>(*w, "Picture2")->isVisible());
+        QVERIFY(control<QWidget>(*w, "Picture3")->isVisible());
+        QVERIFY(!button("Command3")->isVisible());
+        QCOMPARE(control<QLineEdit>(*w, "Text3(0)")->text(), QStringLiteral("2026-06-15"));
+        button("Command8")->click();
+        FlexGrid *paid = w->grid(2);
+        QCOMPARE(paid->rows(), 2);
+        QCOMPARE(paid->rowTexts(1),
+                 (QStringList{"1", "JF-2026-00000003", "2026-06-15", "李丽", "银行卡"}));
+        clickCell(paid, 1, 1);
+        FlexGrid *sheets = w->grid(3);
+        QCOMPARE(sheets->rows(), 2);
+        QCOMPARE(sheets->textMatrix(1, 1), QStringLiteral("JJ-001"));
+        QCOMPARE(sheets->textMatrix(1, 8), QStringLiteral("指定部门预算"));
+        QVERIFY(!control<QWidget>(*w, "Picture5")->isVisible());
+        clickCell(sheets, 1, 14); // 查看
+        QVERIFY(control<QWidget>(*w, "Picture5")->isVisible());
+        QCOMPARE(w->grid(4)->rows(), 4);
+        QCOMPARE(w->grid(4)->textMatrix(3, 3), QStringLiteral("2003"));
+        button("Command11")->click();
+        QVERIFY(!control<QWidget>(*w, "Picture5")->isVisible());
+        button("Command12")->click();
+        QVERIFY(control<QWidget>(*w, "Picture6")->isVisible());
+        QCOMPARE(w->grid(5)->rows(), 4);
+        QCOMPARE(w->grid(5)->rowTexts(1),
+                 (QStringList{"1", "11 翠湖花园管理处", "SF11 收费员", "临时", "2001", "何志明",
+                              "500.00", "990000199001010000"}));
+
+        button("Command9")->click();
+        QVERIFY(button("Command3")->isVisible());
+        QVERIFY(!control<QWidget>(*w, "Picture2")->isVisible());
+        button("Command4")->click();
+        QTRY_VERIFY(w.isNull());
+    }
+};
+
+QTEST_MAIN(BonusPaymentWindowTest)
+#include "bonus_payment_window_qtest.moc"
