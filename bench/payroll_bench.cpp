@@ -11,6 +11,7 @@
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 
 #include "db/Schema.h"
+#include "payroll/BonusHistory.h"
 #include "payroll/BonusPayment.h"
 #include "payroll/BonusPrint.h"
 #include "payroll/SalaryPayment.h"
@@ -201,21 +202,7 @@ void bonus(const char *name, Database &db, const QString &folder)
     exportBonusList(report, folder + QStringLiteral("/bonus.xlsx"), rows);
     t.done(QStringLiteral("\"清单\" written"));
 
-    std::vector<BonusRosterLine> lines;
-    QSqlQuery q = db.query(
-        QStringLiteral("SELECT d.员工编号, d.姓名, d.岗位编号, d.岗位名称, d.部门编号, d.部门名称,"
-                       " d.金额, e.员工类别, e.身份证号码 FROM 奖金单详细 d"
-                       " LEFT JOIN 员工档案 e ON d.员工编号 = e.工号"
-                       " WHERE d.奖金单编号 IN (SELECT 奖金单编号 FROM 奖金出纳记录详细"
-                       " WHERE 发放编号 = ?)"),
-        {payout});
-    while (q.next()) {
-        lines.push_back({variantToText(q.value(4)) + QLatin1Char(' ') + variantToText(q.value(5)),
-                         variantToText(q.value(2)) + QLatin1Char(' ') + variantToText(q.value(3)),
-                         variantToText(q.value(7)), variantToText(q.value(0)),
-                         variantToText(q.value(1)), Money::fromVariant(q.value(6)),
-                         variantToText(q.value(8))});
-    }
+    const std::vector<BonusSheetLineRow> lines = BonusHistory(db).roster(kSheets);
     exportBonusRoster(report, folder + QStringLiteral("/bonus.xlsx"), lines);
     t.done(QStringLiteral("roster read and \"详细清单\" of %1 rows written").arg(lines.size()));
     if (!prompter.texts().isEmpty()) {

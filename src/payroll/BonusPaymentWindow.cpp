@@ -1,6 +1,7 @@
 #include "payroll/BonusPaymentWindow.h"
 
 #include "app/WindowUtils.h"
+#include "payroll/BonusPrint.h"
 #include "payroll/PayrollGrid.h"
 #include "platform/FlexGrid.h"
 #include "platform/TextRules.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -607,17 +609,34 @@ void frm奖金财务处理::Command4_Click()
 
 void frm奖金财务处理::Command5_Click()
 {
-    // wired when the bonus printouts land
+    printBonusRoll(m_session.report(), m_rows, this);
+}
+
+// The save dialog of both exports: it offers the file chosen last and gives
+// an empty name when cancelled. An existing workbook is written into, not
+// replaced, so it asks no question about overwriting.
+static QString chooseWorkbook(QWidget *parent, QString &last, const QString &filter)
+{
+    const QString chosen = QFileDialog::getSaveFileName(parent, QString(), last, filter, nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
+    if (!chosen.isEmpty()) {
+        last = chosen;
+    }
+    return chosen;
 }
 
 void frm奖金财务处理::Command6_Click()
 {
-    // wired when the bonus printouts land
+    exportBonusList(
+        m_session.report(),
+        chooseWorkbook(this, m_lastWorkbook, QStringLiteral("Excel文件 (*.xls *.xlsx)")), m_rows);
 }
 
 void frm奖金财务处理::Command14_Click()
 {
-    // wired when the bonus printouts land
+    exportBonusRoster(
+        m_session.report(),
+        chooseWorkbook(this, m_lastWorkbook, QStringLiteral("Excel文件 (*.xlsx *.xls)")), m_roster);
 }
 
 // ---- the payout history ----

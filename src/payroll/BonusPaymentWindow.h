@@ -120,6 +120,8 @@ private:
     QStringList m_builtFrom;
     // The roster panel's lines, as MSFlexGrid5 shows them.
     std::vector<BonusSheetLineRow> m_roster;
+    // The save dialog's file name, offered again by either export.
+    QString m_lastWorkbook;
 };
 
 void registerBonusWindows(WindowRegistry &registry);

@@ -117,7 +117,7 @@ Sheet bonusListSheet(const std::vector<BonusRow> &rows)
     return sheet;
 }
 
-Sheet bonusRosterSheet(const std::vector<BonusRosterLine> &lines)
+Sheet bonusRosterSheet(const std::vector<BonusSheetLineRow> &lines)
 {
     Sheet sheet(QStringLiteral("详细清单"));
     sheet.setTypedEntry(true);
@@ -134,7 +134,7 @@ Sheet bonusRosterSheet(const std::vector<BonusRosterLine> &lines)
         sheet.setStyle(0, c, filled(centred(c == Employee || c == IdCard ? text : plain)));
     }
     int row = 1;
-    for (const BonusRosterLine &l : lines) {
+    for (const BonusSheetLineRow &l : lines) {
         const QString cells[] = {QString::number(row), l.department, l.post,
                                  l.category,           l.employee,   l.name,
                                  l.amount.toText(),    l.idCard};
@@ -173,7 +173,7 @@ QString exportBonusList(const ReportContext &report, const QString &chosen,
 }
 
 QString exportBonusRoster(const ReportContext &report, const QString &chosen,
-                          const std::vector<BonusRosterLine> &lines)
+                          const std::vector<BonusSheetLineRow> &lines)
 {
     return exportSheet(report, chosen, bonusRosterSheet(lines));
 }

@@ -1,5 +1,6 @@
 #include "payroll/BonusPaymentWindow.h"
 #include "platform/FlexGrid.h"
+#include "report/ReportTestSupport.h"
 #include "support/DeskFixture.h"
 
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -91,6 +93,19 @@ private slots:
         QCOMPARE(list->textMatrix(3, 4), QStringLiteral("农业银行"));
         QCOMPARE(list->textMatrix(3, 5), QStringLiteral("6228480010000000003"));
         QVERIFY(w->存在未保存卡号());
+
+        // 打印清单 prints the list as typed, without the stored-card column.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("roll.pdf"));
+        test::printJobsIntoPdf(pdf);
+        button("Command5")->click();
+        setPrintJobRunner({});
+        const QString roll = test::pdfText(pdf);
+        QVERIFY(roll.contains(QStringLiteral("名册")));
+        QVERIFY(roll.contains(QStringLiteral("农业银行")));
+        QVERIFY(roll.contains(QStringLiteral("6228480010000000003")));
+        QVERIFY(roll.contains(QStringLiteral("审核")));
+        QVERIFY(!roll.contains(QLatin1Char(';')));
 
         d.prompter.answer({true});
         button("Command3")->click();

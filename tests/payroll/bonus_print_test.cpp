@@ -84,13 +84,13 @@ protected:
         b.amount = Money::fromCents(-5);
         b.card = QStringLiteral("0012345");
         rows = {a, b};
-        lines = {{QStringLiteral("01 财务部"), QStringLiteral("0101 出纳"), QStringLiteral("正式"),
-                  QStringLiteral("0012"), QStringLiteral("王小明"), Money::fromCents(12000),
+        lines = {{QStringLiteral("01 财务部"), QStringLiteral("0101 出纳"), QStringLiteral("0012"),
+                  QStringLiteral("王小明"), Money::fromCents(12000), QStringLiteral("正式"),
                   QStringLiteral("110105194912310021")},
-                 {QStringLiteral(" 工程部"), QStringLiteral("0201 "), QString(),
-                  QStringLiteral("00077"), QString(), Money::fromCents(5), QString()},
-                 {QStringLiteral("01 财务部"), QStringLiteral("0101 出纳"), QStringLiteral("正式"),
-                  QStringLiteral("0012"), QStringLiteral("王小明"), Money::fromCents(30050),
+                 {QStringLiteral(" 工程部"), QStringLiteral("0201 "), QStringLiteral("00077"),
+                  QString(), Money::fromCents(5), QString(), QString()},
+                 {QStringLiteral("01 财务部"), QStringLiteral("0101 出纳"), QStringLiteral("0012"),
+                  QStringLiteral("王小明"), Money::fromCents(30050), QStringLiteral("正式"),
                   QStringLiteral("11010519491231002X")}};
     }
 
@@ -115,7 +115,7 @@ protected:
     QTemporaryDir dir;
     test::ReportSession rs;
     std::vector<BonusRow> rows;
-    std::vector<BonusRosterLine> lines;
+    std::vector<BonusSheetLineRow> lines;
 };
 
 TEST_F(BonusWorkbookTest, ListKeepsCardsAndAmountsAsText)
@@ -246,7 +246,7 @@ TEST_F(BonusWorkbookTest, BothExportsIntoOneFileKeepEachOther)
     const auto list = [&](const QString &p, const std::vector<BonusRow> &r) {
         return exportBonusList(rs.context(), p, r);
     };
-    const auto roster = [&](const QString &p, const std::vector<BonusRosterLine> &l) {
+    const auto roster = [&](const QString &p, const std::vector<BonusSheetLineRow> &l) {
         return exportBonusRoster(rs.context(), p, l);
     };
     const QString listName = QStringLiteral("清单");
