@@ -28,9 +28,10 @@ QVariant textNotNull(const QString &text)
     return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
 }
 
-// A stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]" text of an
-// SQLite column is read directly (long lists hold many), anything else as usual.
-QDateTime storedDateTime(const QVariant &v)
+// The day of a stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]"
+// text of an SQLite column is read directly, without building a date and time
+// in the local zone (long lists hold many), anything else as usual.
+QDate storedDay(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString();
@@ -49,13 +50,12 @@ QDateTime storedDateTime(const QVariant &v)
             (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' ')) && s[13] == QLatin1Char(':') &&
             s[16] == QLatin1Char(':')) {
             const QDate d(num(0, 4), num(5, 2), num(8, 2));
-            const QTime t(num(11, 2), num(14, 2), num(17, 2));
-            if (d.isValid() && t.isValid()) {
-                return QDateTime(d, t);
+            if (d.isValid() && QTime::isValid(num(11, 2), num(14, 2), num(17, 2))) {
+                return d;
             }
         }
     }
-    return variantToDateTime(v);
+    return variantToDateTime(v).date();
 }
 
 // Texts that repeat down a long list (type, department, claimant, bank, card)
@@ -153,8 +153,8 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
         f.number = variantToText(q.value(1));
         f.type = pooled(q.value(2));
         f.voucherNo = variantToText(q.value(3));
-        f.formDate = storedDateTime(q.value(4));
-        f.approvalDate = storedDateTime(q.value(5)).date();
+        f.formDate = storedDay(q.value(4));
+        f.approvalDate = storedDay(q.value(5));
         f.department = pooled(q.value(6));
         // The method's own columns: cash claimant, card bank, kind and number;
         // cheque payee; online payee, payee bank and account.
