@@ -148,7 +148,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     QHash<qint64, size_t> byId;
     TextPool pooled;
     while (q.next()) {
-        PendingForm f;
+        PendingForm &f = out.emplace_back();
         f.id = q.value(0).toLongLong();
         f.number = variantToText(q.value(1));
         f.type = pooled(q.value(2));
@@ -167,8 +167,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
             f.bank = pooled(q.value(8));
             f.account = pooled(q.value(9));
         }
-        byId.insert(f.id, out.size());
-        out.push_back(std::move(f));
+        byId.insert(f.id, out.size() - 1);
     }
     if (out.empty()) {
         return out;
