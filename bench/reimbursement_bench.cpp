@@ -51,6 +51,16 @@ void resetPeakRss()
     }
 }
 
+// After a mass write, leaves PostgreSQL's tables as its autovacuum would: dead
+// rows cleared and the visibility map set, so the planner can choose index-only
+// scans of the lines, and the statistics fresh.
+void settle(Database &db)
+{
+    if (db.backend() == Backend::PostgreSQL) {
+        db.execute(QStringLiteral("VACUUM ANALYZE"));
+    }
+}
+
 void seed(Database &db, int forms)
 {
     createSchema(db);
@@ -83,9 +93,7 @@ void seed(Database &db, int forms)
     db.insertRows(QStringLiteral("报销单明细"), {"报销单ID", "科目代号", "摘要", "金额", "税额"},
                   rows);
     tx.commit();
-    if (db.backend() == Backend::PostgreSQL) {
-        db.execute(QStringLiteral("ANALYZE"));
-    }
+    settle(db);
 }
 
 double fillSeconds(Database &db, qint64 &rows)
@@ -152,9 +160,7 @@ void run(const char *name, Database &db, int forms)
     db.execute(QStringLiteral("UPDATE 报销单表 SET 财务支付确认日期 = ?, 报销支付单编号 = 'old' "
                               "WHERE 报销单ID > 2000"),
                {QDateTime(kToday, QTime(0, 0))});
-    if (db.backend() == Backend::PostgreSQL) {
-        db.execute(QStringLiteral("ANALYZE"));
-    }
+    settle(db);
     const double few = fillSeconds(db, rows);
     std::printf("%s: cash list, %lld pending of %d forms: %.3f s\n", name, rows, forms, few);
 

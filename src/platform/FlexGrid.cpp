@@ -80,8 +80,8 @@ QVariant FlexGridModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(toQt(at(m_colAlign, c, int(FlexGrid::General)), cell(r, c)));
     }
     if (role == Qt::BackgroundRole) {
-        if (const auto it = m_cellBack.find({r, c}); it != m_cellBack.end()) {
-            return it->second;
+        if (const QColor back = backColor(r, c); back.isValid()) {
+            return back;
         }
         if (c < m_fixedCols) {
             return QColor(0xE8, 0xE8, 0xE8);
@@ -120,6 +120,20 @@ QString FlexGridModel::cell(int row, int col) const
     }
     const QStringList &r = m_cells[row];
     return col >= 0 && col < r.size() ? r[col] : QString();
+}
+
+QColor FlexGridModel::backColor(int row, int col) const
+{
+    if (!m_cellBack.empty()) {
+        if (const auto it = m_cellBack.find({row, col}); it != m_cellBack.end()) {
+            return it->second;
+        }
+    }
+    if (m_stripe.isValid() && row >= m_fixedRows && (row - m_fixedRows) % 2 == 0 &&
+        col >= m_stripeFirstCol && col <= m_stripeLastCol) {
+        return m_stripe;
+    }
+    return {};
 }
 
 void FlexGridModel::setCell(int row, int col, const QString &text)
@@ -443,8 +457,10 @@ QStringList FlexGrid::rowTexts(int row) const
 
 QColor FlexGrid::cellBackColor(int row, int col) const
 {
-    const auto it = m_model->m_cellBack.find({row, col});
-    return it == m_model->m_cellBack.end() ? QColor() : it->second;
+    if (row < m_model->m_fixedRows || row >= rows() || col < 0 || col >= cols()) {
+        return {};
+    }
+    return m_model->backColor(row, col);
 }
 
 void FlexGrid::setCellBackColor(int row, int col, const QColor &color)
@@ -459,6 +475,19 @@ void FlexGrid::setCellBackColor(int row, int col, const QColor &color)
     }
     const QModelIndex i = m_model->index(row - m_model->m_fixedRows, col);
     emit m_model->dataChanged(i, i, {Qt::BackgroundRole});
+}
+
+void FlexGrid::setRowStripe(const QColor &color, int firstCol, int lastCol)
+{
+    m_model->m_stripe = color;
+    m_model->m_stripeFirstCol = firstCol;
+    m_model->m_stripeLastCol = lastCol;
+    if (m_model->rowCount() > 0 && m_model->columnCount() > 0) {
+        emit m_model->dataChanged(
+            m_model->index(0, 0),
+            m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1),
+            {Qt::BackgroundRole});
+    }
 }
 
 } // namespace fin

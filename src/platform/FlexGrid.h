@@ -88,6 +88,10 @@ public:
     // Cleared with the data rows.
     QColor cellBackColor(int row, int col) const;
     void setCellBackColor(int row, int col, const QColor &color);
+    // Colours the first data row and every second one after it in columns
+    // firstCol..lastCol, whatever rows are filled in later; a cell's own colour
+    // shows over it. An invalid colour removes the stripes.
+    void setRowStripe(const QColor &color, int firstCol, int lastCol);
 
 signals:
     // Grid numbering (a data row's index counts the heading rows).
@@ -122,6 +126,8 @@ private:
     friend class FlexGrid;
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString &text);
+    // The cell's own colour, else the stripe's; invalid when neither.
+    QColor backColor(int row, int col) const;
 
     int m_cols = 2;
     int m_fixedRows = 1;
@@ -131,6 +137,9 @@ private:
     std::vector<int> m_fixedAlign;
     std::vector<bool> m_merge;
     std::map<std::pair<int, int>, QColor> m_cellBack; // (row, col) in grid numbering
+    QColor m_stripe;
+    int m_stripeFirstCol = 0;
+    int m_stripeLastCol = -1;
 };
 
 } // namespace fin

@@ -28,9 +28,10 @@ QVariant textNotNull(const QString &text)
     return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
 }
 
-// A stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]" text of an
-// SQLite column is read directly (long lists hold many), anything else as usual.
-QDateTime storedDateTime(const QVariant &v)
+// The day of a stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]"
+// text of an SQLite column is read directly, without building a date and time
+// in the local zone (long lists hold many), anything else as usual.
+QDate storedDay(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString();
@@ -49,13 +50,12 @@ QDateTime storedDateTime(const QVariant &v)
             (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' ')) && s[13] == QLatin1Char(':') &&
             s[16] == QLatin1Char(':')) {
             const QDate d(num(0, 4), num(5, 2), num(8, 2));
-            const QTime t(num(11, 2), num(14, 2), num(17, 2));
-            if (d.isValid() && t.isValid()) {
-                return QDateTime(d, t);
+            if (d.isValid() && QTime::isValid(num(11, 2), num(14, 2), num(17, 2))) {
+                return d;
             }
         }
     }
-    return variantToDateTime(v);
+    return variantToDateTime(v).date();
 }
 
 // Texts that repeat down a long list (type, department, claimant, bank, card)
@@ -115,69 +115,90 @@ std::optional<PayMethod> payMethodOfSlipWord(const QString &word)
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
                                           const QDate &cutOff)
 {
-    // Per pending form: its sums through the index on the lines' form (which
-    // holds the amounts, so the lines themselves are not read) and its first
-    // line's 摘要 (an empty text when it has none, NULL when the form has no
-    // line); the paid forms cost nothing.
-    QString sql =
-        QStringLiteral(
-            "SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, f.报销日期, f.审批日期,"
-            " d.职能部门名称,"
-            " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
-            " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
-            " (SELECT COALESCE(fl.摘要, '') FROM 报销单明细 fl WHERE fl.ID ="
-            " (SELECT MIN(m.ID) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)), %1"
-            " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
-            " WHERE f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
-            " AND f.审批通过 = 1 AND f.出纳退回 = 0"
-            " AND (f.报销单类型 IS NULL OR f.报销单类型 <> '分摊自动生成')")
+    // The pending filter on the forms (alias f), shared by the forms' query and
+    // their lines'.
+    QString pending =
+        QStringLiteral("f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
+                       " AND f.审批通过 = 1 AND f.出纳退回 = 0"
+                       " AND (f.报销单类型 IS NULL OR f.报销单类型 <> '分摊自动生成')");
+    QVariantList params{payMethodInfo(method).formMethod};
+    if (method != PayMethod::Cheque) {
+        pending += QStringLiteral(" AND f.报销日期 < ?");
+        params << QDateTime(cutOff.addDays(1), QTime(0, 0));
+    }
+    if (!department.isEmpty()) {
+        pending += QStringLiteral(" AND f.部门代号 = ?");
+        params << department;
+    }
+
+    // The forms, oldest first, with only the method's own columns.
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, f.报销日期,"
+                       " f.审批日期, d.职能部门名称, %1"
+                       " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
+                       " WHERE %2 ORDER BY f.报销日期, f.报销单ID")
             .arg(method == PayMethod::Cash
                      ? QStringLiteral("f.报销人, f.发卡银行, f.银行卡种类, f.银行卡号")
                  : method == PayMethod::Cheque
                      ? QStringLiteral("f.对方单位名称")
-                     : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"));
-    QVariantList params{payMethodInfo(method).formMethod};
-    if (method != PayMethod::Cheque) {
-        sql += QStringLiteral(" AND f.报销日期 < ?");
-        params << QDateTime(cutOff.addDays(1), QTime(0, 0));
-    }
-    if (!department.isEmpty()) {
-        sql += QStringLiteral(" AND f.部门代号 = ?");
-        params << department;
-    }
-    if (method != PayMethod::Cash) {
-        sql += QStringLiteral(
-            " AND EXISTS (SELECT 1 FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)");
-    }
-    sql += QStringLiteral(" ORDER BY f.报销日期, f.报销单ID");
-    QSqlQuery q = db.query(sql, params);
+                     : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"),
+                 pending),
+        params);
     std::vector<PendingForm> out;
+    QHash<qint64, size_t> byId;
     TextPool pooled;
     while (q.next()) {
-        PendingForm f;
+        PendingForm &f = out.emplace_back();
         f.id = q.value(0).toLongLong();
         f.number = variantToText(q.value(1));
         f.type = pooled(q.value(2));
         f.voucherNo = variantToText(q.value(3));
-        f.formDate = storedDateTime(q.value(4));
-        f.approvalDate = storedDateTime(q.value(5)).date();
+        f.formDate = storedDay(q.value(4));
+        f.approvalDate = storedDay(q.value(5));
         f.department = pooled(q.value(6));
-        f.amount = Money::fromVariant(q.value(7));
-        f.tax = Money::fromVariant(q.value(8));
-        f.summary = variantToText(q.value(9));
-        f.hasLines = !q.value(9).isNull();
         // The method's own columns: cash claimant, card bank, kind and number;
         // cheque payee; online payee, payee bank and account.
-        f.payee = pooled(q.value(10));
+        f.payee = pooled(q.value(7));
         if (method == PayMethod::Cash) {
-            f.bank = pooled(q.value(11));
-            f.cardKind = pooled(q.value(12));
-            f.account = pooled(q.value(13));
+            f.bank = pooled(q.value(8));
+            f.cardKind = pooled(q.value(9));
+            f.account = pooled(q.value(10));
         } else if (method == PayMethod::Online) {
-            f.bank = pooled(q.value(11));
-            f.account = pooled(q.value(12));
+            f.bank = pooled(q.value(8));
+            f.account = pooled(q.value(9));
         }
-        out.push_back(std::move(f));
+        byId.insert(f.id, out.size() - 1);
+    }
+    if (out.empty()) {
+        return out;
+    }
+
+    // Their lines in one pass over the lines' index (which holds the amounts):
+    // per form the sums and its first line's 摘要. Grouped in the forms' own
+    // order, so no sort is needed.
+    QSqlQuery lines = db.query(
+        QStringLiteral(
+            "SELECT g.报销单ID, g.amount, g.tax, COALESCE(l.摘要, '') FROM"
+            " (SELECT f.报销单ID, SUM(m.金额) AS amount, SUM(m.税额) AS tax, MIN(m.ID) AS "
+            "first_line"
+            " FROM 报销单表 f INNER JOIN 报销单明细 m ON m.报销单ID = f.报销单ID WHERE %1"
+            " GROUP BY f.报销日期, f.报销单ID) g INNER JOIN 报销单明细 l ON l.ID = g.first_line")
+            .arg(pending),
+        params);
+    while (lines.next()) {
+        const auto it = byId.constFind(lines.value(0).toLongLong());
+        if (it == byId.constEnd()) {
+            continue; // a form of an unknown department
+        }
+        PendingForm &f = out[*it];
+        f.amount = Money::fromVariant(lines.value(1));
+        f.tax = Money::fromVariant(lines.value(2));
+        f.summary = variantToText(lines.value(3));
+        f.hasLines = true;
+    }
+    // The cheque and online lists leave out forms without lines.
+    if (method != PayMethod::Cash) {
+        std::erase_if(out, [](const PendingForm &f) { return !f.hasLines; });
     }
     return out;
 }

@@ -36,7 +36,7 @@ struct PendingForm
     QString type;      // 报销单类型
     QString voucherNo; // 凭证编号, empty when none
     QString summary;   // 摘要 of the first line
-    QDateTime formDate;
+    QDate formDate;
     QDate approvalDate;
     Money amount;
     Money tax;

@@ -302,6 +302,7 @@ QWidget *frm报销支付确认::buildTab(int i, const QString &caption, const QS
     t.grid->setRows(1);
     HookWheel(*t.grid);
     t.viewColumn = t.grid->cols() - 4;
+    t.grid->setRowStripe(kOddRow, Voucher, t.viewColumn);
     pl->addWidget(t.grid, 1);
 
     auto *frame = control<QWidget>(t.page, QStringLiteral("Frame1(%1)").arg(i));
@@ -406,11 +407,6 @@ void frm报销支付确认::fillList(int i)
             total += t.forms[r].total();
         }
         t.grid->setDataRows(std::move(rows));
-        for (int r = 1; r < t.grid->rows(); r += 2) {
-            for (int c = Voucher; c <= t.viewColumn; ++c) {
-                t.grid->setCellBackColor(r, c, kOddRow);
-            }
-        }
         // Widths grow with the texts; a long list is measured on its first rows.
         for (int r = 0; r < std::min(t.grid->rows(), 200); ++r) {
             growColumnsToRow(*t.grid, r, 0, t.viewColumn, 90);
@@ -734,11 +730,6 @@ void frm报销支付确认::Command18_Click()
                     }
                 }
                 t.grid->setDataRows(std::move(rows));
-                for (int k = 1; k < t.grid->rows(); k += 2) {
-                    for (int c = Voucher; c <= t.viewColumn; ++c) {
-                        t.grid->setCellBackColor(k, c, kOddRow);
-                    }
-                }
                 if (t.grid->rows() > 1) {
                     t.grid->setRow(std::min(row, t.grid->rows() - 1));
                 }

@@ -43,9 +43,9 @@ QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
     QStringList cells;
     cells.reserve(19);
     cells << QString::number(row) << (m == PayMethod::Cheque ? QString() : kUntick) << kUntick
-          << f.voucherNo << f.summary << dayText(f.formDate.date(), '-')
-          << dayText(f.approvalDate, '/') << f.amount.toText() << f.tax.toText()
-          << totalText(m, f.total()) << f.department << f.payee;
+          << f.voucherNo << f.summary << dayText(f.formDate, '-') << dayText(f.approvalDate, '/')
+          << f.amount.toText() << f.tax.toText() << totalText(m, f.total()) << f.department
+          << f.payee;
     if (m == PayMethod::Cash) {
         cells << f.bank << f.cardKind << f.account;
     } else if (m == PayMethod::Online) {

@@ -154,5 +154,47 @@ TEST(FlexGrid, ACellColourShowsUntilTheDataRowsAreReplaced)
     EXPECT_FALSE(background(2, 1).isValid());
 }
 
+TEST(FlexGrid, RowStripesColourEveryOtherDataRowOfTheirColumnsUnderTheCellsOwnColours)
+{
+    ListGrid g;
+    const QColor blue(208, 248, 255);
+    const QColor yellow(255, 255, 0);
+    auto background = [&](int row, int col) {
+        return g.grid.model()
+            ->data(g.grid.model()->index(row - g.grid.fixedRows(), col), Qt::BackgroundRole)
+            .value<QColor>();
+    };
+    g.grid.setRowStripe(blue, 1, 2);
+    g.grid.setDataRows({{QStringLiteral("a")},
+                        {QStringLiteral("b")},
+                        {QStringLiteral("c")},
+                        {QStringLiteral("d")}});
+    g.grid.setCellBackColor(3, 2, yellow);
+    // Grid rows 1 and 3 (the first data row and every second one), columns 1..2.
+    const struct
+    {
+        int row;
+        int col;
+        QColor expected;
+    } cases[] = {{1, 1, blue},     {1, 2, blue},     {3, 1, blue},     {3, 2, yellow},
+                 {1, 0, QColor()}, {1, 3, QColor()}, {2, 1, QColor()}, {4, 2, QColor()},
+                 {0, 1, QColor()}, {5, 1, QColor()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " col " << c.col);
+        EXPECT_EQ(g.grid.cellBackColor(c.row, c.col), c.expected);
+        if (c.row >= 1 && c.row <= 4) {
+            EXPECT_EQ(background(c.row, c.col), c.expected);
+        }
+    }
+
+    // The stripes stay for the next rows; the cell's own colour goes with its row.
+    g.grid.setDataRows({{QStringLiteral("e")}, {QStringLiteral("f")}, {QStringLiteral("g")}});
+    EXPECT_EQ(background(3, 2), blue);
+    EXPECT_FALSE(background(2, 2).isValid());
+    g.grid.setRowStripe(QColor(), 1, 2);
+    EXPECT_FALSE(background(1, 1).isValid());
+    EXPECT_FALSE(g.grid.cellBackColor(1, 1).isValid());
+}
+
 } // namespace
 } // namespace fin

@@ -106,6 +106,42 @@ TEST_P(PaymentDeskTest, ListSumsAmountAndTaxAndShowsTheFirstLinesSummary)
     EXPECT_EQ(forms[0].summary, "第一行");
 }
 
+TEST_P(PaymentDeskTest, EachFormOfAListGetsItsOwnLinesSumsAndFirstSummary)
+{
+    // Lines written interleaved, so a form's first line is not the list's first;
+    // B's first line has no 摘要; C has no lines; D's department is filtered out.
+    const qint64 a = addForm(
+        {QStringLiteral("A"), QStringLiteral("现金"), QStringLiteral("11"), QDate(2024, 1, 12)});
+    const qint64 b = addForm(
+        {QStringLiteral("B"), QStringLiteral("现金"), QStringLiteral("11"), QDate(2024, 1, 11)});
+    addForm(
+        {QStringLiteral("C"), QStringLiteral("现金"), QStringLiteral("11"), QDate(2024, 1, 13)});
+    const qint64 d = addForm(
+        {QStringLiteral("D"), QStringLiteral("现金"), QStringLiteral("12"), QDate(2024, 1, 9)});
+    addLine(b, QStringLiteral("1.25"), QStringLiteral("0.10"), QString());
+    addLine(a, QStringLiteral("100"), QStringLiteral("6"), QStringLiteral("甲一"));
+    addLine(d, QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("丁一"));
+    addLine(b, QStringLiteral("2"), {}, QStringLiteral("乙二"));
+    addLine(a, QStringLiteral("0.5"), QStringLiteral("0.05"), QStringLiteral("甲二"));
+
+    const struct
+    {
+        QString department;
+        QString expected; // number:amount:tax:summary per form, in list order
+    } cases[] = {
+        {{}, "D:9.00:1.00:丁一 B:3.25:0.10: A:100.50:6.05:甲一 C:0.00:0.00:"},
+        {QStringLiteral("11"), "B:3.25:0.10: A:100.50:6.05:甲一 C:0.00:0.00:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.department.toStdString());
+        QStringList got;
+        for (const PendingForm &f : loadPendingForms(db(), PayMethod::Cash, c.department, kToday)) {
+            got << QStringList{f.number, f.amount.toText(), f.tax.toText(), f.summary}.join(':');
+        }
+        EXPECT_EQ(got.join(' '), c.expected);
+    }
+}
+
 TEST_P(PaymentDeskTest, SlipAndVoucherNumbersKeepEveryDigit)
 {
     EXPECT_EQ(slipNumber(PayMethod::Cash, 2009, 12), "现金-2009-00012");
