@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -547,7 +548,12 @@ void frm财务凭证上传::showLines()
             }
         }
     }
-    const QFontMetrics fm(font());
+    // The text, the margins the grid draws around it and the grid line, then 90
+    // twips: without the margins a date or a long summary is cut short.
+    const QFontMetrics fm(m_grid->font());
+    const int margins =
+        2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1) +
+        (m_grid->showGrid() ? 1 : 0);
     std::vector<int> widths(size_t(shown), 0);
     for (const UploadLine &line : m_lines.lines()) {
         for (int c = 0; c < shown; ++c) {
@@ -555,7 +561,7 @@ void frm财务凭证上传::showLines()
         }
     }
     for (int c = 0; c < shown; ++c) {
-        const int wanted = widths[size_t(c)] * FlexGrid::TwipsPerPixel + 90;
+        const int wanted = (widths[size_t(c)] + margins) * FlexGrid::TwipsPerPixel + 90;
         if (!m_lines.isEmpty() && wanted > m_grid->colWidth(c)) {
             m_grid->setColWidth(c, wanted);
         }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStringEncoder>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -79,6 +80,26 @@ QTreeWidgetItem *node(QTreeWidget *tree, const QString &code)
     return nullptr;
 }
 
+// The listed cells of columns 0..last that the grid draws cut short: their text,
+// the margins the grid draws around it and the grid line do not fit the column.
+QStringList cutShort(FlexGrid *grid, int last)
+{
+    const QFontMetrics fm(grid->font());
+    const int margins =
+        2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) +
+        (grid->showGrid() ? 1 : 0);
+    QStringList out;
+    for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+        for (int c = 0; c <= last; ++c) {
+            const QString text = grid->textMatrix(r, c);
+            if (fm.horizontalAdvance(text) + margins > grid->columnWidth(c)) {
+                out << text;
+            }
+        }
+    }
+    return out;
+}
+
 QStringList ticked(QTreeWidget *tree)
 {
     QStringList out;
@@ -143,6 +164,7 @@ private slots:
         QCOMPARE(grid->textMatrix(10, ImportCol::Company), QStringLiteral("C02"));
         QCOMPARE(grid->textMatrix(10, ImportCol::VoucherNumber), QStringLiteral("0001"));
         QCOMPARE(grid->colWidth(ImportCol::SourceId), 0);
+        QCOMPARE(cutShort(grid, ImportColumnCount - 3), QStringList());
         QVERIFY(d.prompter.entries().empty());
 
         // 导出Excel: the proposed name carries the range; the workbook is written
