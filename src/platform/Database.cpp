@@ -864,6 +864,8 @@ QString SqlDialect::schemaScript(const QString &script) const
         {"DATETIME", "DATETIME_TEXT", "TIMESTAMP", "DATETIME"},
         {"FLAG", "INTEGER", "INTEGER", "INT"},
         {"BLOB", "BLOB", "BYTEA", "VARBINARY(MAX)"},
+        // SQL Server's TEXT cannot be compared, grouped or made DISTINCT.
+        {"TEXT", "TEXT", "TEXT", "NVARCHAR(MAX)"},
     };
     QString out = script;
     for (const Word &w : words) {

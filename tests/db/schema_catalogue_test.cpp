@@ -236,6 +236,9 @@ TEST(SchemaCatalogue, TypeWordsAreReplacedOnlyAsWholeWords)
         // Names that merely hold a type word stay as written.
         {Backend::PostgreSQL, "FLAGS TEXT, MONEY2 TEXT, 单价MONEY TEXT, X_DATETIME TEXT",
          "FLAGS TEXT, MONEY2 TEXT, 单价MONEY TEXT, X_DATETIME TEXT"},
+        // On SQL Server a text column must be one that can be compared and grouped.
+        {Backend::SqlServer, "名称 TEXT, 时间 DATETIME, 金额 MONEY, TEXTS TEXT",
+         "名称 NVARCHAR(MAX), 时间 DATETIME, 金额 DECIMAL(19,4), TEXTS NVARCHAR(MAX)"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SqlDialect(c.backend).schemaScript(QString::fromUtf8(c.script)),
