@@ -157,6 +157,7 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setRootIsDecorated(false);
+    showWholeNodeTexts(*TreeView1);
     treeColumn->addWidget(TreeView1, 1);
     Check1 = new QCheckBox(QStringLiteral("全选"), m_treePage);
     Check1->setObjectName(QStringLiteral("Check1"));
@@ -256,7 +257,7 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
     for (int i = 0; i < 2; ++i) {
         Text3[i] = new QLineEdit(Picture3);
         Text3[i]->setObjectName(QStringLiteral("Text3(%1)").arg(i));
-        Text3[i]->setMaximumWidth(100);
+        Text3[i]->setFixedWidth(textBoxWidth(*Text3[i], QStringLiteral("0000-00-00")));
         Command7[i] = new QPushButton(QStringLiteral("▾"), Picture3);
         Command7[i]->setObjectName(QStringLiteral("Command7(%1)").arg(i));
         Command7[i]->setFixedWidth(22);
@@ -281,7 +282,7 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
     Text1 = new QLineEdit(bottom);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setEnabled(false);
-    Text1->setMaximumWidth(100);
+    Text1->setFixedWidth(textBoxWidth(*Text1, QStringLiteral("欧阳建国")));
     bar->addWidget(Label1[4]);
     bar->addWidget(DTPicker1);
     bar->addWidget(Label1[3]);

@@ -66,6 +66,9 @@ frm工资财务处理::frm工资财务处理(Session &session, QWidget *parent)
     m_payments->setObjectName(QStringLiteral("TreeView2"));
     m_payments->setHeaderHidden(true);
     left->addWidget(m_payments, 2);
+    for (QTreeWidget *tree : {m_sheets, m_payments}) {
+        showWholeNodeTexts(*tree);
+    }
 
     auto *right = new QVBoxLayout;
     m_listName = new QLabel(QString(), this);

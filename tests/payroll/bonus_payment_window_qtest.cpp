@@ -141,6 +141,26 @@ private slots:
         button("Command4")->click();
         QTRY_VERIFY(w.isNull());
     }
+
+    // The date range boxes and the handler box show their texts whole: with the
+    // cursor at the end, the first character is still in view.
+    void boxesShowTheirWholeTexts()
+    {
+        Desk d;
+        d.session.login().UserName = QStringLiteral("欧阳建国");
+        frm奖金财务处理 w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        control<QPushButton>(w, "Command2")->click();
+        for (const char *name : {"Text3(0)", "Text3(1)", "Text1"}) {
+            QLineEdit *box = control<QLineEdit>(w, name);
+            QVERIFY(!box->text().isEmpty());
+            box->end(false);
+            const QRect inside = box->contentsRect();
+            QVERIFY2(box->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y())) == 0,
+                     name);
+        }
+    }
 };
 
 QTEST_MAIN(BonusPaymentWindowTest)

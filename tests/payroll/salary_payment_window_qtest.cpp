@@ -87,6 +87,27 @@ private slots:
         button(*w, 7)->click();
         QTRY_VERIFY(w.isNull());
     }
+
+    // In a narrow window the trees scroll sideways rather than cut the sheet
+    // and payment texts short.
+    void treesShowWholeNodeTexts()
+    {
+        Desk d;
+        frm工资财务处理 w(d.session, nullptr);
+        w.resize(640, 480);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int narrower = 0;
+        for (QTreeWidget *tree : {w.sheetTree(), w.paymentTree()}) {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *node = tree->topLevelItem(i);
+                const int text = tree->fontMetrics().horizontalAdvance(node->text(0));
+                narrower += tree->viewport()->width() < text;
+                QVERIFY2(tree->visualItemRect(node).width() > text, qPrintable(node->text(0)));
+            }
+        }
+        QVERIFY(narrower > 0);
+    }
 };
 
 QTEST_MAIN(SalaryPaymentWindowTest)
