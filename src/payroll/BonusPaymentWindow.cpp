@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -631,8 +632,19 @@ void frm奖金财务处理::setHistoryPanels(bool shown)
 
 void frm奖金财务处理::fillHistoryGrid(int n, std::vector<QStringList> rows)
 {
-    m_grids[n]->setDataRows(std::move(rows));
-    AutoFitGridColumns(*m_grids[n], *m_grids[n]);
+    FlexGrid &grid = *m_grids[n];
+    grid.setDataRows(std::move(rows));
+    AutoFitGridColumns(grid, grid);
+    // The view draws a cell's text inside the style's margins and left of the
+    // grid line, which takes a little more than the fit's 90 twips: the fitted
+    // columns get the rest, so no text is cut short.
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    const int extra = std::max(0, (2 * margin + 2) * FlexGrid::TwipsPerPixel - 90);
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.fixedAlignment(c) != FlexGrid::General && grid.colWidth(c) > 0) {
+            grid.setColWidth(c, grid.colWidth(c) + extra);
+        }
+    }
 }
 
 void frm奖金财务处理::Command2_Click()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -21,6 +22,20 @@ void clickCell(FlexGrid *grid, int row, int col)
     const QModelIndex cell = grid->model()->index(row - grid->fixedRows(), col);
     grid->scrollTo(cell);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+}
+
+// Every data cell of the grid is drawn whole: its text fits inside the style's
+// margins left of the grid line.
+void verifyCellsWhole(FlexGrid *grid)
+{
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
+        for (int c = 0; c < grid->cols(); ++c) {
+            const QString text = grid->textMatrix(r, c);
+            const int room = grid->columnWidth(c) - 1 - 2 * margin;
+            QVERIFY2(grid->fontMetrics().horizontalAdvance(text) <= room, qPrintable(text));
+        }
+    }
 }
 
 int count(Desk &d, const char *table)
@@ -131,6 +146,9 @@ private slots:
         button("Command12")->click();
         QVERIFY(control<QWidget>(*w, "Picture6")->isVisible());
         QCOMPARE(w->grid(5)->rows(), 4);
+        for (int n = 2; n <= 5; ++n) {
+            verifyCellsWhole(w->grid(n));
+        }
         QCOMPARE(w->grid(5)->rowTexts(1),
                  (QStringList{"1", "11 翠湖花园管理处", "SF11 收费员", "临时", "2001", "何志明",
                               "500.00", "990000199001010000"}));
