@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -490,6 +489,8 @@ void frm奖金财务处理::Command1_Click()
             total += r.amount;
         }
         m_grids[1]->setDataRows(std::move(cells));
+        widenToTexts(*m_grids[1], BankCol);
+        widenToTexts(*m_grids[1], CardCol);
         m_rows = std::move(rows);
         m_builtFrom = sheets;
         m_cmd[3]->setEnabled(false);
@@ -532,6 +533,11 @@ void frm奖金财务处理::Text2_Change()
         return;
     }
     list->setTextMatrix(row, col, Text2->text());
+    const int width = list->colWidth(col);
+    widenToTexts(*list, col);
+    if (list->colWidth(col) != width) {
+        Text2->setGeometry(list->visualRect(list->model()->index(row - 1, col)));
+    }
     BonusRow &r = m_rows[size_t(row) - 1];
     (col == BankCol ? r.bank : r.card) = Text2->text();
     r.saved = false;
@@ -635,14 +641,10 @@ void frm奖金财务处理::fillHistoryGrid(int n, std::vector<QStringList> rows
     FlexGrid &grid = *m_grids[n];
     grid.setDataRows(std::move(rows));
     AutoFitGridColumns(grid, grid);
-    // The view draws a cell's text inside the style's margins and left of the
-    // grid line, which takes a little more than the fit's 90 twips: the fitted
-    // columns get the rest, so no text is cut short.
-    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-    const int extra = std::max(0, (2 * margin + 2) * FlexGrid::TwipsPerPixel - 90);
+    // The fit leaves a little less room than the view draws a text in.
     for (int c = 0; c < grid.cols(); ++c) {
         if (grid.fixedAlignment(c) != FlexGrid::General && grid.colWidth(c) > 0) {
-            grid.setColWidth(c, grid.colWidth(c) + extra);
+            widenToTexts(grid, c);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "platform/FlexGrid.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -27,6 +29,20 @@ FlexGrid *makePayrollGrid(QWidget *parent, const char *name, const QStringList &
     }
     grid->setRows(1);
     return grid;
+}
+
+void widenToTexts(FlexGrid &grid, int col)
+{
+    const QFontMetrics fm(grid.font());
+    int widest = 0;
+    for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
+        widest = std::max(widest, fm.horizontalAdvance(grid.textMatrix(r, col)));
+    }
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    const int needed = (widest + 2 * margin + 2) * FlexGrid::TwipsPerPixel;
+    if (widest > 0 && needed > grid.colWidth(col)) {
+        grid.setColWidth(col, needed);
+    }
 }
 
 void showWholeNodeTexts(QTreeWidget &tree)

@@ -19,6 +19,10 @@ class FlexGrid;
 FlexGrid *makePayrollGrid(QWidget *parent, const char *name, const QStringList &headings,
                           const std::vector<int> &alignments);
 
+// Widens column col to its widest data text as the view draws it, inside the
+// style's cell margins and left of the grid line; never narrows it.
+void widenToTexts(FlexGrid &grid, int col);
+
 // Widens the tree's column to its longest node text and lets the tree scroll
 // sideways, so that no node text is cut short.
 void showWholeNodeTexts(QTreeWidget &tree);

@@ -31,6 +31,9 @@ void verifyCellsWhole(FlexGrid *grid)
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
     for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
         for (int c = 0; c < grid->cols(); ++c) {
+            if (grid->columnWidth(c) == 0) {
+                continue; // hidden
+            }
             const QString text = grid->textMatrix(r, c);
             const int room = grid->columnWidth(c) - 1 - 2 * margin;
             QVERIFY2(grid->fontMetrics().horizontalAdvance(text) <= room, qPrintable(text));
@@ -158,6 +161,29 @@ private slots:
         QVERIFY(!control<QWidget>(*w, "Picture2")->isVisible());
         button("Command4")->click();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // A card number longer than the column, typed or stored, widens its column
+    // rather than being cut short.
+    void longCardNumbersShowWhole()
+    {
+        Desk d;
+        d.session.db().execute(
+            QStringLiteral("UPDATE 银行卡设置 SET 银行 = ?, 卡号 = ? WHERE 员工编号 = '2001'"),
+            {QStringLiteral("中国工商银行股份有限公司深圳华强北支行"),
+             QStringLiteral("62220210010000200119876543210123")});
+        frm奖金财务处理 w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.sheetTree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        control<QPushButton>(w, "Command1")->click();
+        FlexGrid *list = w.grid(1);
+        verifyCellsWhole(list);
+        clickCell(list, 3, 5);
+        QTest::keyClicks(w.cellEditor(), QStringLiteral("6228480010000000003123456789012345"));
+        QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+        QCOMPARE(list->textMatrix(3, 5), QStringLiteral("6228480010000000003123456789012345"));
+        verifyCellsWhole(list);
     }
 
     // The date range boxes and the handler box show their texts whole: with the
