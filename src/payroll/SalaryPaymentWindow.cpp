@@ -217,6 +217,9 @@ void frm工资财务处理::showLists(const SalaryLists &lists)
     cardRows.push_back({QString(), QString(), QString(), QStringLiteral("合计"),
                         lists.cardTotal().toText(), QString()});
     m_card->setDataRows(std::move(cardRows));
+    for (int c = 1; c <= CardTotalCol; ++c) {
+        widenToTexts(*m_card, c);
+    }
     std::vector<QStringList> cashRows;
     n = 0;
     for (const CashRow &r : lists.cash) {
@@ -226,6 +229,9 @@ void frm工资财务处理::showLists(const SalaryLists &lists)
     cashRows.push_back(
         {QString(), QString(), QStringLiteral("合计"), lists.cashTotal().toText(), QString()});
     m_cash->setDataRows(std::move(cashRows));
+    for (int c = 1; c <= CashTotalCol; ++c) {
+        widenToTexts(*m_cash, c);
+    }
 }
 
 void frm工资财务处理::Command1_Click()

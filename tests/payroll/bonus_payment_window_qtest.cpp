@@ -1,3 +1,4 @@
+#include "CellsWhole.h"
 #include "payroll/BonusPaymentWindow.h"
 #include "platform/FlexGrid.h"
 #include "support/DeskFixture.h"
@@ -7,13 +8,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
 using namespace fin;
 using fin::test::control;
 using fin::test::Desk;
+using fin::test::verifyCellsWhole;
 
 namespace {
 
@@ -22,23 +23,6 @@ void clickCell(FlexGrid *grid, int row, int col)
     const QModelIndex cell = grid->model()->index(row - grid->fixedRows(), col);
     grid->scrollTo(cell);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-}
-
-// Every data cell of the grid is drawn whole: its text fits inside the style's
-// margins left of the grid line.
-void verifyCellsWhole(FlexGrid *grid)
-{
-    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
-        for (int c = 0; c < grid->cols(); ++c) {
-            if (grid->columnWidth(c) == 0) {
-                continue; // hidden
-            }
-            const QString text = grid->textMatrix(r, c);
-            const int room = grid->columnWidth(c) - 1 - 2 * margin;
-            QVERIFY2(grid->fontMetrics().horizontalAdvance(text) <= room, qPrintable(text));
-        }
-    }
 }
 
 int count(Desk &d, const char *table)

@@ -1,3 +1,4 @@
+#include "CellsWhole.h"
 #include "payroll/SalaryPaymentWindow.h"
 #include "platform/FlexGrid.h"
 #include "support/DeskFixture.h"
@@ -86,6 +87,26 @@ private slots:
 
         button(*w, 7)->click();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // A long card number or name widens its column rather than being cut short.
+    void longTextsShowWhole()
+    {
+        Desk d;
+        d.session.db().execute(
+            QStringLiteral("UPDATE 工资单明细 SET 卡号 = ? WHERE 工资单编号 = 'GZ-A01'"),
+            {QStringLiteral("62220210010000200119876543210123")});
+        d.session.db().execute(QStringLiteral("UPDATE 员工档案 SET 姓名 = ? WHERE 工号 = '2002'"),
+                               {QStringLiteral("阿卜杜热合曼·买买提")});
+        frm工资财务处理 w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < w.sheetTree()->topLevelItemCount(); ++i) {
+            w.sheetTree()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        }
+        button(w, 1)->click();
+        fin::test::verifyCellsWhole(w.cardList());
+        fin::test::verifyCellsWhole(w.cashList());
     }
 
     // In a narrow window the trees scroll sideways rather than cut the sheet
