@@ -109,8 +109,12 @@ frm工资财务处理::frm工资财务处理(Session &session, QWidget *parent)
     outer->addLayout(body, 1);
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
-    status->addWidget(new QLabel(QStringLiteral("部门"), status));
-    status->addWidget(new QLabel(QStringLiteral("岗位"), status));
+    const QDateTime now = m_session.clock().now();
+    for (const QString &text :
+         {QStringLiteral("部门"), QStringLiteral("岗位"),
+          now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm"))}) {
+        status->addWidget(new QLabel(text, status));
+    }
     outer->addWidget(status);
 
     connect(m_all, &QCheckBox::clicked, this, [this] { Check1_Click(); });

@@ -3,9 +3,11 @@
 #include "platform/FlexGrid.h"
 #include "support/DeskFixture.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -41,6 +43,12 @@ private slots:
         QCOMPARE(w->paymentTree()->topLevelItemCount(), 1); // this year's only
         QVERIFY(button(*w, 1)->isEnabled());
         QVERIFY(!button(*w, 6)->isEnabled());
+        QStringList status;
+        for (const QLabel *panel :
+             w->findChild<QStatusBar *>(QStringLiteral("StatusBar1"))->findChildren<QLabel *>()) {
+            status << panel->text();
+        }
+        QCOMPARE(status, (QStringList{"部门", "岗位", "2026-06-15", "09:30"}));
 
         button(*w, 1)->click();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("请选择工资单"));
