@@ -13,6 +13,12 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
+// A cell's text as a value: empty text stays text (a null QString binds as Null).
+QVariant cellText(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 } // namespace
 
 BonusSheetNotPayable::BonusSheetNotPayable(const QString &sheet)
@@ -39,11 +45,11 @@ std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows
         if (!r.storedCards.isEmpty()) {
             statements.push_back(
                 {QStringLiteral("UPDATE 银行卡设置 SET 银行 = ?, 卡号 = ? WHERE ID = ?"),
-                 {r.bank, r.card, r.cardId}});
+                 {cellText(r.bank), cellText(r.card), r.cardId}});
         } else {
             statements.push_back(
                 {QStringLiteral("INSERT INTO 银行卡设置 (员工编号, 银行, 卡号) VALUES (?, ?, ?)"),
-                 {r.employee, r.bank, r.card}});
+                 {cellText(r.employee), cellText(r.bank), cellText(r.card)}});
         }
     }
     return statements;
@@ -155,8 +161,9 @@ QString BonusPayments::post(const std::vector<BonusRow> &rows, const QStringList
         }
         std::vector<QVariantList> lines;
         for (const BonusRow &r : rows) {
-            lines.push_back({payout, r.employee, r.name, r.amount.roundedToCents().toVariant(),
-                             textOrNull(r.bank), textOrNull(r.card)});
+            lines.push_back({payout, r.employee, cellText(r.name),
+                             r.amount.roundedToCents().toVariant(), textOrNull(r.bank),
+                             textOrNull(r.card)});
         }
         if (!lines.empty()) {
             m_db.insertRows(QStringLiteral("奖金出纳记录清单"),

@@ -159,6 +159,7 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setRootIsDecorated(false);
+    showWholeNodeTexts(*TreeView1);
     treeColumn->addWidget(TreeView1, 1);
     Check1 = new QCheckBox(QStringLiteral("全选"), m_treePage);
     Check1->setObjectName(QStringLiteral("Check1"));
@@ -258,7 +259,7 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
     for (int i = 0; i < 2; ++i) {
         Text3[i] = new QLineEdit(Picture3);
         Text3[i]->setObjectName(QStringLiteral("Text3(%1)").arg(i));
-        Text3[i]->setMaximumWidth(100);
+        Text3[i]->setFixedWidth(textBoxWidth(*Text3[i], QStringLiteral("0000-00-00")));
         Command7[i] = new QPushButton(QStringLiteral("▾"), Picture3);
         Command7[i]->setObjectName(QStringLiteral("Command7(%1)").arg(i));
         Command7[i]->setFixedWidth(22);
@@ -283,7 +284,7 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
     Text1 = new QLineEdit(bottom);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setEnabled(false);
-    Text1->setMaximumWidth(100);
+    Text1->setFixedWidth(textBoxWidth(*Text1, QStringLiteral("欧阳建国")));
     bar->addWidget(Label1[4]);
     bar->addWidget(DTPicker1);
     bar->addWidget(Label1[3]);
@@ -490,6 +491,8 @@ void frm奖金财务处理::Command1_Click()
             total += r.amount;
         }
         m_grids[1]->setDataRows(std::move(cells));
+        widenToTexts(*m_grids[1], BankCol);
+        widenToTexts(*m_grids[1], CardCol);
         m_rows = std::move(rows);
         m_builtFrom = sheets;
         m_cmd[3]->setEnabled(false);
@@ -532,6 +535,11 @@ void frm奖金财务处理::Text2_Change()
         return;
     }
     list->setTextMatrix(row, col, Text2->text());
+    const int width = list->colWidth(col);
+    widenToTexts(*list, col);
+    if (list->colWidth(col) != width) {
+        Text2->setGeometry(list->visualRect(list->model()->index(row - 1, col)));
+    }
     BonusRow &r = m_rows[size_t(row) - 1];
     (col == BankCol ? r.bank : r.card) = Text2->text();
     r.saved = false;
@@ -649,8 +657,15 @@ void frm奖金财务处理::setHistoryPanels(bool shown)
 
 void frm奖金财务处理::fillHistoryGrid(int n, std::vector<QStringList> rows)
 {
-    m_grids[n]->setDataRows(std::move(rows));
-    AutoFitGridColumns(*m_grids[n], *m_grids[n]);
+    FlexGrid &grid = *m_grids[n];
+    grid.setDataRows(std::move(rows));
+    AutoFitGridColumns(grid, grid);
+    // The fit leaves a little less room than the view draws a text in.
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.fixedAlignment(c) != FlexGrid::General && grid.colWidth(c) > 0) {
+            widenToTexts(grid, c);
+        }
+    }
 }
 
 void frm奖金财务处理::Command2_Click()

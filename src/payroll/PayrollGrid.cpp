@@ -2,7 +2,14 @@
 
 #include "platform/FlexGrid.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTreeWidget>
 
 namespace fin {
 
@@ -22,6 +29,45 @@ FlexGrid *makePayrollGrid(QWidget *parent, const char *name, const QStringList &
     }
     grid->setRows(1);
     return grid;
+}
+
+void widenToTexts(FlexGrid &grid, int col)
+{
+    const QFontMetrics fm(grid.font());
+    int widest = 0;
+    for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
+        widest = std::max(widest, fm.horizontalAdvance(grid.textMatrix(r, col)));
+    }
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    const int needed = (widest + 2 * margin + 2) * FlexGrid::TwipsPerPixel;
+    if (widest > 0 && needed > grid.colWidth(col)) {
+        grid.setColWidth(col, needed);
+    }
+}
+
+void showWholeNodeTexts(QTreeWidget &tree)
+{
+    tree.setTextElideMode(Qt::ElideNone);
+    tree.header()->setStretchLastSection(false);
+    tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+int textBoxWidth(const QLineEdit &box, const QString &sample)
+{
+    // As QLineEdit sizes itself: the text, its inner margins of 2 pixels a side,
+    // the text and contents margins, then the frame the style draws around it.
+    const QMargins tm = box.textMargins();
+    const QMargins cm = box.contentsMargins();
+    const int inner = box.fontMetrics().horizontalAdvance(sample) + 1 + 2 * 2 + tm.left() +
+                      tm.right() + cm.left() + cm.right();
+    QStyleOptionFrame opt;
+    opt.initFrom(&box);
+    opt.lineWidth = box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    return box.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, box.fontMetrics().height()),
+                           &box)
+        .width();
 }
 
 } // namespace fin

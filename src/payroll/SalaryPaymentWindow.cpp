@@ -66,6 +66,9 @@ frm工资财务处理::frm工资财务处理(Session &session, QWidget *parent)
     m_payments->setObjectName(QStringLiteral("TreeView2"));
     m_payments->setHeaderHidden(true);
     left->addWidget(m_payments, 2);
+    for (QTreeWidget *tree : {m_sheets, m_payments}) {
+        showWholeNodeTexts(*tree);
+    }
 
     auto *right = new QVBoxLayout;
     m_listName = new QLabel(QString(), this);
@@ -106,8 +109,12 @@ frm工资财务处理::frm工资财务处理(Session &session, QWidget *parent)
     outer->addLayout(body, 1);
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
-    status->addWidget(new QLabel(QStringLiteral("部门"), status));
-    status->addWidget(new QLabel(QStringLiteral("岗位"), status));
+    const QDateTime now = m_session.clock().now();
+    for (const QString &text :
+         {QStringLiteral("部门"), QStringLiteral("岗位"),
+          now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm"))}) {
+        status->addWidget(new QLabel(text, status));
+    }
     outer->addWidget(status);
 
     connect(m_all, &QCheckBox::clicked, this, [this] { Check1_Click(); });
@@ -214,6 +221,9 @@ void frm工资财务处理::showLists(const SalaryLists &lists)
     cardRows.push_back({QString(), QString(), QString(), QStringLiteral("合计"),
                         lists.cardTotal().toText(), QString()});
     m_card->setDataRows(std::move(cardRows));
+    for (int c = 1; c <= CardTotalCol; ++c) {
+        widenToTexts(*m_card, c);
+    }
     std::vector<QStringList> cashRows;
     n = 0;
     for (const CashRow &r : lists.cash) {
@@ -223,6 +233,9 @@ void frm工资财务处理::showLists(const SalaryLists &lists)
     cashRows.push_back(
         {QString(), QString(), QStringLiteral("合计"), lists.cashTotal().toText(), QString()});
     m_cash->setDataRows(std::move(cashRows));
+    for (int c = 1; c <= CashTotalCol; ++c) {
+        widenToTexts(*m_cash, c);
+    }
 }
 
 void frm工资财务处理::Command1_Click()

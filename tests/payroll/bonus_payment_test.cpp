@@ -114,6 +114,17 @@ TEST_P(BonusPaymentTest, PostingStoresCardsPayoutAndStamps)
                                            " AND 员工编号 = '2004'"),
                             {number})
                     .isNull());
+    // Cells are texts: a name missing on the sheets is paid under empty text, and
+    // a stored card's empty bank is empty text, never Null.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 奖金出纳记录清单 WHERE 发放编号 = ?"
+                                         " AND 员工编号 = '2005' AND 姓名 = ''"),
+                          {number})
+                  .toInt(),
+              1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 银行卡设置 WHERE 银行 IS NULL"
+                                         " OR 卡号 IS NULL"))
+                  .toInt(),
+              0);
 
     // A sheet paid meanwhile: everything rolls back, the sheet is named.
     const QString before = snapshot();

@@ -1,3 +1,4 @@
+#include "CellsWhole.h"
 #include "payroll/BonusPaymentWindow.h"
 #include "platform/FlexGrid.h"
 #include "report/ReportTestSupport.h"
@@ -15,6 +16,7 @@
 using namespace fin;
 using fin::test::control;
 using fin::test::Desk;
+using fin::test::verifyCellsWhole;
 
 namespace {
 
@@ -146,6 +148,9 @@ private slots:
         button("Command12")->click();
         QVERIFY(control<QWidget>(*w, "Picture6")->isVisible());
         QCOMPARE(w->grid(5)->rows(), 4);
+        for (int n = 2; n <= 5; ++n) {
+            verifyCellsWhole(w->grid(n));
+        }
         QCOMPARE(w->grid(5)->rowTexts(1),
                  (QStringList{"1", "11 翠湖花园管理处", "SF11 收费员", "临时", "2001", "何志明",
                               "500.00", "990000199001010000"}));
@@ -155,6 +160,49 @@ private slots:
         QVERIFY(!control<QWidget>(*w, "Picture2")->isVisible());
         button("Command4")->click();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // A card number longer than the column, typed or stored, widens its column
+    // rather than being cut short.
+    void longCardNumbersShowWhole()
+    {
+        Desk d;
+        d.session.db().execute(
+            QStringLiteral("UPDATE 银行卡设置 SET 银行 = ?, 卡号 = ? WHERE 员工编号 = '2001'"),
+            {QStringLiteral("中国工商银行股份有限公司深圳华强北支行"),
+             QStringLiteral("62220210010000200119876543210123")});
+        frm奖金财务处理 w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.sheetTree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        control<QPushButton>(w, "Command1")->click();
+        FlexGrid *list = w.grid(1);
+        verifyCellsWhole(list);
+        clickCell(list, 3, 5);
+        QTest::keyClicks(w.cellEditor(), QStringLiteral("6228480010000000003123456789012345"));
+        QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+        QCOMPARE(list->textMatrix(3, 5), QStringLiteral("6228480010000000003123456789012345"));
+        verifyCellsWhole(list);
+    }
+
+    // The date range boxes and the handler box show their texts whole: with the
+    // cursor at the end, the first character is still in view.
+    void boxesShowTheirWholeTexts()
+    {
+        Desk d;
+        d.session.login().UserName = QStringLiteral("欧阳建国");
+        frm奖金财务处理 w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        control<QPushButton>(w, "Command2")->click();
+        for (const char *name : {"Text3(0)", "Text3(1)", "Text1"}) {
+            QLineEdit *box = control<QLineEdit>(w, name);
+            QVERIFY(!box->text().isEmpty());
+            box->end(false);
+            const QRect inside = box->contentsRect();
+            QVERIFY2(box->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y())) == 0,
+                     name);
+        }
     }
 };
 

@@ -1,10 +1,13 @@
+#include "CellsWhole.h"
 #include "payroll/SalaryPaymentWindow.h"
 #include "platform/FlexGrid.h"
 #include "support/DeskFixture.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -40,6 +43,12 @@ private slots:
         QCOMPARE(w->paymentTree()->topLevelItemCount(), 1); // this year's only
         QVERIFY(button(*w, 1)->isEnabled());
         QVERIFY(!button(*w, 6)->isEnabled());
+        QStringList status;
+        for (const QLabel *panel :
+             w->findChild<QStatusBar *>(QStringLiteral("StatusBar1"))->findChildren<QLabel *>()) {
+            status << panel->text();
+        }
+        QCOMPARE(status, (QStringList{"部门", "岗位", "2026-06-15", "09:30"}));
 
         button(*w, 1)->click();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("请选择工资单"));
@@ -86,6 +95,47 @@ private slots:
 
         button(*w, 7)->click();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // A long card number or name widens its column rather than being cut short.
+    void longTextsShowWhole()
+    {
+        Desk d;
+        d.session.db().execute(
+            QStringLiteral("UPDATE 工资单明细 SET 卡号 = ? WHERE 工资单编号 = 'GZ-A01'"),
+            {QStringLiteral("62220210010000200119876543210123")});
+        d.session.db().execute(QStringLiteral("UPDATE 员工档案 SET 姓名 = ? WHERE 工号 = '2002'"),
+                               {QStringLiteral("阿卜杜热合曼·买买提")});
+        frm工资财务处理 w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < w.sheetTree()->topLevelItemCount(); ++i) {
+            w.sheetTree()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        }
+        button(w, 1)->click();
+        fin::test::verifyCellsWhole(w.cardList());
+        fin::test::verifyCellsWhole(w.cashList());
+    }
+
+    // In a narrow window the trees scroll sideways rather than cut the sheet
+    // and payment texts short.
+    void treesShowWholeNodeTexts()
+    {
+        Desk d;
+        frm工资财务处理 w(d.session, nullptr);
+        w.resize(640, 480);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int narrower = 0;
+        for (QTreeWidget *tree : {w.sheetTree(), w.paymentTree()}) {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *node = tree->topLevelItem(i);
+                const int text = tree->fontMetrics().horizontalAdvance(node->text(0));
+                narrower += tree->viewport()->width() < text;
+                QVERIFY2(tree->visualItemRect(node).width() > text, qPrintable(node->text(0)));
+            }
+        }
+        QVERIFY(narrower > 0);
     }
 };
 
