@@ -112,6 +112,13 @@ SheetNotPayable::SheetNotPayable(const QString &sheet)
     , m_sheet(sheet)
 {}
 
+SheetLineWithoutStaff::SheetLineWithoutStaff(const QString &sheet, const QString &employee)
+    : std::runtime_error(
+          QStringLiteral("工资单 %1 的员工 %2 没有员工档案，不在支付清单中，本次支付没有保存")
+              .arg(sheet, employee)
+              .toStdString())
+{}
+
 NoSalaryRight::NoSalaryRight()
     : std::runtime_error(QStringLiteral("你没有处理工资支付的权限").toStdString())
 {}
@@ -199,6 +206,19 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
     runPosting(m_db, [&] {
         if (!hasSpecialRight(deptCode, postCode)) {
             throw NoSalaryRight();
+        }
+        QSqlQuery unlisted =
+            m_db.query(QStringLiteral("SELECT m.工资单编号, m.员工编号 FROM 工资单明细 m"
+                                      " LEFT JOIN 员工档案 e ON m.员工编号 = e.工号"
+                                      " WHERE m.工资单编号 IN (%1) AND e.工号 IS NULL"
+                                      " ORDER BY m.工资单编号, m.员工编号")
+                           .arg(placeholderList(sheets.size())),
+                       toParams(sheets));
+        if (unlisted.next()) {
+            const QString sheet = variantToText(unlisted.value(0));
+            const QString employee = variantToText(unlisted.value(1));
+            unlisted.finish();
+            throw SheetLineWithoutStaff(sheet, employee);
         }
         qint64 serial = nextSerial(m_db, QStringLiteral("工资支付表"), QStringLiteral("流水号"));
         while (m_db.exists(QStringLiteral("SELECT 1 FROM 工资支付表 WHERE 编号 = ?"),

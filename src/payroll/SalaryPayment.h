@@ -99,6 +99,14 @@ private:
     QString m_sheet;
 };
 
+// A line of a sheet whose employee has no staff record: the lists leave it out,
+// so paying the sheet would mark a salary paid that nobody paid.
+class SheetLineWithoutStaff : public std::runtime_error
+{
+public:
+    SheetLineWithoutStaff(const QString &sheet, const QString &employee);
+};
+
 // The user's post lacks the special right 工资支付.
 class NoSalaryRight : public std::runtime_error
 {
@@ -124,7 +132,8 @@ public:
     SalaryLists buildLists(const QStringList &sheets) { return mergeLines(sheetLines(sheets)); }
 
     // Stores the payment of lists built from sheets and marks the sheets paid,
-    // all in one transaction. Throws NoSalaryRight, SheetNotPayable or DbError;
+    // all in one transaction. Throws NoSalaryRight, SheetLineWithoutStaff,
+    // SheetNotPayable or DbError;
     // then nothing is written.
     PostedSalaryPayment post(const SalaryLists &lists, const QStringList &sheets,
                              const QString &userName, const QString &deptCode,

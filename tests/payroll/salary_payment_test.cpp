@@ -104,7 +104,6 @@ protected:
         addLine("S1", "E1", "1000", "300", 0, "111");
         addLine("S2", "E1", "500", "0", 1, "111");
         addLine("S1", "E2", "800", nullptr, 0, nullptr);
-        addLine("S1", "ghost", "800", nullptr, 0, nullptr); // no staff row: left out
     }
 
     void addSheet(const char *no, const char *ym, const char *day, int approved = 1)
@@ -250,6 +249,28 @@ TEST_P(SalaryPaymentTest, AnySheetNoLongerPayableRollsEverythingBack)
     db().execute(QStringLiteral("DELETE FROM 专项审核权限表"));
     EXPECT_THROW(post(db(), {QStringLiteral("S1")}, today), NoSalaryRight);
     EXPECT_EQ(snapshot(), before);
+}
+
+// A line whose employee has no staff record stays out of the lists; paying its
+// sheet would mark that salary paid, so the payment is refused whole.
+TEST_P(SalaryPaymentTest, ALineWithoutStaffRecordStopsThePayment)
+{
+    addLine("S1", "ghost", "800", nullptr, 0, nullptr);
+    SalaryPayments p(db());
+    const SalaryLists lists = p.buildLists(both);
+    EXPECT_EQ(lists.cash.size(), 2u);
+    EXPECT_EQ(lists.cashTotal().toText(), "1500.00");
+    const QString before = snapshot();
+    try {
+        post(db(), both, today);
+        FAIL() << "paid a sheet with a line nobody pays";
+    } catch (const SheetLineWithoutStaff &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral(
+                      "工资单 S1 的员工 ghost 没有员工档案，不在支付清单中，本次支付没有保存"));
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(post(db(), {QStringLiteral("S2")}, today).number, "202403-00000001");
 }
 
 TEST_P(SalaryPaymentTest, FailureAtEveryStatementWritesNothing)
