@@ -561,7 +561,7 @@ void frm奖金财务处理::Text2_KeyPress(int key)
 bool frm奖金财务处理::存在卡号为空()
 {
     for (const BonusRow &r : m_rows) {
-        if (r.card.isEmpty()) {
+        if (r.card.trimmed().isEmpty()) { // blanks are no card either
             m_session.prompter().message(
                 QStringLiteral("存在未设置银行卡的员工，请输入银行卡信息"));
             return true;

@@ -89,6 +89,14 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);    // on to the card cell
         QVERIFY(editor->isVisible());
         QCOMPARE(list->col(), 5);
+        QTest::keyClicks(editor, QStringLiteral("   ")); // blanks are no card number
+        QTest::keyClick(editor, Qt::Key_Return);
+        button("Command3")->click();
+        QCOMPARE(d.prompter.lastText(), QStringLiteral("存在未设置银行卡的员工，请输入银行卡信息"));
+        QCOMPARE(count(d, "奖金出纳记录"), 2);
+        clickCell(list, 3, 5);
+        QVERIFY(editor->isVisible());
+        editor->clear();
         QTest::keyClicks(editor, QStringLiteral("6228480010000000003"));
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(editor->isHidden());
