@@ -2,6 +2,7 @@
 #include "platform/Workbook.h"
 #include "report/ReportTestSupport.h"
 #include "upload/ImportWorkbook.h"
+#include "upload/UploadLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,72 +14,6 @@ namespace fin::test {
 namespace {
 
 using upload::ImportWorkbookInput;
-
-// The import layout's headings, grid columns 0 to 69.
-QStringList voucherHeadings()
-{
-    QStringList h = {QStringLiteral("序 "),
-                     QStringLiteral("公司 "),
-                     QStringLiteral("记账日起 "),
-                     QStringLiteral("业务日期 "),
-                     QStringLiteral("会计期间 "),
-                     QStringLiteral("凭证类型 "),
-                     QStringLiteral("凭证号 "),
-                     QStringLiteral("分录号 "),
-                     QStringLiteral("摘要 "),
-                     QStringLiteral("科目代号 "),
-                     QStringLiteral("币种 "),
-                     QStringLiteral("汇率 "),
-                     QStringLiteral("方向 "),
-                     QStringLiteral("原币金额 "),
-                     QStringLiteral("数量 "),
-                     QStringLiteral("单价 "),
-                     QStringLiteral("借方金额 "),
-                     QStringLiteral("贷方金额 "),
-                     QStringLiteral("制单人 "),
-                     QStringLiteral("过账人 "),
-                     QStringLiteral("审核人 "),
-                     QStringLiteral("附件数量 "),
-                     QStringLiteral("过账标记 "),
-                     QStringLiteral("机制凭证模块 "),
-                     QStringLiteral("删除标记 "),
-                     QStringLiteral("凭证序号 "),
-                     QStringLiteral("单位 "),
-                     QStringLiteral("参考信息 "),
-                     QStringLiteral("是否有现金流量 "),
-                     QStringLiteral("现金流量标记 "),
-                     QStringLiteral("业务流量 "),
-                     QStringLiteral("结算方式 "),
-                     QStringLiteral("结算号 "),
-                     QStringLiteral("辅助账摘要 ")};
-    for (int i = 1; i <= 8; ++i) {
-        h << QStringLiteral("核算项目%1 ").arg(i) << QStringLiteral("编码%1 ").arg(i)
-          << QStringLiteral("名称%1 ").arg(i);
-    }
-    h.last() = QStringLiteral("名称8  ");
-    h << QStringLiteral("发票号 ") << QStringLiteral("换票证号 ") << QStringLiteral("客户 ")
-      << QStringLiteral("费用类别 ") << QStringLiteral("收款人 ") << QStringLiteral("物料 ")
-      << QStringLiteral("财务组织 ") << QStringLiteral("供应商 ")
-      << QStringLiteral("辅助账业务日期 ") << QStringLiteral("到期日 ") << QString() << QString();
-    return h;
-}
-
-QStringList cashFlowHeadings()
-{
-    QStringList h = {QStringLiteral("公司 "),         QStringLiteral("记账日期 "),
-                     QStringLiteral("会计期间 "),     QStringLiteral("凭证类型 "),
-                     QStringLiteral("凭证号 "),       QStringLiteral("币种 "),
-                     QStringLiteral("分录号 "),       QStringLiteral("对方分录号 "),
-                     QStringLiteral("主表信息 "),     QStringLiteral("附表信息 "),
-                     QStringLiteral("原币 "),         QStringLiteral("本位币 "),
-                     QStringLiteral("报告币 "),       QStringLiteral("主表金额系数 "),
-                     QStringLiteral("附表金额系数 "), QStringLiteral("性质 ")};
-    for (int i = 1; i <= 8; ++i) {
-        h << QStringLiteral("核算项目%1 ").arg(i) << QStringLiteral("编码%1 ").arg(i)
-          << QStringLiteral("名称%1 ").arg(i);
-    }
-    return h;
-}
 
 // One line of the import layout: the credit line of a voucher, changed where
 // a test needs it.
@@ -118,7 +53,7 @@ QStringList line(int row, std::initializer_list<std::pair<int, QString>> cells =
 ImportWorkbookInput sampleInput()
 {
     ImportWorkbookInput in;
-    in.voucherRows = {voucherHeadings(),
+    in.voucherRows = {importHeadings(),
                       line(1, {{7, QStringLiteral("2")},
                                {12, QStringLiteral("1")},
                                {16, QStringLiteral("1234.50")},
@@ -132,7 +67,7 @@ ImportWorkbookInput sampleInput()
     for (int col = 0; col < 70; ++col) {
         in.voucherWidths << (col >= 68 ? 0 : 550 + col * 110);
     }
-    in.cashFlowHeadings = cashFlowHeadings();
+    in.cashFlowHeadings = fin::cashFlowHeadings();
     for (int col = 0; col < 40; ++col) {
         in.cashFlowWidths << 1100 + col * 11;
     }
@@ -197,13 +132,20 @@ TEST_F(ImportWorkbookTest, VoucherSheetHoldsGridColumnsOneTo67CellByCell)
     EXPECT_EQ(sheet[QStringLiteral("rows")].toInt(), 3);
     EXPECT_EQ(sheet[QStringLiteral("cols")].toInt(), 67); // not 序, not the hidden two
 
-    const QStringList headings = voucherHeadings();
+    const QStringList headings = importHeadings();
     for (int col = 1; col <= 67; ++col) {
         EXPECT_EQ(cell(book, QStringLiteral("凭证"), cellName(0, col - 1))[QStringLiteral("value")]
                       .toString(),
                   headings[col])
             << col;
     }
+    // The package reads its headings with their blanks, typing slips included.
+    EXPECT_EQ(cell(book, QStringLiteral("凭证"), QStringLiteral("B1"))[QStringLiteral("value")]
+                  .toString(),
+              QStringLiteral("记账日起 "));
+    EXPECT_EQ(
+        cell(book, QStringLiteral("凭证"), cellName(0, 56))[QStringLiteral("value")].toString(),
+        QStringLiteral("名称8  "));
 
     struct Case
     {
@@ -300,9 +242,13 @@ TEST_F(ImportWorkbookTest, CashFlowSheetIsOneRowOfFortyHeadingsAndWidthsComeFrom
                       .toString(),
                   in.cashFlowHeadings[col]);
     }
+    // The cash-flow layout's last heading is the one without a closing blank.
     EXPECT_EQ(cell(book, QStringLiteral("现金流量"), QStringLiteral("AN1"))[QStringLiteral("value")]
                   .toString(),
-              QStringLiteral("名称8 "));
+              QStringLiteral("名称8"));
+    EXPECT_EQ(cell(book, QStringLiteral("现金流量"), QStringLiteral("AM1"))[QStringLiteral("value")]
+                  .toString(),
+              QStringLiteral("编码8 "));
 
     // The spreadsheet stores a width with its cell padding: 0.71 more than
     // the width set (twips / 110) for the default font.
@@ -392,7 +338,7 @@ protected:
 TEST_F(ImportExportTest, HeadingsAloneOrACancelledDialogWriteNothing)
 {
     ImportWorkbookInput in = sampleInput();
-    in.voucherRows = {voucherHeadings()};
+    in.voucherRows = {importHeadings()};
     EXPECT_FALSE(run(in));
     EXPECT_EQ(chooser.calls, 0);
     EXPECT_TRUE(prompter.entries().empty());
