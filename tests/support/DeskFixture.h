@@ -10,10 +10,29 @@ namespace fin::test {
 
 inline const QDateTime kNow(QDate(2026, 6, 15), QTime(9, 30));
 
-// The demo database made on the test's day, the cashier CW02 of 财务部 logged in.
+// Who is logged in at a test desk.
+struct DeskUser
+{
+    QString code, name, deptCode, deptName, postCode, postName;
+};
+
+inline DeskUser cashier()
+{
+    return {QStringLiteral("1002"),   QStringLiteral("李丽"), QStringLiteral("02"),
+            QStringLiteral("财务部"), QStringLiteral("CW02"), QStringLiteral("出纳")};
+}
+
+inline DeskUser accountant()
+{
+    return {QStringLiteral("1003"),   QStringLiteral("张敏"), QStringLiteral("02"),
+            QStringLiteral("财务部"), QStringLiteral("CW03"), QStringLiteral("会计")};
+}
+
+// The demo database made on the test's day, a user of 财务部 logged in (the
+// cashier CW02 unless told otherwise).
 struct Desk : TestSession
 {
-    Desk()
+    explicit Desk(const DeskUser &user = cashier())
         : TestSession(kNow)
     {
         const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
@@ -23,12 +42,12 @@ struct Desk : TestSession
         loadDemoData(*db, kNow.date());
         session.setDatabase(std::move(db), conn);
         LoginContext &login = session.login();
-        login.UserCode = QStringLiteral("1002");
-        login.UserName = QStringLiteral("李丽");
-        login.DeptCode = QStringLiteral("02");
-        login.DeptName = QStringLiteral("财务部");
-        login.PostCode = QStringLiteral("CW02");
-        login.PostName = QStringLiteral("出纳");
+        login.UserCode = user.code;
+        login.UserName = user.name;
+        login.DeptCode = user.deptCode;
+        login.DeptName = user.deptName;
+        login.PostCode = user.postCode;
+        login.PostName = user.postName;
     }
     ~Desk() { session.setDatabase(nullptr, {}); }
 

@@ -1,5 +1,6 @@
 #include "db/Schema.h"
 #include "platform/FlexGrid.h"
+#include "support/DeskFixture.h"
 #include "support/TestSession.h"
 #include "upload/ImportWorkbook.h"
 #include "upload/UploadLines.h"
@@ -25,29 +26,14 @@ using namespace fin;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 6, 15), QTime(9, 30));
+using test::kNow;
 
 // The demo database made on the test's day, the accountant CW03 logged in.
-struct Desk : test::TestSession
+struct Desk : test::Desk
 {
     Desk()
-        : TestSession(kNow)
-    {
-        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
-                             dir.filePath(QStringLiteral("demo.db"));
-        auto db = Database::open(conn);
-        createSchema(*db);
-        loadDemoData(*db, kNow.date());
-        session.setDatabase(std::move(db), conn);
-        LoginContext &login = session.login();
-        login.UserCode = QStringLiteral("1003");
-        login.UserName = QStringLiteral("张敏");
-        login.DeptCode = QStringLiteral("02");
-        login.PostCode = QStringLiteral("CW03");
-    }
-    ~Desk() { session.setDatabase(nullptr, {}); }
-
-    QTemporaryDir dir;
+        : test::Desk(test::accountant())
+    {}
 };
 
 // The save dialog, answered with a file in the test's folder.
