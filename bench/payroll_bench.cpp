@@ -10,6 +10,7 @@
 //   payroll_bench [STAFF] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 
+#include "PostgresSchema.h"
 #include "db/Schema.h"
 #include "payroll/BonusHistory.h"
 #include "payroll/BonusPayment.h"
@@ -236,23 +237,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "SQLite: %s\n", e.what());
         return 1;
     }
-    if (pg.isEmpty()) {
-        std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
-        return 0;
-    }
-    const QString schema =
-        QStringLiteral("payroll_bench_%1").arg(QCoreApplication::applicationPid());
-    auto admin = Database::open(pg);
-    admin->execute(QStringLiteral("CREATE SCHEMA ") + schema);
-    int rc = 0;
-    try {
-        auto db = Database::open(pg + QStringLiteral(";Schema=") + schema);
+    const bool ok = bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> db) {
         QTemporaryDir pgDir;
         run("PostgreSQL", *db, people, pgDir.path());
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "PostgreSQL: %s\n", e.what());
-        rc = 1;
-    }
-    admin->execute(QStringLiteral("DROP SCHEMA ") + schema + QStringLiteral(" CASCADE"));
-    return rc;
+    });
+    return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 //   reimbursement_bench [FORMS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 
+#include "PostgresSchema.h"
 #include "db/Schema.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/PaymentDesk.h"
@@ -198,19 +199,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "SQLite: %s\n", qPrintable(e.text()));
         return 1;
     }
-    if (pg.isEmpty()) {
-        std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
-        return 0;
-    }
-    const QString schema = QStringLiteral("reimb_bench_%1").arg(QCoreApplication::applicationPid());
-    auto admin = Database::open(pg);
-    admin->execute(QStringLiteral("CREATE SCHEMA ") + schema);
-    try {
-        auto db = Database::open(pg + QStringLiteral(";Schema=") + schema);
-        run("PostgreSQL", *db, forms);
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(e.text()));
-    }
-    admin->execute(QStringLiteral("DROP SCHEMA ") + schema + QStringLiteral(" CASCADE"));
+    bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> db) { run("PostgreSQL", *db, forms); });
     return 0;
 }

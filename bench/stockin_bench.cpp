@@ -8,6 +8,7 @@
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set;
 // for figures, start a durable server: scripts/pg-server start DIR durable.
 
+#include "PostgresSchema.h"
 #include "db/Schema.h"
 #include "receipts/stockin/BatchStockIn.h"
 
@@ -162,23 +163,11 @@ int main(int argc, char **argv)
         seed(*db);
         report("SQLite", measure(*db, books, copies, legacyBooks), books, copies, 0.5);
     }
-    if (pg.isEmpty()) {
-        std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
-        return g_failed ? 1 : 0;
-    }
-    // A schema of its own, dropped afterwards.
-    const QString schema =
-        QStringLiteral("stockin_bench_%1").arg(QCoreApplication::applicationPid());
-    auto admin = Database::open(pg);
-    admin->execute(QStringLiteral("CREATE SCHEMA ") + schema);
-    try {
-        auto db = Database::open(pg + QStringLiteral(";Schema=") + schema);
-        seed(*db);
-        report("PostgreSQL", measure(*db, books, copies, legacyBooks), books, copies, 2.0);
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(e.text()));
+    if (!bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> db) {
+            seed(*db);
+            report("PostgreSQL", measure(*db, books, copies, legacyBooks), books, copies, 2.0);
+        })) {
         g_failed = true;
     }
-    admin->execute(QStringLiteral("DROP SCHEMA ") + schema + QStringLiteral(" CASCADE"));
     return g_failed ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 // program on loopback that answers at once, then their records marked.
 // Targets: workbook under 1.5 s; sending and marking under 3 s, on SQLite and
 // on PostgreSQL (when a connection string is given or FINANCE_TEST_PG is set).
+#include "PostgresSchema.h"
 #include "db/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -198,18 +199,9 @@ int main(int argc, char **argv)
     }
     const QString pg =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("FINANCE_TEST_PG");
-    if (pg.isEmpty()) {
-        std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
-        return g_failed ? 1 : 0;
+    if (!bench::runInOwnSchema(
+            pg, [&](std::unique_ptr<Database> db) { benchLink("PostgreSQL", *db); })) {
+        g_failed = true;
     }
-    const QString schema =
-        QStringLiteral("bench_upload_%1").arg(QDateTime::currentMSecsSinceEpoch());
-    Database::open(pg)->execute(QStringLiteral("CREATE SCHEMA ") + schema);
-    {
-        auto db = Database::open(pg + QStringLiteral(";Schema=") + schema);
-        benchLink("PostgreSQL", *db);
-    }
-    Database::open(pg)->execute(QStringLiteral("DROP SCHEMA ") + schema +
-                                QStringLiteral(" CASCADE"));
     return g_failed ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 //   voucher_audit_bench [VOUCHERS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 
+#include "PostgresSchema.h"
 #include "app/Session.h"
 #include "db/Schema.h"
 #include "platform/Clock.h"
@@ -331,18 +332,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "SQLite: %s\n", qPrintable(e.text()));
         return 1;
     }
-    if (pg.isEmpty()) {
-        std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
-        return 0;
-    }
-    const QString schema = QStringLiteral("audit_bench_%1").arg(QCoreApplication::applicationPid());
-    auto admin = Database::open(pg);
-    admin->execute(QStringLiteral("CREATE SCHEMA ") + schema);
-    try {
-        run("PostgreSQL", Database::open(pg + QStringLiteral(";Schema=") + schema), vouchers);
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(e.text()));
-    }
-    admin->execute(QStringLiteral("DROP SCHEMA ") + schema + QStringLiteral(" CASCADE"));
+    bench::runInOwnSchema(
+        pg, [&](std::unique_ptr<Database> db) { run("PostgreSQL", std::move(db), vouchers); });
     return 0;
 }

@@ -7,6 +7,7 @@
 // printed pages a second.
 
 #include "../tests/vouchers/PaymentFixture.h"
+#include "PostgresSchema.h"
 #include "db/Schema.h"
 #include "platform/Fonts.h"
 #include "platform/PageSurface.h"
@@ -123,24 +124,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "SQLite: %s\n", e.what());
         return 1;
     }
-    if (pg.isEmpty()) {
-        std::printf("PostgreSQL: skipped (no connection string; set FINANCE_TEST_PG)\n");
-        return 0;
-    }
-    // A schema of its own, dropped afterwards.
-    const QString schema =
-        QStringLiteral("voucher_bench_%1").arg(QCoreApplication::applicationPid());
-    auto admin = Database::open(pg);
-    admin->execute(QStringLiteral("CREATE SCHEMA ") + schema);
-    int rc = 0;
-    try {
-        auto p = Database::open(pg + QStringLiteral(";Schema=") + schema);
+    const bool ok = bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> p) {
         seed(*p, forms);
         run("PostgreSQL", *p, forms, dir.path(), false);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "PostgreSQL: %s\n", e.what());
-        rc = 1;
-    }
-    admin->execute(QStringLiteral("DROP SCHEMA ") + schema + QStringLiteral(" CASCADE"));
-    return rc;
+    });
+    return ok ? 0 : 1;
 }
