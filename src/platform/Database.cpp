@@ -536,6 +536,9 @@ private:
         if (m_spec.backend == Backend::SQLite) {
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            // 16 MB of page cache rather than SQLite's 2 MB: a long list walks
+            // an index once per row and would read the same pages again and again.
+            q.exec(QStringLiteral("PRAGMA cache_size=-16384"));
         }
         if (m_spec.backend == Backend::PostgreSQL && !m_spec.schema.isEmpty()) {
             if (!isIdentifier(m_spec.schema)) {
