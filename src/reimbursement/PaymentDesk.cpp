@@ -46,6 +46,12 @@ QDate storedDay(const QVariant &v)
             }
             return n;
         };
+        if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
+            const QDate d(num(0, 4), num(5, 2), num(8, 2));
+            if (d.isValid()) {
+                return d;
+            }
+        }
         if (s.size() >= 19 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
             (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' ')) && s[13] == QLatin1Char(':') &&
             s[16] == QLatin1Char(':')) {
@@ -131,10 +137,15 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
         params << department;
     }
 
-    // The forms, oldest first, with only the method's own columns.
+    // The forms, oldest first, with only the method's own columns. PostgreSQL
+    // gives the two days as text: its driver would build a local date and time
+    // for every value, the larger part of reading a long list.
+    const auto day = [&](const QString &column) {
+        return db.backend() == Backend::PostgreSQL ? db.dialect().dateTextIso(column) : column;
+    };
     QSqlQuery q = db.query(
-        QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, f.报销日期,"
-                       " f.审批日期, d.职能部门名称, %1"
+        QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, %3,"
+                       " %4, d.职能部门名称, %1"
                        " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
                        " WHERE %2 ORDER BY f.报销日期, f.报销单ID")
             .arg(method == PayMethod::Cash
@@ -142,7 +153,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
                  : method == PayMethod::Cheque
                      ? QStringLiteral("f.对方单位名称")
                      : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"),
-                 pending),
+                 pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期"))),
         params);
     std::vector<PendingForm> out;
     QHash<qint64, size_t> byId;
