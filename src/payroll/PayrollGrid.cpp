@@ -38,8 +38,7 @@ void widenToTexts(FlexGrid &grid, int col)
     for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
         widest = std::max(widest, fm.horizontalAdvance(grid.textMatrix(r, col)));
     }
-    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-    const int needed = (widest + 2 * margin + 2) * FlexGrid::TwipsPerPixel;
+    const int needed = (widest + grid.cellTextPadding() + 2) * FlexGrid::TwipsPerPixel;
     if (widest > 0 && needed > grid.colWidth(col)) {
         grid.setColWidth(col, needed);
     }

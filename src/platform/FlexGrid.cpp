@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace fin {
 
@@ -271,6 +272,11 @@ void FlexGrid::setColWidth(int col, int twips)
 {
     put(m_colWidths, col, std::max(0, twips), -1);
     setColumnWidth(col, std::max(0, twips) / TwipsPerPixel);
+}
+
+int FlexGrid::cellTextPadding() const
+{
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
 }
 
 int FlexGrid::rowHeight(int row) const

@@ -55,6 +55,9 @@ public:
 
     int colWidth(int col) const;
     void setColWidth(int col, int twips);
+    // Pixels the view draws around a cell's text, both sides together (the grid
+    // line not counted): a column fitted to a text needs them on top of it.
+    int cellTextPadding() const;
     int rowHeight(int row) const;
     void setRowHeight(int row, int twips);
     int colAlignment(int col) const;

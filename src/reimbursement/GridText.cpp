@@ -12,9 +12,7 @@ namespace fin {
 void growColumnsToRow(FlexGrid &grid, int row, int first, int last, int marginTwips)
 {
     const QFontMetrics metrics(grid.font());
-    const int padding =
-        2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) *
-        FlexGrid::TwipsPerPixel;
+    const int padding = grid.cellTextPadding() * FlexGrid::TwipsPerPixel;
     for (int c = first; c <= std::min(last, grid.cols() - 1); ++c) {
         const int needed =
             metrics.horizontalAdvance(grid.textMatrix(row, c)) * FlexGrid::TwipsPerPixel +

@@ -551,9 +551,7 @@ void frm财务凭证上传::showLines()
     // The text, the margins the grid draws around it and the grid line, then 90
     // twips: without the margins a date or a long summary is cut short.
     const QFontMetrics fm(m_grid->font());
-    const int margins =
-        2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1) +
-        (m_grid->showGrid() ? 1 : 0);
+    const int margins = m_grid->cellTextPadding() + (m_grid->showGrid() ? 1 : 0);
     std::vector<int> widths(size_t(shown), 0);
     for (const UploadLine &line : m_lines.lines()) {
         for (int c = 0; c < shown; ++c) {

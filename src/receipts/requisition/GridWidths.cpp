@@ -13,9 +13,7 @@ void widenColumnsToText(FlexGrid &grid, int marginTwips)
 {
     const QFontMetrics metrics(grid.font());
     // The cell's own padding on both sides comes on top of the margin.
-    const int padding =
-        2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) *
-        FlexGrid::TwipsPerPixel;
+    const int padding = grid.cellTextPadding() * FlexGrid::TwipsPerPixel;
     for (int c = 0; c < grid.cols(); ++c) {
         int widest = 0;
         for (int r = 0; r < grid.rows(); ++r) {

@@ -86,8 +86,7 @@ QColor backgroundOf(const QLabel *label)
 // the lists leave, and the padding the grid draws around a cell's text.
 int cellWidthFor(const FlexGrid &grid, const QString &text)
 {
-    const int padding =
-        2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    const int padding = grid.cellTextPadding();
     return (QFontMetrics(grid.font()).horizontalAdvance(text) + padding) * FlexGrid::TwipsPerPixel +
            90;
 }

@@ -171,8 +171,7 @@ void growColumns(FlexGrid &grid, int row, const QFontMetrics &metrics, int margi
 {
     // The view draws a cell's text inside a small frame of its own; the margin
     // stands clear of it.
-    const int frame =
-        (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) * 2;
+    const int frame = grid.cellTextPadding();
     for (int c = first; c <= last && c < grid.cols(); ++c) {
         const int wanted =
             (metrics.horizontalAdvance(grid.textMatrix(row, c)) + frame) * FlexGrid::TwipsPerPixel +

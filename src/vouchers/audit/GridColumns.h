@@ -16,7 +16,7 @@ inline void fitGridColumns(FlexGrid &grid, const QWidget &window)
 {
     AutoFitGridColumns(grid, window);
     const QStyle *style = grid.style();
-    const int cell = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
+    const int cell = grid.cellTextPadding() + 1;
     const int heading = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid) + 1;
     const int room = std::max(cell, heading) * FlexGrid::TwipsPerPixel;
     for (int c = 0; c < grid.cols(); ++c) {
