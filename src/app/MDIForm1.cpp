@@ -113,6 +113,8 @@ MDIForm1::MDIForm1(Session &session, const WindowRegistry &registry, QWidget *pa
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Closing a window brings back the one used before it, not the first opened.
+    m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     m_plainBackground = QBrush(palette().color(QPalette::Dark));
     m_mdi->setBackground(m_plainBackground);
 
