@@ -2,6 +2,7 @@
 #include "app/LoginLogic.h"
 #include "app/MDIForm1.h"
 #include "app/Session.h"
+#include "app/Translations.h"
 #include "app/WindowRegistry.h"
 #include "app/frmLogin.h"
 #include "db/Schema.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     fin::installFontSubstitutions();
+    fin::installQtTranslations(app);
 
     fin::QtPrompter prompter;
     fin::SystemClock clock;
