@@ -261,11 +261,10 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
     auto *status = named(new QStatusBar(this), QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     const LoginContext &login = m_session.login();
-    status->addWidget(new QLabel(QStringLiteral("操作员 ") + login.UserName, status));
-    status->addWidget(new QLabel(QStringLiteral("部门 ") + login.DeptName, status));
-    status->addWidget(new QLabel(QStringLiteral("岗位 ") + login.PostName, status));
-    status->addPermanentWidget(
-        new QLabel(m_session.clock().now().toString(QStringLiteral("yyyy-MM-dd hh:mm")), status));
+    fillStatusBar(*status,
+                  {QStringLiteral("操作员"), login.UserName, QStringLiteral("部门"), login.DeptName,
+                   QStringLiteral("岗位"), login.PostName},
+                  m_session.clock(), 6);
     outer->addWidget(status);
 
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
