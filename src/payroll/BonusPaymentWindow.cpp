@@ -293,6 +293,12 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
     bar->addWidget(Text1);
     bar->addWidget(m_cmd[3]);
     bar->addWidget(m_cmd[4]);
+    // The bottom bar fits a 1024-pixel desk: these buttons may shrink to their
+    // captions rather than keep the style's smallest button width.
+    for (int i : {3, 4, 8, 9}) {
+        const QFontMetrics metrics(m_cmd[i]->font());
+        m_cmd[i]->setMinimumWidth(metrics.horizontalAdvance(m_cmd[i]->text()) + 24);
+    }
 
     MonthView1 = new QCalendarWidget(this);
     MonthView1->setObjectName(QStringLiteral("MonthView1"));
