@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <optional>
 
 namespace fin {
 
@@ -69,6 +70,16 @@ QList<std::pair<QString, QString>> asWrittenValues(const QString &path)
         }
     }
     return out;
+}
+
+std::optional<QString> asWrittenValue(const QString &path, const QString &key)
+{
+    for (const auto &[k, v] : asWrittenValues(path)) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return std::nullopt;
 }
 
 // A value as it is written back so that it reads the same. A line break cannot
@@ -160,12 +171,7 @@ QtSettingsStore::~QtSettingsStore() = default;
 QString QtSettingsStore::value(const QString &section, const QString &key) const
 {
     if (section == kAsWritten) {
-        for (const auto &[k, v] : asWrittenValues(m_settings->fileName())) {
-            if (k == key) {
-                return v;
-            }
-        }
-        return {};
+        return asWrittenValue(m_settings->fileName(), key).value_or(QString());
     }
     const QString name = section + QLatin1Char('/') + key;
     const auto handWritten = handWrittenValues(m_settings->fileName());
@@ -209,9 +215,7 @@ void QtSettingsStore::setValue(const QString &section, const QString &key, const
 bool QtSettingsStore::contains(const QString &section, const QString &key) const
 {
     if (section == kAsWritten) {
-        const auto values = asWrittenValues(m_settings->fileName());
-        return std::any_of(values.begin(), values.end(),
-                           [&](const auto &entry) { return entry.first == key; });
+        return asWrittenValue(m_settings->fileName(), key).has_value();
     }
     return m_settings->contains(section + QLatin1Char('/') + key);
 }
