@@ -10,9 +10,11 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fin {
@@ -193,6 +195,20 @@ void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)
         }
         if (width != 0) {
             grid.setColWidth(c, static_cast<int>(std::nearbyint(width)));
+        }
+    }
+}
+
+void fitGridColumns(FlexGrid &grid, const QWidget &window)
+{
+    AutoFitGridColumns(grid, window);
+    const QStyle *style = grid.style();
+    const int cell = grid.cellTextPadding() + 1;
+    const int heading = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid) + 1;
+    const int room = std::max(cell, heading) * FlexGrid::TwipsPerPixel;
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.fixedAlignment(c) != FlexGrid::General) {
+            grid.setColWidth(c, grid.colWidth(c) + room);
         }
     }
 }

@@ -144,7 +144,10 @@ void frmToExcel::Config(FlexGrid *MGrid, const QString &TableName, const QString
     m_choice->setCols(cols);
     for (int i = 0; i < cols; ++i) {
         QString heading = MGrid->textMatrix(0, i);
-        m_choice->setFixedAlignment(i, MGrid->colAlignment(i));
+        // A heading in the general alignment shows on the left; given so,
+        // its column is fitted to it like the others.
+        const int align = MGrid->colAlignment(i);
+        m_choice->setFixedAlignment(i, align == FlexGrid::General ? FlexGrid::LeftCenter : align);
         m_choice->setColAlignment(i, FlexGrid::General);
         if (MGrid->fixedRows() == 2) {
             const QString second = MGrid->textMatrix(1, i);
@@ -155,7 +158,7 @@ void frmToExcel::Config(FlexGrid *MGrid, const QString &TableName, const QString
         m_choice->setTextMatrix(0, i, heading);
         m_choice->setTextMatrix(1, i, Tick);
     }
-    AutoFitGridColumns(*m_choice, *this);
+    fitGridColumns(*m_choice, *this);
     for (int i = 0; i < cols; ++i) {
         if (m_choice->textMatrix(0, i).isEmpty()) {
             m_choice->setColWidth(i, 0);

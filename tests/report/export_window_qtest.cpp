@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -126,6 +129,39 @@ private slots:
         QVERIFY(w);
         QVERIFY(!QFile::exists(dir.filePath("x.xlsx")));
         QVERIFY(rs.shell.opened.isEmpty());
+        w->findChild<QAction *>("退出")->trigger();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // Every heading of the column choice is shown whole, whatever the list's
+    // alignment: its text and the header's margins fit the column it gets.
+    void headingsAreNotCut()
+    {
+        test::ReportSession rs;
+        QWidget caller;
+        FlexGrid *grid = new FlexGrid(&caller);
+        const QStringList headings = {"01 增值税普通发票", "02 增值税专用发票（电子）", "金额",
+                                      "编号"};
+        grid->setHeadings(headings);
+        // Lists leave most columns in the general alignment (as the receipt
+        // types of the requisition summary); some align theirs.
+        grid->setColAlignment(2, FlexGrid::RightCenter);
+        grid->setColAlignment(3, FlexGrid::CenterCenter);
+        caller.show();
+        QPointer<frmToExcel> w = showExportWindow(rs.context(), *grid, "清单", "清单", &caller);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QHeaderView *header = w->Grid1()->horizontalHeader();
+        for (int c = 0; c < headings.size(); ++c) {
+            QStyleOptionHeader opt;
+            opt.initFrom(header);
+            opt.rect = QRect(0, 0, header->sectionSize(c), header->height());
+            opt.section = c;
+            opt.text = headings[c];
+            const QRect label =
+                header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+            QVERIFY2(header->fontMetrics().horizontalAdvance(headings[c]) <= label.width(),
+                     qPrintable(headings[c]));
+        }
         w->findChild<QAction *>("退出")->trigger();
         QTRY_VERIFY(w.isNull());
     }
