@@ -200,7 +200,7 @@ void frmToExcel::Command1_Click()
 
 QString frmToExcel::workbookPath() const
 {
-    const QString typed = QDir::fromNativeSeparators(m_text[0]->text());
+    const QString typed = xlsxFileName(QDir::fromNativeSeparators(m_text[0]->text()));
     if (QFileInfo(typed).isAbsolute()) {
         return typed;
     }
@@ -228,10 +228,8 @@ bool frmToExcel::To_Execl(FlexGrid *grid, const QString &Caption, const QString 
     layout.subtitle = m_tag;
     layout.today = m_report.clock.today();
     const QString path = workbookPath();
-    try {
-        exportGridToWorkbook(*grid, layout, path, ExName);
-    } catch (const WorkbookError &e) {
-        m_lastError = e.message();
+    m_lastError = workbookWriteFailure([&] { exportGridToWorkbook(*grid, layout, path, ExName); });
+    if (!m_lastError.isEmpty()) {
         return false;
     }
     if (m_check->isChecked()) {

@@ -6,9 +6,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionHeader>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -164,6 +164,26 @@ private slots:
         }
         w->findChild<QAction *>("退出")->trigger();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // A name ending in .xls gets the package under .xlsx, the format written.
+    void oldSuffixIsWrittenAsXlsx()
+    {
+        test::ReportSession rs;
+        QWidget caller;
+        FlexGrid *grid = new FlexGrid(&caller);
+        grid->setHeadings({"编号", "名称"});
+        grid->setDataRows({{"001", "收据"}});
+        QPointer<frmToExcel> w = showExportWindow(rs.context(), *grid, "清单", "清单", &caller);
+        QTemporaryDir dir;
+        w->Text1(0)->setText(dir.filePath("清单.xls"));
+        w->findChild<QAction *>("输出")->trigger();
+        QCOMPARE(rs.prompter.texts(), QStringList{});
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(!QFile::exists(dir.filePath("清单.xls")));
+        QCOMPARE(rs.shell.opened, QStringList{dir.filePath("清单.xlsx")});
+        QCOMPARE(test::sheetTexts(dir.filePath("清单.xlsx"), "清单").at(4).value(1),
+                 QString("收据"));
     }
 
     // Shown modal, the window holds its caller until it is closed; a grid
