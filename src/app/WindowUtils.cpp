@@ -14,10 +14,12 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fin {
@@ -248,6 +250,20 @@ void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)
         }
         if (width != 0) {
             grid.setColWidth(c, static_cast<int>(std::nearbyint(width)));
+        }
+    }
+}
+
+void fitGridColumns(FlexGrid &grid, const QWidget &window)
+{
+    AutoFitGridColumns(grid, window);
+    const QStyle *style = grid.style();
+    const int cell = grid.cellTextPadding() + 1;
+    const int heading = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid) + 1;
+    const int room = std::max(cell, heading) * FlexGrid::TwipsPerPixel;
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.fixedAlignment(c) != FlexGrid::General) {
+            grid.setColWidth(c, grid.colWidth(c) + room);
         }
     }
 }

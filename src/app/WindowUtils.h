@@ -33,6 +33,12 @@ void RemoveMinMaxButtons(QWidget *window);
 // text (heading rows included) plus 90 twips, measured in measuringWindow's font.
 void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow);
 
+// Fits the aligned columns to their texts (AutoFitGridColumns) and adds the room
+// the view takes around a text: the margins of a cell or of a heading, both
+// sides, and the grid line. Without it a fitted text comes out cut short
+// ("物业服…").
+void fitGridColumns(FlexGrid &grid, const QWidget &window);
+
 // Shares the grid's free width among columns first..last: when the grid is
 // wider than all its columns together, each of them becomes (the grid's width
 // less the columns before first and after last) / (last - first + 1) - trim
