@@ -3,6 +3,7 @@
 #include "app/MDIForm1.h"
 #include "app/Session.h"
 #include "app/WindowRegistry.h"
+#include "app/WindowUtils.h"
 #include "app/frmLogin.h"
 #include "db/Schema.h"
 #include "payroll/BonusPaymentWindow.h"
@@ -41,7 +42,7 @@ int createSchemaOnly(int argc, char **argv)
         return 2;
     }
     try {
-        auto db = fin::Database::open(args[2]);
+        auto db = fin::Database::create(args[2]);
         fin::createSchema(*db);
         if (args.contains(QStringLiteral("--demo-rows"))) {
             fin::loadDemoData(*db);
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     fin::installFontSubstitutions();
+    fin::showLockWaits();
 
     fin::QtPrompter prompter;
     fin::SystemClock clock;

@@ -6,6 +6,7 @@
 
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <memory>
 
 namespace fin {
 
@@ -276,6 +278,26 @@ void UnloadWindow(QWidget *window)
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->close();
+}
+
+Hourglass::Hourglass(bool on)
+    : m_on(on)
+{
+    if (m_on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+Hourglass::~Hourglass()
+{
+    if (m_on) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void showLockWaits()
+{
+    Database::setLockWaitIndicator([] { return std::make_shared<Hourglass>(); });
 }
 
 bool guarded(Prompter &prompter, const std::function<void()> &work)
