@@ -9,6 +9,7 @@
 #include "payroll/BonusPaymentWindow.h"
 #include "payroll/SalaryPaymentWindow.h"
 #include "platform/Clock.h"
+#include "platform/DialogFileGuard.h"
 #include "platform/Fonts.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -65,6 +66,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     fin::installFontSubstitutions();
+    fin::keepDialogsOutOfFiles(app);
     fin::showLockWaits();
 
     fin::QtPrompter prompter;
