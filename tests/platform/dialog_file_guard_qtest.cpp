@@ -188,9 +188,13 @@ private slots:
         auto *browse = dialog.findChild<QToolButton *>(QStringLiteral("fileBrowser"));
         QVERIFY(browse);
         bool listed = false;
-        QTimer::singleShot(0, [&] {
+        int tries = 0;
+        std::function<void()> listThenClose = [&] {
             auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!chooser) {
+                if (++tries < 500) {
+                    QTimer::singleShot(10, &dialog, listThenClose);
+                }
                 return;
             }
             chooser->setDirectory(dir.path());
@@ -199,7 +203,8 @@ private slots:
                                         {QStringLiteral("x.db"), QStringLiteral("x.db-wal")});
             }
             chooser->reject();
-        });
+        };
+        QTimer::singleShot(0, &dialog, listThenClose);
         browse->setEnabled(true);
         browse->click();
         dialog.reject();
