@@ -4,11 +4,13 @@
 #include "app/Session.h"
 #include "app/Translations.h"
 #include "app/WindowRegistry.h"
+#include "app/WindowUtils.h"
 #include "app/frmLogin.h"
 #include "db/Schema.h"
 #include "payroll/BonusPaymentWindow.h"
 #include "payroll/SalaryPaymentWindow.h"
 #include "platform/Clock.h"
+#include "platform/DialogFileGuard.h"
 #include "platform/Fonts.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -42,7 +44,7 @@ int createSchemaOnly(int argc, char **argv)
         return 2;
     }
     try {
-        auto db = fin::Database::open(args[2]);
+        auto db = fin::Database::create(args[2]);
         fin::createSchema(*db);
         if (args.contains(QStringLiteral("--demo-rows"))) {
             fin::loadDemoData(*db);
@@ -66,6 +68,8 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     fin::installFontSubstitutions();
     fin::installQtTranslations(app);
+    fin::keepDialogsOutOfFiles(app);
+    fin::showLockWaits();
 
     fin::QtPrompter prompter;
     fin::SystemClock clock;
