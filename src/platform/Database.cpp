@@ -150,6 +150,17 @@ bool isNullValue(const QVariant &v)
     }
 }
 
+// Refuses a text holding U+0000 before it goes anywhere: PostgreSQL cannot store
+// it (Qt's driver writes values into the statement, where it ends the text), and
+// other back ends would keep a text that readers cut short.
+void refuseNul(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString && held<QString>(v).contains(QChar(0))) {
+        throw DbError(
+            QStringLiteral("文字中含有空字符（NUL），数据库不能保存，请删去这个字符后再试。"));
+    }
+}
+
 // Appends text as one field of COPY's text format: a backslash, tab, newline or
 // carriage return is escaped, so no value can end its field, its row or the data.
 void appendCopyEscaped(QByteArray &out, QByteArrayView utf8)
@@ -700,6 +711,7 @@ private:
     void bindAll(QSqlQuery &q, const QVariantList &params)
     {
         for (int i = 0; i < params.size(); ++i) {
+            refuseNul(params[i]);
             q.bindValue(i, adaptValue(params[i], m_spec.backend));
         }
     }
@@ -930,7 +942,7 @@ bool Database::exists(const QString &sql, const QVariantList &params)
 namespace {
 
 // Table and column names are identifiers of our code, every row as wide as the
-// column list; checked before anything goes to the server.
+// column list, no text with a NUL; checked before anything goes to the server.
 void checkBatch(const QString &table, const QStringList &columns,
                 const std::vector<QVariantList> &rows)
 {
@@ -949,6 +961,9 @@ void checkBatch(const QString &table, const QStringList &columns,
             throw DbError(QStringLiteral("a row has %1 values for %2 columns")
                               .arg(row.size())
                               .arg(columns.size()));
+        }
+        for (const QVariant &v : row) {
+            refuseNul(v);
         }
     }
 }
