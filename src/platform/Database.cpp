@@ -198,6 +198,17 @@ bool isNullValue(const QVariant &v)
     }
 }
 
+// Refuses a text holding U+0000 before it goes anywhere: PostgreSQL cannot store
+// it (Qt's driver writes values into the statement, where it ends the text), and
+// other back ends would keep a text that readers cut short.
+void refuseNul(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString && held<QString>(v).contains(QChar(0))) {
+        throw DbError(
+            QStringLiteral("文字中含有空字符（NUL），数据库不能保存，请删去这个字符后再试。"));
+    }
+}
+
 // Appends text as one field of COPY's text format: a backslash, tab, newline or
 // carriage return is escaped, so no value can end its field, its row or the data.
 void appendCopyEscaped(QByteArray &out, QByteArrayView utf8)
@@ -330,6 +341,24 @@ QString sqliteUri(const ConnectionSpec &spec)
     return url.toString(QUrl::FullyEncoded);
 }
 
+// What the clerk is told when the link to the database server breaks.
+const char16_t kLostInPosting[] = u"与数据库的连接已断开，本次操作的内容都没有保存，请重新操作。";
+const char16_t kLostAtCommit[] =
+    u"提交时与数据库的连接断开了，无法确认本次操作是否已保存，请查看后再操作。";
+const char16_t kLostAgain[] = u"与数据库的连接已断开，请稍后再试。";
+const char16_t kReconnectFailed[] = u"与数据库的连接已断开，重新连接没有成功：";
+
+// A statement failed because the connection to the server is gone (the server
+// restarted, ended the session or the network broke). Caught where statements
+// run; should one escape, it still reads plainly.
+class ConnectionLost : public DbError
+{
+public:
+    ConnectionLost()
+        : DbError(QString::fromUtf16(kLostAgain))
+    {}
+};
+
 class SqlDatabase final : public Database
 {
 public:
@@ -357,14 +386,21 @@ public:
 
     QSqlQuery query(const QString &sql, const QVariantList &params) override
     {
-        QSqlQuery q(handle());
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        prepareAndRun(q, sql, params);
-        return q;
+        return onLiveConnection([&] {
+            QSqlQuery q(handle());
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            prepareAndRun(q, sql, params);
+            return q;
+        });
     }
 
     int execute(const QString &sql, const QVariantList &params) override
+    {
+        return onLiveConnection([&] { return executeOnce(sql, params); });
+    }
+
+    int executeOnce(const QString &sql, const QVariantList &params)
     {
         if (params.isEmpty()) {
             QSqlQuery q(handle());
@@ -435,10 +471,19 @@ public:
 
     void beginTransaction() override
     {
-        if (m_depth++ > 0) {
+        if (m_depth > 0) {
+            ++m_depth;
             return;
         }
+        // Nothing is done yet: a connection found lost here is made anew and the
+        // transaction begun on it.
+        onLiveConnection([&] { startTransaction(); });
+        m_depth = 1;
         m_rollbackOnly = false;
+    }
+
+    void startTransaction()
+    {
         bool ok = true;
         QSqlDatabase db = handle();
         if (m_spec.backend == Backend::SQLite) {
@@ -458,13 +503,11 @@ public:
             const QSqlError e = q.lastError();
             QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_spec.lockWaitMs));
             if (!ok) {
-                --m_depth;
                 fail(e, QStringLiteral("BEGIN"));
             }
         } else {
             ok = db.transaction();
             if (!ok) {
-                --m_depth;
                 fail(db.lastError(), QStringLiteral("BEGIN"));
             }
         }
@@ -479,10 +522,18 @@ public:
             return;
         }
         if (m_rollbackOnly) {
+            const bool lost = m_lost;
             endTransaction(false);
-            throw DbError(QStringLiteral("the transaction was rolled back by an inner step"));
+            throw DbError(lost
+                              ? QString::fromUtf16(kLostInPosting)
+                              : QStringLiteral("the transaction was rolled back by an inner step"));
         }
-        endTransaction(true);
+        try {
+            endTransaction(true);
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            throw DbError(QString::fromUtf16(kLostAtCommit));
+        }
     }
 
     void rollback() override
@@ -494,7 +545,12 @@ public:
         if (--m_depth > 0) {
             return;
         }
-        endTransaction(false);
+        try {
+            endTransaction(false);
+        } catch (const ConnectionLost &) {
+            // The server undid the transaction when the connection went.
+            dropConnection();
+        }
     }
 
     int transactionDepth() const override { return m_depth; }
@@ -505,15 +561,20 @@ public:
             Database::copyIn(sql, nextPiece);
             return;
         }
+        // Not run again on a new connection: the rows already taken from
+        // nextPiece cannot be had twice.
+        onLiveConnection([&] { copyInOnce(sql, nextPiece); }, false);
+    }
+
+    void copyInOnce(const QString &sql, const std::function<void(QByteArray &)> &nextPiece)
+    {
         // The connection Qt's driver works on, so a transaction begun through Qt
-        // is the transaction the COPY runs in. Qt 6 names the handle's type after
-        // the struct behind libpq's typedef.
-        const QVariant h = handle().driver()->handle();
-        const bool isConn = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 ||
-                                            qstrcmp(h.typeName(), "pg_conn*") == 0);
-        PGconn *conn = isConn ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+        // is the transaction the COPY runs in.
+        PGconn *conn = pgConnection();
         if (!conn) {
-            throw DbError(QStringLiteral("no PostgreSQL connection for COPY"));
+            fail(QSqlError(QStringLiteral("no PostgreSQL connection for COPY"), {},
+                           QSqlError::ConnectionError),
+                 sql);
         }
         PGresult *res = PQexec(conn, sql.toUtf8().constData());
         if (PQresultStatus(res) != PGRES_COPY_IN) {
@@ -554,12 +615,108 @@ public:
         if (!isOpen()) {
             m_cache.clear();
             m_depth = 0;
+            m_lost = false;
             connect();
+            m_dropped = false;
         }
     }
 
 private:
     QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+
+    // The libpq connection behind Qt's PostgreSQL driver, or null. Qt 6 names
+    // the handle's type after the struct behind libpq's typedef.
+    PGconn *pgConnection() const
+    {
+        if (m_spec.backend != Backend::PostgreSQL) {
+            return nullptr;
+        }
+        const QVariant h = handle().driver()->handle();
+        const bool isConn = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 ||
+                                            qstrcmp(h.typeName(), "pg_conn*") == 0);
+        return isConn ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+    }
+
+    // Runs one statement (work) and notices a lost connection. Outside a
+    // transaction the connection is made anew and the statement run once more
+    // (when mayRunAgain). Inside one the server has already undone the
+    // transaction: it is doomed, every further statement of it is refused until
+    // it ends, and the clerk is told that nothing of it was saved.
+    template<typename Work>
+    auto onLiveConnection(Work &&work, bool mayRunAgain = true) -> decltype(work())
+    {
+        if (m_lost) {
+            throw DbError(QString::fromUtf16(kLostInPosting));
+        }
+        if (m_dropped && m_depth == 0) {
+            reconnect();
+        }
+        try {
+            return work();
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            if (m_depth > 0 || !mayRunAgain) {
+                m_lost = m_depth > 0;
+                m_rollbackOnly = m_depth > 0;
+                throw DbError(QString::fromUtf16(kLostInPosting));
+            }
+        }
+        reconnect();
+        try {
+            return work();
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            throw;
+        }
+    }
+
+    // Lets go of a lost connection and of the statements prepared on it.
+    void dropConnection()
+    {
+        m_cache.clear();
+        handle().close();
+        m_dropped = true;
+    }
+
+    void reconnect()
+    {
+        try {
+            connect();
+        } catch (const DbError &e) {
+            handle().close();
+            throw DbError(QString::fromUtf16(kReconnectFailed) + e.text(), e.nativeCode());
+        }
+        m_dropped = false;
+    }
+
+    // True when e, or the state it left, says the connection itself is gone
+    // rather than the statement refused. A SQLite file has no connection to
+    // lose.
+    bool connectionLost(const QSqlError &e) const
+    {
+        if (m_spec.backend == Backend::SQLite) {
+            return false;
+        }
+        if (e.type() == QSqlError::ConnectionError || !handle().isOpen()) {
+            return true;
+        }
+        if (m_spec.backend == Backend::PostgreSQL) {
+            const QString code = e.nativeErrorCode();
+            // The server's last word before it hangs up (it shuts down, ends the
+            // session, or is not yet taking connections) may come before libpq
+            // has seen the connection close.
+            if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"))) {
+                return true;
+            }
+            PGconn *conn = pgConnection();
+            return conn && PQstatus(conn) != CONNECTION_OK;
+        }
+        // ODBC's SQLSTATE class 08 is a connection exception; Qt's driver lists
+        // the states after the message.
+        static const QRegularExpression state08(
+            QStringLiteral("(?:^|[\\s,;])08[0-9A-Z]{3}(?:;|$)"));
+        return m_spec.backend == Backend::SqlServer && state08.match(e.databaseText()).hasMatch();
+    }
 
     void connect()
     {
@@ -633,6 +790,7 @@ private:
     void bindAll(QSqlQuery &q, const QVariantList &params)
     {
         for (int i = 0; i < params.size(); ++i) {
+            refuseNul(params[i]);
             q.bindValue(i, adaptValue(params[i], m_spec.backend));
         }
     }
@@ -658,6 +816,13 @@ private:
 
     void endTransaction(bool commit)
     {
+        if (m_lost) {
+            // Undone by the server when the connection went; the next statement
+            // runs on a new connection.
+            m_lost = false;
+            m_rollbackOnly = false;
+            return;
+        }
         QSqlDatabase db = handle();
         bool ok = true;
         if (m_spec.backend == Backend::SQLite) {
@@ -714,8 +879,14 @@ private:
 
     [[noreturn]] void fail(const QSqlError &e, const QString &sql) const
     {
+        if (connectionLost(e)) {
+            throw ConnectionLost();
+        }
         const QString code = e.nativeErrorCode();
         QString text = scrub(e.text(), m_spec.password);
+        if (text.trimmed().isEmpty()) {
+            text = QStringLiteral("数据库没有完成这项操作，也没有说明原因。");
+        }
         bool unique = false;
         switch (m_spec.backend) {
         case Backend::PostgreSQL:
@@ -741,6 +912,11 @@ private:
     QString m_name;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    // The connection went while a transaction was open; set until it ends.
+    bool m_lost = false;
+    // The connection was let go of; the next statement outside a transaction
+    // makes it anew.
+    bool m_dropped = false;
     QHash<QString, QSqlQuery> m_cache;
 };
 
@@ -861,7 +1037,7 @@ bool Database::exists(const QString &sql, const QVariantList &params)
 namespace {
 
 // Table and column names are identifiers of our code, every row as wide as the
-// column list; checked before anything goes to the server.
+// column list, no text with a NUL; checked before anything goes to the server.
 void checkBatch(const QString &table, const QStringList &columns,
                 const std::vector<QVariantList> &rows)
 {
@@ -880,6 +1056,9 @@ void checkBatch(const QString &table, const QStringList &columns,
             throw DbError(QStringLiteral("a row has %1 values for %2 columns")
                               .arg(row.size())
                               .arg(columns.size()));
+        }
+        for (const QVariant &v : row) {
+            refuseNul(v);
         }
     }
 }

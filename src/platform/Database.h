@@ -114,8 +114,14 @@ private:
 
 // The connection every window and logic class works through. All statements are
 // prepared with bound values ('?' placeholders, in order); no value is ever joined
-// into SQL text. Failures throw DbError. A QDate or QDateTime is kept as the
-// desk's own wall-clock time on every back end; a bool goes in as the flag 1 or 0.
+// into SQL text. Failures throw DbError, whose text is never empty. A QDate or
+// QDateTime is kept as the desk's own wall-clock time on every back end; a bool
+// goes in as the flag 1 or 0; a text holding U+0000 is refused before it is sent.
+// A connection to a server that is lost (the server restarted or ended the
+// session) is noticed on any statement: outside a transaction the connection is
+// made anew and the statement run once more; inside one the transaction is gone,
+// its further statements are refused until it ends, and the error says that
+// nothing of it was saved.
 class Database
 {
 public:
