@@ -39,10 +39,16 @@ void makeTable(Database &db)
     db.execute(QString::fromUtf8(kCreate));
 }
 
-// The receipt number of row i, eight digits.
+// The receipt number of row i, eight digits (written digit by digit, as the raw
+// reference's snprintf does: QString::arg would cost more than the insert).
 QString receiptNumber(qsizetype i)
 {
-    return QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'));
+    QString s(8, QLatin1Char('0'));
+    QChar *d = s.data() + 8;
+    for (qsizetype n = i; n > 0 && d > s.data(); n /= 10) {
+        *--d = QLatin1Char(char('0' + n % 10));
+    }
+    return s;
 }
 
 void insertRow(Database &db, int i)

@@ -57,7 +57,7 @@ std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows
     }
     // A few hundred cards to a statement, within every back end's limit of
     // bound values.
-    constexpr std::size_t UpdatesPerStatement = 200;
+    constexpr std::size_t UpdatesPerStatement = 100;
     constexpr std::size_t InsertsPerStatement = 500;
     std::vector<BoundStatement> statements;
     for (std::size_t from = 0; from < updates.size(); from += UpdatesPerStatement) {
