@@ -1,8 +1,36 @@
 #include "Money.h"
 
 #include <cmath>
+#include <limits>
 
 namespace fin {
+
+namespace {
+
+// what ("金额“…”", "金额 A 与 B 相加") is beyond the range.
+[[noreturn]] void refuse(const QString &what)
+{
+    throw AmountError(
+        what + QStringLiteral("超出了本程序能处理的范围（绝对值最大为 922337203685477.5807）"));
+}
+
+[[noreturn]] void outOfRange(const QString &value)
+{
+    refuse(QStringLiteral("金额“%1”").arg(value));
+}
+
+[[noreturn]] void outOfRange(const QString &what, Money a, Money b)
+{
+    refuse(what.arg(a.toPlainText(), b.toPlainText()));
+}
+
+// The range is symmetric: the lowest qint64 has no positive counterpart.
+bool fits(qint64 units)
+{
+    return units != std::numeric_limits<qint64>::min();
+}
+
+} // namespace
 
 std::optional<Money> Money::parse(const QString &input)
 {
@@ -23,6 +51,7 @@ std::optional<Money> Money::parse(const QString &input)
     bool roundUp = false;
     bool any = false;
     bool point = false;
+    bool tooLarge = false;
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('.')) {
@@ -38,10 +67,8 @@ std::optional<Money> Money::parse(const QString &input)
         any = true;
         const int d = c.unicode() - '0';
         if (!point) {
-            if (whole > (std::numeric_limits<qint64>::max() / Scale - 9) / 10) {
-                return std::nullopt;
-            }
-            whole = whole * 10 + d;
+            tooLarge = tooLarge || __builtin_mul_overflow(whole, 10, &whole) ||
+                       __builtin_add_overflow(whole, d, &whole);
         } else if (fracDigits < 4) {
             frac = frac * 10 + d;
             ++fracDigits;
@@ -57,7 +84,11 @@ std::optional<Money> Money::parse(const QString &input)
         frac *= 10;
         ++fracDigits;
     }
-    qint64 units = whole * Scale + frac + (roundUp ? 1 : 0);
+    qint64 units = 0;
+    if (tooLarge || __builtin_mul_overflow(whole, Scale, &units) ||
+        __builtin_add_overflow(units, frac + (roundUp ? 1 : 0), &units)) {
+        outOfRange(input.trimmed());
+    }
     return Money(negative ? -units : units);
 }
 
@@ -66,9 +97,28 @@ Money Money::fromText(const QString &text)
     return parse(text).value_or(Money());
 }
 
+Money Money::fromCents(qint64 cents)
+{
+    qint64 units = 0;
+    if (__builtin_mul_overflow(cents, qint64(100), &units) || !fits(units)) {
+        outOfRange(QString::number(cents) + QStringLiteral(" 分"));
+    }
+    return Money(units);
+}
+
 Money Money::fromDouble(double value)
 {
-    return Money(static_cast<qint64>(std::llround(value * Scale)));
+    // The whole part and the fraction apart, both exact as doubles: a large
+    // amount keeps its decimals, and nothing beyond the range is wrapped.
+    const double whole = std::trunc(value);
+    qint64 units = 0;
+    if (!std::isfinite(value) || std::fabs(whole) >= 9223372036854775808.0 ||
+        __builtin_mul_overflow(static_cast<qint64>(whole), Scale, &units) ||
+        __builtin_add_overflow(units, std::llround((value - whole) * Scale), &units) ||
+        !fits(units)) {
+        outOfRange(QString::number(value, 'g', 17));
+    }
+    return Money(units);
 }
 
 Money Money::fromVariant(const QVariant &value)
@@ -82,12 +132,49 @@ Money Money::fromVariant(const QVariant &value)
         return fromDouble(value.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return Money(value.toLongLong() * Scale);
-    default:
-        return fromText(value.toString());
+    case QMetaType::UInt: {
+        qint64 units = 0;
+        if (__builtin_mul_overflow(value.toLongLong(), Scale, &units) || !fits(units)) {
+            outOfRange(value.toString());
+        }
+        return Money(units);
     }
+    case QMetaType::ULongLong: {
+        qint64 units = 0;
+        if (__builtin_mul_overflow(value.toULongLong(), quint64(Scale), &units) || !fits(units)) {
+            outOfRange(value.toString());
+        }
+        return Money(units);
+    }
+    default: {
+        const QString text = value.toString();
+        if (text.trimmed().isEmpty()) {
+            return {};
+        }
+        if (const auto m = parse(text)) {
+            return *m;
+        }
+        throw AmountError(QStringLiteral("金额“%1”不是有效的数字").arg(text));
+    }
+    }
+}
+
+Money Money::operator+(Money o) const
+{
+    qint64 units = 0;
+    if (__builtin_add_overflow(m_units, o.m_units, &units) || !fits(units)) {
+        outOfRange(QStringLiteral("金额 %1 与 %2 相加"), *this, o);
+    }
+    return Money(units);
+}
+
+Money Money::operator-(Money o) const
+{
+    qint64 units = 0;
+    if (__builtin_sub_overflow(m_units, o.m_units, &units) || !fits(units)) {
+        outOfRange(QStringLiteral("金额 %1 减去 %2 "), *this, o);
+    }
+    return Money(units);
 }
 
 QString Money::toText() const
@@ -138,8 +225,9 @@ QVariant Money::toVariant() const
 
 Money Money::roundedToCents() const
 {
+    // Written so that the largest amounts round without overflow.
     const qint64 a = m_units < 0 ? -m_units : m_units;
-    qint64 r = (a + 50) / 100 * 100;
+    const qint64 r = a - a % 100 + (a % 100 >= 50 ? 100 : 0);
     return Money(m_units < 0 ? -r : r);
 }
 

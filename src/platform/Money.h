@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Database.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -8,9 +10,23 @@
 
 namespace fin {
 
+// An amount that cannot be read or held: a stored text that is not a number, a
+// value or a sum beyond what Money holds. The text is the user's message and
+// names the value. A DbError, so that every handler reporting a failed database
+// step reports it too; a posting that meets it rolls back.
+class AmountError : public DbError
+{
+public:
+    explicit AmountError(const QString &text)
+        : DbError(text)
+    {}
+};
+
 // An amount of money held exactly as a whole number of ten-thousandths of a
-// yuan. Texts and floating values are rounded half away from zero at the fourth
-// decimal; sums never go through double.
+// yuan, up to 922,337,203,685,477.5807 either way (the money columns hold more:
+// such a value is refused, never wrapped or cut). Texts and floating values are
+// rounded half away from zero at the fourth decimal; sums never go through
+// double, and a sum beyond the range throws AmountError.
 class Money
 {
 public:
@@ -18,15 +34,20 @@ public:
 
     constexpr Money() = default;
     static constexpr Money fromUnits(qint64 tenThousandths) { return Money(tenThousandths); }
-    static constexpr Money fromCents(qint64 cents) { return Money(cents * 100); }
+    static Money fromCents(qint64 cents);
 
     // "1,234.5678", "-12.3", " 7 " -> the amount; nullopt when the text is not a
-    // number (an empty text too). Digits past the fourth decimal round.
+    // number (an empty text too). Digits past the fourth decimal round. Throws
+    // AmountError for a number beyond the range.
     static std::optional<Money> parse(const QString &text);
-    // parse() or zero.
+    // parse(), or zero for a text that is not a number (an empty cell, a typed
+    // text checked elsewhere). Throws AmountError for a number beyond the range.
     static Money fromText(const QString &text);
+    // Throws AmountError for a value beyond the range, infinite or not a number.
     static Money fromDouble(double value);
-    // A database value: NULL is zero; decimal texts are read exactly.
+    // A database value: NULL is zero; decimal texts are read exactly. Throws
+    // AmountError for a value beyond the range or a non-empty text that is not a
+    // number: a stored amount is never read as zero.
     static Money fromVariant(const QVariant &value);
 
     constexpr qint64 units() const { return m_units; }
@@ -40,19 +61,12 @@ public:
     Money roundedToCents() const;
     bool isZero() const { return m_units == 0; }
 
-    constexpr Money operator+(Money o) const { return Money(m_units + o.m_units); }
-    constexpr Money operator-(Money o) const { return Money(m_units - o.m_units); }
-    constexpr Money operator-() const { return Money(-m_units); }
-    Money &operator+=(Money o)
-    {
-        m_units += o.m_units;
-        return *this;
-    }
-    Money &operator-=(Money o)
-    {
-        m_units -= o.m_units;
-        return *this;
-    }
+    // Checked: a result beyond the range throws AmountError naming both amounts.
+    Money operator+(Money o) const;
+    Money operator-(Money o) const;
+    Money operator-() const { return Money() - *this; }
+    Money &operator+=(Money o) { return *this = *this + o; }
+    Money &operator-=(Money o) { return *this = *this - o; }
     constexpr auto operator<=>(const Money &) const = default;
 
 private:

@@ -89,8 +89,12 @@ qint64 storeEntry(Database &db, qint64 attachmentId, const QString &suffix, cons
 
 std::optional<InputProblem> checkAttachmentInput(const AttachmentInput &input, bool requireSheets)
 {
-    if (Money::fromText(input.amount).isZero()) {
-        return InputProblem{QStringLiteral("必须输入金额"), 0};
+    try {
+        if (Money::fromText(input.amount).isZero()) {
+            return InputProblem{QStringLiteral("必须输入金额"), 0};
+        }
+    } catch (const AmountError &e) {
+        return InputProblem{e.text(), 0};
     }
     const QString sheets = input.sheets.trimmed();
     if (!sheets.isEmpty() && !wholeNumber(sheets)) {

@@ -106,8 +106,13 @@ frm报销单附件::frm报销单附件(Session &session, qint64 lineId, QWidget 
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Text1[1]));
     if (editing) {
         connect(Text1[0], &QLineEdit::editingFinished, this, [this] {
-            if (!Text1[0]->text().isEmpty()) {
+            if (Text1[0]->text().isEmpty()) {
+                return;
+            }
+            try {
                 Text1[0]->setText(Money::fromText(Text1[0]->text()).toText());
+            } catch (const AmountError &) {
+                // Left as typed: saving names the amount that does not fit.
             }
         });
     }

@@ -29,6 +29,41 @@ QByteArray toGbk(const QString &text)
 
 } // namespace
 
+UnsafeBankText::UnsafeBankText(QString form, int line, QString field, QChar character)
+    : std::runtime_error("text breaks the bank file's layout")
+    , m_form(std::move(form))
+    , m_line(line)
+    , m_field(std::move(field))
+    , m_character(character)
+{}
+
+QString UnsafeBankText::text() const
+{
+    QString what;
+    switch (m_character.unicode()) {
+    case u'|':
+        what = QStringLiteral("分隔符“|”");
+        break;
+    case u'\r':
+        what = QStringLiteral("回车符");
+        break;
+    case u'\n':
+        what = QStringLiteral("换行符");
+        break;
+    case u'\t':
+        what = QStringLiteral("制表符");
+        break;
+    default:
+        what = QStringLiteral("控制字符 U+") +
+               QString::number(m_character.unicode(), 16).toUpper().rightJustified(4, u'0');
+    }
+    return QStringLiteral("银行文件没有写入：报销单 %1（支付确认单第 %2 行）的“%3”中有%4，"
+                          "银行会读出多余的记录或字段。请更正后再生成银行文件。")
+        .arg(m_form.isEmpty() ? QStringLiteral("（无）") : m_form)
+        .arg(m_line)
+        .arg(m_field, what);
+}
+
 std::vector<SlipLine> slipLines(Database &db, const QString &slip)
 {
     // Each line meets at most one form: the lowest 报销单ID holding its voucher
@@ -37,7 +72,7 @@ std::vector<SlipLine> slipLines(Database &db, const QString &slip)
         QStringLiteral(
             "SELECT c.ID, c.银行, c.卡号, c.姓名, c.单位, c.支票号码, d.帐号, d.职能部门名称, "
             "c.用途,"
-            " c.金额, c.凭证编号 FROM 报销支付确认清单 c"
+            " c.金额, c.凭证编号, f.报销单编号 FROM 报销支付确认清单 c"
             " LEFT JOIN 报销单表 f ON f.报销单ID = (SELECT MIN(f2.报销单ID) FROM 报销单表 f2"
             " WHERE f2.凭证编号 = c.凭证编号)"
             " LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
@@ -57,6 +92,8 @@ std::vector<SlipLine> slipLines(Database &db, const QString &slip)
         l.purpose = q.value(8);
         l.amount = q.value(9);
         l.voucherNo = q.value(10);
+        l.formNumber = variantToText(q.value(11));
+        l.position = static_cast<int>(out.size()) + 1;
         out.push_back(l);
     }
     return out;
@@ -107,6 +144,40 @@ QString orText(const QVariant &v, const QString &whenNull)
     return v.isNull() ? whenNull : v.toString();
 }
 
+// The line's value as a record or list line writes it, refused when it holds a
+// control character (a line break would start a new record) or, in a file of
+// separated fields, the separator.
+QString fieldText(const SlipLine &line, const QString &field, const QVariant &value,
+                  const QString &whenNull, bool separated)
+{
+    const QString text = orText(value, whenNull);
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || (separated && c == QLatin1Char('|'))) {
+            const QString form =
+                !line.formNumber.isEmpty() ? line.formNumber : variantToText(line.voucherNo);
+            throw UnsafeBankText(form, line.position, field, c);
+        }
+    }
+    return text;
+}
+
+// A plain number of cents: the amount times 100 with the digits past the cent
+// kept, written without going through a larger amount ("2.5" gives "250").
+QString centsText(Money amount)
+{
+    const qint64 units = amount.units();
+    const quint64 a = units < 0 ? 0 - quint64(units) : quint64(units);
+    QString text = QString::number(a / 100);
+    if (a % 100 != 0) {
+        QString rest = QString::number(a % 100).rightJustified(2, u'0');
+        if (rest.endsWith(u'0')) {
+            rest.chop(1);
+        }
+        text += QLatin1Char('.') + rest;
+    }
+    return units < 0 ? QLatin1Char('-') + text : text;
+}
+
 // A fixed-width line that places fields at columns counted in GBK bytes.
 class ColumnLine
 {
@@ -155,11 +226,15 @@ QByteArray cashFile(Database &db, const QString &slip)
 {
     QByteArray out;
     for (const Group &g : grouped(slipLines(db, slip), false)) {
+        const SlipLine &l = g.first;
         const QString amount = g.anyAmount ? g.sum.toText() : QString();
-        writeLine(out, QStringList{amount, orText(g.first.account, QString(20, QLatin1Char('*'))),
-                                   orText(g.first.card, QString(19, QLatin1Char('*'))),
-                                   orText(g.first.name, QString()), QStringLiteral("上海分行"),
-                                   QStringLiteral("GRHH00310")}
+        writeLine(out, QStringList{amount,
+                                   fieldText(l, QStringLiteral("部门帐号"), l.account,
+                                             QString(20, QLatin1Char('*')), true),
+                                   fieldText(l, QStringLiteral("卡号"), l.card,
+                                             QString(19, QLatin1Char('*')), true),
+                                   fieldText(l, QStringLiteral("姓名"), l.name, QString(), true),
+                                   QStringLiteral("上海分行"), QStringLiteral("GRHH00310")}
                            .join(QLatin1Char('|')));
     }
     return out;
@@ -169,16 +244,21 @@ QByteArray onlineFile(Database &db, const QString &slip)
 {
     QByteArray out;
     for (const Group &g : grouped(slipLines(db, slip), true)) {
-        const QString cents =
-            g.anyAmount ? Money::fromUnits(g.sum.units() * 100).toPlainText() : QString();
-        writeLine(out, QStringList{QStringLiteral("001"), orText(g.first.department, QString()),
-                                   orText(g.first.account, QString(20, QLatin1Char('*'))),
-                                   QStringLiteral("310000000"), orText(g.first.card, QString()),
-                                   orText(g.first.unit, QString()), QString(),
-                                   orText(g.first.bank, QString()), QString(), QString(),
-                                   QStringLiteral("0"), cents, QStringLiteral("01"),
-                                   QString(8, QLatin1Char('*'))}
-                           .join(QLatin1Char('|')));
+        const SlipLine &l = g.first;
+        const QString cents = g.anyAmount ? centsText(g.sum) : QString();
+        writeLine(
+            out,
+            QStringList{QStringLiteral("001"),
+                        fieldText(l, QStringLiteral("部门名称"), l.department, QString(), true),
+                        fieldText(l, QStringLiteral("部门帐号"), l.account,
+                                  QString(20, QLatin1Char('*')), true),
+                        QStringLiteral("310000000"),
+                        fieldText(l, QStringLiteral("卡号"), l.card, QString(), true),
+                        fieldText(l, QStringLiteral("单位"), l.unit, QString(), true), QString(),
+                        fieldText(l, QStringLiteral("银行"), l.bank, QString(), true), QString(),
+                        QString(), QStringLiteral("0"), cents, QStringLiteral("01"),
+                        QString(8, QLatin1Char('*'))}
+                .join(QLatin1Char('|')));
     }
     return out;
 }
@@ -198,14 +278,13 @@ QByteArray chequeList(Database &db, const QString &slip)
     line.place(125, QStringLiteral("支票编号"));
     line.end();
     writeLine(out, kRule);
-    QSqlQuery q = db.query(QStringLiteral("SELECT ID, 单位, 用途, 金额 FROM 报销支付确认清单"
-                                          " WHERE 报销支付单编号 = ? ORDER BY ID"),
-                           {slip});
-    while (q.next()) {
-        const QString unit = orText(q.value(1), QStringLiteral("Null"));
-        const QString purpose = orText(q.value(2), QStringLiteral("Null"));
+    for (const SlipLine &l : slipLines(db, slip)) {
+        const QString unit =
+            fieldText(l, QStringLiteral("单位"), l.unit, QStringLiteral("Null"), false);
+        const QString purpose =
+            fieldText(l, QStringLiteral("用途"), l.purpose, QStringLiteral("Null"), false);
         const QString amount =
-            q.value(3).isNull() ? QString() : Money::fromVariant(q.value(3)).toText();
+            l.amount.isNull() ? QString() : Money::fromVariant(l.amount).toText();
         try {
             line.place(1, unit);
             line.place(50, purpose);
@@ -241,6 +320,9 @@ QString saveBankFile(Session &session, PayMethod method, const QString &stamp, c
         session.prompter().message(
             QStringLiteral("银行文件不能写入这一行的字符（不在 GBK 字符集中）：%1").arg(e.text()),
             {}, MsgIcon::Warning);
+        return {};
+    } catch (const UnsafeBankText &e) {
+        session.prompter().message(e.text(), {}, MsgIcon::Warning);
         return {};
     }
     QString path;

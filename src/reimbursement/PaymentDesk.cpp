@@ -87,6 +87,16 @@ private:
     QSet<QString> m_texts;
 };
 
+// What read gives; an amount that does not fit names the form.
+template<typename Read> auto namingForm(const QString &formNumber, Read read)
+{
+    try {
+        return read();
+    } catch (const AmountError &e) {
+        throw AmountError(QStringLiteral("报销单 %1：").arg(formNumber) + e.text());
+    }
+}
+
 } // namespace
 
 const PayMethodInfo &payMethodInfo(PayMethod method)
@@ -202,8 +212,11 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
             continue; // a form of an unknown department
         }
         PendingForm &f = out[*it];
-        f.amount = Money::fromVariant(lines.value(1));
-        f.tax = Money::fromVariant(lines.value(2));
+        namingForm(f.number, [&] {
+            f.amount = Money::fromVariant(lines.value(1));
+            f.tax = Money::fromVariant(lines.value(2));
+            return f.total();
+        });
         f.summary = variantToText(lines.value(3));
         f.hasLines = true;
     }
@@ -246,6 +259,9 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
                        const QList<qint64> &formIds, const QDateTime &paymentTime,
                        const QDate &today)
 {
+    if (formIds.isEmpty()) {
+        throw NoFormToPay();
+    }
     PostedSlip slip;
     const PayMethodInfo &info = payMethodInfo(method);
     const QDateTime confirmed(today, QTime(0, 0));
@@ -314,8 +330,10 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
             if (db.execute(guard, {slip.number, confirmed, id}) != 1) {
                 throw FormNoLongerPending(formNumber);
             }
-            const Money amount = Money::fromVariant(values.at(9)).roundedToCents() +
-                                 Money::fromVariant(values.at(10)).roundedToCents();
+            const Money amount = namingForm(formNumber, [&] {
+                return Money::fromVariant(values.at(9)).roundedToCents() +
+                       Money::fromVariant(values.at(10)).roundedToCents();
+            });
             slip.total += amount;
             const QVariant voucher = textOrNull(variantToText(values.at(2)));
             const QVariant null(QMetaType::fromType<QString>());

@@ -55,7 +55,8 @@ struct PendingForm
 };
 
 // The approved, unpaid, not returned forms of a method (generated allocation
-// forms left out), oldest first. department empty: every department. The cash
+// forms left out), oldest first. department empty: every department. A form
+// whose amount, tax or total does not fit throws AmountError naming the form. The cash
 // and online lists stop at the cut-off day (inclusive); the cheque list has none
 // and, like the online list, leaves out forms without lines.
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
@@ -94,6 +95,15 @@ private:
     QString m_formNumber;
 };
 
+// Raised when a payment is asked for without a form; nothing was written.
+class NoFormToPay : public std::runtime_error
+{
+public:
+    NoFormToPay()
+        : std::runtime_error("请先选择要支付的报销单")
+    {}
+};
+
 // Checks the post's 报销支付确认 right (throws NoPaymentRight).
 void requirePaymentRight(Database &db, const CashierContext &cashier);
 
@@ -115,7 +125,8 @@ struct PostedSlip
 // and confirmation day (today), contract payment records of "合同付款" forms and
 // the unpaid forms generated from the form's allocation sheet. A form that is no
 // longer pending (or, for cash and online, has no voucher number) rolls the whole
-// posting back with FormNoLongerPending. formIds must not be empty.
+// posting back with FormNoLongerPending. An empty formIds throws NoFormToPay; a
+// form whose amounts do not fit, alone or summed, throws AmountError naming it.
 PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
                        const QList<qint64> &formIds, const QDateTime &paymentTime,
                        const QDate &today);

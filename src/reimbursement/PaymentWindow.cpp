@@ -395,17 +395,21 @@ void frm报销支付确认::fillList(int i)
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     guarded([&] {
-        t.forms = loadPendingForms(m_session.db(), t.method,
-                                   Check1->isChecked() ? QString() : department, DTPicker4->date());
+        // The list and its total first: a failure leaves the grid and its forms as
+        // they were, together.
+        std::vector<PendingForm> forms =
+            loadPendingForms(m_session.db(), t.method, Check1->isChecked() ? QString() : department,
+                             DTPicker4->date());
+        std::vector<QStringList> rows;
+        rows.reserve(forms.size());
+        Money total;
+        for (size_t r = 0; r < forms.size(); ++r) {
+            rows.push_back(pendingRowCells(t.method, static_cast<int>(r) + 1, forms[r]));
+            total += forms[r].total();
+        }
+        t.forms = std::move(forms);
         t.pay.assign(t.forms.size(), false);
         t.print.assign(t.forms.size(), false);
-        std::vector<QStringList> rows;
-        rows.reserve(t.forms.size());
-        Money total;
-        for (size_t r = 0; r < t.forms.size(); ++r) {
-            rows.push_back(pendingRowCells(t.method, static_cast<int>(r) + 1, t.forms[r]));
-            total += t.forms[r].total();
-        }
         t.grid->setDataRows(std::move(rows));
         // Widths grow with the texts; a long list is measured on its first rows.
         for (int r = 0; r < std::min(t.grid->rows(), 200); ++r) {
@@ -419,16 +423,18 @@ void frm报销支付确认::fillList(int i)
     QApplication::restoreOverrideCursor();
 }
 
-void frm报销支付确认::updateSelectedTotal(int i)
+bool frm报销支付确认::updateSelectedTotal(int i)
 {
     Tab &t = m_tabs[i];
-    Money sum;
-    for (size_t r = 0; r < t.forms.size(); ++r) {
-        if (t.pay[r]) {
-            sum += t.forms[r].total();
+    return guarded([&] {
+        Money sum;
+        for (size_t r = 0; r < t.forms.size(); ++r) {
+            if (t.pay[r]) {
+                sum += t.forms[r].total();
+            }
         }
-    }
-    t.selected->setText(sum.toPlainText());
+        t.selected->setText(sum.toPlainText());
+    });
 }
 
 void frm报销支付确认::Command12_Click()
@@ -500,9 +506,12 @@ void frm报销支付确认::Grid_Click(int i, int row, int col)
             return;
         }
         t.pay[r] = !t.pay[r];
+        if (!updateSelectedTotal(i)) {
+            t.pay[r] = !t.pay[r]; // the ticked total would not fit: the tick is refused
+            return;
+        }
         t.grid->setTextMatrix(
             row, Pay, t.pay[r] ? kTick : (t.method == PayMethod::Cheque ? QString() : kUntick));
-        updateSelectedTotal(i);
     } else if (col == Print) {
         t.print[r] = !t.print[r];
         t.grid->setTextMatrix(row, Print, t.print[r] ? kTick : kUntick);

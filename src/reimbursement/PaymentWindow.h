@@ -106,7 +106,8 @@ private:
     QWidget *buildTab(int i, const QString &caption, const QString &fileCaption);
     void LoadDepartments();
     void fillList(int tab);
-    void updateSelectedTotal(int tab);
+    // False (and shown) when the ticked forms' total does not fit.
+    bool updateSelectedTotal(int tab);
     CashierContext cashier() const;
     bool guarded(const std::function<void()> &work);
 

@@ -124,6 +124,17 @@ private slots:
         QCOMPARE(d.prompter.lastText(), QStringLiteral("必须输入金额"));
         QCOMPARE(records(), 0);
 
+        // An amount beyond what the desk holds stays as typed and is named on saving.
+        QTest::keyClicks(w.field(0), QStringLiteral("999999999999999"));
+        emit w.field(0)->editingFinished();
+        QCOMPARE(w.field(0)->text(), QStringLiteral("999999999999999"));
+        w.Command3_Click();
+        QCOMPARE(d.prompter.lastText(),
+                 QStringLiteral("金额“999999999999999”超出了本程序能处理的范围（绝对值最大为 "
+                                "922337203685477.5807）"));
+        QCOMPARE(records(), 0);
+        w.field(0)->clear();
+
         w.typeBox()->setCurrentText(QStringLiteral("收据"));
         QTest::keyClicks(w.field(0), QStringLiteral("8a60"));
         QCOMPARE(w.field(0)->text(), QStringLiteral("860"));

@@ -1,9 +1,11 @@
 #include "ReimbursementFixture.h"
 #include "reimbursement/BankFiles.h"
+#include "support/TestSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -103,6 +105,114 @@ TEST_P(BankFilesTest, ChequeListPlacesFieldsByGbkColumns)
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("单位"))) << e.text().toStdString();
     }
     EXPECT_EQ(gbkColumns(QStringLiteral("金额A")), 5);
+}
+
+// A payee text holding a line break would give the bank a record of its own
+// ("99999.00|…|钱多多|…"), a "|" a field of its own: every value a record or a
+// list line writes is checked, on each file, before a byte is built.
+TEST_P(BankFilesTest, AValueThatWouldAddARecordOrFieldIsRefusedNamingFormLineAndField)
+{
+    forms();
+    const struct
+    {
+        PayMethod method;
+        const char *field;
+    } fields[] = {{PayMethod::Cash, "部门帐号"},   {PayMethod::Cash, "卡号"},
+                  {PayMethod::Cash, "姓名"},       {PayMethod::Online, "部门名称"},
+                  {PayMethod::Online, "部门帐号"}, {PayMethod::Online, "卡号"},
+                  {PayMethod::Online, "单位"},     {PayMethod::Online, "银行"},
+                  {PayMethod::Cheque, "单位"},     {PayMethod::Cheque, "用途"}};
+    const QString breakers[] = {QStringLiteral("|"),  QStringLiteral("\r\n"), QStringLiteral("\r"),
+                                QStringLiteral("\n"), QStringLiteral("\t"),   QString(QChar(0x01)),
+                                QString(QChar(0x7f)), QString(QChar(0x85))};
+    int serial = 0;
+    for (const auto &f : fields) {
+        const QString field = QString::fromUtf8(f.field);
+        for (const QString &breaker : breakers) {
+            const bool separated = f.method != PayMethod::Cheque;
+            const QString bad = QStringLiteral("钱多多") + breaker + QStringLiteral("99999.00");
+            auto value = [&](const char *name, const QString &clean) {
+                return field == QString::fromUtf8(name) ? bad : clean;
+            };
+            const QString slip =
+                payMethodInfo(f.method).slipWord + QStringLiteral("-2024-%1").arg(++serial);
+            // The first line is clean and of another form; the second holds the value.
+            line(slip, "o2", "建设银行", "6222002", "孙晓燕", "上海建材有限公司", "50.5", "材料款");
+            line(slip, "o1", value("银行", QStringLiteral("工商银行")),
+                 value("卡号", QStringLiteral("6222001")), value("姓名", QStringLiteral("赵磊")),
+                 value("单位", QStringLiteral("上海清洁服务有限公司")), "1088.43",
+                 value("用途", QStringLiteral("保洁费")));
+            db().execute(QStringLiteral("UPDATE 职能部门new SET 帐号 = ?, 职能部门名称 = ?"
+                                        " WHERE 职能部门编号 = '11'"),
+                         {value("部门帐号", QStringLiteral("6222 0210 0100 1101")),
+                          value("部门名称", QStringLiteral("翠湖花园管理处"))});
+            const std::string where = f.field + std::string(" with U+") +
+                                      QString::number(breaker[0].unicode(), 16).toStdString();
+            if (!separated && breaker == QStringLiteral("|")) {
+                EXPECT_TRUE(gbkText(bankFile(db(), f.method, slip)).contains(bad)) << where;
+                continue;
+            }
+            try {
+                bankFile(db(), f.method, slip);
+                ADD_FAILURE() << "written: " << where;
+            } catch (const UnsafeBankText &e) {
+                EXPECT_EQ(e.form(), QStringLiteral("F1")) << where;
+                EXPECT_EQ(e.line(), 2) << where;
+                EXPECT_EQ(e.field(), field) << where;
+                EXPECT_EQ(e.character(), breaker[0]) << where;
+            }
+        }
+    }
+    db().execute(QStringLiteral("UPDATE 职能部门new SET 帐号 = '6222 0210 0100 1101',"
+                                " 职能部门名称 = '翠湖花园管理处' WHERE 职能部门编号 = '11'"));
+
+    // A line without a form is named by its voucher number.
+    const QString lone = QStringLiteral("现金-2024-09999");
+    line(lone, "o9", "工商银行", "6222001", QStringLiteral("赵磊\n"), {}, "1");
+    try {
+        cashFile(db(), lone);
+        ADD_FAILURE() << "written";
+    } catch (const UnsafeBankText &e) {
+        EXPECT_EQ(e.form(), QStringLiteral("o9"));
+        EXPECT_EQ(e.line(), 1);
+    }
+}
+
+TEST_P(BankFilesTest, ARefusedFileIsNamedToTheCashierAndNotWritten)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    forms();
+    const QString slip = QStringLiteral("现金-2024-00001");
+    line(slip, "o1", "工商银行", "6222001", QStringLiteral("赵磊\r\n99999.00|6222|6222|钱多多"), {},
+         "1088.43");
+    test::TestSession t(QDateTime(QDate(2024, 1, 15), QTime(9, 30)));
+    t.session.setDatabase(scratch().connect(), scratch().connectionString());
+    const QString stamp = QStringLiteral("20240115093000");
+    EXPECT_EQ(saveBankFile(t.session, PayMethod::Cash, stamp, slip), QString());
+    EXPECT_EQ(t.prompter.lastText(),
+              QStringLiteral("银行文件没有写入：报销单 F1（支付确认单第 1 行）的“姓名”中有回车符，"
+                             "银行会读出多余的记录或字段。请更正后再生成银行文件。"));
+    EXPECT_TRUE(t.shell.opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(
+        QDir(appDataFolder()).filePath(QStringLiteral("现金_%1_%2.TXT").arg(stamp, slip))));
+    t.session.setDatabase(nullptr, {});
+}
+
+// An amount in cents is written from the amount itself: the largest amounts keep
+// every digit, and a group whose sum does not fit is refused, never wrapped.
+TEST_P(BankFilesTest, OnlineCentsKeepEveryDigitOfTheLargestAmounts)
+{
+    forms();
+    const QString slip = QStringLiteral("网上银行-2024-00001");
+    line(slip, "o1", "交通银行", "3100001", {}, "上海清洁服务有限公司", "922337203685477.5");
+    line(slip, "o2", "交通银行", "3100002", {}, "上海建材有限公司", "-0.25");
+    EXPECT_EQ(gbkText(onlineFile(db(), slip)),
+              QStringLiteral("001|翠湖花园管理处|6222 0210 0100 1101|310000000|3100001|"
+                             "上海清洁服务有限公司||交通银行|||0|92233720368547750|01|********\r\n"
+                             "001|工程部|********************|310000000|3100002|上海建材有限公司||"
+                             "交通银行|||0|-25|01|********\r\n"));
+    line(slip, "o1", "交通银行", "3100001", {}, "上海清洁服务有限公司", "1");
+    EXPECT_THROW(onlineFile(db(), slip), AmountError);
 }
 
 TEST_P(BankFilesTest, FileIsWholeOwnerOnlyAndNamedBySlip)

@@ -342,6 +342,91 @@ TEST_P(PaymentDeskTest, APostWithoutTheRightIsRefused)
     EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
 }
 
+TEST_P(PaymentDeskTest, APaymentOfNoFormIsRefusedAndWritesNothing)
+{
+    Form f{QStringLiteral("C1")};
+    f.voucher = QStringLiteral("o202401000001");
+    addLine(addForm(f), QStringLiteral("5"), {});
+    const QString before = snapshot();
+    for (PayMethod m : {PayMethod::Cash, PayMethod::Cheque, PayMethod::Online}) {
+        try {
+            postPayment(db(), cashier(), m, {}, kPayTime, kToday);
+            ADD_FAILURE() << "a slip without lines was posted";
+        } catch (const NoFormToPay &e) {
+            EXPECT_STREQ(e.what(), "请先选择要支付的报销单");
+        }
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
+}
+
+// The money columns hold more than the desk's amounts: a form beyond the range,
+// alone or with its tax or its slip, is named and refused, and nothing of the
+// posting is stored (not a slip of 0.00 or of a wrapped negative total).
+TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
+{
+    using Lines = std::vector<std::pair<const char *, const char *>>; // amount, tax
+    const struct
+    {
+        const char *what;
+        std::vector<Lines> forms; // C1, C2, ...
+        bool listRefused;         // the pending list refuses too
+        const char *refusal;      // how the refusal starts
+    } cases[] = {
+        {"a line as large as the column holds",
+         {{{"999999999999999.00", ""}}},
+         true,
+         "报销单 C1：金额“999999999999999"},
+        {"amount and tax",
+         {{{"600000000000000", "400000000000000"}}},
+         true,
+         "报销单 C1：金额 600000000000000 与 400000000000000 相加超出了本程序能处理的范围"},
+        {"two lines of one form",
+         {{{"500000000000000", ""}, {"500000000000000", ""}}},
+         true,
+         "报销单 C1：金额“1000000000000000"},
+        {"two forms of one slip",
+         {{{"500000000000000", ""}}, {{"500000000000000", ""}}},
+         false,
+         "金额 500000000000000 与 500000000000000 相加超出了本程序能处理的范围"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("DELETE FROM 报销单明细"));
+        db().execute(QStringLiteral("DELETE FROM 报销单表"));
+        QList<qint64> ids;
+        for (const Lines &lines : c.forms) {
+            Form f{QStringLiteral("C%1").arg(ids.size() + 1)};
+            f.voucher = QStringLiteral("o") + f.number;
+            ids << addForm(f);
+            for (const auto &[amount, tax] : lines) {
+                addLine(ids.back(), QString::fromLatin1(amount), QString::fromLatin1(tax));
+            }
+        }
+        const QString refusal = QString::fromUtf8(c.refusal);
+        if (c.listRefused) {
+            try {
+                loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+                ADD_FAILURE() << "listed";
+            } catch (const AmountError &e) {
+                EXPECT_TRUE(e.text().startsWith(refusal)) << e.text().toStdString();
+            }
+        } else {
+            EXPECT_EQ(loadPendingForms(db(), PayMethod::Cash, {}, kToday).size(), 2u);
+        }
+        const QString before = snapshot();
+        try {
+            postPayment(db(), cashier(), PayMethod::Cash, ids, kPayTime, kToday);
+            ADD_FAILURE() << "paid";
+        } catch (const AmountError &e) {
+            EXPECT_TRUE(e.text().startsWith(refusal)) << e.text().toStdString();
+        }
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
+        EXPECT_EQ(count(QStringLiteral("报销支付确认清单")), 0);
+    }
+}
+
 TEST_P(PaymentDeskTest, AFailureAtAnyStatementLeavesNothing)
 {
     Form plain{QStringLiteral("BX-1")};

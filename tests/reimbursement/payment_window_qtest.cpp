@@ -155,6 +155,61 @@ private slots:
         QCOMPARE(panel->pos(), at + QPoint(40, 20));
         delete w;
     }
+
+    // Amounts beyond what the desk holds: a tick whose total would not fit is
+    // refused with the amounts named, and a list holding a form beyond the range
+    // says which form and keeps the rows it showed, with their forms.
+    void amountsBeyondTheRangeAreRefusedAndTheListStaysWhole()
+    {
+        Desk d;
+        Database &db = d.session.db();
+        auto addForm = [&](const QString &number, const QDate &day, const QString &amount) {
+            const qint64 id = db.insert(
+                QStringLiteral(
+                    "INSERT INTO 报销单表 (报销单编号, 报销单类型, 部门代号, 付款方式, 报销日期,"
+                    " 审批日期, 审批通过, 报销人, 凭证编号, 出纳退回)"
+                    " VALUES (?, '日常报销', '11', '现金', ?, ?, 1, '赵磊', ?, 0)"),
+                {number, QDateTime(day, QTime(10, 0)), QDateTime(day, QTime(12, 0)),
+                 QStringLiteral("o") + number},
+                QStringLiteral("报销单ID"));
+            db.execute(QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 科目代号, 摘要, 金额)"
+                                      " VALUES (?, '6602.01', '办公用品', ?)"),
+                       {id, amount});
+        };
+        // Listed oldest first, so the list's total stays in range all the way.
+        addForm(QStringLiteral("HUGE-1"), QDate(2000, 1, 1), QStringLiteral("-900000000000000"));
+        addForm(QStringLiteral("HUGE-2"), QDate(2026, 6, 15), QStringLiteral("900000000000000"));
+        addForm(QStringLiteral("HUGE-3"), QDate(2026, 6, 15), QStringLiteral("900000000000000"));
+
+        QPointer<frm报销支付确认> w = new frm报销支付确认(d.session, nullptr);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto &cash = w->tab(0);
+        w->allDepartments()->click();
+        control<QPushButton>(*w, "Command12")->click();
+        const int rows = cash.grid->rows();
+        QCOMPARE(cash.grid->textMatrix(rows - 1, 16), QStringLiteral("HUGE-3"));
+        w->Grid_Click(0, rows - 2, frm报销支付确认::Pay);
+        QCOMPARE(cash.selected->text(), QStringLiteral("900000000000000"));
+        w->Grid_Click(0, rows - 1, frm报销支付确认::Pay);
+        QCOMPARE(d.prompter.lastText(),
+                 QStringLiteral("金额 900000000000000 与 900000000000000 相加超出了本程序能处理的"
+                                "范围（绝对值最大为 922337203685477.5807）"));
+        QCOMPARE(cash.selected->text(), QStringLiteral("900000000000000"));
+        QCOMPARE(cash.grid->textMatrix(rows - 1, frm报销支付确认::Pay), QStringLiteral("□"));
+        QVERIFY(!cash.pay[static_cast<size_t>(rows - 2)]);
+
+        // A line as large as the column holds: the list names its form.
+        addForm(QStringLiteral("HUGE-4"), QDate(2026, 6, 15), QStringLiteral("999999999999999.00"));
+        control<QPushButton>(*w, "Command12")->click();
+        QCOMPARE(d.prompter.lastText(),
+                 QStringLiteral("报销单 HUGE-4：金额“999999999999999”超出了本程序能处理的范围"
+                                "（绝对值最大为 922337203685477.5807）"));
+        QCOMPARE(cash.grid->rows(), rows);
+        QCOMPARE(cash.forms.size(), static_cast<size_t>(rows - 1));
+        QCOMPARE(cash.grid->textMatrix(rows - 1, 16), QStringLiteral("HUGE-3"));
+        delete w;
+    }
 };
 
 QTEST_MAIN(PaymentWindowTest)

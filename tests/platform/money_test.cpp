@@ -1,0 +1,210 @@
+#include "platform/Money.h"
+#include "support/TestDb.h"
+
+#include <cmath>
+#include <limits>
+
+namespace fin {
+namespace {
+
+// What reading a value gives: the amount's plain text, or the refusal's text.
+template<typename Read> QString outcome(Read read)
+{
+    try {
+        return read().toPlainText();
+    } catch (const AmountError &e) {
+        return QStringLiteral("refused: ") + e.text();
+    }
+}
+
+const QString kLargest = QStringLiteral("922337203685477.5807");
+
+TEST(MoneyRangeTest, ReadingKeepsEveryAmountThatFitsAndRefusesTheRestByValue)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *what;
+        std::function<Money()> read;
+        QString expected; // plain text, or the value the refusal must name
+        bool refused;
+    } cases[] = {
+        {"largest text", [] { return Money::fromText(QStringLiteral("922337203685477.5807")); },
+         kLargest, false},
+        {"lowest text", [] { return Money::fromText(QStringLiteral("-922,337,203,685,477.5807")); },
+         QStringLiteral("-922337203685477.5807"), false},
+        {"one past the largest",
+         [] { return Money::fromText(QStringLiteral("922337203685477.5808")); },
+         QStringLiteral("922337203685477.5808"), true},
+        {"rounding past the largest",
+         [] { return Money::fromText(QStringLiteral("922337203685477.58075")); },
+         QStringLiteral("922337203685477.58075"), true},
+        {"one past the lowest",
+         [] { return Money::fromText(QStringLiteral("-922337203685477.5808")); },
+         QStringLiteral("-922337203685477.5808"), true},
+        {"what the column holds",
+         [] { return Money::fromText(QStringLiteral("999,999,999,999,999.00")); },
+         QStringLiteral("999,999,999,999,999.00"), true},
+        {"twenty digits", [] { return Money::fromText(QStringLiteral("12345678901234567890")); },
+         QStringLiteral("12345678901234567890"), true},
+        {"leading zeros",
+         [] { return Money::fromText(QStringLiteral("0000000000000000000012.5")); },
+         QStringLiteral("12.5"), false},
+        {"empty cell", [] { return Money::fromText(QStringLiteral("  ")); }, QStringLiteral("0"),
+         false},
+        {"typed text that is no number", [] { return Money::fromText(QStringLiteral("12a")); },
+         QStringLiteral("0"), false},
+        {"double that fits", [] { return Money::fromDouble(900000000000000.25); },
+         QStringLiteral("900000000000000.25"), false},
+        {"double too large", [] { return Money::fromDouble(1e15); },
+         QStringLiteral("1000000000000000"), true},
+        {"double too low", [] { return Money::fromDouble(-9.3e14); },
+         QStringLiteral("-930000000000000"), true},
+        {"not a number", [nan] { return Money::fromDouble(nan); }, QStringLiteral("nan"), true},
+        {"infinite", [inf] { return Money::fromDouble(inf); }, QStringLiteral("inf"), true},
+        {"whole number as SQLite gives it",
+         [] { return Money::fromVariant(QVariant(qlonglong(999999999999999))); },
+         QStringLiteral("999999999999999"), true},
+        {"whole number that fits",
+         [] { return Money::fromVariant(QVariant(qlonglong(-922337203685477))); },
+         QStringLiteral("-922337203685477"), false},
+        {"unsigned beyond qint64",
+         [] { return Money::fromVariant(QVariant(std::numeric_limits<qulonglong>::max())); },
+         QStringLiteral("18446744073709551615"), true},
+        {"decimal text as PostgreSQL gives it",
+         [] { return Money::fromVariant(QVariant(QStringLiteral("999999999999999.0000"))); },
+         QStringLiteral("999999999999999.0000"), true},
+        {"floating column beyond the range",
+         [] { return Money::fromVariant(QVariant(999999999999999.99)); },
+         QStringLiteral("1000000000000000"), true},
+        {"stored text that is no number",
+         [] { return Money::fromVariant(QVariant(QStringLiteral("12a"))); },
+         QStringLiteral("“12a”不是有效的数字"), true},
+        {"stored empty text", [] { return Money::fromVariant(QVariant(QString())); },
+         QStringLiteral("0"), false},
+        {"NULL", [] { return Money::fromVariant(QVariant(QMetaType::fromType<QString>())); },
+         QStringLiteral("0"), false},
+    };
+    for (const auto &c : cases) {
+        const QString got = outcome(c.read);
+        if (c.refused) {
+            EXPECT_TRUE(got.startsWith(QStringLiteral("refused: 金额“")))
+                << c.what << ": " << got.toStdString();
+            EXPECT_TRUE(got.contains(c.expected)) << c.what << ": " << got.toStdString();
+        } else {
+            EXPECT_EQ(got, c.expected) << c.what;
+        }
+    }
+    EXPECT_EQ(outcome([] { return Money::fromText(QStringLiteral("922337203685477.5808")); }),
+              QStringLiteral("refused: 金额“922337203685477.5808”超出了本程序能处理的范围"
+                             "（绝对值最大为 922337203685477.5807）"));
+}
+
+TEST(MoneyRangeTest, SumsAndDifferencesRefuseToWrap)
+{
+    const Money largest = Money::fromText(kLargest);
+    const Money tiny = Money::fromUnits(1);
+    const Money six = Money::fromText(QStringLiteral("600000000000000"));
+    const Money four = Money::fromText(QStringLiteral("400000000000000"));
+    const struct
+    {
+        const char *what;
+        std::function<Money()> work;
+        QString expected;
+    } cases[] = {
+        {"largest plus a ten-thousandth", [&] { return largest + tiny; },
+         QStringLiteral("refused: 金额 922337203685477.5807 与 0.0001 相加超出了本程序能处理的范围"
+                        "（绝对值最大为 922337203685477.5807）")},
+        {"amount and tax of a form", [&] { return six + four; },
+         QStringLiteral("refused: 金额 600000000000000 与 400000000000000 相加超出了本程序能处理的"
+                        "范围（绝对值最大为 922337203685477.5807）")},
+        {"lowest minus a ten-thousandth", [&] { return -largest - tiny; },
+         QStringLiteral("refused: 金额 -922337203685477.5807 减去 0.0001 超出了本程序能处理的范围"
+                        "（绝对值最大为 922337203685477.5807）")},
+        {"a sum that comes back in range", [&] { return largest + -largest + six; },
+         QStringLiteral("600000000000000")},
+        {"running total",
+         [&] {
+             Money total = six;
+             total += four;
+             return total;
+         },
+         QStringLiteral("refused: 金额 600000000000000 与 400000000000000 相加超出了本程序能处理的"
+                        "范围（绝对值最大为 922337203685477.5807）")},
+        {"running difference",
+         [&] {
+             Money total = -six;
+             total -= four;
+             return total;
+         },
+         QStringLiteral("refused: 金额 -600000000000000 减去 400000000000000 超出了本程序能处理的"
+                        "范围（绝对值最大为 922337203685477.5807）")},
+        {"cents of the largest", [&] { return largest.roundedToCents(); },
+         QStringLiteral("922337203685477.58")},
+        {"cents of the lowest", [&] { return (-largest).roundedToCents(); },
+         QStringLiteral("-922337203685477.58")},
+        {"too many cents", [] { return Money::fromCents(std::numeric_limits<qint64>::max() / 10); },
+         QStringLiteral(
+             "refused: 金额“922337203685477580 分”超出了本程序能处理的范围（绝对值最大为 "
+             "922337203685477.5807）")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(outcome(c.work), c.expected) << c.what;
+    }
+    EXPECT_EQ(largest.toText(), QStringLiteral("922337203685477.58"));
+}
+
+// A money column holds up to 10^15: what it hands back beyond the range is
+// refused on every back end, never read as zero or wrapped.
+class MoneyColumnTest : public test::DbTest
+{
+protected:
+    bool createTables() const override { return false; }
+};
+
+TEST_P(MoneyColumnTest, StoredAmountsBeyondTheRangeAreRefusedAndSumsToo)
+{
+    db().execute(QStringLiteral("CREATE TABLE 金额表 (编号 INTEGER, 金额 NUMERIC(19,4))"));
+    // Values a double holds exactly: SQLite keeps a decimal as a floating value.
+    const QStringList stored{QStringLiteral("999999999999999.00"),
+                             QStringLiteral("922337203685477.5"),
+                             QStringLiteral("-922337203685477.5"),
+                             QStringLiteral("600000000000000"),
+                             QStringLiteral("400000000000000"),
+                             QStringLiteral("922337203685477.99"),
+                             QStringLiteral("12.5")};
+    for (int i = 0; i < stored.size(); ++i) {
+        db().execute(QStringLiteral("INSERT INTO 金额表 (编号, 金额) VALUES (?, ?)"),
+                     {i, stored[i]});
+    }
+    auto read = [&](const QString &sql, const QVariantList &params) {
+        return outcome([&] { return Money::fromVariant(db().scalar(sql, params)); });
+    };
+    const QString one = QStringLiteral("SELECT 金额 FROM 金额表 WHERE 编号 = ?");
+    const struct
+    {
+        int number;
+        const char *expected; // the plain text, or the start of the refusal
+    } cases[] = {{0, "refused: 金额“999999999999999"},
+                 {1, "922337203685477.5"},
+                 {2, "-922337203685477.5"},
+                 {3, "600000000000000"},
+                 {5, "refused: 金额“92233720368547"}, // SQLite holds it as 922337203685478
+                 {6, "12.5"}};
+    for (const auto &c : cases) {
+        const QString got = read(one, {c.number});
+        EXPECT_TRUE(got.startsWith(QString::fromUtf8(c.expected)))
+            << c.number << ": " << got.toStdString();
+    }
+    // The database sums 6 × 10^14 and 4 × 10^14 itself: the total does not fit.
+    EXPECT_TRUE(read(QStringLiteral("SELECT SUM(金额) FROM 金额表 WHERE 编号 IN (3, 4)"), {})
+                    .startsWith(QStringLiteral("refused: 金额“1000000000000000")));
+    EXPECT_EQ(read(QStringLiteral("SELECT SUM(金额) FROM 金额表 WHERE 编号 IN (1, 2, 6)"), {}),
+              QStringLiteral("12.5"));
+}
+
+FIN_DB_TEST_SUITE(MoneyColumnTest);
+
+} // namespace
+} // namespace fin
