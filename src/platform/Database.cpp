@@ -1172,13 +1172,44 @@ QString SqlDialect::updateReturning(const QString &update, const QString &column
     if (m_backend != Backend::SqlServer) {
         return update + QStringLiteral(" RETURNING ") + column;
     }
-    // OUTPUT stands between the SET list and the WHERE.
-    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    // OUTPUT stands after the SET list, before the FROM or WHERE that ends it:
+    // the first of those words outside brackets and quotes (a sub-query in the
+    // SET list has its own), or the end of the statement.
+    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    qsizetype at = update.size();
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < update.size(); ++i) {
+        const QChar c = update.at(i);
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+            }
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (i == 0 || !isWord(update.at(i - 1)))) {
+            const QStringView rest = QStringView(update).sliced(i);
+            for (const QLatin1StringView word :
+                 {QLatin1StringView("FROM"), QLatin1StringView("WHERE")}) {
+                if (rest.startsWith(word, Qt::CaseInsensitive) &&
+                    (rest.size() == word.size() || !isWord(rest.at(word.size())))) {
+                    at = i;
+                    break;
+                }
+            }
+            if (at != update.size()) {
+                break;
+            }
+        }
+    }
     QString out = update;
-    const auto m = where.match(out);
-    const qsizetype at = m.hasMatch() ? m.capturedStart() : out.size();
-    out.insert(at, QStringLiteral("OUTPUT INSERTED.") + column + QLatin1Char(' '));
+    out.insert(at, QStringLiteral(" OUTPUT INSERTED.") + column + QLatin1Char(' '));
     return out;
 }
 

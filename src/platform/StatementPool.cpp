@@ -20,9 +20,11 @@ constexpr std::size_t MaxPerText = 4;
 class LentResult final : public QSqlResult
 {
 public:
-    LentResult(std::weak_ptr<StatementPool> pool, QString sql, QSqlQuery &&inner)
+    LentResult(std::weak_ptr<StatementPool> pool, quint64 generation, QString sql,
+               QSqlQuery &&inner)
         : QSqlResult(inner.driver())
         , m_pool(std::move(pool))
+        , m_generation(generation)
         , m_sql(std::move(sql))
         , m_inner(std::move(inner))
     {
@@ -37,7 +39,7 @@ public:
     {
         m_inner.finish();
         if (const auto pool = m_pool.lock()) {
-            pool->giveBack(m_sql, std::move(m_inner));
+            pool->giveBack(m_sql, std::move(m_inner), m_generation);
         }
     }
 
@@ -71,6 +73,7 @@ private:
     }
 
     std::weak_ptr<StatementPool> m_pool;
+    quint64 m_generation;
     QString m_sql;
     QSqlQuery m_inner;
 };
@@ -98,13 +101,17 @@ bool StatementPool::take(const QSqlDatabase &db, const QString &sql, QSqlQuery &
 
 QSqlQuery StatementPool::lend(const QString &sql, QSqlQuery &&ran)
 {
-    return QSqlQuery(new LentResult(weak_from_this(), sql, std::move(ran)));
+    return QSqlQuery(new LentResult(weak_from_this(), m_generation, sql, std::move(ran)));
 }
 
-void StatementPool::giveBack(const QString &sql, QSqlQuery &&q)
+void StatementPool::giveBack(const QString &sql, QSqlQuery &&q, quint64 generation)
 {
+    if (generation != m_generation) {
+        return; // prepared on a connection since closed
+    }
     if (m_count >= MaxHeld) {
-        clear();
+        m_free.clear();
+        m_count = 0;
     }
     std::vector<QSqlQuery> &free = m_free[sql];
     if (free.size() < MaxPerText) {
@@ -117,6 +124,7 @@ void StatementPool::clear()
 {
     m_free.clear();
     m_count = 0;
+    ++m_generation;
 }
 
 } // namespace fin::detail

@@ -26,15 +26,20 @@ public:
     // reads. The statement returns to the pool when that query and its copies
     // are gone.
     QSqlQuery lend(const QString &sql, QSqlQuery &&ran);
-    // Drops every statement held (a reconnect, or the connection closing).
+    // Drops every statement held (a reconnect, or the connection closing); a
+    // statement lent out before is not taken back, as it belongs to the old
+    // connection.
     void clear();
 
 private:
     friend class LentResult;
-    void giveBack(const QString &sql, QSqlQuery &&q);
+    void giveBack(const QString &sql, QSqlQuery &&q, quint64 generation);
 
     QHash<QString, std::vector<QSqlQuery>> m_free;
     qsizetype m_count = 0;
+    // Counts the clear()s: a statement comes back only to the generation that
+    // lent it.
+    quint64 m_generation = 0;
 };
 
 } // namespace fin::detail

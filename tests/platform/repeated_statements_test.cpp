@@ -1,0 +1,134 @@
+#include "platform/Database.h"
+#include "support/TestDb.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+
+#include <functional>
+
+namespace fin {
+namespace {
+
+// Statements run again and again with other values: on PostgreSQL they are
+// prepared once per connection and reused, so these cases check that reuse
+// never hands a caller another caller's rows or a statement that cannot run.
+class RepeatedStatementsTest : public test::DbTest
+{
+protected:
+    bool createTables() const override { return false; }
+
+    // A tree of nodes: 1 is the root, every node n below 40 has children 2n and
+    // 2n+1.
+    void makeTree()
+    {
+        db().execute(QStringLiteral("CREATE TABLE 节点 (编号 INTEGER NOT NULL, 上级 INTEGER, 名称 "
+                                    "VARCHAR(40))"));
+        db().execute(QStringLiteral("CREATE UNIQUE INDEX ux_节点_编号 ON 节点 (编号)"));
+        std::vector<QVariantList> rows;
+        for (int n = 1; n < 81; ++n) {
+            rows.push_back(
+                {n, n == 1 ? QVariant() : QVariant(n / 2), QStringLiteral("节点%1").arg(n)});
+        }
+        db().insertRows(QStringLiteral("节点"),
+                        {QStringLiteral("编号"), QStringLiteral("上级"), QStringLiteral("名称")},
+                        rows);
+    }
+
+    QList<int> childrenOf(Database &d, int parent)
+    {
+        QList<int> out;
+        for (QSqlQuery q = d.query(
+                 QStringLiteral("SELECT 编号 FROM 节点 WHERE 上级 = ? ORDER BY 编号"), {parent});
+             q.next();) {
+            out << q.value(0).toInt();
+        }
+        return out;
+    }
+
+    QString nameOf(int n)
+    {
+        return db().scalar(QStringLiteral("SELECT 名称 FROM 节点 WHERE 编号 = ?"), {n}).toString();
+    }
+};
+
+// A statement the server refuses inside a posting (on PostgreSQL the whole
+// transaction is then refused until it ends) and the rollback after it: the
+// statements run before, in and after the posting give the right rows again,
+// those first prepared inside the rolled-back posting too.
+TEST_P(RepeatedStatementsTest, StatementsRunOnRightAfterARefusedStatementAndARollback)
+{
+    makeTree();
+    const QString insertNode =
+        QStringLiteral("INSERT INTO 节点 (编号, 上级, 名称) VALUES (?, ?, ?)");
+    EXPECT_EQ(nameOf(5), QStringLiteral("节点5"));
+    for (const bool readBeforeFailing : {true, false}) {
+        SCOPED_TRACE(readBeforeFailing);
+        try {
+            Transaction tx(db());
+            db().execute(QStringLiteral("UPDATE 节点 SET 名称 = ? WHERE 编号 = ?"),
+                         {QStringLiteral("改名"), 6});
+            if (readBeforeFailing) {
+                EXPECT_EQ(nameOf(6), QStringLiteral("改名"));
+                EXPECT_EQ(
+                    db().scalar(QStringLiteral("SELECT COUNT(*) FROM 节点 WHERE 上级 = ?"), {3})
+                        .toInt(),
+                    2);
+            }
+            // A node number that is taken.
+            db().query(insertNode, {7, 3, QStringLiteral("重复")});
+            ADD_FAILURE() << "a taken number went in";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isUniqueViolation()) << e.text().toStdString();
+        }
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_EQ(nameOf(6), QStringLiteral("节点6"));
+        EXPECT_EQ(nameOf(5), QStringLiteral("节点5"));
+        EXPECT_EQ(
+            db().scalar(QStringLiteral("SELECT COUNT(*) FROM 节点 WHERE 上级 = ?"), {40}).toInt(),
+            1);
+    }
+    // The refused statement itself runs with a free number.
+    db().query(insertNode, {81, 40, QStringLiteral("节点81")});
+    EXPECT_EQ(nameOf(81), QStringLiteral("节点81"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 节点 WHERE 上级 = ?"), {40}).toInt(),
+              2);
+    EXPECT_EQ(childrenOf(db(), 40), (QList<int>{80, 81}));
+    EXPECT_EQ(childrenOf(db(), 3), (QList<int>{6, 7}));
+}
+
+// When the connection is made anew, a result still being read from the old
+// one must not bring its statement into the new connection's statements: the
+// next run of the same query prepares it again and reads the right rows.
+TEST_P(RepeatedStatementsTest, AResultReadAcrossAReconnectLeavesNoDeadStatementBehind)
+{
+    makeTree();
+    const QStringList before = QSqlDatabase::connectionNames();
+    auto own = scratch().connect();
+    Database &d = *own;
+    QString name;
+    for (const QString &n : QSqlDatabase::connectionNames()) {
+        if (!before.contains(n)) {
+            name = n;
+        }
+    }
+    ASSERT_FALSE(name.isEmpty());
+    const QString sql = QStringLiteral("SELECT 编号 FROM 节点 WHERE 上级 = ? ORDER BY 编号");
+    EXPECT_EQ(childrenOf(d, 1), (QList<int>{2, 3})); // prepared, and kept
+    {
+        QSqlQuery held = d.query(sql, {2});
+        ASSERT_TRUE(held.next());
+        EXPECT_EQ(held.value(0).toInt(), 4);
+        QSqlDatabase::database(name, false).close();
+        ASSERT_FALSE(d.isOpen());
+        d.ensureOpen();
+        ASSERT_TRUE(d.isOpen());
+    }
+    for (const int parent : {3, 4}) {
+        EXPECT_EQ(childrenOf(d, parent), (QList<int>{2 * parent, 2 * parent + 1})) << parent;
+    }
+}
+
+FIN_DB_TEST_SUITE(RepeatedStatementsTest);
+
+} // namespace
+} // namespace fin
