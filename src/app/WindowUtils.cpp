@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace fin {
 
@@ -381,6 +383,26 @@ void fillStatusBar(QStatusBar &bar, const QStringList &texts, const Clock &clock
     keepOnClock(time, clock, QStringLiteral("HH:mm"));
     bar.addWidget(date, number - 1 == stretch ? 1 : 0);
     bar.addWidget(time, number == stretch ? 1 : 0);
+}
+
+Hourglass::Hourglass(bool on)
+    : m_on(on)
+{
+    if (m_on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+Hourglass::~Hourglass()
+{
+    if (m_on) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void showLockWaits()
+{
+    Database::setLockWaitIndicator([] { return std::make_shared<Hourglass>(); });
 }
 
 bool guarded(Prompter &prompter, const std::function<void()> &work)

@@ -74,6 +74,24 @@ void keepOnClock(QLabel *panel, const Clock &clock, const QString &format);
 // stretch (from 1; 0 for none) takes the spare width.
 void fillStatusBar(QStatusBar &bar, const QStringList &texts, const Clock &clock, int stretch = 0);
 
+// The busy pointer while the scope runs (when on); restored when the scope
+// ends, also on an exception.
+class Hourglass
+{
+public:
+    explicit Hourglass(bool on = true);
+    ~Hourglass();
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+
+private:
+    bool m_on;
+};
+
+// From this call on, the busy pointer shows while a posting waits for another
+// desk to finish saving into the same database.
+void showLockWaits();
+
 // Runs a handler's work; whatever it throws (a database, workbook or print error,
 // any other exception) is shown (its text, critical icon, the program's title)
 // and the window stays usable. An open transaction has already been rolled back
