@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -17,6 +18,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fin {
@@ -456,6 +458,27 @@ bool isReadOnly(const QFileInfo &file)
     return !file.isWritable() || !(file.permissions() & QFileDevice::WriteOwner);
 }
 
+// Gives the file at tempPath the owner and group of the file at path, as far
+// as the user may: the file that replaces another's workbook stays theirs, and
+// the group keeps the access its bits give it.
+void keepOwner(const QString &tempPath, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat old;
+    if (::stat(QFile::encodeName(path).constData(), &old) != 0) {
+        return;
+    }
+    const QByteArray temp = QFile::encodeName(tempPath);
+    if (::chown(temp.constData(), old.st_uid, old.st_gid) != 0 &&
+        ::chown(temp.constData(), uid_t(-1), old.st_gid) != 0) {
+        // A group the user is not in cannot be given; the file stays the user's.
+    }
+#else
+    Q_UNUSED(tempPath);
+    Q_UNUSED(path);
+#endif
+}
+
 } // namespace
 
 void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write)
@@ -467,7 +490,21 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
     if (!target.absoluteDir().exists()) {
         throw WorkbookError(QStringLiteral("文件夹不存在：%1").arg(target.absolutePath()));
     }
-    const bool existing = target.exists();
+    // Two desks writing the same workbook take turns: each reads the file the
+    // other left, so that neither replaces it with a copy lacking the other's
+    // sheet.
+    QLockFile lock(
+        target.absoluteDir().filePath(QStringLiteral(".%1.lock").arg(target.fileName())));
+    lock.setStaleLockTime(10 * 60 * 1000);
+    if (!lock.tryLock(10 * 1000)) {
+        if (lock.error() == QLockFile::LockFailedError) {
+            throw WorkbookError(
+                QStringLiteral("另一位用户正在写入这个文件，请稍后再试：%1").arg(path));
+        }
+        throw WorkbookError(
+            QStringLiteral("无法在文件夹中写入文件：%1").arg(target.absolutePath()));
+    }
+    const bool existing = QFileInfo::exists(target.absoluteFilePath());
     QTemporaryFile temp(
         target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));
     if (!temp.open()) {
@@ -479,6 +516,9 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
     write(tempPath);
     // The temporary file was made private; the file keeps the access it had,
     // and a new one gets what any new file of the user gets.
+    if (existing) {
+        keepOwner(tempPath, target.absoluteFilePath());
+    }
     QFile::setPermissions(tempPath, existing ? QFile::permissions(target.absoluteFilePath())
                                              : newFilePermissions());
     std::error_code ec;
@@ -525,9 +565,9 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet)
 {
     checkSheetName(sheet.name());
     checkLimits(sheet);
-    const bool existing = QFileInfo::exists(path);
     writeFileInPlace(path, [&](const QString &tempPath) {
-        if (existing) {
+        // Asked only now, when no other desk is writing the file.
+        if (QFileInfo::exists(path)) {
             patchWorkbookPackage(path, tempPath, sheet);
         } else {
             NewWorkbookWriter(tempPath, path).write(sheet);

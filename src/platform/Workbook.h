@@ -155,8 +155,10 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet);
 // place (keeping the access an old file had): path shows the old file or the
 // whole new one, never a half-written one. A symbolic link stays: the file it
 // leads to is the one replaced. A file that is read-only, or that the user may
-// not write, is refused before write runs. Throws WorkbookError; whatever write
-// throws leaves path untouched.
+// not write, is refused before write runs. A replaced file keeps its owner and
+// group as far as the user may give them. Two writes of one file, from this
+// desk or another, take turns (a lock file beside it; the second waits up to
+// 10 s). Throws WorkbookError; whatever write throws leaves path untouched.
 void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write);
 
 // Runs an export's write and returns an empty text, or what the user is told

@@ -1,6 +1,7 @@
 #include "WorkbookTestSupport.h"
 #include "platform/FlexGrid.h"
 #include "platform/Workbook.h"
+#include "platform/WorkbookPackage.h"
 #include "report/GridExport.h"
 #include "support/QtPrinters.h"
 
@@ -12,8 +13,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fin {
@@ -380,6 +387,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportTarget,
                                            LinkCase{"danglingLink", "dangling", false},
                                            LinkCase{"linkToReadOnly", "direct", true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Two desks exporting into one workbook at once each add their sheet: the
+// second waits until the first has replaced the file and then works on what it
+// left, so that neither sheet is lost.
+TEST_F(ExportTest, TwoExportsIntoOneWorkbookAtOnceKeepBothSheets)
+{
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    make(path);
+    simpleGrid();
+    Sheet first(QStringLiteral("甲"));
+    fillExportSheet(first, grid, layout);
+    Sheet second(QStringLiteral("乙"));
+    fillExportSheet(second, grid, layout);
+    QString secondFailure = QStringLiteral("not run");
+    std::thread other;
+    EXPECT_NO_THROW(writeFileInPlace(path, [&](const QString &temp) {
+        patchWorkbookPackage(path, temp, first);
+        // The other desk starts while this one has read the workbook.
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        other = std::thread([&, done] {
+            secondFailure = workbookWriteFailure([&] { saveSheetToWorkbook(path, second); });
+            done->set_value();
+        });
+        finished.wait_for(std::chrono::milliseconds(800));
+    }));
+    if (other.joinable()) {
+        other.join();
+    }
+    EXPECT_EQ(secondFailure, QString());
+    const QStringList sheets = test::strings(dump(path)[QStringLiteral("sheets")]);
+    for (const QString &name :
+         {QStringLiteral("Summary"), QStringLiteral("甲"), QStringLiteral("乙")}) {
+        EXPECT_TRUE(sheets.contains(name))
+            << name.toStdString() << " lost: " << sheets.join(u' ').toStdString();
+    }
+}
+
+// An export into a workbook of another user, which this one may write, leaves
+// it that user's, in its group and with its access: replacing it must not hand
+// it to the exporting user and lock its owner out.
+TEST_F(ExportTest, AnotherUsersWorkbookKeepsItsOwnerGroupAndAccess)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    }
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    make(path);
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chown(name.constData(), 4242, 4343), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0664), 0);
+    simpleGrid();
+    exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+    struct stat st;
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(4242));
+    EXPECT_EQ(st.st_gid, gid_t(4343));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0664));
+    EXPECT_EQ(value(sheet(dump(path), QStringLiteral("明细")), QStringLiteral("B5")),
+              QStringLiteral("收据"));
+}
 #endif
 
 // Heading cells equal across and down merge into one rectangle, also where a
