@@ -4,11 +4,13 @@
 #include "app/Session.h"
 #include "app/Translations.h"
 #include "app/WindowRegistry.h"
+#include "app/WindowUtils.h"
 #include "app/frmLogin.h"
 #include "db/Schema.h"
 #include "payroll/BonusPaymentWindow.h"
 #include "payroll/SalaryPaymentWindow.h"
 #include "platform/Clock.h"
+#include "platform/DialogFileGuard.h"
 #include "platform/Fonts.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -25,6 +27,7 @@
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -35,14 +38,19 @@ namespace {
 // empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
 int createSchemaOnly(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The demo attachments' picture and document are drawn with text, which
+    // needs the GUI application's fonts; no window is shown, so no display is
+    // needed either.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    fin::installFontSubstitutions();
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: finance-desk --create-schema CONNECTION [--demo-rows]\n");
         return 2;
     }
     try {
-        auto db = fin::Database::open(args[2]);
+        auto db = fin::Database::create(args[2]);
         fin::createSchema(*db);
         if (args.contains(QStringLiteral("--demo-rows"))) {
             fin::loadDemoData(*db);
@@ -66,6 +74,8 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     fin::installFontSubstitutions();
     fin::installQtTranslations(app);
+    fin::keepDialogsOutOfFiles(app);
+    fin::showLockWaits();
 
     fin::QtPrompter prompter;
     fin::SystemClock clock;

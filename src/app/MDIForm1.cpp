@@ -28,30 +28,6 @@ bool isBuiltInEntry(const QString &name)
            name == QStringLiteral("关于软件") || name == QStringLiteral("联系我们");
 }
 
-// Restores the pointer when the scope ends, also on an exception.
-class Hourglass
-{
-public:
-    explicit Hourglass(bool on)
-        : m_on(on)
-    {
-        if (m_on) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
-    }
-    ~Hourglass()
-    {
-        if (m_on) {
-            QApplication::restoreOverrideCursor();
-        }
-    }
-    Hourglass(const Hourglass &) = delete;
-    Hourglass &operator=(const Hourglass &) = delete;
-
-private:
-    bool m_on;
-};
-
 } // namespace
 
 const std::vector<MenuGroupDef> &mainMenuDefinition()

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
@@ -14,11 +15,14 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace fin {
 
@@ -252,6 +256,20 @@ void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)
     }
 }
 
+void fitGridColumns(FlexGrid &grid, const QWidget &window)
+{
+    AutoFitGridColumns(grid, window);
+    const QStyle *style = grid.style();
+    const int cell = grid.cellTextPadding() + 1;
+    const int heading = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid) + 1;
+    const int room = std::max(cell, heading) * FlexGrid::TwipsPerPixel;
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.fixedAlignment(c) != FlexGrid::General) {
+            grid.setColWidth(c, grid.colWidth(c) + room);
+        }
+    }
+}
+
 void StretchGridColumns(FlexGrid &grid, int first, int last, int trim)
 {
     const int cols = grid.cols();
@@ -365,6 +383,26 @@ void fillStatusBar(QStatusBar &bar, const QStringList &texts, const Clock &clock
     keepOnClock(time, clock, QStringLiteral("HH:mm"));
     bar.addWidget(date, number - 1 == stretch ? 1 : 0);
     bar.addWidget(time, number == stretch ? 1 : 0);
+}
+
+Hourglass::Hourglass(bool on)
+    : m_on(on)
+{
+    if (m_on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+Hourglass::~Hourglass()
+{
+    if (m_on) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void showLockWaits()
+{
+    Database::setLockWaitIndicator([] { return std::make_shared<Hourglass>(); });
 }
 
 bool guarded(Prompter &prompter, const std::function<void()> &work)

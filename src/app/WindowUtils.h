@@ -33,6 +33,12 @@ void RemoveMinMaxButtons(QWidget *window);
 // text (heading rows included) plus 90 twips, measured in measuringWindow's font.
 void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow);
 
+// Fits the aligned columns to their texts (AutoFitGridColumns) and adds the room
+// the view takes around a text: the margins of a cell or of a heading, both
+// sides, and the grid line. Without it a fitted text comes out cut short
+// ("物业服…").
+void fitGridColumns(FlexGrid &grid, const QWidget &window);
+
 // Shares the grid's free width among columns first..last: when the grid is
 // wider than all its columns together, each of them becomes (the grid's width
 // less the columns before first and after last) / (last - first + 1) - trim
@@ -67,6 +73,24 @@ void keepOnClock(QLabel *panel, const Clock &clock, const QString &format);
 // clock's time. Panel i (counted from 1) is named "<bar's name>(i)"; panel
 // stretch (from 1; 0 for none) takes the spare width.
 void fillStatusBar(QStatusBar &bar, const QStringList &texts, const Clock &clock, int stretch = 0);
+
+// The busy pointer while the scope runs (when on); restored when the scope
+// ends, also on an exception.
+class Hourglass
+{
+public:
+    explicit Hourglass(bool on = true);
+    ~Hourglass();
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+
+private:
+    bool m_on;
+};
+
+// From this call on, the busy pointer shows while a posting waits for another
+// desk to finish saving into the same database.
+void showLockWaits();
 
 // Runs a handler's work; whatever it throws (a database, workbook or print error,
 // any other exception) is shown (its text, critical icon, the program's title)

@@ -1,6 +1,5 @@
 #include "SealingWindow.h"
 
-#include "GridColumns.h"
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
