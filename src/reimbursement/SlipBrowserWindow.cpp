@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -77,6 +76,10 @@ frm报销支付确认单::frm报销支付确认单(Session &session, QWidget *pa
         Combo1->setCurrentIndex(-1);
     });
     CenterFormInMdi(this);
+    // The list is read afresh when the window becomes the main window's active
+    // child; the main window getting the focus back (a message box or the print
+    // dialog closed) keeps the slip in view and its lines.
+    onBecomingActiveChild(this, [this] { Form_Activate(); });
 }
 
 frm报销支付确认单::~frm报销支付确认单() = default;
@@ -195,15 +198,6 @@ void frm报销支付确认单::buildControls()
     connect(exp, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(file, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(quit, &QPushButton::clicked, this, [this] { Command3_Click(); });
-}
-
-bool frm报销支付确认单::event(QEvent *e)
-{
-    const bool handled = QWidget::event(e);
-    if (e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) {
-        Form_Activate();
-    }
-    return handled;
 }
 
 void frm报销支付确认单::setTag(const QString &tag)

@@ -49,9 +49,6 @@ public:
     QCheckBox *filterCheck(int i) const { return Check1[i]; }
     QLineEdit *numberBox() const { return Text1; }
 
-protected:
-    bool event(QEvent *e) override;
-
 private:
     void buildControls();
     FlexGrid *gridOfMethod(const QString &method) const;

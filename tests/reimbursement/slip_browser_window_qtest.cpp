@@ -1,18 +1,24 @@
+#include "app/MDIForm1.h"
 #include "app/VoucherHandOff.h"
+#include "app/WindowRegistry.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/SlipBrowserWindow.h"
 #include "support/DeskFixture.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace fin;
 using fin::test::Desk;
@@ -81,6 +87,58 @@ private slots:
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(), QStringLiteral("现金-2026-00001 [2026/06/05]"));
         delete w;
+    }
+
+    // The list is read again when the browser becomes the active child, not
+    // when the main window gets the focus back from a message box or a print
+    // dialog: the slip in view and its lines stay under the clerk's eyes.
+    void aSlipStaysInViewWhenTheMainWindowGetsTheFocusBack()
+    {
+        Desk d;
+        WindowRegistry registry;
+        registry.add(
+            QStringLiteral("报销支付确认单"),
+            {[](Session &s, QWidget *) { return new frm报销支付确认单(s, nullptr); }, false});
+        registry.add(QStringLiteral("其他"), {[](Session &, QWidget *) {
+                                                  auto *other = new QWidget;
+                                                  other->setWindowTitle(QStringLiteral("其他"));
+                                                  return other;
+                                              },
+                                              false});
+        MDIForm1 main(d.session, registry);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        auto *w =
+            dynamic_cast<frm报销支付确认单 *>(main.openEntry(QStringLiteral("报销支付确认单")));
+        QVERIFY(w);
+        QListWidget *list = w->slipList();
+        QTRY_COMPARE(list->count(), 3);
+        list->setCurrentRow(0);
+        w->List1_Click();
+        QCOMPARE(w->grid(1)->rows(), 2);
+
+        for (int round = 0; round < 2; ++round) {
+            QDialog dialog(&main);
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                dialog.accept();
+            });
+            dialog.exec();
+            main.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&main));
+            QTest::qWait(50);
+            QCOMPARE(list->currentRow(), 0);
+            QCOMPARE(w->grid(1)->rows(), 2);
+            QCOMPARE(w->grid(1)->textMatrix(1, 2), QStringLiteral("上海清洁服务有限公司"));
+        }
+
+        // Back to it from another window, it reads its list afresh.
+        main.openEntry(QStringLiteral("其他"));
+        QTRY_COMPARE(main.mdiArea()->activeSubWindow()->widget()->windowTitle(),
+                     QStringLiteral("其他"));
+        main.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
+        QTRY_COMPARE(w->grid(1)->rows(), 1);
+        QCOMPARE(list->count(), 3);
     }
 };
 

@@ -10,11 +10,13 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fin::writeoffui {
@@ -128,6 +130,24 @@ void growColumns(FlexGrid &grid, int row, const QFontMetrics &metrics, int margi
         if (wanted > grid.colWidth(c)) {
             grid.setColWidth(c, wanted);
         }
+    }
+}
+
+void fitColumnsToTexts(FlexGrid &grid, int first, int last, int gapPixels)
+{
+    const QHeaderView *header = grid.horizontalHeader();
+    const QFontMetrics headingMetrics(header->font());
+    const QFontMetrics cellMetrics(grid.font());
+    const int headingMargin =
+        2 * (grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 1);
+    const int cellMargin = grid.cellTextPadding();
+    for (int c = first; c <= last && c < grid.cols(); ++c) {
+        int pixels = headingMetrics.horizontalAdvance(grid.textMatrix(0, c)) + headingMargin;
+        for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
+            pixels =
+                std::max(pixels, cellMetrics.horizontalAdvance(grid.textMatrix(r, c)) + cellMargin);
+        }
+        grid.setColWidth(c, (pixels + gapPixels) * FlexGrid::TwipsPerPixel);
     }
 }
 

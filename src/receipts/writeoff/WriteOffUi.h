@@ -51,6 +51,12 @@ void applyFormat(FlexGrid &grid, const QString &format);
 void growColumns(FlexGrid &grid, int row, const QFontMetrics &metrics, int margin, int first,
                  int last);
 
+// Sets columns first..last of the grid to the width that their heading and
+// cell texts need in the grid's font, with the margins the view draws inside a
+// heading or a cell and a gap of gapPixels: every text shows whole and no
+// column is wider than that.
+void fitColumnsToTexts(FlexGrid &grid, int first, int last, int gapPixels);
+
 // The number a cell or box shows: its leading number, 0 for none.
 int countOf(const QString &text);
 

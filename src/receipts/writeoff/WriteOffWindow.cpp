@@ -72,7 +72,8 @@ bool frm票据核销::guarded(const std::function<void()> &work)
 void frm票据核销::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 0);
+    // The list runs to 45 twips of the window's inner edges.
+    outer->setContentsMargins(3, 6, 3, 0);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("票据管理组"), this));
@@ -251,10 +252,14 @@ void frm票据核销::Form_Load()
         panel->setObjectName(QStringLiteral("StatusBar1(%1)").arg(i + 1));
         StatusBar1->addWidget(panel);
     }
-    auto *clock = new QLabel(StatusBar1);
-    clock->setObjectName(QStringLiteral("StatusBar1(7)"));
-    StatusBar1->addPermanentWidget(clock);
-    keepOnClock(clock, m_session.clock(), QStringLiteral("yyyy-MM-dd HH:mm"));
+    // The current date and the current time, each a panel of its own.
+    const QString formats[] = {QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm")};
+    for (int i = 0; i < 2; ++i) {
+        auto *clock = new QLabel(StatusBar1);
+        clock->setObjectName(QStringLiteral("StatusBar1(%1)").arg(panels.size() + i + 1));
+        StatusBar1->addPermanentWidget(clock);
+        keepOnClock(clock, m_session.clock(), formats[i]);
+    }
 
     DTPicker1->setDate(m_session.clock().today());
     Combo2->setCurrentText(QStringLiteral("已用完"));
@@ -436,10 +441,10 @@ void frm票据核销::RefreshWriteOffBookList()
                         QStringLiteral("…"), QString::number(b.lineId)});
     }
     MSFlexGrid1->setDataRows(std::move(rows));
-    const QFontMetrics metrics(font());
-    for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-        growColumns(*MSFlexGrid1, r, metrics, 90, 0, ColApproved);
-    }
+    // Each column as wide as its heading and texts need and no wider, so that
+    // the counts at the right end stay in view on a 1024-pixel desk. The
+    // printed list places its columns from these widths.
+    fitColumnsToTexts(*MSFlexGrid1, 0, ColView, 1);
     MSFlexGrid1->setUpdatesEnabled(true);
     m_anchorRow = MSFlexGrid1->row();
     for (int i = 1; i <= 7; ++i) {

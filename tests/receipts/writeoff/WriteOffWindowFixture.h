@@ -1,12 +1,16 @@
 #pragma once
 
 #include "../SettingsWindowFixture.h"
+#include "app/MDIForm1.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
 #include "report/PrintJob.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 
 namespace fin::test {
@@ -102,6 +106,50 @@ struct WriteOffWindowFixture : TestSession
             }
         }
         return -1;
+    }
+
+    // The columns of a grid whose heading or cell text does not show whole
+    // (their headings), as the grid's font measures it.
+    static QStringList tightColumns(const FlexGrid &grid)
+    {
+        QStringList out;
+        for (int c = 0; c < grid.cols(); ++c) {
+            if (grid.colWidth(c) <= 0) {
+                continue;
+            }
+            const int width = grid.columnWidth(c);
+            for (int r = 0; r < grid.rows(); ++r) {
+                // A heading's label stands the style's header margin inside
+                // each side of its section; a cell's text the view's padding
+                // inside its cell, which ends in a grid line.
+                const int inset =
+                    r < grid.fixedRows()
+                        ? 2 * grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr,
+                                                        grid.horizontalHeader())
+                        : grid.cellTextPadding() + 1;
+                const int needed =
+                    grid.fontMetrics().horizontalAdvance(grid.textMatrix(r, c)) + inset;
+                if (!grid.textMatrix(r, c).isEmpty() && needed > width) {
+                    out << grid.textMatrix(0, c);
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    // Opens a window by its menu entry in the main window and waits until it is
+    // maximised there.
+    template<typename W> static W *openInDesk(MDIForm1 &main, const QString &name)
+    {
+        auto *w = dynamic_cast<W *>(main.openEntry(name));
+        if (w) {
+            auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+            [[maybe_unused]] const bool maximised =
+                QTest::qWaitFor([sub] { return sub->isMaximized(); });
+            QCoreApplication::processEvents();
+        }
+        return w;
     }
 
     std::vector<std::unique_ptr<RecordingPageSurface>> printed;

@@ -1,6 +1,7 @@
 #include "WriteOffWindowFixture.h"
 #include "receipts/writeoff/WriteOffRecordsWindow.h"
 #include "receipts/writeoff/WriteOffWindow.h"
+#include "support/StatusPanels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,6 +154,21 @@ private slots:
         auto *list = Fixture::control<FlexGrid>(*records, QStringLiteral("MSFlexGrid1"));
         QCOMPARE(Fixture::column(*list, 1), QStringList({"00001", "00004", "00006"}));
         QCOMPARE(f.prompter.unanswered(), 0);
+    }
+
+    // The status bar shows the log-in context, then the date and the time as
+    // two panels that follow the clock.
+    void statusBarShowsTheDateAndATickingTimeApart()
+    {
+        Fixture f;
+        W w(f.session);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QStringList context = {"操作员", " 李丽", "部门", " 财务部", "岗位", " 票据管理员"};
+        QCOMPARE(test::statusPanels(w), context + QStringList({"2026-06-15", "09:30"}));
+        f.clock.set(QDateTime(QDate(2026, 6, 16), QTime(0, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(test::statusPanels(w),
+                                  context + QStringList({"2026-06-16", "00:01"}), 3000);
     }
 
     // The desk opens 1024 pixels wide: the window (maximised in its work area)
