@@ -238,20 +238,38 @@ std::vector<PostChoice> LoginLookup::currentPosts(const QString &typedNumber)
     return out;
 }
 
-bool LoginLookup::holdsPost(const LoginContext &login)
+QString LoginLookup::refusal(const LoginContext &login)
 {
-    if (login.UserCode.isEmpty() || login.isMaintenanceUser()) {
-        return false;
+    const QString user = login.UserCode.trimmed();
+    if (user.isEmpty()) {
+        return QStringLiteral("没有员工号");
+    }
+    if (user == QStringLiteral("超级用户")) {
+        return QStringLiteral("维护用户只能在登录窗口登录");
     }
     // Codes of fixed-width columns come back padded with blanks, as the database
     // itself compares them.
-    for (const PostChoice &choice : currentPosts(login.UserCode)) {
+    for (const PostChoice &choice : currentPosts(user)) {
         if (choice.fields.value(4).trimmed() == login.PostCode.trimmed() &&
             choice.fields.value(2).trimmed() == login.DeptCode.trimmed()) {
-            return true;
+            return {};
         }
     }
-    return false;
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {user});
+    if (!q.next()) {
+        return QStringLiteral("没有员工号为“%1”的员工").arg(user);
+    }
+    if (!q.value(0).isNull()) {
+        return QStringLiteral("员工号为“%1”的员工已离职").arg(user);
+    }
+    return QStringLiteral("员工号为“%1”的员工现在不在部门“%2”的岗位“%3”上")
+        .arg(user, login.DeptCode.trimmed(), login.PostCode.trimmed());
+}
+
+bool LoginLookup::holdsPost(const LoginContext &login)
+{
+    return refusal(login).isEmpty();
 }
 
 void applyPostChoice(LoginContext &login, const PostChoice &choice)
@@ -272,14 +290,22 @@ bool startFromLauncher(Session &session, const QString &commandLine)
     if (!ConnectDatabase(session, line->connectionString, line->organisationName)) {
         return false;
     }
-    bool holds = false;
-    try {
-        holds = LoginLookup(session.db()).holdsPost(login);
-    } catch (const DbError &e) {
-        session.prompter().message(e.text());
+    // The codes are looked up and compared without blanks at their ends: the
+    // context keeps them so, as the log-in dialog does, for the menu rights.
+    for (QString *code : {&login.UserCode, &login.DeptCode, &login.PostCode}) {
+        *code = code->trimmed();
     }
-    if (!holds) {
+    QString refusal;
+    try {
+        refusal = LoginLookup(session.db()).refusal(login);
+    } catch (const DbError &e) {
+        refusal = e.text();
+    }
+    if (!refusal.isEmpty()) {
         login.clear();
+        session.prompter().message(QStringLiteral("启动程序传来的登录身份未被接受：") + refusal +
+                                       QStringLiteral("。请在登录窗口登录。"),
+                                   QStringLiteral("登录提示"), MsgIcon::Information);
         return false;
     }
     return true;

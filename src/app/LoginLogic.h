@@ -96,8 +96,13 @@ public:
     // Throws DbError when one of them lacks a name (employee, department, post or
     // either category): such a post cannot be logged in under.
     std::vector<PostChoice> currentPosts(const QString &typedNumber);
-    // True when the context names an employee still employed who currently holds
-    // its post in its department (the launcher path's check).
+    // Why the context is not a log-in the launcher may give (no employee number,
+    // the maintenance user, no such employee, one who has left, or not in that
+    // post of that department), or empty text when it names an employee still
+    // employed who currently holds its post in its department. The three codes
+    // are compared without blanks at their ends.
+    QString refusal(const LoginContext &login);
+    // True when refusal() has nothing to say.
     bool holdsPost(const LoginContext &login);
 
 private:
@@ -108,9 +113,10 @@ private:
 void applyPostChoice(LoginContext &login, const PostChoice &choice);
 
 // The launcher path of the start: parses the command line, opens its connection
-// and checks its user and post. True when the main window may open without the
-// dialog; otherwise the context holds nothing a later log-in could inherit except
-// what the dialog clears itself.
+// and checks its user and post (its codes taken without blanks at their ends); a
+// refused identity is explained in a message. True when the main window may open
+// without the dialog; otherwise the context holds nothing a later log-in could
+// inherit except what the dialog clears itself.
 bool startFromLauncher(Session &session, const QString &commandLine);
 
 // "V1.0版"

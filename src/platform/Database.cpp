@@ -34,12 +34,57 @@ bool isIdentifier(const QString &s)
     return re.match(s).hasMatch();
 }
 
-// ODBC attribute value: braced, with '}' doubled, so ';' and '=' stay inert.
-QString odbcValue(const QString &v)
+// The ODBC text for SQL Server. Two parsers read it: unixODBC ends a braced
+// value at the first single '}' and reads "}}" as one, FreeTDS ends it at the
+// first "};" and keeps "}}" as it is. A value goes in braced when it holds no
+// '}', bare when it holds a '}' but no ';' and does not open with '{': both then
+// read it alike, byte for byte. Any other value cannot be carried and is refused
+// before connecting, naming its setting.
+QString odbcValue(const QString &v, const QString &setting)
 {
-    QString out = v;
-    out.replace(QLatin1Char('}'), QStringLiteral("}}"));
-    return QLatin1Char('{') + out + QLatin1Char('}');
+    if (!v.contains(QLatin1Char('}'))) {
+        return QLatin1Char('{') + v + QLatin1Char('}');
+    }
+    if (!v.contains(QLatin1Char(';')) && !v.startsWith(QLatin1Char('{'))) {
+        return v;
+    }
+    throw DbError(QStringLiteral("%1含有“}”，同时又含有“;”或以“{”开头：这样的值无法经 ODBC "
+                                 "原样送到 SQL Server，没有连接。请修改%1后再试。")
+                      .arg(setting));
+}
+
+struct OdbcLogin
+{
+    QString text;     // what Qt's ODBC driver takes as the connection text
+    QString user;     // appended by it as "UID=" ...
+    QString password; // ... and "PWD=" ...
+};
+
+// Qt's ODBC driver reads a connection text that holds ".dsn" anywhere as the
+// name of a file DSN; it looks only at that text and then appends UID and PWD as
+// they are given. So the text keeps the driver and the fixed options, and the
+// values from the settings or the launcher follow in the UID and PWD parts. The
+// closing ';' stops FreeTDS from reading past the last value.
+OdbcLogin odbcLogin(const ConnectionSpec &spec)
+{
+    const QString driverName = QStringLiteral("ODBC 驱动名");
+    if (spec.odbcDriver.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) {
+        throw DbError(driverName + QStringLiteral("含有“.dsn”，会被当作文件数据源，没有连接。"));
+    }
+    OdbcLogin login;
+    login.text = QStringLiteral("DRIVER=") + odbcValue(spec.odbcDriver, driverName) +
+                 QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
+    login.user = odbcValue(spec.user, QStringLiteral("数据库登录名（UID）")) +
+                 QStringLiteral(";SERVER=") +
+                 odbcValue(spec.host, QStringLiteral("数据库服务器（Svr）"));
+    if (spec.port > 0) {
+        login.user += QStringLiteral(";PORT=") + QString::number(spec.port);
+    }
+    login.user += QStringLiteral(";DATABASE=") +
+                  odbcValue(spec.database, QStringLiteral("数据库名（DBname）"));
+    login.password =
+        odbcValue(spec.password, QStringLiteral("数据库密码（PWD）")) + QLatin1Char(';');
+    return login;
 }
 
 // Splits "k=v;k='v;w';..." into lower-cased keys and unquoted values.
@@ -512,19 +557,10 @@ private:
             db.setConnectOptions(QStringLiteral("connect_timeout=30"));
             break;
         case Backend::SqlServer: {
-            // Qt's ODBC driver appends UID and PWD unescaped; every value goes in
-            // braced here so that a ';' in a password cannot add attributes.
-            QString server = m_spec.host;
-            QString text = QStringLiteral("DRIVER=") + odbcValue(m_spec.odbcDriver) +
-                           QStringLiteral(";SERVER=") + odbcValue(server);
-            if (m_spec.port > 0) {
-                text += QStringLiteral(";PORT=") + QString::number(m_spec.port);
-            }
-            text += QStringLiteral(";DATABASE=") + odbcValue(m_spec.database) +
-                    QStringLiteral(";UID=") + odbcValue(m_spec.user) + QStringLiteral(";PWD=") +
-                    odbcValue(m_spec.password) +
-                    QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
-            db.setDatabaseName(text);
+            const OdbcLogin login = odbcLogin(m_spec);
+            db.setDatabaseName(login.text);
+            db.setUserName(login.user);
+            db.setPassword(login.password);
             db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30"));
             break;
         }

@@ -224,29 +224,45 @@ TEST_P(LoginTest, LauncherStartOpensItsConnectionOnlyForAKnownUserAndPost)
         QString line;
         bool started;
         QString org;
+        QString said; // the reason given when refused
+    };
+    const auto line = [&](const char *user, const char *post, const char *dept) {
+        return launcherLine(QString::fromUtf8(user), QString::fromUtf8(post),
+                            QString::fromUtf8(dept), conn, QStringLiteral("甲公司"));
     };
     const std::vector<Case> cases = {
-        {"known user and post",
-         launcherLine(QStringLiteral("1002"), QStringLiteral("CW04"), QStringLiteral("02"), conn,
-                      QStringLiteral("甲公司")),
-         true, QStringLiteral("甲公司")},
+        {"known user and post", line("1002", "CW04", "02"), true, QStringLiteral("甲公司"), {}},
+        {"codes with blanks at their ends",
+         line(" 1002", "CW04 ", " 02"),
+         true,
+         QStringLiteral("甲公司"),
+         {}},
+        {"user code with a trailing blank",
+         line("1002 ", "CW04", "02"),
+         true,
+         QStringLiteral("甲公司"),
+         {}},
         {"empty part 1 takes the settings",
          launcherLine(QStringLiteral("1001"), QStringLiteral("CW01"), QStringLiteral("02"),
                       QString(), QStringLiteral("甲公司")),
-         true, QStringLiteral("设置中的公司")},
-        {"maintenance user claimed",
-         launcherLine(QStringLiteral("超级用户"), QStringLiteral("CW01"), QStringLiteral("02"),
-                      conn, QStringLiteral("甲公司")),
-         false, QString()},
-        {"unknown post",
-         launcherLine(QStringLiteral("1001"), QStringLiteral("ZZ99"), QStringLiteral("02"), conn,
-                      QStringLiteral("甲公司")),
-         false, QString()},
-        {"former employee",
-         launcherLine(QStringLiteral("1005"), QStringLiteral("CW03"), QStringLiteral("02"), conn,
-                      QStringLiteral("甲公司")),
-         false, QString()},
-        {"no launcher line", QString(), false, QString()},
+         true,
+         QStringLiteral("设置中的公司"),
+         {}},
+        {"maintenance user claimed", line(" 超级用户", "CW01", "02"), false, QString(),
+         QStringLiteral("维护用户只能在登录窗口登录")},
+        {"unknown user", line("9999", "CW01", "02"), false, QString(),
+         QStringLiteral("没有员工号为“9999”的员工")},
+        {"injected text", line("1001' OR '1'='1", "CW01", "02"), false, QString(),
+         QStringLiteral("没有员工号为“1001' OR '1'='1”的员工")},
+        {"another person's post", line("1002", "CW01", "02"), false, QString(),
+         QStringLiteral("员工号为“1002”的员工现在不在部门“02”的岗位“CW01”上")},
+        {"unknown post", line("1001", "ZZ99", "02"), false, QString(),
+         QStringLiteral("员工号为“1001”的员工现在不在部门“02”的岗位“ZZ99”上")},
+        {"former employee", line("1005", "CW03", "02"), false, QString(),
+         QStringLiteral("员工号为“1005”的员工已离职")},
+        {"no employee number", line("", "CW01", "02"), false, QString(),
+         QStringLiteral("没有员工号")},
+        {"no launcher line", QString(), false, QString(), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,10 +271,23 @@ TEST_P(LoginTest, LauncherStartOpensItsConnectionOnlyForAKnownUserAndPost)
         f.settings.setValue(QStringLiteral("CompanyName"), QStringLiteral("Name"),
                             QStringLiteral("设置中的公司"));
         EXPECT_EQ(startFromLauncher(f.session, c.line), c.started);
-        EXPECT_TRUE(f.prompter.texts().isEmpty()) << f.prompter.lastText().toStdString();
         EXPECT_EQ(f.session.login().OrganisationName, c.org);
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(f.prompter.texts().isEmpty()) << f.prompter.lastText().toStdString();
+        } else {
+            ASSERT_EQ(f.prompter.texts().size(), 1);
+            EXPECT_EQ(f.prompter.lastText(), QStringLiteral("启动程序传来的登录身份未被接受：") +
+                                                 c.said + QStringLiteral("。请在登录窗口登录。"));
+        }
         if (c.started) {
             EXPECT_TRUE(f.session.hasDatabase());
+            // The codes as they were compared, so that the post's menu rights apply.
+            const LoginContext &login = f.session.login();
+            EXPECT_TRUE(login.UserCode == QStringLiteral("1002") ||
+                        login.UserCode == QStringLiteral("1001"));
+            EXPECT_TRUE(login.PostCode == QStringLiteral("CW04") ||
+                        login.PostCode == QStringLiteral("CW01"));
+            EXPECT_EQ(login.DeptCode, QStringLiteral("02"));
         } else {
             EXPECT_TRUE(f.session.login().UserCode.isEmpty());
             EXPECT_TRUE(f.session.login().PostCode.isEmpty());

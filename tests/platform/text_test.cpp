@@ -159,5 +159,78 @@ TEST(Settings, HandWrittenLinesReadAsTheTextTheyShowAndSurviveAWrite)
               QStringLiteral("宏远物业"));
 }
 
+TEST(Settings, ConnectionValuesKeepTheirBackslashesAndReadBackAsTheDeskWroteThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+    const QString section = QStringLiteral("DBConfig");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[CompanyName]\r\nName=宏远物业\r\n"
+                   "[DBConfig]\r\n"
+                   "Svr=SQL01\\SQLEXPRESS\r\n"
+                   "DBname=d\\tb\r\n"
+                   "UID=\"  sa \\ \"\r\n"
+                   "PWD=a\\\\b\"c\\x41\r\n"
+                   "Connection=Provider=SQLite;Data Source=C:\\data\\new.db\r\n");
+    }
+    const struct
+    {
+        const char *key;
+        const char *value;
+    } handWritten[] = {
+        {"Svr", "SQL01\\SQLEXPRESS"},
+        {"DBname", "d\\tb"},
+        {"UID", "  sa \\ "},
+        {"PWD", "a\\\\b\"c\\x41"},
+        {"Connection", "Provider=SQLite;Data Source=C:\\data\\new.db"},
+    };
+    const auto check = [&](const QtSettingsStore &store) {
+        for (const auto &c : handWritten) {
+            EXPECT_EQ(store.value(section, QString::fromUtf8(c.key)), QString::fromUtf8(c.value))
+                << c.key;
+        }
+        EXPECT_EQ(store.value(QStringLiteral("CompanyName"), QStringLiteral("Name")),
+                  QStringLiteral("宏远物业"));
+    };
+    QtSettingsStore store(path);
+    check(store);
+    EXPECT_TRUE(store.contains(section, QStringLiteral("Svr")));
+    EXPECT_FALSE(store.contains(section, QStringLiteral("Port")));
+
+    // Another section written by the desk: the file is rewritten, the connection
+    // values stay as they were, and a backslash there survives QSettings' own way.
+    store.setValue(QStringLiteral("Export"), QStringLiteral("Folder"),
+                   QStringLiteral("C:\\导出\\tmp"));
+    check(store);
+    check(QtSettingsStore(path));
+    EXPECT_EQ(QtSettingsStore(path).value(QStringLiteral("Export"), QStringLiteral("Folder")),
+              QStringLiteral("C:\\导出\\tmp"));
+
+    // Connection values the desk writes read back exactly, in this store and the next.
+    const char *written[] = {"SQL02\\INST",
+                             " blanks at both ends ",
+                             "\"quoted\"",
+                             "a;b,c=d",
+                             "x\\ty\\\\",
+                             "物业管理",
+                             "",
+                             "#not a comment"};
+    for (const char *value : written) {
+        store.setValue(section, QStringLiteral("PWD"), QString::fromUtf8(value));
+        EXPECT_EQ(store.value(section, QStringLiteral("PWD")), QString::fromUtf8(value));
+        EXPECT_EQ(QtSettingsStore(path).value(section, QStringLiteral("PWD")),
+                  QString::fromUtf8(value));
+        EXPECT_EQ(QtSettingsStore(path).value(section, QStringLiteral("Svr")),
+                  QStringLiteral("SQL01\\SQLEXPRESS"));
+    }
+    store.setValue(section, QStringLiteral("Port"), QStringLiteral("1433"));
+    EXPECT_EQ(QtSettingsStore(path).value(section, QStringLiteral("Port")), QStringLiteral("1433"));
+    EXPECT_EQ(QtSettingsStore(path).value(QStringLiteral("Export"), QStringLiteral("Folder")),
+              QStringLiteral("C:\\导出\\tmp"));
+    EXPECT_FALSE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
 } // namespace
 } // namespace fin

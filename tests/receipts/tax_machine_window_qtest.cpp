@@ -239,6 +239,44 @@ private slots:
         QCOMPARE(f.prompter.texts().size(), 2);
     }
 
+    // 确定 with boxes that hold neither a new machine nor the one shown stores
+    // nothing, and says so.
+    void okThatStoresNothingSaysSo()
+    {
+        Fixture f;
+        frm税控机设置 w(f.session);
+        w.show();
+        auto *list = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+        auto *picker = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView2"));
+        auto *number = Fixture::control<QLineEdit>(w, QStringLiteral("Text1"));
+        auto *types = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
+        const QString count =
+            QStringLiteral("SELECT COUNT(*) FROM 票据税控机 WHERE 税控机编号 = ?");
+
+        // 新增, a machine typed in full, then a click on the list's root ends new mode.
+        Fixture::pick(list, QStringLiteral("1"));
+        Fixture::click(w, QStringLiteral("Command2"));
+        number->setText(QStringLiteral("7"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        Fixture::pick(picker, QStringLiteral("12 金桥大厦管理处"));
+        types->setCurrentIndex(1);
+        Fixture::pick(list, QStringLiteral("税控机列表"));
+        QCOMPARE(number->text(), QStringLiteral("7"));
+        Fixture::click(w, QStringLiteral("Command3"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("编号为 '7'的税控机没有保存：新增请先点“新增”，修改请先在列表"
+                                "中选择该税控机！"));
+        QCOMPARE(f.db().scalar(count, {QStringLiteral("7")}).toInt(), 0);
+
+        // The machine shown, deleted on another desk before 确定.
+        Fixture::pick(list, QStringLiteral("2"));
+        f.db().execute(QStringLiteral("DELETE FROM 票据税控机 WHERE 税控机编号 = '2'"));
+        Fixture::click(w, QStringLiteral("Command3"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("没有找到编号为 '2'的税控机！"));
+        QCOMPARE(f.db().scalar(count, {QStringLiteral("2")}).toInt(), 0);
+        QCOMPARE(f.prompter.texts().size(), 2);
+    }
+
     // A child window of the main window with a fixed border: no minimise or maximise.
     void itsFrameHasNoMinimiseOrMaximiseButton()
     {

@@ -338,6 +338,15 @@ void frm税控机设置::Command3_Click()
                       MsgIcon::Information)) {
                 m_register.update(m);
             }
+        } else if (m.number == m_shownNumber) {
+            p.info(notFoundText(m.number), title);
+        } else {
+            // Typed after 新增 was left (a click in the list ends it): neither a new
+            // machine nor the one shown.
+            p.info(QStringLiteral("编号为 '") + m.number +
+                       QStringLiteral("'的税控机没有保存：新增请先点“新增”，修改请先在列表中"
+                                      "选择该税控机！"),
+                   title);
         }
         LoadTaxMachineList();
     });
