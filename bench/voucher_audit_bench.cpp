@@ -348,8 +348,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < 2; ++i) {
             QTemporaryDir dir;
             sizes[i] = run("SQLite",
-                           Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
-                                          dir.filePath(QStringLiteral("bench.db"))),
+                           Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                                            dir.filePath(QStringLiteral("bench.db"))),
                            i == 0 ? vouchers : vouchers * 10);
         }
         compare("SQLite", vouchers, sizes[0], sizes[1]);
