@@ -1,7 +1,9 @@
 // Reimbursement payment: 100,000 forms of 5 lines each. Fills the cash pending
 // list (query and grid) with every form pending and with 2,000 pending, and
 // posts 1,000 ticked forms under one slip, against the same statements run the
-// legacy way (one autocommitted statement at a time).
+// legacy way (one autocommitted statement at a time). The full fill is set
+// against its two statements run raw, through the engine's C API, in the same
+// run.
 //
 //   reimbursement_bench [FORMS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -16,6 +18,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <malloc.h>
@@ -117,6 +125,72 @@ double fillSeconds(Database &db, qint64 &rows)
     return t.elapsed() / 1000.0;
 }
 
+// The two statements run through the engine's own C API on the desk's own
+// connection (its pragmas, its schema), every value of every row read as the
+// engine gives it: the time the desk's fill is set against.
+double rawSeconds(Database &db)
+{
+    const QVariant handle = db.query(QStringLiteral("SELECT 1")).driver()->handle();
+    const bool postgres = db.backend() == Backend::PostgreSQL;
+    const PendingStatements pending = pendingStatements(db, PayMethod::Cash, {}, kToday);
+    QStringList statements{pending.forms, pending.lines};
+    if (postgres) {
+        for (QString &sql : statements) {
+            for (int n = 1; sql.contains(QLatin1Char('?')); ++n) {
+                sql.replace(sql.indexOf(QLatin1Char('?')), 1, QStringLiteral("$%1").arg(n));
+            }
+        }
+    }
+    // The values as the desk's connection sends them: the method, and the day
+    // after the cut-off at midnight.
+    const QByteArray method = pending.params.value(0).toString().toUtf8();
+    const QDateTime end = pending.params.value(1).toDateTime();
+    const QByteArray cutOff = (postgres ? end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                        : end.date().toString(Qt::ISODate))
+                                  .toUtf8();
+    size_t bytes = 0; // what was read, so that nothing is optimised away
+    QElapsedTimer t;
+    t.start();
+    for (const QString &text : statements) {
+        const QByteArray sql = text.toUtf8();
+        if (postgres) {
+            PGconn *conn = *static_cast<PGconn *const *>(handle.data());
+            const char *values[2] = {method.constData(), cutOff.constData()};
+            PGresult *r =
+                PQexecParams(conn, sql.constData(), 2, nullptr, values, nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+                std::fprintf(stderr, "raw: %s\n", PQerrorMessage(conn));
+            }
+            const int rows = PQntuples(r), cols = PQnfields(r);
+            for (int i = 0; i < rows; ++i) {
+                for (int c = 0; c < cols; ++c) {
+                    bytes += size_t(PQgetlength(r, i, c)) + (PQgetvalue(r, i, c)[0] != 0);
+                }
+            }
+            PQclear(r);
+        } else {
+            sqlite3 *conn = *static_cast<sqlite3 *const *>(handle.data());
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(conn, sql.constData(), int(sql.size()), &st, nullptr);
+            sqlite3_bind_text(st, 1, method.constData(), int(method.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, cutOff.constData(), int(cutOff.size()), SQLITE_STATIC);
+            const int cols = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < cols; ++c) {
+                    if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                        bytes += size_t(sqlite3_column_bytes(st, c));
+                    } else {
+                        bytes += size_t(sqlite3_column_int64(st, c) & 1);
+                    }
+                }
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    const double seconds = t.nsecsElapsed() / 1e9;
+    return bytes > 0 ? seconds : -1;
+}
+
 // The posting's statements for the same forms, each autocommitted.
 double legacySeconds(Database &db, const QList<qint64> &ids)
 {
@@ -155,8 +229,13 @@ void run(const char *name, Database &db, int forms)
     std::printf("%s: RSS before the fill %ld MB\n", name, statusMb("VmRSS:"));
     qint64 rows = 0;
     const double all = fillSeconds(db, rows);
-    std::printf("%s: cash list, %lld pending of %d forms x 5 lines: %.3f s (peak RSS %ld MB)\n",
+    std::printf("%s: cash list, %lld pending of %d forms x 5 lines: %.3f s (peak RSS %ld MB;"
+                " target 0.7 s)\n",
                 name, rows, forms, all, statusMb("VmHWM:"));
+    const double raw = rawSeconds(db);
+    std::printf("%s: the two statements raw (%s): %.3f s; desk / raw %.2fx\n", name,
+                db.backend() == Backend::PostgreSQL ? "libpq" : "sqlite3 C API", raw,
+                raw > 0 ? all / raw : 0.0);
     // Pay all but 2,000 forms outside the timing, then fill again.
     db.execute(QStringLiteral("UPDATE 报销单表 SET 财务支付确认日期 = ?, 报销支付单编号 = 'old' "
                               "WHERE 报销单ID > 2000"),

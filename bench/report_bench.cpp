@@ -5,6 +5,9 @@
 // exports best of three), and the same sheet written by openpyxl for
 // comparison.
 //
+// The new-file export is set against the same cells written with libxlsxwriter
+// directly in the same run.
+//
 //   report_bench [folder]      the figures; the PDF and workbooks land in folder
 
 #include "platform/Clock.h"
@@ -26,8 +29,11 @@
 #include <QTextStream>
 
 #include <sys/resource.h>
+#include <xlsxwriter.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace fin;
 
@@ -45,18 +51,9 @@ long peakKb()
     return u.ru_maxrss;
 }
 
-void fillGrid(FlexGrid &grid, int rows)
+// The list's data rows (without the heading row).
+std::vector<QStringList> listRows(int rows)
 {
-    grid.setFont(QFont(QStringLiteral("宋体"), 9));
-    grid.setCols(Cols);
-    QStringList headings;
-    for (int c = 0; c < Cols; ++c) {
-        headings << QStringLiteral("列%1").arg(c + 1);
-        grid.setColWidth(c, 800);
-    }
-    grid.setHeadings(headings);
-    grid.setColAlignment(Cols - 1, FlexGrid::RightCenter);
-    grid.setMergeCol(1, true);
     std::vector<QStringList> data;
     data.reserve(rows);
     for (int r = 1; r <= rows; ++r) {
@@ -69,7 +66,55 @@ void fillGrid(FlexGrid &grid, int rows)
         row << QStringLiteral("%1.%2").arg(r * 3).arg(r % 100, 2, 10, QLatin1Char('0'));
         data.push_back(std::move(row));
     }
-    grid.setDataRows(std::move(data));
+    return data;
+}
+
+QStringList headings()
+{
+    QStringList out;
+    for (int c = 0; c < Cols; ++c) {
+        out << QStringLiteral("列%1").arg(c + 1);
+    }
+    return out;
+}
+
+// A figure of /proc/self/status in kB: "VmHWM:" the peak RSS, "VmRSS:" the current.
+long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+// Starts the peak afresh from what the process holds now (the data made
+// before the clock starts) and returns that.
+long restartPeakKb()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write("5");
+    }
+    return statusKb("VmRSS:");
+}
+
+void fillGrid(FlexGrid &grid, int rows)
+{
+    grid.setFont(QFont(QStringLiteral("宋体"), 9));
+    grid.setCols(Cols);
+    for (int c = 0; c < Cols; ++c) {
+        grid.setColWidth(c, 800);
+    }
+    grid.setHeadings(headings());
+    grid.setColAlignment(Cols - 1, FlexGrid::RightCenter);
+    grid.setMergeCol(1, true);
+    grid.setDataRows(listRows(rows));
 }
 
 int childPdf(const QString &path)
@@ -101,11 +146,90 @@ int childXlsx(const QString &path)
     }
     layout.title = QStringLiteral("长清单");
     layout.today = QDate::currentDate();
+    const long before = restartPeakKb();
     QElapsedTimer t;
     t.start();
     exportGridToWorkbook(grid, layout, path, QStringLiteral("清单"));
-    std::printf("%.3f %ld\n", t.nsecsElapsed() / 1e9, peakKb());
+    std::printf("%.3f %ld %ld\n", t.nsecsElapsed() / 1e9, statusKb("VmHWM:"), before);
     return 0;
+}
+
+// The raw reference: the same cells, formats, widths and merges written with
+// libxlsxwriter directly (same options as the desk's writer), from the texts
+// made into UTF-8 before the clock starts.
+int childRawXlsx(const QString &path)
+{
+    std::vector<std::vector<std::string>> cells;
+    cells.reserve(ExportRows + 1);
+    std::vector<std::string> heading;
+    for (const QString &h : headings()) {
+        heading.push_back(h.toStdString());
+    }
+    cells.push_back(std::move(heading));
+    for (const QStringList &row : listRows(ExportRows)) {
+        std::vector<std::string> out;
+        out.reserve(row.size());
+        for (const QString &text : row) {
+            out.push_back(text.toStdString());
+        }
+        cells.push_back(std::move(out));
+    }
+    const std::string title = QStringLiteral("长清单").toStdString();
+    const std::string date = (QStringLiteral("打印日期：") +
+                              QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日")))
+                                 .toStdString();
+    const std::string file = QFile::encodeName(path).toStdString();
+    const long before = restartPeakKb();
+
+    QElapsedTimer t;
+    t.start();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(file.c_str(), &options);
+    lxw_worksheet *ws = workbook_add_worksheet(book, "清单");
+    const auto make = [book](double size, uint8_t h, uint8_t v, bool border) {
+        lxw_format *f = workbook_add_format(book);
+        if (size > 0) {
+            format_set_font_size(f, size);
+        }
+        if (h) {
+            format_set_align(f, h);
+        }
+        if (v) {
+            format_set_align(f, v);
+        }
+        if (border) {
+            format_set_border(f, LXW_BORDER_THIN);
+        }
+        return f;
+    };
+    lxw_format *lines[] = {make(14, LXW_ALIGN_CENTER, LXW_ALIGN_VERTICAL_DISTRIBUTED, false),
+                           make(10, LXW_ALIGN_CENTER, LXW_ALIGN_VERTICAL_DISTRIBUTED, false),
+                           make(10, LXW_ALIGN_RIGHT, LXW_ALIGN_VERTICAL_DISTRIBUTED, false)};
+    lxw_format *headingRow = make(0, LXW_ALIGN_CENTER, LXW_ALIGN_VERTICAL_DISTRIBUTED, false);
+    lxw_format *headingCell = make(10.5, LXW_ALIGN_CENTER, LXW_ALIGN_VERTICAL_DISTRIBUTED, true);
+    lxw_format *body = make(10.5, 0, 0, true);
+    worksheet_activate(ws);
+    worksheet_set_column(ws, 0, Cols - 1, 8, nullptr);
+    const std::string *texts[] = {&title, nullptr, &date};
+    for (int r = 0; r < 3; ++r) {
+        worksheet_set_row(ws, r, LXW_DEF_ROW_HEIGHT, lines[r]);
+        worksheet_merge_range(ws, r, 0, r, Cols - 1, "", lines[r]);
+        if (texts[r]) {
+            worksheet_write_string(ws, r, 0, texts[r]->c_str(), lines[r]);
+        }
+    }
+    worksheet_set_row(ws, 3, LXW_DEF_ROW_HEIGHT, headingRow);
+    for (size_t r = 0; r < cells.size(); ++r) {
+        lxw_format *f = r == 0 ? headingCell : body;
+        for (int c = 0; c < Cols; ++c) {
+            worksheet_write_string(ws, static_cast<lxw_row_t>(r + 3), c, cells[r][c].c_str(), f);
+        }
+    }
+    const lxw_error e = workbook_close(book);
+    std::printf("%.3f %ld %ld\n", t.nsecsElapsed() / 1e9, statusKb("VmHWM:"), before);
+    return e == LXW_NO_ERROR ? 0 : 1;
 }
 
 // The same sheet written by openpyxl: rows made first, then timed from the new
@@ -179,15 +303,19 @@ struct Figures
 {
     double seconds = -1;
     long peakKb = 0;
+    long beforeKb = 0; // peak before the clock started (the data's own)
 };
 
 Figures parse(const QString &out)
 {
     const QStringList f = out.trimmed().split(QLatin1Char(' '));
     Figures x;
-    if (f.size() == 2) {
+    if (f.size() >= 2) {
         x.seconds = f[0].toDouble();
         x.peakKb = f[1].toLong();
+    }
+    if (f.size() == 3) {
+        x.beforeKb = f[2].toLong();
     }
     return x;
 }
@@ -202,8 +330,9 @@ Figures run(const QString &program, const QStringList &args)
 }
 
 // The fastest of Runs exports into path, each starting from a copy of
-// source (none: a new workbook).
-Figures bestExport(const QString &self, const QString &path, const QString &source = {})
+// source (none: a new workbook); mode --raw-xlsx runs the raw reference.
+Figures bestExport(const QString &self, const QString &path, const QString &source = {},
+                   const QString &mode = QStringLiteral("--xlsx"))
 {
     Figures best;
     for (int i = 0; i < Runs; ++i) {
@@ -211,7 +340,7 @@ Figures bestExport(const QString &self, const QString &path, const QString &sour
         if (!source.isEmpty() && !QFile::copy(source, path)) {
             return {};
         }
-        const Figures f = run(self, {QStringLiteral("--xlsx"), path});
+        const Figures f = run(self, {mode, path});
         if (f.seconds < 0) {
             return f;
         }
@@ -252,6 +381,9 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args[1] == QLatin1String("--xlsx")) {
         return childXlsx(args[2]);
     }
+    if (args.size() == 3 && args[1] == QLatin1String("--raw-xlsx")) {
+        return childRawXlsx(args[2]);
+    }
 
     QTemporaryDir temp;
     const QString folder = args.size() > 1 ? args[1] : temp.path();
@@ -271,11 +403,26 @@ int main(int argc, char **argv)
                .arg(print.seconds, 0, 'f', 2)
                .arg(print.peakKb / 1024.0, 0, 'f', 1);
     const Figures ours = bestExport(self, xlsx);
-    out << QStringLiteral("export to .xlsx  %1 rows x %2 cols: %3 s, peak %4 MB\n")
+    out << QStringLiteral("export to .xlsx  %1 rows x %2 cols: %3 s, peak %4 MB, "
+                          "%5 MB above the grid's own\n")
                .arg(ExportRows)
                .arg(Cols)
                .arg(ours.seconds, 0, 'f', 2)
-               .arg(ours.peakKb / 1024.0, 0, 'f', 1);
+               .arg(ours.peakKb / 1024.0, 0, 'f', 1)
+               .arg((ours.peakKb - ours.beforeKb) / 1024.0, 0, 'f', 1);
+    const QString rawPath = QDir(folder).filePath(QStringLiteral("report_bench_raw.xlsx"));
+    const Figures raw = bestExport(self, rawPath, {}, QStringLiteral("--raw-xlsx"));
+    out << QStringLiteral("raw libxlsxwriter, same cells and formats: %1 s, peak %2 MB, "
+                          "%3 MB above its data\n")
+               .arg(raw.seconds, 0, 'f', 2)
+               .arg(raw.peakKb / 1024.0, 0, 'f', 1)
+               .arg((raw.peakKb - raw.beforeKb) / 1024.0, 0, 'f', 1);
+    if (ours.seconds > 0 && raw.seconds > 0) {
+        out << QStringLiteral("desk / raw: %1x the time (target 1.2x), %2 MB above the grid "
+                              "(target 30 MB)\n")
+                   .arg(ours.seconds / raw.seconds, 0, 'f', 2)
+                   .arg((ours.peakKb - ours.beforeKb) / 1024.0, 0, 'f', 1);
+    }
     const QString interpreter = python();
     if (interpreter.isEmpty()) {
         out << "openpyxl not found: no existing workbook, no comparison\n";

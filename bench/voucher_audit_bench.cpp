@@ -3,7 +3,9 @@
 // Times the audit window itself: the pending tree it rebuilds at every
 // activation, a query tree of about 20,000 nodes, the panel and receipt list of
 // a voucher with 200 receipts of 3 billing lines, and single decisions.
-// Targets: 0.2 s, 1 s, 0.1 s and 0.01 s.
+// Targets: 0.2 s, 1 s, 0.1 s and 0.01 s. Then the same at ten times the
+// vouchers, where a click (panel ≤ 0.1 s) and a decision (≤ 0.02 s) should cost
+// what they cost at the first size.
 //
 //   voucher_audit_bench [VOUCHERS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -221,8 +223,16 @@ QTreeWidgetItem *nodeOf(QTreeWidget *tree, const QString &number)
     return found.isEmpty() ? nullptr : found.first();
 }
 
-void run(const char *name, std::unique_ptr<Database> db, int vouchers)
+// The click and decision figures of one size.
+struct ClickFigures
 {
+    double panel = 0;    // best of 5
+    double decision = 0; // median of 20
+};
+
+ClickFigures run(const char *name, std::unique_ptr<Database> db, int vouchers)
+{
+    ClickFigures figures;
     QElapsedTimer seeding;
     seeding.start();
     seed(*db, vouchers);
@@ -269,6 +279,7 @@ void run(const char *name, std::unique_ptr<Database> db, int vouchers)
             tree->setCurrentItem(target);
             w.TreeView1_NodeClick(target);
         });
+        figures.panel = best;
         std::printf("%s: panel and receipt list, %d receipts in %d rows: %.3f s"
                     " (worst of 5 %.3f s; target 0.100)\n",
                     name, kTargetReceipts, grid->rows() - 2, best, worst);
@@ -302,6 +313,7 @@ void run(const char *name, std::unique_ptr<Database> db, int vouchers)
             }
         }
         std::sort(times.begin(), times.end());
+        figures.decision = times[decisions / 2];
         double total = 0;
         for (double s : times) {
             total += s;
@@ -311,6 +323,15 @@ void run(const char *name, std::unique_ptr<Database> db, int vouchers)
                     name, decisions, times[decisions / 2], total / decisions, times.back());
     }
     session.setDatabase(nullptr, {});
+    return figures;
+}
+
+void compare(const char *name, int vouchers, const ClickFigures &small, const ClickFigures &large)
+{
+    std::printf("%s: at %d vouchers against %d: panel %.3f s (%.2fx; target 0.100 s),"
+                " decision %.4f s (%.2fx; target 0.020 s)\n",
+                name, vouchers * 10, vouchers, large.panel, large.panel / small.panel,
+                large.decision, large.decision / small.decision);
 }
 
 } // namespace
@@ -323,16 +344,27 @@ int main(int argc, char **argv)
     QString pg =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
     try {
-        QTemporaryDir dir;
-        run("SQLite",
-            Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
-                             dir.filePath(QStringLiteral("bench.db"))),
-            vouchers);
+        ClickFigures sizes[2];
+        for (int i = 0; i < 2; ++i) {
+            QTemporaryDir dir;
+            sizes[i] = run("SQLite",
+                           Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                                            dir.filePath(QStringLiteral("bench.db"))),
+                           i == 0 ? vouchers : vouchers * 10);
+        }
+        compare("SQLite", vouchers, sizes[0], sizes[1]);
     } catch (const DbError &e) {
         std::fprintf(stderr, "SQLite: %s\n", qPrintable(e.text()));
         return 1;
     }
-    bench::runInOwnSchema(
-        pg, [&](std::unique_ptr<Database> db) { run("PostgreSQL", std::move(db), vouchers); });
+    ClickFigures sizes[2];
+    for (int i = 0; i < 2; ++i) {
+        bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> db) {
+            sizes[i] = run("PostgreSQL", std::move(db), i == 0 ? vouchers : vouchers * 10);
+        });
+    }
+    if (!pg.isEmpty()) {
+        compare("PostgreSQL", vouchers, sizes[0], sizes[1]);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -179,6 +180,11 @@ void checkSheetName(const QString &name)
 
 namespace {
 
+// The spreadsheet's limits: rows, columns and the length of a cell's text.
+constexpr int MaxRows = 1048576;
+constexpr int MaxCols = 16384;
+constexpr int MaxText = 32767;
+
 // The spreadsheet's built-in number format "@".
 constexpr uint8_t TextFormatIndex = 49;
 
@@ -246,7 +252,7 @@ public:
     NewWorkbookWriter(const NewWorkbookWriter &) = delete;
     NewWorkbookWriter &operator=(const NewWorkbookWriter &) = delete;
 
-    void write(const Sheet &sheet)
+    void write(const Sheet &sheet, const StreamedRows *more = nullptr)
     {
         const QByteArray name = sheet.name().toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(m_book, name.constData());
@@ -254,6 +260,9 @@ public:
             throw WorkbookError(QStringLiteral("工作表名称无效：%1").arg(sheet.name()));
         }
         writeSheet(sheet, ws);
+        if (more) {
+            writeStreamed(sheet, *more, ws);
+        }
         const lxw_error e = workbook_close(m_book);
         m_book = nullptr;
         if (e != LXW_NO_ERROR) {
@@ -379,17 +388,47 @@ private:
         }
     }
 
+    // The streamed rows go out as they are asked for: one row's texts at a
+    // time, each turned into UTF-8 in a buffer kept across the cells.
+    void writeStreamed(const Sheet &sheet, const StreamedRows &more, lxw_worksheet *ws)
+    {
+        lxw_format *f = format(more.style);
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        std::vector<char> buffer;
+        for (int r = 0; r < more.rows; ++r) {
+            const int row = more.firstRow + r;
+            for (int col = 0; col < more.columns; ++col) {
+                const QString text = more.text(r, col);
+                if (text.size() > MaxText) {
+                    throw WorkbookError(
+                        QStringLiteral("工作表 %1 的单元格 %2 的文字超过了 %3 个字符")
+                            .arg(sheet.name(), cellName(row, col))
+                            .arg(MaxText));
+                }
+                lxw_error e = LXW_NO_ERROR;
+                if (!text.isEmpty()) {
+                    const size_t need = static_cast<size_t>(utf8.requiredSpace(text.size())) + 1;
+                    if (buffer.size() < need) {
+                        buffer.resize(need);
+                    }
+                    *utf8.appendToBuffer(buffer.data(), text) = '\0';
+                    e = worksheet_write_string(ws, row, col, buffer.data(), f);
+                } else if (f) {
+                    e = worksheet_write_blank(ws, row, col, f);
+                }
+                check(e, sheet, row, col);
+            }
+        }
+    }
+
     QString m_path;
     lxw_workbook *m_book = nullptr;
     std::map<CellStyle, lxw_format *> m_formats;
 };
 
-// The spreadsheet's limits: rows, columns and the length of a cell's text.
+// Refuses a sheet beyond the spreadsheet's limits.
 void checkLimits(const Sheet &sheet)
 {
-    constexpr int MaxRows = 1048576;
-    constexpr int MaxCols = 16384;
-    constexpr int MaxText = 32767;
     for (const auto &[row, cells] : sheet.rows()) {
         for (int col = 0; col < static_cast<int>(cells.size()); ++col) {
             if (row >= MaxRows || col >= MaxCols) {
@@ -529,6 +568,33 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
             QStringLiteral("无法保存工作簿文件（文件正被其他程序使用？）：%1").arg(path));
     }
     temp.setAutoRemove(false);
+}
+
+void saveSheetToWorkbook(const QString &path, const Sheet &sheet, const StreamedRows &more)
+{
+    checkSheetName(sheet.name());
+    checkLimits(sheet);
+    if (more.rows > 0 && more.columns > 0 &&
+        (more.firstRow + more.rows > MaxRows || more.columns > MaxCols)) {
+        throw WorkbookError(
+            QStringLiteral("工作表 %1 超出了工作表的行数或列数：%2")
+                .arg(sheet.name(), cellName(more.firstRow + more.rows - 1, more.columns - 1)));
+    }
+    if (!QFileInfo::exists(path)) {
+        writeFileInPlace(path, [&](const QString &tempPath) {
+            NewWorkbookWriter(tempPath, path).write(sheet, &more);
+        });
+        return;
+    }
+    // The package patch writes the sheet from a whole Sheet.
+    Sheet whole = sheet;
+    for (int r = 0; r < more.rows; ++r) {
+        for (int col = 0; col < more.columns; ++col) {
+            whole.setText(more.firstRow + r, col, more.text(r, col));
+            whole.setStyle(more.firstRow + r, col, more.style);
+        }
+    }
+    saveSheetToWorkbook(path, whole);
 }
 
 QString workbookWriteFailure(const std::function<void()> &write)

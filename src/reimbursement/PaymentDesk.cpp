@@ -64,27 +64,31 @@ QDate storedDay(const QVariant &v)
     return variantToDateTime(v).date();
 }
 
-// Texts that repeat down a long list (type, department, claimant, bank, card)
-// held once and shared by every row.
+// One column's texts that repeat down a long list (type, department, claimant,
+// bank, card), held once and shared by every row. A text equal to the column's
+// last one is settled by comparing the two; only a change is looked up.
 class TextPool
 {
 public:
     QString operator()(const QVariant &v)
     {
         QString text = variantToText(v);
-        if (text.isEmpty()) {
-            return text;
+        if (text.isEmpty() || text == m_last) {
+            return text.isEmpty() ? text : m_last;
         }
         const auto it = m_texts.constFind(text);
         if (it != m_texts.constEnd()) {
-            return *it;
+            m_last = *it;
+        } else {
+            m_texts.insert(text);
+            m_last = text;
         }
-        m_texts.insert(text);
-        return text;
+        return m_last;
     }
 
 private:
     QSet<QString> m_texts;
+    QString m_last;
 };
 
 // What read gives; an amount that does not fit names the form.
@@ -128,8 +132,8 @@ std::optional<PayMethod> payMethodOfSlipWord(const QString &word)
     return std::nullopt;
 }
 
-std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
-                                          const QDate &cutOff)
+PendingStatements pendingStatements(Database &db, PayMethod method, const QString &department,
+                                    const QDate &cutOff)
 {
     // The pending filter on the forms (alias f), shared by the forms' query and
     // their lines'.
@@ -153,7 +157,8 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     const auto day = [&](const QString &column) {
         return db.backend() == Backend::PostgreSQL ? db.dialect().dateTextIso(column) : column;
     };
-    QSqlQuery q = db.query(
+    PendingStatements out;
+    out.forms =
         QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, %3,"
                        " %4, d.职能部门名称, %1"
                        " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
@@ -163,55 +168,84 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
                  : method == PayMethod::Cheque
                      ? QStringLiteral("f.对方单位名称")
                      : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"),
-                 pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期"))),
-        params);
-    std::vector<PendingForm> out;
-    QHash<qint64, size_t> byId;
-    TextPool pooled;
-    while (q.next()) {
-        PendingForm &f = out.emplace_back();
-        f.id = q.value(0).toLongLong();
-        f.number = variantToText(q.value(1));
-        f.type = pooled(q.value(2));
-        f.voucherNo = variantToText(q.value(3));
-        f.formDate = storedDay(q.value(4));
-        f.approvalDate = storedDay(q.value(5));
-        f.department = pooled(q.value(6));
-        // The method's own columns: cash claimant, card bank, kind and number;
-        // cheque payee; online payee, payee bank and account.
-        f.payee = pooled(q.value(7));
-        if (method == PayMethod::Cash) {
-            f.bank = pooled(q.value(8));
-            f.cardKind = pooled(q.value(9));
-            f.account = pooled(q.value(10));
-        } else if (method == PayMethod::Online) {
-            f.bank = pooled(q.value(8));
-            f.account = pooled(q.value(9));
-        }
-        byId.insert(f.id, out.size() - 1);
-    }
-    if (out.empty()) {
-        return out;
-    }
-
+                 pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期")));
     // Their lines in one pass over the lines' index (which holds the amounts):
     // per form the sums and its first line's 摘要. Grouped in the forms' own
     // order, so no sort is needed.
-    QSqlQuery lines = db.query(
+    out.lines =
         QStringLiteral(
             "SELECT g.报销单ID, g.amount, g.tax, COALESCE(l.摘要, '') FROM"
             " (SELECT f.报销单ID, SUM(m.金额) AS amount, SUM(m.税额) AS tax, MIN(m.ID) AS "
             "first_line"
             " FROM 报销单表 f INNER JOIN 报销单明细 m ON m.报销单ID = f.报销单ID WHERE %1"
             " GROUP BY f.报销日期, f.报销单ID) g INNER JOIN 报销单明细 l ON l.ID = g.first_line")
-            .arg(pending),
-        params);
-    while (lines.next()) {
-        const auto it = byId.constFind(lines.value(0).toLongLong());
-        if (it == byId.constEnd()) {
-            continue; // a form of an unknown department
+            .arg(pending);
+    out.params = params;
+    return out;
+}
+
+std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
+                                          const QDate &cutOff)
+{
+    const PendingStatements statements = pendingStatements(db, method, department, cutOff);
+    QSqlQuery q = db.query(statements.forms, statements.params);
+    std::vector<PendingForm> out;
+    if (const int size = q.size(); size > 0) {
+        out.reserve(size_t(size)); // known where the driver holds the whole result
+    }
+    TextPool type, departmentName, payee, bank, cardKind, account;
+    while (q.next()) {
+        PendingForm &f = out.emplace_back();
+        f.id = q.value(0).toLongLong();
+        f.number = variantToText(q.value(1));
+        f.type = type(q.value(2));
+        f.voucherNo = variantToText(q.value(3));
+        f.formDate = storedDay(q.value(4));
+        f.approvalDate = storedDay(q.value(5));
+        f.department = departmentName(q.value(6));
+        // The method's own columns: cash claimant, card bank, kind and number;
+        // cheque payee; online payee, payee bank and account.
+        f.payee = payee(q.value(7));
+        if (method == PayMethod::Cash) {
+            f.bank = bank(q.value(8));
+            f.cardKind = cardKind(q.value(9));
+            f.account = account(q.value(10));
+        } else if (method == PayMethod::Online) {
+            f.bank = bank(q.value(8));
+            f.account = account(q.value(9));
         }
-        PendingForm &f = out[*it];
+    }
+    if (out.empty()) {
+        return out;
+    }
+
+    QSqlQuery lines = db.query(statements.lines, statements.params);
+    // The groups come in the forms' order: each is matched by walking on from
+    // the form matched before; only a group out of that order is looked up.
+    QHash<qint64, size_t> byId;
+    size_t next = 0;
+    while (lines.next()) {
+        const qint64 id = lines.value(0).toLongLong();
+        while (next < out.size() && out[next].id != id && !out[next].hasLines && byId.isEmpty()) {
+            ++next; // a form without lines
+        }
+        size_t at = next;
+        if (at >= out.size() || out[at].id != id) {
+            if (byId.isEmpty()) {
+                byId.reserve(qsizetype(out.size()));
+                for (size_t i = 0; i < out.size(); ++i) {
+                    byId.insert(out[i].id, i);
+                }
+            }
+            const auto it = byId.constFind(id);
+            if (it == byId.constEnd()) {
+                continue; // a form of an unknown department
+            }
+            at = *it;
+        } else {
+            ++next;
+        }
+        PendingForm &f = out[at];
         namingForm(f.number, [&] {
             f.amount = Money::fromVariant(lines.value(1));
             f.tax = Money::fromVariant(lines.value(2));

@@ -62,6 +62,17 @@ struct PendingForm
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
                                           const QDate &cutOff);
 
+// The two statements loadPendingForms reads, with their values: the forms in
+// the list's order, then per form its lines' sums and first line's 摘要.
+struct PendingStatements
+{
+    QString forms;
+    QString lines;
+    QVariantList params;
+};
+PendingStatements pendingStatements(Database &db, PayMethod method, const QString &department,
+                                    const QDate &cutOff);
+
 // Who works at the desk: the post whose 报销支付确认 right is checked again in
 // every posting, and the name stamped on slips and returns.
 struct CashierContext

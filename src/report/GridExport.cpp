@@ -48,7 +48,7 @@ void mergeHeadingRows(Sheet &sheet, int k)
     }
 }
 
-void fillExportSheet(Sheet &sheet, const FlexGrid &grid, const GridExportLayout &layout)
+StreamedRows fillExportSheet(Sheet &sheet, const FlexGrid &grid, const GridExportLayout &layout)
 {
     const int k = static_cast<int>(layout.columns.size());
     const int rows = grid.rows();
@@ -78,7 +78,10 @@ void fillExportSheet(Sheet &sheet, const FlexGrid &grid, const GridExportLayout 
     for (int n = 0; n < k; ++n) {
         sheet.setColumnWidth(n, grid.colWidth(layout.columns[n]) / 100.0);
     }
-    for (int r = 0; r < rows; ++r) {
+    // The heading rows go into the sheet (their equal cells merge); the rows
+    // below them are read from the grid as the workbook is written.
+    const int headRows = std::min(rows, std::max(grid.fixedRows(), 1));
+    for (int r = 0; r < headRows; ++r) {
         const CellStyle &s = r == 0 ? headingStyle : bodyStyle;
         for (int n = 0; n < k; ++n) {
             sheet.setText(FirstGridRow + r, n, grid.textMatrix(r, layout.columns[n]));
@@ -91,6 +94,15 @@ void fillExportSheet(Sheet &sheet, const FlexGrid &grid, const GridExportLayout 
     if (grid.fixedRows() == 2) {
         mergeHeadingRows(sheet, k);
     }
+    StreamedRows body;
+    body.firstRow = FirstGridRow + headRows;
+    body.rows = rows - headRows;
+    body.columns = k;
+    body.style = bodyStyle;
+    body.text = [&grid, &layout, headRows](int r, int n) {
+        return grid.textMatrix(headRows + r, layout.columns[n]);
+    };
+    return body;
 }
 
 void exportGridToWorkbook(const FlexGrid &grid, const GridExportLayout &layout, const QString &path,
@@ -101,8 +113,8 @@ void exportGridToWorkbook(const FlexGrid &grid, const GridExportLayout &layout, 
     }
     checkSheetName(sheetName);
     Sheet sheet(sheetName);
-    fillExportSheet(sheet, grid, layout);
-    saveSheetToWorkbook(path, sheet);
+    const StreamedRows body = fillExportSheet(sheet, grid, layout);
+    saveSheetToWorkbook(path, sheet, body);
 }
 
 } // namespace fin

@@ -9,6 +9,7 @@ namespace fin {
 
 class FlexGrid;
 class Sheet;
+struct StreamedRows;
 
 // What goes into the worksheet: the grid's columns to export (in order), the
 // title (A1), the subtitle (A2) and the date of the date line (A3).
@@ -23,8 +24,10 @@ struct GridExportLayout
 // Writes the titled, bordered table into a cleared sheet: title, subtitle and
 // date rows merged across the table, every grid row (heading rows included)
 // from row 4 on as text, column widths as twips / 100, and with two heading
-// rows their equal cells merged.
-void fillExportSheet(Sheet &sheet, const FlexGrid &grid, const GridExportLayout &layout);
+// rows their equal cells merged. The sheet itself gets the rows down to the
+// headings; the grid rows below them come back as rows to write after the
+// sheet's, read from grid (which must outlive them) as they are written.
+StreamedRows fillExportSheet(Sheet &sheet, const FlexGrid &grid, const GridExportLayout &layout);
 
 // Merges equal cells of the two heading rows (sheet rows 4 and 5, columns
 // 1..k): runs across row 4, then each column down rows 4-5.

@@ -312,6 +312,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportFailure,
                                            FailCase{"noFolder", "明细", "none", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A list text beyond the spreadsheet's 32,767 characters, far down the list,
+// is refused naming its cell, into a new file as into an existing workbook: the
+// file stays as it was and nothing is left beside it. A text of exactly the
+// limit goes in whole.
+TEST_F(ExportTest, ListTextBeyondTheCellLimitIsRefusedNamingTheCell)
+{
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing workbook" : "new file");
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("book.xlsx"));
+        if (existing) {
+            make(path);
+        }
+        const QByteArray before = digest(path);
+        simpleGrid();
+        grid.addRow({QStringLiteral("002"), QString(32767, QLatin1Char('x')), QString()});
+        grid.addRow({QStringLiteral("003"), QString(32768, QLatin1Char('y')), QString()});
+        try {
+            exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+            ADD_FAILURE() << "exported";
+        } catch (const WorkbookError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("B7"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(digest(path), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                  existing ? 1 : 0);
+
+        grid.setTextMatrix(grid.rows() - 1, 1, QStringLiteral("短"));
+        exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+        const QJsonObject s = sheet(dump(path), QStringLiteral("明细"));
+        EXPECT_EQ(value(s, QStringLiteral("B6")).size(), 32767);
+        EXPECT_EQ(value(s, QStringLiteral("B7")), QStringLiteral("短"));
+    }
+}
+
 #ifdef Q_OS_UNIX
 struct LinkCase
 {

@@ -360,15 +360,23 @@ void frm收入凭证审核::Form_Activate()
     guarded(m_session.prompter(), [this] { FillPendingVoucherTree(); });
 }
 
+void frm收入凭证审核::clearTree()
+{
+    m_voucherNodes.clear();
+    m_clickedNode = nullptr;
+    TreeView1->clear();
+}
+
 void frm收入凭证审核::fillTree(const std::vector<AuditDepartmentNode> &roots)
 {
-    TreeView1->clear();
+    clearTree();
     for (const AuditDepartmentNode &root : roots) {
         auto *department = new QTreeWidgetItem(TreeView1, {root.name});
         department->setData(0, Qt::UserRole, QStringLiteral("L") + root.name);
         for (const AuditVoucherNode &v : root.vouchers) {
             auto *node = new QTreeWidgetItem(department, {v.text});
             node->setData(0, Qt::UserRole, QStringLiteral("X") + QString::number(v.id));
+            m_voucherNodes.insert(v.id, node);
         }
     }
 }
@@ -386,7 +394,7 @@ void frm收入凭证审核::FillQueriedVoucherTree()
 void frm收入凭证审核::Check1_Click()
 {
     if (Check1->isChecked()) {
-        TreeView1->clear();
+        clearTree();
         cmdQuery->setEnabled(true);
         cmdQuery->setFocus();
         ClearControl();
@@ -435,10 +443,11 @@ void frm收入凭证审核::TreeView1_NodeClick(QTreeWidgetItem *node)
     if (!key.startsWith(QLatin1Char('X'))) {
         return;
     }
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
-        (*it)->setBackground(0, QBrush());
+    if (m_clickedNode && m_clickedNode != node) {
+        m_clickedNode->setBackground(0, QBrush());
     }
     node->setBackground(0, QColor(0, 192, 192));
+    m_clickedNode = node;
     const qint64 id = key.mid(1).toLongLong();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     guarded(m_session.prompter(), [&] {
@@ -661,12 +670,11 @@ void frm收入凭证审核::decide(bool approve)
             return;
         }
         // In either mode the node goes: its text no longer tells the state.
-        const QString key = QStringLiteral("X") + QString::number(request.voucherId);
-        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
-            if (keyOf(*it) == key) {
-                delete *it;
-                break;
+        if (QTreeWidgetItem *node = m_voucherNodes.take(request.voucherId)) {
+            if (node == m_clickedNode) {
+                m_clickedNode = nullptr;
             }
+            delete node;
         }
     });
 }

@@ -5,6 +5,7 @@
 #include "VoucherPanel.h"
 #include "app/Session.h"
 
+#include <QHash>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
@@ -62,6 +63,7 @@ protected:
 
 private:
     void fillTree(const std::vector<AuditDepartmentNode> &roots);
+    void clearTree();
     void drawPage(int n);
     void decide(bool approve);
     void updateButtons();
@@ -73,6 +75,11 @@ private:
     int m_highlighted = 0;
     bool m_activateHooked = false;
     QPointer<QMdiSubWindow> m_lastActive; // the main window's active child, as last told
+    // The tree's voucher nodes by voucher id, and the node last clicked (shown
+    // in colour): a click or a decision touches those alone, however long the
+    // tree.
+    QHash<qint64, QTreeWidgetItem *> m_voucherNodes;
+    QTreeWidgetItem *m_clickedNode = nullptr;
 
     QTreeWidget *TreeView1 = nullptr;
     QCheckBox *Check1 = nullptr;

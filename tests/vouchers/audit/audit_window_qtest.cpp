@@ -473,6 +473,64 @@ private slots:
         QCOMPARE(grid->rowSpan(0, 1), 1);
     }
 
+    // The clicked node alone is coloured: a click takes the colour off the node
+    // clicked before, a decided node leaves the tree, and neither a decision nor
+    // a rebuilt tree leaves a colour or a node behind.
+    void colouringFollowsTheClickedNode()
+    {
+        Fixture f;
+        frm收入凭证审核 w(f.session);
+        w.show();
+        auto *tree = control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+        const auto coloured = [&] {
+            QStringList out;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if ((*it)->background(0).style() != Qt::NoBrush) {
+                    out << (*it)->text(0).section(QLatin1Char(' '), 0, 0);
+                }
+            }
+            return out;
+        };
+        const QString a = QStringLiteral("SK-11-0101");
+        const QString b = QStringLiteral("SK-12-0101");
+        const QString c = QStringLiteral("SK-13-0102");
+
+        QVERIFY(open(w, a));
+        QCOMPARE(coloured(), QStringList{a});
+        QVERIFY(open(w, b));
+        QCOMPARE(coloured(), QStringList{b});
+        QVERIFY(open(w, b));
+        QCOMPARE(coloured(), QStringList{b});
+
+        // The coloured node decided: it goes, and the next click colours alone.
+        f.prompter.answer({true});
+        control<QPushButton>(w, QStringLiteral("cmdAgree"))->click();
+        QVERIFY(!voucherNode(tree, b));
+        QCOMPARE(coloured(), QStringList());
+        QVERIFY(open(w, c));
+        QCOMPARE(coloured(), QStringList{c});
+
+        // A rejection takes the shown voucher's node and leaves the others.
+        QVERIFY(open(w, a));
+        f.prompter.answer({true});
+        control<QPushButton>(w, QStringLiteral("cmdDisagree"))->click();
+        QVERIFY(!voucherNode(tree, a));
+        QVERIFY(voucherNode(tree, c));
+
+        // A rebuilt tree starts uncoloured; its nodes are found again by key.
+        QVERIFY(open(w, c));
+        w.FillPendingVoucherTree();
+        QCOMPARE(coloured(), QStringList());
+        QVERIFY(open(w, c));
+        QCOMPARE(coloured(), QStringList{c});
+        QVERIFY(open(w, QStringLiteral("SK-11-0102")));
+        QCOMPARE(coloured(), QStringList{QStringLiteral("SK-11-0102")});
+        f.prompter.answer({true});
+        control<QPushButton>(w, QStringLiteral("cmdAgree"))->click();
+        QVERIFY(!voucherNode(tree, QStringLiteral("SK-11-0102")));
+        QVERIFY(voucherNode(tree, c));
+    }
+
     // Only this child becoming the active one rebuilds the pending tree; the
     // main window getting the focus back after a message box leaves a query
     // tree and its selection alone.
