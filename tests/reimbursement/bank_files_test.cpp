@@ -188,13 +188,16 @@ TEST_P(BankFilesTest, ARefusedFileIsNamedToTheCashierAndNotWritten)
     test::TestSession t(QDateTime(QDate(2024, 1, 15), QTime(9, 30)));
     t.session.setDatabase(scratch().connect(), scratch().connectionString());
     const QString stamp = QStringLiteral("20240115093000");
+    // A file left by an earlier run must not stand for one written now.
+    const QString file =
+        QDir(appDataFolder()).filePath(QStringLiteral("现金_%1_%2.TXT").arg(stamp, slip));
+    QFile::remove(file);
     EXPECT_EQ(saveBankFile(t.session, PayMethod::Cash, stamp, slip), QString());
     EXPECT_EQ(t.prompter.lastText(),
               QStringLiteral("银行文件没有写入：报销单 F1（支付确认单第 1 行）的“姓名”中有回车符，"
                              "银行会读出多余的记录或字段。请更正后再生成银行文件。"));
     EXPECT_TRUE(t.shell.opened.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(
-        QDir(appDataFolder()).filePath(QStringLiteral("现金_%1_%2.TXT").arg(stamp, slip))));
+    EXPECT_FALSE(QFileInfo::exists(file));
     t.session.setDatabase(nullptr, {});
 }
 
