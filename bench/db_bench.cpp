@@ -206,8 +206,8 @@ int main(int argc, char **argv)
     try {
         QTemporaryDir dir;
         const double raw = rawSqlite(dir.filePath(QStringLiteral("raw.db")), rows);
-        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
-                                 dir.filePath(QStringLiteral("bench.db")));
+        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                                   dir.filePath(QStringLiteral("bench.db")));
         run("SQLite", *db, rows, raw, 1.5);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "SQLite: %s\n", e.what());
