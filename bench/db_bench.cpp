@@ -82,7 +82,7 @@ double rowsPerSecond(Database &db, int rows, Way way)
 
 void run(const char *name, const QString &connection, int rows)
 {
-    auto db = Database::open(connection);
+    auto db = Database::create(connection);
     const double batched = rowsPerSecond(*db, rows, Way::OneTransaction);
     const double multi = rowsPerSecond(*db, rows, Way::MultiRow);
     const bool copy = db->backend() == Backend::PostgreSQL;

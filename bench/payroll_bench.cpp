@@ -230,8 +230,8 @@ int main(int argc, char **argv)
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
     QTemporaryDir dir;
     try {
-        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
-                                 dir.filePath(QStringLiteral("bench.db")));
+        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                                   dir.filePath(QStringLiteral("bench.db")));
         run("SQLite", *db, people, dir.path());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "SQLite: %s\n", e.what());

@@ -304,8 +304,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     {
-        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
-                                 dir.filePath(QStringLiteral("stats.db")));
+        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                                   dir.filePath(QStringLiteral("stats.db")));
         run("SQLite", *db);
     }
     QString pg =

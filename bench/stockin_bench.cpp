@@ -158,8 +158,8 @@ int main(int argc, char **argv)
 
     {
         QTemporaryDir dir;
-        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
-                                 dir.filePath(QStringLiteral("stockin.db")));
+        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                                   dir.filePath(QStringLiteral("stockin.db")));
         seed(*db);
         report("SQLite", measure(*db, books, copies, legacyBooks), books, copies, 0.5);
     }

@@ -193,8 +193,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     benchWorkbook(dir);
     {
-        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
-                                 dir.filePath(QStringLiteral("upload.db")));
+        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                                   dir.filePath(QStringLiteral("upload.db")));
         benchLink("SQLite", *db);
     }
     const QString pg =

@@ -325,8 +325,8 @@ int main(int argc, char **argv)
     try {
         QTemporaryDir dir;
         run("SQLite",
-            Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
-                           dir.filePath(QStringLiteral("bench.db"))),
+            Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                             dir.filePath(QStringLiteral("bench.db"))),
             vouchers);
     } catch (const DbError &e) {
         std::fprintf(stderr, "SQLite: %s\n", qPrintable(e.text()));

@@ -116,8 +116,8 @@ int main(int argc, char **argv)
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
     QTemporaryDir dir;
     try {
-        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") +
-                                 dir.filePath(QStringLiteral("bench.db")));
+        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                                   dir.filePath(QStringLiteral("bench.db")));
         seed(*db, forms);
         run("SQLite", *db, forms, dir.path(), true);
     } catch (const std::exception &e) {

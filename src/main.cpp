@@ -2,12 +2,15 @@
 #include "app/LoginLogic.h"
 #include "app/MDIForm1.h"
 #include "app/Session.h"
+#include "app/Translations.h"
 #include "app/WindowRegistry.h"
+#include "app/WindowUtils.h"
 #include "app/frmLogin.h"
 #include "db/Schema.h"
 #include "payroll/BonusPaymentWindow.h"
 #include "payroll/SalaryPaymentWindow.h"
 #include "platform/Clock.h"
+#include "platform/DialogFileGuard.h"
 #include "platform/Fonts.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -41,7 +44,7 @@ int createSchemaOnly(int argc, char **argv)
         return 2;
     }
     try {
-        auto db = fin::Database::open(args[2]);
+        auto db = fin::Database::create(args[2]);
         fin::createSchema(*db);
         if (args.contains(QStringLiteral("--demo-rows"))) {
             fin::loadDemoData(*db);
@@ -64,6 +67,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     fin::installFontSubstitutions();
+    fin::installQtTranslations(app);
+    fin::keepDialogsOutOfFiles(app);
+    fin::showLockWaits();
 
     fin::QtPrompter prompter;
     fin::SystemClock clock;

@@ -28,30 +28,6 @@ bool isBuiltInEntry(const QString &name)
            name == QStringLiteral("关于软件") || name == QStringLiteral("联系我们");
 }
 
-// Restores the pointer when the scope ends, also on an exception.
-class Hourglass
-{
-public:
-    explicit Hourglass(bool on)
-        : m_on(on)
-    {
-        if (m_on) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
-    }
-    ~Hourglass()
-    {
-        if (m_on) {
-            QApplication::restoreOverrideCursor();
-        }
-    }
-    Hourglass(const Hourglass &) = delete;
-    Hourglass &operator=(const Hourglass &) = delete;
-
-private:
-    bool m_on;
-};
-
 } // namespace
 
 const std::vector<MenuGroupDef> &mainMenuDefinition()
@@ -113,6 +89,8 @@ MDIForm1::MDIForm1(Session &session, const WindowRegistry &registry, QWidget *pa
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Closing a window brings back the one used before it, not the first opened.
+    m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     m_plainBackground = QBrush(palette().color(QPalette::Dark));
     m_mdi->setBackground(m_plainBackground);
 

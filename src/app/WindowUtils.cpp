@@ -4,16 +4,25 @@
 
 #include "platform/Database.h"
 
+#include "platform/Clock.h"
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace fin {
 
@@ -21,6 +30,56 @@ namespace {
 
 const char *const WheelFilterName = "fin_wheel_filter";
 const char *const PlacementFilterName = "fin_placement_filter";
+
+// Watches a window until it has its MDI sub-window, then follows the area's
+// activations.
+class ActivationWatch final : public QObject
+{
+public:
+    ActivationWatch(QWidget *window, std::function<void()> work)
+        : QObject(window)
+        , m_window(window)
+        , m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && !m_connected) {
+            m_connected = true;
+            auto *sub = qobject_cast<QMdiSubWindow *>(m_window->parentWidget());
+            QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+            if (!area) {
+                m_work();
+                return false;
+            }
+            connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow *now) {
+                // A null activation is the main window losing the focus (a
+                // message box): the child stays the one last active.
+                if (!now || now == m_last) {
+                    return;
+                }
+                m_last = now;
+                if (now == sub) {
+                    m_work();
+                }
+            });
+            if (area->activeSubWindow() == sub) {
+                m_last = sub;
+                m_work();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_work;
+    QPointer<QMdiSubWindow> m_last;
+    bool m_connected = false;
+};
 
 class WheelFilter final : public QObject
 {
@@ -197,6 +256,20 @@ void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)
     }
 }
 
+void fitGridColumns(FlexGrid &grid, const QWidget &window)
+{
+    AutoFitGridColumns(grid, window);
+    const QStyle *style = grid.style();
+    const int cell = grid.cellTextPadding() + 1;
+    const int heading = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid) + 1;
+    const int room = std::max(cell, heading) * FlexGrid::TwipsPerPixel;
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.fixedAlignment(c) != FlexGrid::General) {
+            grid.setColWidth(c, grid.colWidth(c) + room);
+        }
+    }
+}
+
 void StretchGridColumns(FlexGrid &grid, int first, int last, int trim)
 {
     const int cols = grid.cols();
@@ -276,6 +349,60 @@ void UnloadWindow(QWidget *window)
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->close();
+}
+
+void onBecomingActiveChild(QWidget *window, std::function<void()> work)
+{
+    new ActivationWatch(window, std::move(work));
+}
+
+void keepOnClock(QLabel *panel, const Clock &clock, const QString &format)
+{
+    auto show = [panel, &clock, format] { panel->setText(clock.now().toString(format)); };
+    show();
+    auto *timer = new QTimer(panel);
+    QObject::connect(timer, &QTimer::timeout, panel, show);
+    timer->start(1000);
+}
+
+void fillStatusBar(QStatusBar &bar, const QStringList &texts, const Clock &clock, int stretch)
+{
+    const auto panel = [&bar](int number, const QString &text) {
+        auto *label = new QLabel(text, &bar);
+        label->setObjectName(QStringLiteral("%1(%2)").arg(bar.objectName()).arg(number));
+        return label;
+    };
+    int number = 0;
+    for (const QString &text : texts) {
+        ++number;
+        bar.addWidget(panel(number, text), number == stretch ? 1 : 0);
+    }
+    QLabel *date = panel(++number, {});
+    QLabel *time = panel(++number, {});
+    keepOnClock(date, clock, QStringLiteral("yyyy-MM-dd"));
+    keepOnClock(time, clock, QStringLiteral("HH:mm"));
+    bar.addWidget(date, number - 1 == stretch ? 1 : 0);
+    bar.addWidget(time, number == stretch ? 1 : 0);
+}
+
+Hourglass::Hourglass(bool on)
+    : m_on(on)
+{
+    if (m_on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+Hourglass::~Hourglass()
+{
+    if (m_on) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void showLockWaits()
+{
+    Database::setLockWaitIndicator([] { return std::make_shared<Hourglass>(); });
 }
 
 bool guarded(Prompter &prompter, const std::function<void()> &work)

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
+class QLabel;
+class QStatusBar;
 class QWidget;
 class QTableView;
 
 namespace fin {
 
+class Clock;
 class Prompter;
 
 class FlexGrid;
@@ -28,6 +33,12 @@ void RemoveMinMaxButtons(QWidget *window);
 // text (heading rows included) plus 90 twips, measured in measuringWindow's font.
 void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow);
 
+// Fits the aligned columns to their texts (AutoFitGridColumns) and adds the room
+// the view takes around a text: the margins of a cell or of a heading, both
+// sides, and the grid line. Without it a fitted text comes out cut short
+// ("物业服…").
+void fitGridColumns(FlexGrid &grid, const QWidget &window);
+
 // Shares the grid's free width among columns first..last: when the grid is
 // wider than all its columns together, each of them becomes (the grid's width
 // less the columns before first and after last) / (last - first + 1) - trim
@@ -45,6 +56,41 @@ bool isWheelHooked(const FlexGrid &grid);
 // has none) and deletes it; the next use creates it anew. The window must have
 // been created with new.
 void UnloadWindow(QWidget *window);
+
+// Runs work each time the window's MDI sub-window becomes the active child of
+// its area, and once when it is shown as the active one. The main window getting
+// the focus back (a message box or a dialog closed, the user back from another
+// program) is no activation: the child that was active stays so and nothing
+// runs. A window without a sub-window runs work once when first shown.
+void onBecomingActiveChild(QWidget *window, std::function<void()> work);
+
+// Shows the clock's time in a status-bar panel in the given format, now and
+// again every second for the life of the panel.
+void keepOnClock(QLabel *panel, const Clock &clock, const QString &format);
+
+// Fills a status bar with its panels: the texts given, in order, then the
+// current date (yyyy-MM-dd) and the current time (HH:mm), both kept on the
+// clock's time. Panel i (counted from 1) is named "<bar's name>(i)"; panel
+// stretch (from 1; 0 for none) takes the spare width.
+void fillStatusBar(QStatusBar &bar, const QStringList &texts, const Clock &clock, int stretch = 0);
+
+// The busy pointer while the scope runs (when on); restored when the scope
+// ends, also on an exception.
+class Hourglass
+{
+public:
+    explicit Hourglass(bool on = true);
+    ~Hourglass();
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+
+private:
+    bool m_on;
+};
+
+// From this call on, the busy pointer shows while a posting waits for another
+// desk to finish saving into the same database.
+void showLockWaits();
 
 // Runs a handler's work; whatever it throws (a database, workbook or print error,
 // any other exception) is shown (its text, critical icon, the program's title)

@@ -162,7 +162,7 @@ QString ensureDemoDatabase(const QString &path)
     const QString partial = path + QStringLiteral(".new");
     QFile::remove(partial);
     {
-        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") + partial);
+        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + partial);
         createSchema(*db);
         loadDemoData(*db);
         // Back to a single file before it is renamed: leaving write-ahead mode

@@ -293,6 +293,12 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
     bar->addWidget(Text1);
     bar->addWidget(m_cmd[3]);
     bar->addWidget(m_cmd[4]);
+    // The bottom bar fits a 1024-pixel desk: these buttons may shrink to their
+    // captions rather than keep the style's smallest button width.
+    for (int i : {3, 4, 8, 9}) {
+        const QFontMetrics metrics(m_cmd[i]->font());
+        m_cmd[i]->setMinimumWidth(metrics.horizontalAdvance(m_cmd[i]->text()) + 24);
+    }
 
     MonthView1 = new QCalendarWidget(this);
     MonthView1->setObjectName(QStringLiteral("MonthView1"));
@@ -333,6 +339,9 @@ frm奖金财务处理::frm奖金财务处理(Session &session, QWidget *parent)
     connect(m_grids[3], &FlexGrid::cellClicked, this, [this] { MSFlexGrid3_Click(); });
     connect(m_grids[3], &FlexGrid::cellDoubleClicked, this, [this] { MSFlexGrid3_DblClick(); });
 
+    // Maximised when it becomes the main window's active child; the main window
+    // getting the focus back must not bring it to the front.
+    onBecomingActiveChild(this, [this] { Form_Activate(); });
     Form_Load();
 }
 
@@ -356,21 +365,9 @@ bool frm奖金财务处理::event(QEvent *e)
     return handled;
 }
 
-void frm奖金财务处理::showEvent(QShowEvent *e)
-{
-    QWidget::showEvent(e);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_activateHooked) {
-        m_activateHooked = true;
-        sub->installEventFilter(this);
-        Form_Activate();
-    }
-}
-
 bool frm奖金财务处理::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == parentWidget() && e->type() == QEvent::WindowActivate) {
-        Form_Activate();
-    } else if (watched == Picture4 && e->type() == QEvent::Resize) {
+    if (watched == Picture4 && e->type() == QEvent::Resize) {
         placeNamesPanels();
     } else if (watched == Text2 && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();

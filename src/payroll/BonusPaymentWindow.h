@@ -68,7 +68,6 @@ public:
 
 protected:
     bool event(QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
@@ -111,8 +110,7 @@ private:
     QStackedLayout *m_rightStack = nullptr;
     QStackedLayout *m_barStack = nullptr;
     FlexGrid *m_grids[6] = {}; // MSFlexGrid1 .. MSFlexGrid5
-    bool m_activateHooked = false;
-    int m_calendarFor = 0; // MonthView1.Tag
+    int m_calendarFor = 0;     // MonthView1.Tag
 
     // The payment list: one row per grid data row, in grid order, with the
     // bank and card as typed; the sheets it was built from.

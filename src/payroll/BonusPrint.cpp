@@ -50,12 +50,10 @@ QString exportSheet(const ReportContext &report, const QString &chosen, const Sh
     if (chosen.isEmpty()) {
         return {};
     }
-    const QString path = bonusWorkbookPath(chosen);
-    try {
-        saveSheetToWorkbook(path, sheet);
-    } catch (const WorkbookError &e) {
-        report.prompter.message(QStringLiteral("导出失败：") + e.message(), {},
-                                MsgIcon::Information);
+    const QString path = xlsxFileName(chosen);
+    const QString failure = workbookWriteFailure([&] { saveSheetToWorkbook(path, sheet); });
+    if (!failure.isEmpty()) {
+        report.prompter.message(QStringLiteral("导出失败：") + failure, {}, MsgIcon::Information);
         return {};
     }
     report.shell.openFile(path);
@@ -150,20 +148,6 @@ Sheet bonusRosterSheet(const std::vector<BonusSheetLineRow> &lines)
         sheet.setColumnWidth(col, width);
     }
     return sheet;
-}
-
-QString bonusWorkbookPath(const QString &chosen)
-{
-    const QFileInfo info(chosen);
-    const QString suffix = info.suffix();
-    if (suffix.compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0) {
-        return chosen.chopped(3) + QStringLiteral("xlsx");
-    }
-    if (suffix.isEmpty()) {
-        return chosen.endsWith(QLatin1Char('.')) ? chosen + QStringLiteral("xlsx")
-                                                 : chosen + QStringLiteral(".xlsx");
-    }
-    return chosen;
 }
 
 QString exportBonusList(const ReportContext &report, const QString &chosen,

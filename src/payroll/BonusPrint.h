@@ -27,11 +27,7 @@ Sheet bonusListSheet(const std::vector<BonusRow> &rows);
 // employee number and identity card are kept as text, the amount is a number.
 Sheet bonusRosterSheet(const std::vector<BonusSheetLineRow> &lines);
 
-// The file a chosen name is written to: a name ending in ".xls" or without a
-// suffix gets ".xlsx".
-QString bonusWorkbookPath(const QString &chosen);
-
-// Write the sheet into the workbook chosen (see bonusWorkbookPath; the other
+// Write the sheet into the workbook chosen (see xlsxFileName; the other
 // sheets of an existing workbook stay as they are) and open it with the
 // desktop's program. An empty name (a cancelled dialog) does nothing; a
 // failure is shown. Returns the file written, or an empty text.

@@ -109,11 +109,13 @@ frm工资财务处理::frm工资财务处理(Session &session, QWidget *parent)
     outer->addLayout(body, 1);
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
-    const QDateTime now = m_session.clock().now();
-    for (const QString &text :
-         {QStringLiteral("部门"), QStringLiteral("岗位"),
-          now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm"))}) {
+    for (const QString &text : {QStringLiteral("部门"), QStringLiteral("岗位")}) {
         status->addWidget(new QLabel(text, status));
+    }
+    for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm")}) {
+        auto *panel = new QLabel(status);
+        keepOnClock(panel, m_session.clock(), format);
+        status->addWidget(panel);
     }
     outer->addWidget(status);
 

@@ -3,6 +3,8 @@
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -10,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringEncoder>
+#include <QUrl>
 
 #include <libpq-fe.h>
 
@@ -319,6 +322,29 @@ void appendCopyRow(QByteArray &out, const QVariantList &row)
 
 QAtomicInt g_connectionSerial;
 
+Database::LockWaitIndicator &lockWaitIndicator()
+{
+    static Database::LockWaitIndicator indicator;
+    return indicator;
+}
+
+// SQLITE_BUSY and its extended codes: another connection holds the lock.
+bool isSqliteBusy(const QString &nativeCode)
+{
+    bool number = false;
+    const int code = nativeCode.toInt(&number);
+    return number && (code & 0xff) == 5;
+}
+
+// The file as SQLite's URI, so that SQLite itself refuses a file that is not
+// there (mode=rw) unless a new database is being set up.
+QString sqliteUri(const ConnectionSpec &spec)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(spec.database).absoluteFilePath());
+    url.setQuery(spec.createFile ? QStringLiteral("mode=rwc") : QStringLiteral("mode=rw"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
 class SqlDatabase final : public Database
 {
 public:
@@ -433,11 +459,22 @@ public:
         if (m_spec.backend == Backend::SQLite) {
             // IMMEDIATE takes the write lock at once, so a record number read
             // inside the transaction cannot be taken by a second desk meanwhile.
+            // While another desk holds it, the wait is shown; a wait in vain
+            // ends the posting before it wrote anything.
             QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
             ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!ok && isSqliteBusy(q.lastError().nativeErrorCode())) {
+                const std::shared_ptr<void> shown =
+                    lockWaitIndicator() ? lockWaitIndicator()() : nullptr;
+                q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_spec.lockWaitMs));
+                ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            }
+            const QSqlError e = q.lastError();
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_spec.lockWaitMs));
             if (!ok) {
                 --m_depth;
-                fail(q.lastError(), QStringLiteral("BEGIN"));
+                fail(e, QStringLiteral("BEGIN"));
             }
         } else {
             ok = db.transaction();
@@ -558,8 +595,9 @@ private:
         }
         switch (m_spec.backend) {
         case Backend::SQLite:
-            db.setDatabaseName(m_spec.database);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+            db.setDatabaseName(sqliteUri(m_spec));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_spec.lockWaitMs));
             break;
         case Backend::PostgreSQL:
             db.setHostName(m_spec.host);
@@ -582,6 +620,11 @@ private:
         }
         if (!db.open()) {
             const QSqlError e = db.lastError();
+            if (m_spec.backend == Backend::SQLite && !m_spec.createFile &&
+                !QFileInfo::exists(m_spec.database)) {
+                throw DbError(QStringLiteral("数据库文件 %1 不存在")
+                                  .arg(QDir::toNativeSeparators(m_spec.database)));
+            }
             throw DbError(scrub(e.text(), m_spec.password), e.nativeErrorCode());
         }
         if (m_spec.backend == Backend::SQLite) {
@@ -687,7 +730,7 @@ private:
     [[noreturn]] void fail(const QSqlError &e, const QString &sql) const
     {
         const QString code = e.nativeErrorCode();
-        const QString text = scrub(e.text(), m_spec.password);
+        QString text = scrub(e.text(), m_spec.password);
         bool unique = false;
         switch (m_spec.backend) {
         case Backend::PostgreSQL:
@@ -696,6 +739,10 @@ private:
         case Backend::SQLite:
             unique = code == QLatin1String("2067") || code == QLatin1String("1555") ||
                      text.contains(QLatin1String("UNIQUE constraint failed"));
+            if (isSqliteBusy(code)) {
+                text = QStringLiteral("另一位用户正在保存数据，数据库暂时无法写入。"
+                                      "本次操作没有保存任何内容，请稍后再试。");
+            }
             break;
         case Backend::SqlServer:
             unique = code.contains(QLatin1String("2627")) || code.contains(QLatin1String("2601"));
@@ -797,6 +844,18 @@ std::unique_ptr<Database> Database::open(const QString &connectionString)
 std::unique_ptr<Database> Database::open(const ConnectionSpec &spec)
 {
     return std::make_unique<SqlDatabase>(spec);
+}
+
+std::unique_ptr<Database> Database::create(const QString &connectionString)
+{
+    ConnectionSpec spec = ConnectionSpec::parse(connectionString);
+    spec.createFile = true;
+    return open(spec);
+}
+
+void Database::setLockWaitIndicator(LockWaitIndicator indicator)
+{
+    lockWaitIndicator() = std::move(indicator);
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params)

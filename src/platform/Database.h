@@ -47,6 +47,12 @@ struct ConnectionSpec
     QString password;
     QString schema;
     QString odbcDriver = QStringLiteral("FreeTDS");
+    // SQLite: make an empty file when there is none. Off for every connection
+    // string: a mistyped path is refused instead of becoming an empty database.
+    bool createFile = false;
+    // SQLite: how long a statement waits for another connection's lock (another
+    // desk saving into the same file) before it gives up.
+    int lockWaitMs = 10000;
 
     // Throws DbError when the text names no known provider.
     static ConnectionSpec parse(const QString &connectionString);
@@ -119,6 +125,16 @@ public:
     // message does not contain the password.
     static std::unique_ptr<Database> open(const QString &connectionString);
     static std::unique_ptr<Database> open(const ConnectionSpec &spec);
+    // Like open, but an SQLite file that does not exist is made (empty): for the
+    // steps that set up a new database, never for a log-in.
+    static std::unique_ptr<Database> create(const QString &connectionString);
+
+    // Shows that the desk waits for another connection's lock: called when a
+    // posting has to wait for another desk to finish saving into the same SQLite
+    // file; the wait is over when the object it returned is released. One for
+    // the whole program (the desk sets the busy pointer); empty shows nothing.
+    using LockWaitIndicator = std::function<std::shared_ptr<void>()>;
+    static void setLockWaitIndicator(LockWaitIndicator indicator);
 
     virtual Backend backend() const = 0;
     const SqlDialect &dialect() const { return m_dialect; }

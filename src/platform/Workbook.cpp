@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <filesystem>
+#include <new>
 #include <set>
 #include <system_error>
 
@@ -431,9 +432,38 @@ QFileDevice::Permissions newFilePermissions()
 
 } // namespace
 
+namespace {
+
+// The file a write to path goes to: path itself, or for a symbolic link the
+// file it leads to (through every link of a chain), so that replacing it
+// keeps the link.
+QFileInfo writtenFile(const QString &path)
+{
+    QFileInfo info(path);
+    for (int hops = 0; info.isSymLink(); ++hops) {
+        if (hops == 40) {
+            throw WorkbookError(QStringLiteral("文件的链接层数过多，无法写入：%1").arg(path));
+        }
+        info = QFileInfo(info.symLinkTarget());
+    }
+    return info;
+}
+
+// A file the user may not write, or one marked read-only (which a user
+// allowed to write anything still respects), is not replaced.
+bool isReadOnly(const QFileInfo &file)
+{
+    return !file.isWritable() || !(file.permissions() & QFileDevice::WriteOwner);
+}
+
+} // namespace
+
 void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write)
 {
-    const QFileInfo target(path);
+    const QFileInfo target = writtenFile(path);
+    if (target.exists() && isReadOnly(target)) {
+        throw WorkbookError(QStringLiteral("文件是只读的，不能写入：%1").arg(path));
+    }
     if (!target.absoluteDir().exists()) {
         throw WorkbookError(QStringLiteral("文件夹不存在：%1").arg(target.absolutePath()));
     }
@@ -459,6 +489,36 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
             QStringLiteral("无法保存工作簿文件（文件正被其他程序使用？）：%1").arg(path));
     }
     temp.setAutoRemove(false);
+}
+
+QString workbookWriteFailure(const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const WorkbookError &e) {
+        return e.message();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("内存不足，无法写入工作簿");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("写入工作簿时发生未知错误");
+    }
+    return {};
+}
+
+QString xlsxFileName(const QString &chosen)
+{
+    const QFileInfo info(chosen);
+    const QString suffix = info.suffix();
+    if (suffix.compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0) {
+        return chosen.chopped(3) + QStringLiteral("xlsx");
+    }
+    if (suffix.isEmpty()) {
+        return chosen.endsWith(QLatin1Char('.')) ? chosen + QStringLiteral("xlsx")
+                                                 : chosen + QStringLiteral(".xlsx");
+    }
+    return chosen;
 }
 
 void saveSheetToWorkbook(const QString &path, const Sheet &sheet)

@@ -153,9 +153,21 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet);
 
 // Runs write on a temporary file beside path, then puts that file in path's
 // place (keeping the access an old file had): path shows the old file or the
-// whole new one, never a half-written one. Throws WorkbookError; whatever write
+// whole new one, never a half-written one. A symbolic link stays: the file it
+// leads to is the one replaced. A file that is read-only, or that the user may
+// not write, is refused before write runs. Throws WorkbookError; whatever write
 // throws leaves path untouched.
 void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write);
+
+// Runs an export's write and returns an empty text, or what the user is told
+// when it failed: a WorkbookError's message, that memory ran out, or the text
+// of any other error. Nothing write throws gets past it.
+QString workbookWriteFailure(const std::function<void()> &write);
+
+// The file an export writes for a name chosen by the user: a name ending in
+// ".xls" (the old format, which the desk does not write) or without a suffix
+// gets ".xlsx"; any other name stays as chosen.
+QString xlsxFileName(const QString &chosen);
 
 // "A1" style name of a 0-based cell.
 QString cellName(int row, int col);

@@ -94,8 +94,9 @@ QString partKey(const QString &part)
 class SourcePackage
 {
 public:
-    explicit SourcePackage(const QString &path)
+    SourcePackage(const QString &path, const InflateLimits &limits)
         : m_path(path)
+        , m_limits(limits)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -133,7 +134,10 @@ public:
     bool has(const QString &part) const { return m_index.contains(partKey(part)); }
 
     // The part's bytes; with limit, at most its first limit bytes (then not
-    // checked against the part's checksum).
+    // checked against the part's checksum). A part that would inflate beyond
+    // the limits is refused before anything of it is inflated; a part holding
+    // more than its header says is refused as damaged once one byte more comes
+    // out, so a header that lies gets no further.
     QByteArray read(const QString &part, qint64 limit = -1) const
     {
         const int i = m_index.value(partKey(part), -1);
@@ -145,8 +149,20 @@ public:
         if (zip_stat_index(zip(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
             throw damaged(m_path, part);
         }
-        const qint64 want =
-            limit >= 0 ? std::min<qint64>(limit, st.size) : static_cast<qint64>(st.size);
+        const zip_uint64_t size = limit >= 0 ? std::min(zip_uint64_t(limit), st.size) : st.size;
+        if (size > zip_uint64_t(m_limits.part)) {
+            throw WorkbookError(QStringLiteral("工作簿文件中的 %1 解压后超过 %2 MB，无法写入：%3")
+                                    .arg(part)
+                                    .arg(m_limits.part / (1024 * 1024))
+                                    .arg(m_path));
+        }
+        if (size > zip_uint64_t(m_limits.total - m_inflated)) {
+            throw WorkbookError(QStringLiteral("工作簿文件解压后超过 %1 MB，无法写入：%2")
+                                    .arg(m_limits.total / (1024 * 1024))
+                                    .arg(m_path));
+        }
+        const qint64 want = qint64(size);
+        m_inflated += want;
         zip_file_t *f = zip_fopen_index(zip(), i, 0);
         if (!f) {
             throw damaged(m_path, part);
@@ -172,6 +188,8 @@ public:
 
 private:
     QString m_path;
+    InflateLimits m_limits;
+    mutable qint64 m_inflated = 0; // bytes inflated so far
     std::unique_ptr<zip_t, decltype(&zip_discard)> m_zip{nullptr, &zip_discard};
     std::vector<QByteArray> m_rawNames;
     std::vector<QString> m_names;
@@ -1378,8 +1396,8 @@ void writePackage(const SourcePackage &pkg, const QString &file,
 class PackagePatch
 {
 public:
-    PackagePatch(const QString &path, const Sheet &sheet)
-        : m_pkg(path)
+    PackagePatch(const QString &path, const Sheet &sheet, const InflateLimits &limits)
+        : m_pkg(path, limits)
         , m_sheet(sheet)
     {
         if (!m_pkg.has(ContentTypes::Name) || !m_pkg.has(QStringLiteral("_rels/.rels"))) {
@@ -1607,9 +1625,10 @@ private:
 
 } // namespace
 
-void patchWorkbookPackage(const QString &path, const QString &file, const Sheet &sheet)
+void patchWorkbookPackage(const QString &path, const QString &file, const Sheet &sheet,
+                          const InflateLimits &limits)
 {
-    PackagePatch(path, sheet).write(file);
+    PackagePatch(path, sheet, limits).write(file);
 }
 
 } // namespace fin

@@ -108,9 +108,10 @@ frm报销支付确认::frm报销支付确认(Session &session, QWidget *parent)
     }
     DTPicker4->setDate(now.date());
     TabStrip1->setCurrentIndex(0);
-    StatusBar1->showMessage(QStringLiteral("部门  %1    岗位  %2    %3")
-                                .arg(m_session.login().DeptName, m_session.login().PostName,
-                                     now.toString(QStringLiteral("yyyy-MM-dd"))));
+    fillStatusBar(*StatusBar1,
+                  {QStringLiteral("部门"), m_session.login().DeptName, QStringLiteral("岗位"),
+                   m_session.login().PostName},
+                  m_session.clock());
     CenterFormInMdi(this);
 }
 

@@ -183,8 +183,10 @@ void frm报销支付确认单::buildControls()
     root->addLayout(bottom);
     auto *status = control<QStatusBar>(this, QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
-    status->showMessage(QStringLiteral("部门  %1    岗位  %2")
-                            .arg(m_session.login().DeptName, m_session.login().PostName));
+    fillStatusBar(*status,
+                  {QStringLiteral("部门"), m_session.login().DeptName, QStringLiteral("岗位"),
+                   m_session.login().PostName, QString()},
+                  m_session.clock(), 5);
     root->addWidget(status);
 
     connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });

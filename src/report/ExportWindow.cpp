@@ -144,7 +144,10 @@ void frmToExcel::Config(FlexGrid *MGrid, const QString &TableName, const QString
     m_choice->setCols(cols);
     for (int i = 0; i < cols; ++i) {
         QString heading = MGrid->textMatrix(0, i);
-        m_choice->setFixedAlignment(i, MGrid->colAlignment(i));
+        // A heading in the general alignment shows on the left; given so,
+        // its column is fitted to it like the others.
+        const int align = MGrid->colAlignment(i);
+        m_choice->setFixedAlignment(i, align == FlexGrid::General ? FlexGrid::LeftCenter : align);
         m_choice->setColAlignment(i, FlexGrid::General);
         if (MGrid->fixedRows() == 2) {
             const QString second = MGrid->textMatrix(1, i);
@@ -155,7 +158,7 @@ void frmToExcel::Config(FlexGrid *MGrid, const QString &TableName, const QString
         m_choice->setTextMatrix(0, i, heading);
         m_choice->setTextMatrix(1, i, Tick);
     }
-    AutoFitGridColumns(*m_choice, *this);
+    fitGridColumns(*m_choice, *this);
     for (int i = 0; i < cols; ++i) {
         if (m_choice->textMatrix(0, i).isEmpty()) {
             m_choice->setColWidth(i, 0);
@@ -197,7 +200,7 @@ void frmToExcel::Command1_Click()
 
 QString frmToExcel::workbookPath() const
 {
-    const QString typed = QDir::fromNativeSeparators(m_text[0]->text());
+    const QString typed = xlsxFileName(QDir::fromNativeSeparators(m_text[0]->text()));
     if (QFileInfo(typed).isAbsolute()) {
         return typed;
     }
@@ -225,10 +228,8 @@ bool frmToExcel::To_Execl(FlexGrid *grid, const QString &Caption, const QString 
     layout.subtitle = m_tag;
     layout.today = m_report.clock.today();
     const QString path = workbookPath();
-    try {
-        exportGridToWorkbook(*grid, layout, path, ExName);
-    } catch (const WorkbookError &e) {
-        m_lastError = e.message();
+    m_lastError = workbookWriteFailure([&] { exportGridToWorkbook(*grid, layout, path, ExName); });
+    if (!m_lastError.isEmpty()) {
         return false;
     }
     if (m_check->isChecked()) {

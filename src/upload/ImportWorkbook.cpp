@@ -343,10 +343,10 @@ bool exportImportWorkbook(const ImportWorkbookInput &input, const QDate &from, c
         prompter.info(cancelled, Title);
         return false;
     }
-    try {
-        writeImportWorkbook(path, input, progress);
-    } catch (const WorkbookError &e) {
-        prompter.info(QStringLiteral("凭证数据导出失败！错误描述: %1").arg(e.message()), Title);
+    const QString failure =
+        workbookWriteFailure([&] { writeImportWorkbook(path, input, progress); });
+    if (!failure.isEmpty()) {
+        prompter.info(QStringLiteral("凭证数据导出失败！错误描述: %1").arg(failure), Title);
         return false;
     }
     prompter.info(QStringLiteral("凭证数据导出成功!"), Title);

@@ -18,6 +18,10 @@ const QString Connected = QStringLiteral("凭证接口连接成功!");
 const QString NotRunning = QStringLiteral("凭证接口程序未运行!");
 const QString Closed = QStringLiteral("凭证接口程序已关闭!");
 const QString NothingMarked = QStringLiteral("没有凭证被标记为已上传。");
+// Once the closing check is sent, the interface program may have saved the
+// vouchers whatever stops the upload: the user must look before sending again.
+const QString CheckBeforeRetry =
+    QStringLiteral("请先在第三方财务软件中核对这些凭证是否已保存，再决定是否重新上传。");
 
 // The socket error numbers the panel shows.
 int errorNumber(QAbstractSocket::SocketError e)
@@ -56,9 +60,7 @@ UploadLink::UploadLink(Database &db, Prompter &prompter, Clock &clock, QString u
     connect(&m_retryTimer, &QTimer::timeout, this, &UploadLink::attemptConnect);
     connect(&m_answerTimer, &QTimer::timeout, this, [this] {
         stopUpload(m_phase == Phase::Checking
-                       ? QStringLiteral(
-                             "接口程序在 %1 秒内没有回传凭证保存结果，上传已停止。%2"
-                             "请先在第三方财务软件中核对这些凭证是否已保存，再决定是否重新上传。")
+                       ? QStringLiteral("接口程序在 %1 秒内没有回传凭证保存结果，上传已停止。%2")
                              .arg((m_timings.finalAnswer + 999) / 1000)
                              .arg(NothingMarked)
                        : QStringLiteral("接口程序在 %1 秒内没有应答第 %2 条数据，上传已停止。%3")
@@ -159,7 +161,10 @@ void UploadLink::onDisconnected()
     m_socketStatus = QStringLiteral("%1 连接失败").arg(stateNumber());
     m_connectionStatus = Closed;
     if (m_phase != Phase::Idle) {
-        stopUpload(QStringLiteral("接口程序在上传结束前断开了连接，上传已停止。") + NothingMarked);
+        stopUpload((m_phase == Phase::Checking
+                        ? QStringLiteral("接口程序在回传凭证保存结果前断开了连接，上传已停止。")
+                        : QStringLiteral("接口程序在上传结束前断开了连接，上传已停止。")) +
+                   NothingMarked);
         return;
     }
     emit statusChanged();
@@ -360,16 +365,17 @@ void UploadLink::endWait(const QString &result)
 
 void UploadLink::stopUpload(const QString &reason)
 {
+    const bool resultUnknown = m_phase == Phase::Checking;
     // The socket goes too: an answer arriving late must not count for anything.
     dropSocket();
     m_answerTimer.stop();
     m_phase = Phase::Idle;
     m_awaitingResult = false;
-    m_resultText = reason;
+    m_resultText = resultUnknown ? reason + CheckBeforeRetry : reason;
     m_socketStatus = QString::number(stateNumber());
     m_connectionStatus = Closed;
     emit statusChanged();
-    m_prompter.info(reason, Title);
+    m_prompter.info(m_resultText, Title);
     scheduleReconnect();
 }
 

@@ -255,15 +255,8 @@ frm财务凭证上传::frm财务凭证上传(Session &session, QWidget *parent)
     auto *time = new QLabel(status);
     status->addPermanentWidget(date);
     status->addPermanentWidget(time);
-    auto tick = [this, date, time] {
-        const QDateTime now = m_session.clock().now();
-        date->setText(now.date().toString(QStringLiteral("yyyy-MM-dd")));
-        time->setText(now.time().toString(QStringLiteral("HH:mm:ss")));
-    };
-    tick();
-    auto *timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, tick);
-    timer->start(1000);
+    keepOnClock(date, m_session.clock(), QStringLiteral("yyyy-MM-dd"));
+    keepOnClock(time, m_session.clock(), QStringLiteral("HH:mm:ss"));
     outer->addWidget(status);
 
     connect(m_check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });

@@ -2,6 +2,9 @@
 #include "support/TestDb.h"
 #include "support/TestSession.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 namespace fin {
 namespace {
 
@@ -323,6 +326,25 @@ TEST(Connection, AFailedOpenShowsBothMessagesAndNeverThePassword)
     EXPECT_FALSE(ConnectDatabase(g.session, QString(), QString()));
     ASSERT_EQ(g.prompter.entries().size(), 2u);
     EXPECT_EQ(g.prompter.entries()[1].text, QStringLiteral("数据库连接失败!"));
+}
+
+// A launcher line naming an SQLite file that is not there is refused at the
+// connection, by the file's name, and leaves no empty database behind.
+TEST(Connection, AMissingSQLiteFileIsNamedAndNotMade)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("账套.db"));
+    SessionFixture f;
+    const QString line = launcherLine(
+        QStringLiteral("1001"), QStringLiteral("CW01"), QStringLiteral("02"),
+        QStringLiteral("Provider=SQLite;Data Source=") + file, QStringLiteral("甲公司"));
+    EXPECT_FALSE(startFromLauncher(f.session, line));
+    ASSERT_EQ(f.prompter.entries().size(), 2u);
+    EXPECT_EQ(f.prompter.entries()[0].text,
+              QStringLiteral("错误信息：数据库文件 %1 不存在").arg(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(f.prompter.entries()[1].text, QStringLiteral("数据库连接失败!"));
+    EXPECT_FALSE(f.session.hasDatabase());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 } // namespace

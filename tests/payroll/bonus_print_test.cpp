@@ -20,20 +20,6 @@
 namespace fin {
 namespace {
 
-TEST(BonusWorkbookPath, OldAndMissingSuffixesBecomeXlsx)
-{
-    const std::pair<const char *, const char *> cases[] = {
-        {"/d/奖金.xls", "/d/奖金.xlsx"},       {"/d/奖金.XLS", "/d/奖金.xlsx"},
-        {"/d/奖金", "/d/奖金.xlsx"},           {"/d/奖金.", "/d/奖金.xlsx"},
-        {"/d/v1.2/奖金", "/d/v1.2/奖金.xlsx"}, {"/d/奖金.xlsx", "/d/奖金.xlsx"},
-        {"/d/奖金.xlsm", "/d/奖金.xlsm"},
-    };
-    for (const auto &[chosen, written] : cases) {
-        EXPECT_EQ(bonusWorkbookPath(QString::fromUtf8(chosen)), QString::fromUtf8(written))
-            << chosen;
-    }
-}
-
 // Every written cell of a workbook as openpyxl reads it: value and its Python
 // type, number format, font, fill, borders and alignment; and the sheets'
 // custom column widths.

@@ -30,7 +30,7 @@ struct SettingsWindowFixture : TestSession
     {
         const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
                              dir.filePath(QStringLiteral("demo.db"));
-        auto db = Database::open(conn);
+        auto db = Database::create(conn);
         createSchema(*db);
         loadDemoData(*db);
         session.setDatabase(std::move(db), conn);

@@ -305,6 +305,83 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportFailure,
                                            FailCase{"noFolder", "明细", "none", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+#ifdef Q_OS_UNIX
+struct LinkCase
+{
+    const char *name;
+    const char *link; // "": the workbook itself; "direct", "chain" (a link to a link), "dangling"
+    bool readOnly;    // the workbook has no write permission (as a read-only file)
+};
+
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ExportTarget : public ExportTest, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+// A read-only workbook is refused and left as it was, even for a user who could
+// replace it; an export into a symbolic link writes the workbook the link leads
+// to and leaves the link a link. No temporary file stays in either folder.
+TEST_P(ExportTarget, ReadOnlyIsRefusedAndALinkIsWrittenThrough)
+{
+    const LinkCase c = GetParam();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString real = dir.filePath(QStringLiteral("real/book.xlsx"));
+    const QByteArray kind = c.link;
+    if (kind != "dangling") {
+        make(real);
+    }
+    if (c.readOnly) {
+        ASSERT_TRUE(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther));
+    }
+    QString path = real;
+    if (kind == "direct" || kind == "dangling") {
+        path = dir.filePath(QStringLiteral("link.xlsx"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("real/book.xlsx"), path));
+    } else if (kind == "chain") {
+        ASSERT_TRUE(QFile::link(QStringLiteral("real/book.xlsx"), dir.filePath("first.xlsx")));
+        path = dir.filePath(QStringLiteral("link.xlsx"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("first.xlsx"), path));
+    }
+    const QByteArray before = digest(real);
+    simpleGrid();
+    if (c.readOnly) {
+        try {
+            exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+            ADD_FAILURE() << "the read-only workbook was written";
+        } catch (const WorkbookError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("文件是只读的，不能写入：") + path);
+        }
+        EXPECT_EQ(digest(real), before);
+    } else {
+        exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+        const QJsonObject book = dump(real);
+        EXPECT_EQ(value(sheet(book, QStringLiteral("明细")), QStringLiteral("B5")),
+                  QStringLiteral("收据"));
+        EXPECT_EQ(test::strings(book[QStringLiteral("sheets")]).contains(QStringLiteral("Summary")),
+                  kind != "dangling");
+    }
+    EXPECT_EQ(QFileInfo(path).isSymLink(), !kind.isEmpty());
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(files.filter(QStringLiteral(".tmp")), QStringList())
+        << files.join(u' ').toStdString();
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("book.xlsx")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportTarget,
+                         ::testing::Values(LinkCase{"readOnly", "", true},
+                                           LinkCase{"link", "direct", false},
+                                           LinkCase{"linkToALink", "chain", false},
+                                           LinkCase{"danglingLink", "dangling", false},
+                                           LinkCase{"linkToReadOnly", "direct", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+#endif
+
 // Heading cells equal across and down merge into one rectangle, also where a
 // run across meets an empty cell below it.
 TEST(HeadingMergeTest, MergesRunsAcrossThenDown)

@@ -5,7 +5,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -128,6 +131,59 @@ private slots:
         QVERIFY(rs.shell.opened.isEmpty());
         w->findChild<QAction *>("退出")->trigger();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // Every heading of the column choice is shown whole, whatever the list's
+    // alignment: its text and the header's margins fit the column it gets.
+    void headingsAreNotCut()
+    {
+        test::ReportSession rs;
+        QWidget caller;
+        FlexGrid *grid = new FlexGrid(&caller);
+        const QStringList headings = {"01 增值税普通发票", "02 增值税专用发票（电子）", "金额",
+                                      "编号"};
+        grid->setHeadings(headings);
+        // Lists leave most columns in the general alignment (as the receipt
+        // types of the requisition summary); some align theirs.
+        grid->setColAlignment(2, FlexGrid::RightCenter);
+        grid->setColAlignment(3, FlexGrid::CenterCenter);
+        caller.show();
+        QPointer<frmToExcel> w = showExportWindow(rs.context(), *grid, "清单", "清单", &caller);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QHeaderView *header = w->Grid1()->horizontalHeader();
+        for (int c = 0; c < headings.size(); ++c) {
+            QStyleOptionHeader opt;
+            opt.initFrom(header);
+            opt.rect = QRect(0, 0, header->sectionSize(c), header->height());
+            opt.section = c;
+            opt.text = headings[c];
+            const QRect label =
+                header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+            QVERIFY2(header->fontMetrics().horizontalAdvance(headings[c]) <= label.width(),
+                     qPrintable(headings[c]));
+        }
+        w->findChild<QAction *>("退出")->trigger();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // A name ending in .xls gets the package under .xlsx, the format written.
+    void oldSuffixIsWrittenAsXlsx()
+    {
+        test::ReportSession rs;
+        QWidget caller;
+        FlexGrid *grid = new FlexGrid(&caller);
+        grid->setHeadings({"编号", "名称"});
+        grid->setDataRows({{"001", "收据"}});
+        QPointer<frmToExcel> w = showExportWindow(rs.context(), *grid, "清单", "清单", &caller);
+        QTemporaryDir dir;
+        w->Text1(0)->setText(dir.filePath("清单.xls"));
+        w->findChild<QAction *>("输出")->trigger();
+        QCOMPARE(rs.prompter.texts(), QStringList{});
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(!QFile::exists(dir.filePath("清单.xls")));
+        QCOMPARE(rs.shell.opened, QStringList{dir.filePath("清单.xlsx")});
+        QCOMPARE(test::sheetTexts(dir.filePath("清单.xlsx"), "清单").at(4).value(1),
+                 QString("收据"));
     }
 
     // Shown modal, the window holds its caller until it is closed; a grid

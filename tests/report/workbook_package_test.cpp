@@ -4,6 +4,7 @@
 #include "WorkbookTestSupport.h"
 #include "platform/FlexGrid.h"
 #include "platform/Workbook.h"
+#include "platform/WorkbookPackage.h"
 #include "report/GridExport.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_UNIX
+#include <cstdio>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fin {
 namespace {
@@ -648,6 +658,137 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedWorkbook,
                                            RefusedCase{"zipWithoutWorkbook", "zip"},
                                            RefusedCase{"chartSheet", "chartsheet"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+#ifdef Q_OS_UNIX
+// From the workbook argv[1], two bombs of about 300 KB: argv[2], whose
+// xl/workbook.xml inflates to 300 MB, and argv[3], the same with both headers
+// of that part saying it holds 1,000 bytes.
+const char *BombScript = R"PY(
+import shutil, struct, sys, zipfile
+src, honest, lying = sys.argv[1:4]
+name = "xl/workbook.xml"
+with zipfile.ZipFile(src) as zin, zipfile.ZipFile(honest, "w", zipfile.ZIP_DEFLATED) as zout:
+    for info in zin.infolist():
+        data = zin.read(info)
+        if info.filename != name:
+            zout.writestr(info, data)
+            continue
+        big = zipfile.ZipInfo(name)
+        big.compress_type = zipfile.ZIP_DEFLATED
+        with zout.open(big, "w") as part:
+            part.write(data)
+            chunk = b" " * (1 << 20)
+            for _ in range(300):
+                part.write(chunk)
+raw = bytearray(open(honest, "rb").read())
+for sig, size_at, name_at, head in ((b"PK\x03\x04", 22, 26, 30), (b"PK\x01\x02", 24, 28, 46)):
+    i = raw.find(sig)
+    while i >= 0:
+        length = struct.unpack_from("<H", raw, i + name_at)[0]
+        if bytes(raw[i + head:i + head + length]) == name.encode():
+            struct.pack_into("<I", raw, i + size_at, 1000)
+        i = raw.find(sig, i + 4)
+open(lying, "wb").write(raw)
+)PY";
+
+// Runs work in a child process whose memory may grow by 160 MB at most: 0 when
+// work threw a WorkbookError, 1 when it returned, 2 when memory ran out.
+int inLittleMemory(const std::function<void()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long pages = 0;
+        if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) {
+                pages = 0;
+            }
+            std::fclose(f);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (160u << 20);
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+        int code = 1;
+        try {
+            work();
+        } catch (const WorkbookError &) {
+            code = 0;
+        } catch (const std::bad_alloc &) {
+            code = 2;
+        } catch (...) {
+            code = 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A small file whose part inflates far beyond what any workbook holds is
+// refused before it is inflated, whether its headers say the size or lie
+// about it: the export fails with a message, within little memory, and the
+// file stays as it was.
+TEST_F(PackageTest, APartInflatingBeyondItsLimitIsRefusedBeforeItIsInflated)
+{
+    make();
+    const QString honest = dir.filePath(QStringLiteral("炸弹.xlsx"));
+    const QString lying = dir.filePath(QStringLiteral("假头.xlsx"));
+    QString error;
+    test::runTool(
+        python, {QStringLiteral("-c"), QString::fromUtf8(BombScript), path, honest, lying}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_LT(QFileInfo(honest).size(), 1024 * 1024);
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {
+        {honest,
+         QStringLiteral("工作簿文件中的 xl/workbook.xml 解压后超过 256 MB，无法写入：") + honest},
+        {lying, QStringLiteral("工作簿文件已损坏：%1（xl/workbook.xml）").arg(lying)},
+    };
+    fill(2, 2);
+    for (const auto &c : cases) {
+        QFile f(c.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        f.close();
+        EXPECT_EQ(inLittleMemory(
+                      [&] { exportGridToWorkbook(grid, layout, c.path, QStringLiteral("明细")); }),
+                  0)
+            << c.path.toStdString();
+        try {
+            exportGridToWorkbook(grid, layout, c.path, QStringLiteral("明细"));
+            ADD_FAILURE() << "not refused: " << c.path.toStdString();
+        } catch (const WorkbookError &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+#endif
+
+// Parts that each stay within the limit for one part are refused once together
+// they inflate beyond the limit for all.
+TEST_F(PackageTest, PartsInflatingTogetherBeyondTheTotalAreRefused)
+{
+    make();
+    fill(2, 2);
+    Sheet sheet(QStringLiteral("明细"));
+    fillExportSheet(sheet, grid, layout);
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    EXPECT_NO_THROW(patchWorkbookPackage(path, out, sheet, {1 << 20, 4 << 20}));
+    try {
+        patchWorkbookPackage(path, out, sheet, {1 << 20, 4096});
+        ADD_FAILURE() << "not refused";
+    } catch (const WorkbookError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("工作簿文件解压后超过 ")) &&
+                    e.message().endsWith(QStringLiteral(" MB，无法写入：") + path))
+            << e.message().toStdString();
+    }
+}
 
 // A spreadsheet program opens the patched workbook and reads the list and the
 // formulas that refer to it (only where LibreOffice is installed).

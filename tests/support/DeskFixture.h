@@ -37,7 +37,7 @@ struct Desk : TestSession
     {
         const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
                              dir.filePath(QStringLiteral("demo.db"));
-        auto db = Database::open(conn);
+        auto db = Database::create(conn);
         createSchema(*db);
         loadDemoData(*db, kNow.date());
         session.setDatabase(std::move(db), conn);

@@ -27,6 +27,7 @@ ScratchDatabase::ScratchDatabase(Kind kind)
 {
     if (kind == Kind::SQLite) {
         m_connection = QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath("test.db");
+        Database::create(m_connection);
         return;
     }
     const QString base = qEnvironmentVariable("FINANCE_TEST_PG");

@@ -438,6 +438,7 @@ TEST_P(UploadLinkTest, APeerThatHangsClosesOrBabblesStopsTheUploadAndNothingIsMa
         std::function<QByteArray(const QByteArray &, const QList<QByteArray> &)> reply;
         QString message;
         int messages;
+        bool afterCheck; // the check was sent: the vouchers may have been saved
     };
     TestPeer *p = &peer;
     const Case cases[] = {
@@ -445,12 +446,29 @@ TEST_P(UploadLinkTest, APeerThatHangsClosesOrBabblesStopsTheUploadAndNothingIsMa
          [](const QByteArray &name, const QList<QByteArray> &f) {
              return name == "DATA" && f[0] == "2" ? QByteArray() : gbk("已接收");
          },
-         QStringLiteral("接口程序在 1 秒内没有应答第 2 条数据"), 2},
+         QStringLiteral("接口程序在 1 秒内没有应答第 2 条数据"), 2, false},
         {"hangs after the check",
          [](const QByteArray &name, const QList<QByteArray> &) {
              return name == "DATA" ? gbk("已接收") : QByteArray();
          },
-         QStringLiteral("接口程序在 1 秒内没有回传凭证保存结果"), 5},
+         QStringLiteral("接口程序在 1 秒内没有回传凭证保存结果"), 5, true},
+        {"closes after the check",
+         [p](const QByteArray &name, const QList<QByteArray> &) {
+             if (name == "CHKJD") {
+                 p->socket->disconnectFromHost();
+                 return QByteArray();
+             }
+             return gbk("已接收");
+         },
+         QStringLiteral("接口程序在回传凭证保存结果前断开了连接"), 5, true},
+        {"babbles after the check",
+         [](const QByteArray &name, const QList<QByteArray> &) {
+             return name == "DATA" ? gbk("已接收") : gbk("好的");
+         },
+         QStringLiteral("接口程序回传了无法识别的内容"), 5, true},
+        {"answers the check as a line",
+         [](const QByteArray &, const QList<QByteArray> &) { return gbk("已接收"); },
+         QStringLiteral("接口程序的应答与所发送的数据不符"), 5, true},
         {"closes early",
          [p](const QByteArray &name, const QList<QByteArray> &f) {
              if (name == "DATA" && f[0] == "3") {
@@ -459,15 +477,15 @@ TEST_P(UploadLinkTest, APeerThatHangsClosesOrBabblesStopsTheUploadAndNothingIsMa
              }
              return gbk("已接收");
          },
-         QStringLiteral("接口程序在上传结束前断开了连接"), 3},
+         QStringLiteral("接口程序在上传结束前断开了连接"), 3, false},
         {"babbles", [](const QByteArray &, const QList<QByteArray> &) { return gbk("好的"); },
-         QStringLiteral("接口程序回传了无法识别的内容"), 1},
+         QStringLiteral("接口程序回传了无法识别的内容"), 1, false},
         {"two answers at once",
          [](const QByteArray &, const QList<QByteArray> &) { return gbk("已接收已接收"); },
-         QStringLiteral("接口程序回传了无法识别的内容"), 1},
+         QStringLiteral("接口程序回传了无法识别的内容"), 1, false},
         {"saved for a line",
          [](const QByteArray &, const QList<QByteArray> &) { return gbk("已保存"); },
-         QStringLiteral("接口程序的应答与所发送的数据不符"), 1},
+         QStringLiteral("接口程序的应答与所发送的数据不符"), 1, false},
     };
     makeLines();
     ASSERT_TRUE(peer.listen());
@@ -483,6 +501,12 @@ TEST_P(UploadLinkTest, APeerThatHangsClosesOrBabblesStopsTheUploadAndNothingIsMa
             << c.what << " " << prompter.lastText().toStdString();
         EXPECT_TRUE(prompter.lastText().contains(QStringLiteral("没有凭证被标记为已上传")))
             << c.what;
+        // Whatever ends the wait for the result, the user is told to look
+        // before uploading again; before the check nothing can have been saved.
+        EXPECT_EQ(prompter.lastText().endsWith(QStringLiteral(
+                      "请先在第三方财务软件中核对这些凭证是否已保存，再决定是否重新上传。")),
+                  c.afterCheck)
+            << c.what << " " << prompter.lastText().toStdString();
         EXPECT_EQ(link->resultText(), prompter.lastText()) << c.what;
         EXPECT_EQ(peer.messages.size(), c.messages) << c.what;
         EXPECT_TRUE(nothingMarked()) << c.what;

@@ -131,6 +131,42 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
+    // Whatever the window's size, the paging strip with its page count and
+    // buttons lies in view, clear of the horizontal scroll bar.
+    void pagingStripStaysInViewAboveTheScrollBar()
+    {
+        Fixture f;
+        frm收款凭证打印 w(f.session, demoEntry(f));
+        w.show();
+        QTRY_VERIFY(w.activated());
+        w.setWindowState(Qt::WindowNoState);
+        auto *hBar = Fixture::control<QScrollBar>(w, QStringLiteral("HScroll1"));
+        auto *vBar = Fixture::control<QScrollBar>(w, QStringLiteral("VScroll1"));
+        QWidget *viewport = w.pagingStrip()->parentWidget();
+        for (const QSize size : {QSize(1024, 768), QSize(1000, 700), QSize(800, 560),
+                                 QSize(1400, 1000), QSize(640, 480)}) {
+            w.resize(size);
+            QTRY_COMPARE(w.size(), size);
+            QCoreApplication::processEvents();
+            const QString at = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+            const QRect strip = w.pagingStrip()->geometry();
+            QVERIFY2(w.pagingStrip()->isVisible(), qPrintable(at));
+            QVERIFY2(!strip.intersects(hBar->geometry()), qPrintable(at));
+            QVERIFY2(!strip.intersects(vBar->geometry()), qPrintable(at));
+            QVERIFY2(viewport->rect().contains(strip), qPrintable(at));
+            // The page count and the four buttons lie within the strip.
+            const QList<QWidget *> parts = {w.pageLabel(), w.pageButton(0), w.pageButton(1),
+                                            w.pageButton(2), w.pageButton(3)};
+            for (QWidget *part : parts) {
+                const QRect r(part->mapTo(viewport, QPoint(0, 0)), part->size());
+                QVERIFY2(strip.contains(r), qPrintable(at + QLatin1Char(' ') + part->objectName()));
+            }
+            if (size == QSize(1024, 768)) {
+                Fixture::shot(w, QStringLiteral("collection_voucher_1024x768"));
+            }
+        }
+    }
+
     void malformedLayoutIsRefused()
     {
         Fixture f;

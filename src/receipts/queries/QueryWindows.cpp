@@ -43,44 +43,6 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
     return named(new QPushButton(caption, parent), name);
 }
 
-// Maximises the window inside the main window each time its sub-window
-// becomes the active one (and at once when it already is).
-class MaximiseOnActivation final : public QObject
-{
-public:
-    explicit MaximiseOnActivation(QWidget *window)
-        : QObject(window)
-        , m_window(window)
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Show && !m_hooked) {
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(m_window->parentWidget())) {
-                m_hooked = true;
-                connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                        [sub](Qt::WindowStates before, Qt::WindowStates now) {
-                            if (now.testFlag(Qt::WindowActive) &&
-                                !before.testFlag(Qt::WindowActive)) {
-                                sub->showMaximized();
-                            }
-                        });
-                if (sub->isActiveWindow() || sub->windowState().testFlag(Qt::WindowActive)) {
-                    sub->showMaximized();
-                }
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    bool m_hooked = false;
-};
-
 // The busy pointer over the whole program for the life of a scope.
 class BusyPointer
 {
@@ -152,18 +114,12 @@ template<typename W> QWidget *statisticsButtons(QWidget *parent, W *window)
 }
 
 QStatusBar *statusBarWithPanels(QWidget *window, QLabel *(&panels)[7], const QString &deptName,
-                                const QString &postName, const QString &message,
-                                const QDateTime &now)
+                                const QString &postName, const QString &message, const Clock &clock)
 {
     auto *bar = named(new QStatusBar(window), QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
-    const QString texts[7] = {QStringLiteral("部门"),
-                              deptName,
-                              QStringLiteral("岗位"),
-                              postName,
-                              message,
-                              now.date().toString(QStringLiteral("yyyy-MM-dd")),
-                              now.time().toString(QStringLiteral("HH:mm"))};
+    const QString texts[7] = {
+        QStringLiteral("部门"), deptName, QStringLiteral("岗位"), postName, message, {}, {}};
     for (int i = 0; i < 7; ++i) {
         panels[i] = new QLabel(texts[i], bar);
         panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
@@ -173,6 +129,8 @@ QStatusBar *statusBarWithPanels(QWidget *window, QLabel *(&panels)[7], const QSt
             bar->addWidget(panels[i]);
         }
     }
+    keepOnClock(panels[5], clock, QStringLiteral("yyyy-MM-dd"));
+    keepOnClock(panels[6], clock, QStringLiteral("HH:mm"));
     return bar;
 }
 
@@ -371,8 +329,8 @@ frm票据库存情况统计::frm票据库存情况统计(Session &session, QWidg
     layout->addLayout(panelRow);
     QLabel *panels[7] = {};
     layout->addWidget(statusBarWithPanels(this, panels, {}, {}, QStringLiteral("票据库存情况统计"),
-                                          m_session.clock().now()));
-    new MaximiseOnActivation(this);
+                                          m_session.clock()));
+    onBecomingActiveChild(this, [this] { maximiseSubWindow(this); });
     Form_Load();
 }
 
@@ -482,7 +440,7 @@ frm部门票据领用汇总::frm部门票据领用汇总(Session &session, QWidg
     const LoginContext &login = m_session.login();
     StatusBar1 =
         statusBarWithPanels(this, Panel, login.DeptName + QLatin1Char(' '),
-                            login.PostName + QLatin1Char(' '), QString(), m_session.clock().now());
+                            login.PostName + QLatin1Char(' '), QString(), m_session.clock());
     outer->addWidget(StatusBar1);
 
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
@@ -492,7 +450,7 @@ frm部门票据领用汇总::frm部门票据领用汇总(Session &session, QWidg
             nodeCheck(node);
         }
     });
-    new MaximiseOnActivation(this);
+    onBecomingActiveChild(this, [this] { maximiseSubWindow(this); });
     Form_Load();
 }
 

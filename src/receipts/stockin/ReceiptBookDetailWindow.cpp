@@ -253,13 +253,14 @@ void frm票据详细::buildControls()
 
     StatusBar1 = place<QStatusBar>(this, QStringLiteral("StatusBar1"), {0, 596, 980, 28});
     StatusBar1->setSizeGripEnabled(false);
-    const QDateTime now = m_session.clock().now();
     for (const QString &text : {QStringLiteral("部门"), QStringLiteral("岗位"),
-                                now.date().toString(QStringLiteral("yyyy-MM-dd")),
-                                now.time().toString(QStringLiteral("HH:mm"))}) {
+                                QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm")}) {
         auto *panel = new QLabel(text, StatusBar1);
         panel->setMinimumWidth(120);
         StatusBar1->addWidget(panel);
+        if (text.startsWith(QLatin1Char('y')) || text.startsWith(QLatin1Char('H'))) {
+            keepOnClock(panel, m_session.clock(), text); // the date and the time
+        }
     }
 
     connect(Command1, &QPushButton::clicked, this, &frm票据详细::Command1_Click);

@@ -116,6 +116,8 @@ frm票据入库::frm票据入库(Session &session, QWidget *parent)
     setWindowTitle(QStringLiteral("票据入库"));
     resize(1100, 640);
     buildControls();
+    // The window fills the main window whenever it becomes the active child.
+    onBecomingActiveChild(this, [this] { Form_Activate(); });
     Form_Load();
 }
 
@@ -350,17 +352,6 @@ void frm票据入库::Form_Load()
     fin::guarded(m_session.prompter(), [&] { 获取管理人ID(); });
 }
 
-void frm票据入库::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The window fills the main window whenever it becomes the active one.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_activateHooked) {
-        m_activateHooked = true;
-        sub->installEventFilter(this);
-    }
-    Form_Activate();
-}
-
 void frm票据入库::Form_Activate()
 {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isMaximized()) {
@@ -370,10 +361,6 @@ void frm票据入库::Form_Activate()
 
 bool frm票据入库::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::WindowActivate) {
-        Form_Activate();
-        return false;
-    }
     if (event->type() == QEvent::KeyPress && (watched == Text3 || watched == Text4)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Shortcuts (copy, paste, select all) are not typed characters.

@@ -69,7 +69,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
@@ -93,7 +92,6 @@ private:
     StockIn m_logic;
     qint64 m_groupId = 0;
     std::vector<StockInType> m_types; // TypeCodeByNode, CopiesByNode, FaceValueByNode
-    bool m_activateHooked = false;
 
     QComboBox *Combo4 = nullptr;
     QTreeWidget *TreeView1 = nullptr;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -125,7 +126,7 @@ void frm票据税务注销处理::Form_Load()
 bool frm票据税务注销处理::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == MSFlexGrid1 && event->type() == QEvent::Resize) {
-        StretchGridColumns(*MSFlexGrid1, 2, MSFlexGrid1->cols() - 2);
+        shareFreeWidth();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -155,11 +156,49 @@ void frm票据税务注销处理::RefreshTaxDeregistrationList()
                         QString::number(c.bookId)});
     }
     MSFlexGrid1->setDataRows(std::move(rows));
+    fitColumns();
     m_anchorRow = MSFlexGrid1->row();
     Text1->clear();
     const PrefixedNumber n = m_deregistration.proposeNumber();
     m_serial = n.serial;
     Text8->setText(n.text());
+}
+
+void frm票据税务注销处理::fitColumns()
+{
+    const QFontMetrics metrics(MSFlexGrid1->font());
+    const int frame = MSFlexGrid1->cellTextPadding();
+    m_fitted.clear();
+    for (int c = 2; c <= MSFlexGrid1->cols() - 2; ++c) {
+        int width = 0;
+        for (int r = 0; r < MSFlexGrid1->rows(); ++r) {
+            const int text = metrics.horizontalAdvance(MSFlexGrid1->textMatrix(r, c));
+            width = std::max(width, (text + frame) * FlexGrid::TwipsPerPixel + 90);
+        }
+        m_fitted.push_back(width);
+    }
+    shareFreeWidth();
+}
+
+// Columns 2 to Cols - 2 share the grid's free width, each on top of the width
+// its texts need, so that none ends in an ellipsis; a grid narrower than the
+// texts scrolls sideways.
+void frm票据税务注销处理::shareFreeWidth()
+{
+    const int first = 2;
+    const int last = MSFlexGrid1->cols() - 2;
+    if (m_fitted.size() != static_cast<std::size_t>(last - first + 1)) {
+        return;
+    }
+    int used = 0;
+    for (int c = 0; c < MSFlexGrid1->cols(); ++c) {
+        used += c >= first && c <= last ? m_fitted[c - first] : MSFlexGrid1->colWidth(c);
+    }
+    const int width = MSFlexGrid1->width() * FlexGrid::TwipsPerPixel;
+    const int extra = std::max(0, (width - used) / (last - first + 1) - 40);
+    for (int c = first; c <= last; ++c) {
+        MSFlexGrid1->setColWidth(c, m_fitted[c - first] + extra);
+    }
 }
 
 void frm票据税务注销处理::countTicks()

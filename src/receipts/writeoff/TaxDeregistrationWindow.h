@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "TaxDeregistration.h"
 #include "app/Session.h"
 
@@ -50,6 +52,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitColumns();
+    void shareFreeWidth();
     void buildControls();
     void countTicks();
     bool guarded(const std::function<void()> &work);
@@ -58,6 +62,8 @@ private:
     TaxDeregistration m_deregistration;
     qint64 m_serial = 0; // the Tag of Text8
     int m_anchorRow = -1;
+    // Widths (twips) that show the texts of columns 2 to Cols - 2 whole.
+    std::vector<int> m_fitted;
 
     QComboBox *Combo1 = nullptr;
     FlexGrid *MSFlexGrid1 = nullptr;

@@ -1,6 +1,7 @@
 #include "WriteOffUi.h"
 
 #include "WriteOffRecords.h"
+#include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/Prompter.h"
 #include "platform/TextRules.h"
@@ -10,9 +11,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
@@ -21,56 +20,6 @@
 namespace fin::writeoffui {
 
 namespace {
-
-// Watches a window until it has its MDI sub-window, then follows the area's
-// activations.
-class ActivationWatch final : public QObject
-{
-public:
-    ActivationWatch(QWidget *window, std::function<void()> work)
-        : QObject(window)
-        , m_window(window)
-        , m_work(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Show && !m_connected) {
-            m_connected = true;
-            auto *sub = qobject_cast<QMdiSubWindow *>(m_window->parentWidget());
-            QMdiArea *area = sub ? sub->mdiArea() : nullptr;
-            if (!area) {
-                m_work();
-                return false;
-            }
-            connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow *now) {
-                // A null activation is the main window losing the focus (a
-                // message box): the child stays the one last active.
-                if (!now || now == m_last) {
-                    return;
-                }
-                m_last = now;
-                if (now == sub) {
-                    m_work();
-                }
-            });
-            if (area->activeSubWindow() == sub) {
-                m_last = sub;
-                m_work();
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    std::function<void()> m_work;
-    QPointer<QMdiSubWindow> m_last;
-    bool m_connected = false;
-};
 
 class MaximiseOnShow final : public QObject
 {
@@ -247,7 +196,7 @@ bool readDateRange(Prompter &prompter, QLineEdit *fromBox, QLineEdit *toBox, QDa
 
 void onActivation(QWidget *window, std::function<void()> work)
 {
-    new ActivationWatch(window, std::move(work));
+    onBecomingActiveChild(window, std::move(work));
 }
 
 void maximiseInMdi(QWidget *window)

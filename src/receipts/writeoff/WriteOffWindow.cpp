@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -255,13 +254,7 @@ void frm票据核销::Form_Load()
     auto *clock = new QLabel(StatusBar1);
     clock->setObjectName(QStringLiteral("StatusBar1(7)"));
     StatusBar1->addPermanentWidget(clock);
-    auto showTime = [this, clock] {
-        clock->setText(m_session.clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-    };
-    showTime();
-    auto *timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, showTime);
-    timer->start(30000);
+    keepOnClock(clock, m_session.clock(), QStringLiteral("yyyy-MM-dd HH:mm"));
 
     DTPicker1->setDate(m_session.clock().today());
     Combo2->setCurrentText(QStringLiteral("已用完"));

@@ -1,6 +1,5 @@
 #include "AuditWindow.h"
 
-#include "GridColumns.h"
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
@@ -147,6 +146,10 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
     }
     lines->setColumnStretch(1, 3);
     lines->setColumnStretch(3, 2);
+    // Close rows, so that a 768-pixel screen leaves the receipts below room.
+    header->setVerticalSpacing(2);
+    lines->setVerticalSpacing(2);
+    panelLayout->setSpacing(4);
     panelLayout->addLayout(lines);
 
     auto *foot = new QHBoxLayout;
@@ -178,7 +181,7 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
     }
     panelLayout->addLayout(pages);
     upper->addWidget(panel, 2);
-    outer->addLayout(upper, 3);
+    outer->addLayout(upper, 0); // its natural height; the receipts below take the rest
 
     // Receipts collected on the voucher, the billing details, the button column.
     auto *lower = new QHBoxLayout;
@@ -215,6 +218,7 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
         Label8[i] = named(new QLabel(details), indexed("Label8", i));
         labels->addWidget(Label8[i], i / 2, (i % 2) * 2 + 1);
     }
+    labels->setVerticalSpacing(0);
     detailsLayout->addLayout(labels);
     MSFlexGrid3 = named(new FlexGrid(details), QStringLiteral("MSFlexGrid3"));
     MSFlexGrid3->setCols(9);
@@ -256,16 +260,15 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
     }
     buttons->addStretch();
     lower->addLayout(buttons);
-    outer->addLayout(lower, 2);
+    outer->addLayout(lower, 1);
 
     auto *status = named(new QStatusBar(this), QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     const LoginContext &login = m_session.login();
-    status->addWidget(new QLabel(QStringLiteral("操作员 ") + login.UserName, status));
-    status->addWidget(new QLabel(QStringLiteral("部门 ") + login.DeptName, status));
-    status->addWidget(new QLabel(QStringLiteral("岗位 ") + login.PostName, status));
-    status->addPermanentWidget(
-        new QLabel(m_session.clock().now().toString(QStringLiteral("yyyy-MM-dd hh:mm")), status));
+    fillStatusBar(*status,
+                  {QStringLiteral("操作员"), login.UserName, QStringLiteral("部门"), login.DeptName,
+                   QStringLiteral("岗位"), login.PostName},
+                  m_session.clock(), 6);
     outer->addWidget(status);
 
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });

@@ -1,6 +1,5 @@
 #include "SealingWindow.h"
 
-#include "GridColumns.h"
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
@@ -97,10 +96,10 @@ frm解封帐处理::frm解封帐处理(Session &session, QWidget *parent)
     auto *status = named(new QStatusBar(this), QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     const LoginContext &login = m_session.login();
-    status->addWidget(new QLabel(QStringLiteral("部门 ") + login.DeptName, status));
-    status->addWidget(new QLabel(QStringLiteral("岗位 ") + login.PostName, status));
-    status->addPermanentWidget(
-        new QLabel(m_session.clock().today().toString(QStringLiteral("yyyy-MM-dd")), status));
+    fillStatusBar(*status,
+                  {QStringLiteral("部门"), QLatin1Char(' ') + login.DeptName,
+                   QStringLiteral("岗位"), QLatin1Char(' ') + login.PostName, QString()},
+                  m_session.clock(), 5);
     outer->addWidget(status);
 
     connect(TreeView1, &QTreeWidget::itemChanged, this,

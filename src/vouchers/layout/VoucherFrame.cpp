@@ -3,6 +3,7 @@
 #include "VoucherPrinting.h"
 
 #include "app/Session.h"
+#include "app/WindowUtils.h"
 #include "platform/Database.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace fin {
 
@@ -190,6 +193,10 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
         auto *l = new QLabel(panels[i], m_status);
         l->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         m_status->addWidget(l, i == 6 ? 1 : 0);
+        if (i >= 7) {
+            keepOnClock(l, session.clock(),
+                        i == 7 ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("HH:mm"));
+        }
     }
     outer->addWidget(m_status);
     resize(1000, 700);
@@ -262,8 +269,15 @@ void VoucherFrame::applyPlacement(const Placement &p)
 
 void VoucherFrame::placeStrip()
 {
-    m_strip->setGeometry(m_paper->x(), m_paper->y() + m_paper->height(), m_paper->width(),
-                         m_strip->height());
+    // Directly under the paper, as wide as it, as far as the viewport shows it:
+    // a paper reaching down to the horizontal scroll bar (or beyond) has the
+    // strip resting on that bar, and a paper wider than the viewport has it
+    // across the part in view, so that the page count and buttons stay visible.
+    const int left = std::max(m_paper->x(), 0);
+    const int right = std::min(m_paper->x() + m_paper->width(), m_vScroll->x());
+    const int top =
+        std::max(0, std::min(m_paper->y() + m_paper->height(), m_hScroll->y() - m_strip->height()));
+    m_strip->setGeometry(left, top, std::max(right - left, 0), m_strip->height());
     m_box->move((m_strip->width() - m_box->width()) / 2, (m_strip->height() - m_box->height()) / 2);
     m_strip->raise();
     m_vScroll->raise();

@@ -20,7 +20,7 @@ struct QueryWindowFixture : TestSession
     {
         const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
                              dir.filePath(QStringLiteral("queries.db"));
-        auto db = Database::open(conn);
+        auto db = Database::create(conn);
         createSchema(*db);
         loadQueryFixture(*db);
         session.setDatabase(std::move(db), conn);

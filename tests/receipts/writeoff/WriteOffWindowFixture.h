@@ -22,7 +22,7 @@ struct WriteOffWindowFixture : TestSession
     {
         const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
                              dir.filePath(QStringLiteral("demo.db"));
-        auto db = Database::open(conn);
+        auto db = Database::create(conn);
         createSchema(*db);
         loadDemoData(*db, Day);
         session.setDatabase(std::move(db), conn);

@@ -42,8 +42,13 @@ private slots:
         QCOMPARE(number->text(), QStringLiteral("00002"));
         QCOMPARE(date->date(), Fixture::Day);
         // The free width is shared among the columns between the fixed ones and
-        // the hidden key.
-        QCOMPARE(grid->colWidth(2), grid->colWidth(13));
+        // the hidden key (on top of what their texts need): they fill the grid.
+        int sum = 0;
+        for (int c = 0; c < grid->cols(); ++c) {
+            sum += grid->colWidth(c);
+        }
+        const int free = grid->width() * FlexGrid::TwipsPerPixel - sum;
+        QVERIFY2(free >= 0 && free <= 12 * (40 + 1), qPrintable(QString::number(free)));
         Fixture::shot(*w, QStringLiteral("deregistration"));
 
         // A type narrows the list.

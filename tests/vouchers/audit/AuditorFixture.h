@@ -18,7 +18,7 @@ struct AuditorFixture : TestSession
     {
         const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
                              dir.filePath(QStringLiteral("demo.db"));
-        auto db = Database::open(conn);
+        auto db = Database::create(conn);
         createSchema(*db);
         loadDemoData(*db, QDate(2026, 6, 30));
         session.setDatabase(std::move(db), conn);

@@ -1,0 +1,218 @@
+#include "platform/Database.h"
+#include "platform/DialogFileGuard.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+using namespace fin;
+
+namespace {
+
+// The inode of a file as /proc/locks names it.
+QByteArray inodeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
+    }
+    return QByteArray::number(static_cast<qulonglong>(st.st_ino));
+}
+
+// True when this process holds a POSIX lock on the file.
+bool holdsLock(const QString &path)
+{
+    const QByteArray inode = inodeOf(path);
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (inode.isEmpty() || !locks.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray pid = QByteArray::number(::getpid());
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  READ 4711 08:01:123456 128 128"
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 6 && f[1] == "POSIX" && f[4] == pid && f[5].endsWith(':' + inode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A second desk: another process opens the file, adds a row and closes it.
+void postFromAnotherProcess(const QString &file, int n)
+{
+    QProcess other;
+    other.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sqlite3, sys\n"
+                                "c = sqlite3.connect(sys.argv[1], timeout=10)\n"
+                                "c.execute('INSERT INTO t (n) VALUES (?)', (int(sys.argv[2]),))\n"
+                                "c.commit()\n"
+                                "c.close()\n"),
+                 file, QString::number(n)});
+    QVERIFY(other.waitForFinished(30000));
+    QCOMPARE(other.exitCode(), 0);
+}
+
+void post(Database &db, int n)
+{
+    Transaction tx(db);
+    db.execute(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {n});
+    tx.commit();
+}
+
+// Waits until the model has named the type of every file of the folder, the
+// step that read the files.
+bool detailsFetched(QFileSystemModel &model, const QString &folder, const QStringList &files)
+{
+    return QTest::qWaitFor([&] {
+        for (const QString &name : files) {
+            const QModelIndex index = model.index(folder + QLatin1Char('/') + name);
+            if (!index.isValid() || model.type(index).isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+// Shows a dialog that lists the folder and returns the model it lists it with.
+using Lister = std::function<QFileSystemModel *(QWidget *&shown, const QString &folder)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Lister)
+
+class DialogFileGuardTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { keepDialogsOutOfFiles(*qobject_cast<QApplication *>(qApp)); }
+
+    void aSharedFileKeepsEveryDesksPostingsAfterADialogListedItsFolder_data()
+    {
+        QTest::addColumn<Lister>("lister");
+        QTest::newRow("file dialog") << Lister([](QWidget *&shown, const QString &folder) {
+            auto *dialog = new QFileDialog(nullptr, QString(), folder);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->show();
+            shown = dialog;
+            return dialog->findChild<QFileSystemModel *>();
+        });
+        // The output-file box of the print dialog completes a typed path from
+        // the folder it names.
+        QTest::newRow("print dialog") << Lister([](QWidget *&shown, const QString &folder) {
+            static QPrinter printer;
+            auto *dialog = new QPrintDialog(&printer);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->show();
+            shown = dialog;
+            QFileSystemModel *model = dialog->findChild<QFileSystemModel *>();
+            if (model) {
+                model->fetchMore(model->index(folder));
+            }
+            return model;
+        });
+    }
+
+    void aSharedFileKeepsEveryDesksPostingsAfterADialogListedItsFolder()
+    {
+        QFETCH(Lister, lister);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("x.db"));
+        const QString connection = QStringLiteral("Provider=SQLite;Data Source=") + file;
+        auto desk = Database::create(connection);
+        desk->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+        post(*desk, 1);
+        QVERIFY(QFile::exists(file + QStringLiteral("-wal")));
+        QVERIFY(holdsLock(file));
+        QVERIFY(holdsLock(file + QStringLiteral("-shm")));
+
+        QWidget *shown = nullptr;
+        QFileSystemModel *model = lister(shown, dir.path());
+        QVERIFY(model);
+        QVERIFY(detailsFetched(
+            *model, dir.path(),
+            {QStringLiteral("x.db"), QStringLiteral("x.db-wal"), QStringLiteral("x.db-shm")}));
+        shown->close();
+        const bool heldDatabase = holdsLock(file);
+        const bool heldIndex = holdsLock(file + QStringLiteral("-shm"));
+
+        // The other desk closes the file after its posting, and again after a
+        // later one, with this desk's posting in between.
+        postFromAnotherProcess(file, 2);
+        post(*desk, 3);
+        postFromAnotherProcess(file, 4);
+        desk.reset();
+        auto reader = Database::open(connection);
+        QStringList rows;
+        QSqlQuery q = reader->query(QStringLiteral("SELECT n FROM t ORDER BY n"));
+        while (q.next()) {
+            rows << q.value(0).toString();
+        }
+        QCOMPARE(rows.join(QLatin1Char(',')), QStringLiteral("1,2,3,4"));
+        QVERIFY(heldDatabase);
+        QVERIFY(heldIndex);
+    }
+
+    // The print dialog's own button for a file name opens a file dialog of
+    // Qt's: it, too, names types without reading the files.
+    void theFileDialogBehindThePrintDialogsButtonReadsNoFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("x.db"));
+        auto desk = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        desk->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+        post(*desk, 1);
+
+        QPrinter printer;
+        printer.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+        QPrintDialog dialog(&printer);
+        dialog.show();
+        auto *browse = dialog.findChild<QToolButton *>(QStringLiteral("fileBrowser"));
+        QVERIFY(browse);
+        bool listed = false;
+        int tries = 0;
+        std::function<void()> listThenClose = [&] {
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!chooser) {
+                if (++tries < 500) {
+                    QTimer::singleShot(10, &dialog, listThenClose);
+                }
+                return;
+            }
+            chooser->setDirectory(dir.path());
+            if (auto *model = chooser->findChild<QFileSystemModel *>()) {
+                listed = detailsFetched(*model, dir.path(),
+                                        {QStringLiteral("x.db"), QStringLiteral("x.db-wal")});
+            }
+            chooser->reject();
+        };
+        QTimer::singleShot(0, &dialog, listThenClose);
+        browse->setEnabled(true);
+        browse->click();
+        dialog.reject();
+        QVERIFY(listed);
+        QVERIFY(holdsLock(file));
+        QVERIFY(holdsLock(file + QStringLiteral("-shm")));
+    }
+};
+
+QTEST_MAIN(DialogFileGuardTest)
+#include "dialog_file_guard_qtest.moc"

@@ -1,0 +1,167 @@
+#include "platform/Database.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace fin {
+namespace {
+
+const QString kBusy = QStringLiteral(
+    "另一位用户正在保存数据，数据库暂时无法写入。本次操作没有保存任何内容，请稍后再试。");
+
+QString sqlite(const QString &file)
+{
+    return QStringLiteral("Provider=SQLite;Data Source=") + file;
+}
+
+// A log-in names a file that is not there (a typing slip, a share not
+// mounted): it is refused by name, and nothing is left behind.
+TEST(SqliteFile, AMissingFileIsRefusedAndNothingIsMade)
+{
+    QTemporaryDir dir;
+    const QStringList files = {
+        dir.filePath(QStringLiteral("finance.db")),
+        dir.filePath(QStringLiteral("账套/finance.db")),
+    };
+    for (const QString &file : files) {
+        try {
+            Database::open(sqlite(file));
+            ADD_FAILURE() << "opened " << file.toStdString();
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("数据库文件 %1 不存在").arg(QDir::toNativeSeparators(file)));
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Only the steps that set up a database make its file, under exactly the name
+// given, whatever characters it holds; a log-in then finds it.
+TEST(SqliteFile, CreateMakesTheFileNamedAndOpenFindsIt)
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("账套 #1 ?a=b %20 100%.db");
+    {
+        auto db = Database::create(sqlite(dir.filePath(name)));
+        db->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+        db->execute(QStringLiteral("INSERT INTO t (n) VALUES (7)"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+    auto db = Database::open(sqlite(dir.filePath(name)));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT n FROM t")).toInt(), 7);
+}
+
+// Two desks on one SQLite file: a posting waits while the other desk saves,
+// with the wait shown, and gives up after a while with a plain message.
+class LockWait : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_connection = sqlite(m_dir.filePath(QStringLiteral("shared.db")));
+        Database::create(m_connection)->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+        Database::setLockWaitIndicator([this] {
+            ++shown;
+            return std::shared_ptr<void>(new int(0), [this](void *p) {
+                delete static_cast<int *>(p);
+                ++ended;
+            });
+        });
+    }
+    void TearDown() override { Database::setLockWaitIndicator({}); }
+
+    std::unique_ptr<Database> desk(int lockWaitMs) const
+    {
+        ConnectionSpec spec = ConnectionSpec::parse(m_connection);
+        spec.lockWaitMs = lockWaitMs;
+        return Database::open(spec);
+    }
+
+    static void post(Database &db, int n)
+    {
+        runPosting(db, [&] { db.execute(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {n}); });
+    }
+
+    static QString rows(Database &db)
+    {
+        QStringList out;
+        QSqlQuery q = db.query(QStringLiteral("SELECT n FROM t ORDER BY n"));
+        while (q.next()) {
+            out << q.value(0).toString();
+        }
+        return out.join(QLatin1Char(','));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_connection;
+    int shown = 0;
+    int ended = 0;
+};
+
+TEST_F(LockWait, APostingGivesUpWithAPlainMessageWritingNothingAndTheDeskGoesOn)
+{
+    auto other = desk(10000);
+    other->beginTransaction();
+    other->execute(QStringLiteral("INSERT INTO t (n) VALUES (1)"));
+
+    auto mine = desk(300);
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        post(*mine, 2);
+        ADD_FAILURE() << "posted while another desk held the lock";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), kBusy);
+    }
+    EXPECT_GE(waited.elapsed(), 250);
+    EXPECT_EQ(mine->transactionDepth(), 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ended, 1);
+    // Reading goes on while the other desk saves.
+    EXPECT_EQ(rows(*mine), QString());
+
+    other->commit();
+    post(*mine, 3);
+    EXPECT_EQ(rows(*mine), QStringLiteral("1,3"));
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(LockWait, APostingWaitsForTheOtherDeskShowingTheWait)
+{
+    auto mine = desk(10000);
+    post(*mine, 1);
+    EXPECT_EQ(shown, 0) << "no other desk: nothing to wait for";
+
+    std::promise<void> holding;
+    std::thread other([&] {
+        bool held = false;
+        try {
+            auto db = desk(10000);
+            db->beginTransaction();
+            db->execute(QStringLiteral("INSERT INTO t (n) VALUES (2)"));
+            held = true;
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            db->commit();
+        } catch (const DbError &e) {
+            ADD_FAILURE() << e.text().toStdString();
+            if (!held) {
+                holding.set_value();
+            }
+        }
+    });
+    holding.get_future().wait();
+    post(*mine, 3);
+    other.join();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(rows(*mine), QStringLiteral("1,2,3"));
+}
+
+} // namespace
+} // namespace fin

@@ -1,0 +1,70 @@
+#include "AuditorFixture.h"
+#include "app/MDIForm1.h"
+#include "app/WindowRegistry.h"
+#include "platform/FlexGrid.h"
+#include "vouchers/audit/AuditWindow.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace fin;
+
+namespace {
+
+// How many data rows of the grid are in view whole.
+int rowsInView(FlexGrid &grid)
+{
+    const int height = grid.viewport()->height();
+    int rows = 0;
+    for (int r = 0; r < grid.model()->rowCount(); ++r) {
+        const QRect cell = grid.visualRect(grid.model()->index(r, 0));
+        if (cell.isValid() && cell.bottom() < height) {
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+class AuditFitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // On a 1024 x 768 screen the audit window shows at least eight receipts of
+    // a voucher and four billing lines of a receipt.
+    void receiptsAndBillingLinesHaveRoomOnA1024PixelDesk()
+    {
+        test::AuditorFixture f;
+        WindowRegistry registry;
+        registry.add(
+            QStringLiteral("收入凭证审核"),
+            {[](Session &s, QWidget *parent) { return new frm收入凭证审核(s, parent); }, false});
+        MDIForm1 main(f.session, registry);
+        main.resize(1024, 738); // the screen less the window's title
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QWidget *w = main.openEntry(QStringLiteral("收入凭证审核"));
+        QVERIFY(w);
+        QTRY_VERIFY(qobject_cast<QMdiSubWindow *>(w->parentWidget())->isMaximized());
+        QCoreApplication::processEvents();
+        auto *receipts = w->findChild<FlexGrid *>(QStringLiteral("MSFlexGrid1"));
+        auto *billing = w->findChild<FlexGrid *>(QStringLiteral("MSFlexGrid3"));
+        // Rows enough to fill both grids, as a voucher with many receipts would.
+        receipts->setRows(20);
+        billing->setRows(20);
+        QCoreApplication::processEvents();
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
+            main.grab().save(qEnvironmentVariable("FINANCE_SHOTS") +
+                             QStringLiteral("/audit_1024x768.png"));
+        }
+        QVERIFY2(rowsInView(*receipts) >= 8, qPrintable(QString::number(rowsInView(*receipts))));
+        QVERIFY2(rowsInView(*billing) >= 4, qPrintable(QString::number(rowsInView(*billing))));
+    }
+};
+
+QTEST_MAIN(AuditFitTest)
+#include "audit_fit_qtest.moc"
