@@ -279,10 +279,26 @@ void applyPostChoice(LoginContext &login, const PostChoice &choice)
     }
 }
 
+namespace {
+
+// Why the launcher's start was not taken; the log-in dialog follows.
+void sayLauncherRefused(Session &session, const QString &reason)
+{
+    session.prompter().message(QStringLiteral("启动程序传来的登录身份未被接受：") + reason +
+                                   QStringLiteral("。请在登录窗口登录。"),
+                               QStringLiteral("登录提示"), MsgIcon::Information);
+}
+
+} // namespace
+
 bool startFromLauncher(Session &session, const QString &commandLine)
 {
     const std::optional<LauncherLine> line = parseLauncherLine(commandLine);
     if (!line) {
+        if (!commandLine.isEmpty()) {
+            sayLauncherRefused(session, QStringLiteral("命令行应有以“【】”分开的三段，"
+                                                       "第一段含以“{}”分开的十项"));
+        }
         return false;
     }
     LoginContext &login = session.login();
@@ -303,9 +319,7 @@ bool startFromLauncher(Session &session, const QString &commandLine)
     }
     if (!refusal.isEmpty()) {
         login.clear();
-        session.prompter().message(QStringLiteral("启动程序传来的登录身份未被接受：") + refusal +
-                                       QStringLiteral("。请在登录窗口登录。"),
-                                   QStringLiteral("登录提示"), MsgIcon::Information);
+        sayLauncherRefused(session, refusal);
         return false;
     }
     return true;

@@ -61,6 +61,21 @@ QString odbcValue(const QString &v, const QString &setting)
                       .arg(setting));
 }
 
+// The log-in packet carries at most 128 characters of the user, the password
+// and the database, and FreeTDS cuts a longer value short without a word; SQL
+// Server itself takes none longer. Such a value is refused, naming its setting.
+QString loginValue(const QString &v, const QString &setting)
+{
+    constexpr int longest = 128;
+    if (v.size() > longest) {
+        throw DbError(QStringLiteral("%1超过 %2 个字符，SQL Server 的登录收不下这样长的值，"
+                                     "没有连接。请修改%1后再试。")
+                          .arg(setting)
+                          .arg(longest));
+    }
+    return odbcValue(v, setting);
+}
+
 struct OdbcLogin
 {
     QString text;     // what Qt's ODBC driver takes as the connection text
@@ -82,16 +97,16 @@ OdbcLogin odbcLogin(const ConnectionSpec &spec)
     OdbcLogin login;
     login.text = QStringLiteral("DRIVER=") + odbcValue(spec.odbcDriver, driverName) +
                  QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
-    login.user = odbcValue(spec.user, QStringLiteral("数据库登录名（UID）")) +
+    login.user = loginValue(spec.user, QStringLiteral("数据库登录名（UID）")) +
                  QStringLiteral(";SERVER=") +
                  odbcValue(spec.host, QStringLiteral("数据库服务器（Svr）"));
     if (spec.port > 0) {
         login.user += QStringLiteral(";PORT=") + QString::number(spec.port);
     }
     login.user += QStringLiteral(";DATABASE=") +
-                  odbcValue(spec.database, QStringLiteral("数据库名（DBname）"));
+                  loginValue(spec.database, QStringLiteral("数据库名（DBname）"));
     login.password =
-        odbcValue(spec.password, QStringLiteral("数据库密码（PWD）")) + QLatin1Char(';');
+        loginValue(spec.password, QStringLiteral("数据库密码（PWD）")) + QLatin1Char(';');
     return login;
 }
 

@@ -39,6 +39,9 @@ void QtPrompter::message(const QString &text, const QString &title, MsgIcon icon
 {
     QMessageBox box(toQt(icon), title.isEmpty() ? programTitle() : title, text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Texts carry names and codes from outside (a launcher, stored records):
+    // shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
@@ -47,6 +50,7 @@ bool QtPrompter::ask(const QString &text, const QString &title, MsgIcon icon)
 {
     QMessageBox box(toQt(icon), title.isEmpty() ? programTitle() : title, text,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     box.setDefaultButton(QMessageBox::Yes);

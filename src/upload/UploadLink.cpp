@@ -226,15 +226,25 @@ void UploadLink::startUpload(const QList<UploadLine> &lines)
     Money debit;
     Money credit;
     for (int i = 0; i < lines.size(); ++i) {
-        const QStringList fields = dataFields(i + 1, lines[i].cells);
-        const QString refusal = refusalOf(i + 1, fields);
-        if (!refusal.isEmpty()) {
-            m_prompter.info(refusal, Title);
+        // An amount, or a running total, beyond what Money holds stops the
+        // upload here, naming the line: nothing has gone out yet.
+        try {
+            const QStringList fields = dataFields(i + 1, lines[i].cells);
+            const QString refusal = refusalOf(i + 1, fields);
+            if (!refusal.isEmpty()) {
+                m_prompter.info(refusal, Title);
+                return;
+            }
+            messages << dataMessage(fields);
+            debit = debit + cellNumber(lines[i].cells.value(7));
+            credit = credit + cellNumber(lines[i].cells.value(8));
+        } catch (const AmountError &e) {
+            m_prompter.info(QStringLiteral("第 %1 条数据的金额无法上传：%2。上传没有开始。")
+                                .arg(i + 1)
+                                .arg(e.text()),
+                            Title);
             return;
         }
-        messages << dataMessage(fields);
-        debit = debit + cellNumber(lines[i].cells.value(7));
-        credit = credit + cellNumber(lines[i].cells.value(8));
     }
     m_lines = lines;
     try {

@@ -266,6 +266,13 @@ TEST_P(LoginTest, LauncherStartOpensItsConnectionOnlyForAKnownUserAndPost)
         {"no employee number", line("", "CW01", "02"), false, QString(),
          QStringLiteral("没有员工号")},
         {"no launcher line", QString(), false, QString(), {}},
+        {"a line of one word", QStringLiteral("--help"), false, QString(),
+         QStringLiteral("命令行应有以“【】”分开的三段，第一段含以“{}”分开的十项")},
+        {"nine fields",
+         QStringLiteral("1002{}李丽{}02{}财务部{}CW04{}出纳{}1{}a{}1【】") + conn +
+             QStringLiteral("【】甲公司"),
+         false, QString(),
+         QStringLiteral("命令行应有以“【】”分开的三段，第一段含以“{}”分开的十项")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
+#include <string>
 
 namespace fin {
 namespace {
@@ -93,9 +95,21 @@ protected:
     LoginListener m_listener;
 };
 
+// A text of n copies of one character, kept for the test's run.
+const char *repeated(const char *piece, int n)
+{
+    static std::list<std::string> kept;
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += piece;
+    }
+    return kept.emplace_back(std::move(text)).c_str();
+}
+
 TEST_F(OdbcLogin, EveryValueReachesTheServerAsGiven)
 {
     const Values cases[] = {
+        {"127.0.0.1", repeated("u", 128), repeated("财", 128), repeated("d}", 64)},
         {"127.0.0.1", "sa", "a}b{c", "d}b"},
         {"127.0.0.1", "finance", "abc}", "archive.dsn"},
         {"127.0.0.1", "my.DSNuser", "my.DSNpass", "物业管理"},
@@ -132,6 +146,10 @@ TEST_F(OdbcLogin, ValuesTheOdbcTextCannotCarryAreRefusedBeforeConnecting)
         {{"127.0.0.1", "{sa}", "p", "db"}, "数据库登录名（UID）"},
         {{"127.0.0.1", "sa", "p", "d};DRIVER=/tmp/x.so"}, "数据库名（DBname）"},
         {{"127.0.0.1\\a};b", "sa", "p", "db"}, "数据库服务器（Svr）"},
+        // The log-in packet would cut these to 128 characters.
+        {{"127.0.0.1", "sa", repeated("p", 129), "db"}, "数据库密码（PWD）"},
+        {{"127.0.0.1", repeated("财", 200), "p", "db"}, "数据库登录名（UID）"},
+        {{"127.0.0.1", "sa", "p", repeated("库", 129)}, "数据库名（DBname）"},
     };
     for (const auto &c : cases) {
         const QString refused = connectWith(c.values, m_listener.port());

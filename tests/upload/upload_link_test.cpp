@@ -574,6 +574,43 @@ TEST_P(UploadLinkTest, LinesWithUnsendableTextOrMarkedElsewhereAreRefusedBeforeT
     EXPECT_TRUE(peer.messages.isEmpty());
 }
 
+TEST_P(UploadLinkTest, AmountsOrTotalsBeyondTheMoneyRangeAreRefusedBeforeTheFirstByte)
+{
+    makeLines();
+    ASSERT_TRUE(peer.listen());
+    link->setPort(peer.port());
+    ASSERT_TRUE(connectLink());
+
+    const struct
+    {
+        const char *what;
+        int line; // 1-based
+        int column;
+        const char *amount;
+        const char *named;
+    } cases[] = {
+        {"debit of one line", 2, 7, "999999999999999.00", "第 2 条数据"},
+        {"credit of one line", 3, 8, "-999999999999999.00", "第 3 条数据"},
+        {"debit total", 2, 7, "922337203685000.00", "第 2 条数据"},
+        {"credit total", 4, 8, "922337203685477.58", "第 4 条数据"},
+    };
+    for (const auto &c : cases) {
+        QList<UploadLine> big = lines;
+        big[c.line - 1].cells[c.column] = QString::fromLatin1(c.amount);
+        prompter.clear();
+        prompter.answer({true});
+        link->startUpload(big);
+        EXPECT_TRUE(prompter.lastText().startsWith(QString::fromUtf8(c.named)))
+            << c.what << " " << prompter.lastText().toStdString();
+        EXPECT_TRUE(prompter.lastText().contains(QStringLiteral("超出了本程序能处理的范围")))
+            << c.what << " " << prompter.lastText().toStdString();
+        EXPECT_TRUE(link->canStart()) << c.what;
+    }
+    waitFor([] { return false; }, 100);
+    EXPECT_TRUE(peer.messages.isEmpty());
+    EXPECT_TRUE(nothingMarked());
+}
+
 TEST_P(UploadLinkTest, AFailedMarkingSaysTheVouchersAreSavedButUnmarkedAndKeepsTheList)
 {
     makeLines();
