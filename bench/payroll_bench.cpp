@@ -6,6 +6,8 @@
 // with a stored card; the payment list with the cards, the payout storing the
 // 2,000 cards typed in, the "清单" workbook and the payout's 30,000-line roster
 // read and written as "详细清单". Each step's seconds and each flow's total.
+// The payout stores a card for every employee: new for those without one,
+// corrected for those with one (run with 20000 staff for 20,000 cards).
 //
 //   payroll_bench [STAFF] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -188,17 +190,32 @@ void bonus(const char *name, Database &db, const QString &folder)
     std::vector<BonusRow> rows = payments.paymentList(kSheets);
     t.done(QStringLiteral("payment list with stored cards: %1 employees").arg(rows.size()));
 
+    // Every card stored with the payout: a new one typed in for those without,
+    // a corrected one for those with a stored card.
     int typed = 0;
+    int corrected = 0;
     for (BonusRow &r : rows) {
-        if (r.cardId == 0) {
-            r.bank = QStringLiteral("建设银行");
-            r.card = QStringLiteral("6227%1").arg(r.employee.mid(1), 15, QLatin1Char('0'));
-            ++typed;
-        }
+        r.bank = QStringLiteral("建设银行");
+        r.card = QStringLiteral("6227%1").arg(r.employee.mid(1), 15, QLatin1Char('0'));
+        ++(r.cardId == 0 ? typed : corrected);
+        r.saved = false;
     }
+    QElapsedTimer payoutTime;
+    payoutTime.start();
     const QString payout = payments.post(rows, kSheets, cardSaveStatements(rows), kToday,
                                          QStringLiteral("李丽"), QStringLiteral("银行卡"), kToday);
-    t.done(QStringLiteral("payout %1 storing %2 new cards").arg(payout).arg(typed));
+    const double seconds = payoutTime.nsecsElapsed() / 1e9;
+    t.done(QStringLiteral("payout %1 storing %2 cards (%3 new, %4 corrected)")
+               .arg(payout)
+               .arg(typed + corrected)
+               .arg(typed)
+               .arg(corrected));
+    if (db.backend() == Backend::PostgreSQL) {
+        // 0.5 s for 20,000 cards, in proportion for another count.
+        const double target = 0.5 * (typed + corrected) / 20000.0;
+        std::printf("  payout with %d cards: %.3f s   target <= %.3f s: %s\n", typed + corrected,
+                    seconds, target, seconds <= target ? "met" : "MISSED");
+    }
 
     exportBonusList(report, folder + QStringLiteral("/bonus.xlsx"), rows);
     t.done(QStringLiteral("\"清单\" written"));

@@ -1,7 +1,8 @@
 // Voucher upload listing: 2,000 approved income vouchers of 5 lines each in five
 // offices, listed in the import layout (lines, second dimension, debit lines
 // first) with the dimension tables read once, against the same list with two
-// dimension look-ups per credit line and one per debit line on the server.
+// dimension look-ups per credit line and one per debit line on the server; then
+// the listed vouchers marked uploaded.
 //
 //   upload_bench [VOUCHERS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -10,6 +11,7 @@
 #include "db/Schema.h"
 #include "platform/Prompter.h"
 #include "upload/ImportLineBuilder.h"
+#include "upload/UploadMarker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -144,6 +146,26 @@ void run(const char *backend, Database &db, int vouchers)
     std::printf("%s: the same list with two look-ups per credit line and one per debit line: "
                 "%.3f s\n",
                 backend, t.elapsed() / 1000.0);
+
+    // Marking the listed vouchers uploaded, as after a successful upload.
+    std::vector<upload::SourceRecord> records;
+    for (int i = 1; i <= vouchers; ++i) {
+        records.push_back({upload::SourceTable::IncomeVoucher, i});
+    }
+    QElapsedTimer m;
+    m.start();
+    const auto elsewhere = upload::UploadMarker(db).mark(records, QDateTime(kTo, QTime(18, 0)),
+                                                         QStringLiteral("1003"));
+    const double ms = m.nsecsElapsed() / 1e6;
+    if (!elsewhere.empty()) {
+        std::fprintf(stderr, "%s: %zu records named as marked elsewhere\n", backend,
+                     elsewhere.size());
+    }
+    std::printf("%s: marking %zu records uploaded: %.1f ms", backend, records.size(), ms);
+    if (db.backend() == Backend::PostgreSQL) {
+        std::printf("   target <= 30 ms: %s", ms <= 30 ? "met" : "MISSED");
+    }
+    std::printf("\n");
 }
 
 } // namespace

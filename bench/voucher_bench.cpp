@@ -3,8 +3,8 @@
 //
 //   voucher_bench [FORMS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
-// Targets: a fill under 3 ms on SQLite and 10 ms on PostgreSQL; at least 50
-// printed pages a second.
+// Targets: a fill under 3 ms on SQLite and 2 ms on PostgreSQL (each statement
+// one round trip); at least 50 printed pages a second.
 
 #include "../tests/vouchers/PaymentFixture.h"
 #include "PostgresSchema.h"
@@ -97,7 +97,10 @@ void run(const char *name, Database &db, int forms, const QString &folder, bool 
             printNs += t.nsecsElapsed();
         }
     }
-    std::printf("%-10s fill: %.2f ms per form (%d forms)\n", name, fillNs / 1e6 / forms, forms);
+    const double fillMs = fillNs / 1e6 / forms;
+    const double target = db.backend() == Backend::PostgreSQL ? 2.0 : 3.0;
+    std::printf("%-10s fill: %.2f ms per form (%d forms)   target <= %.1f ms: %s\n", name, fillMs,
+                forms, target, fillMs <= target ? "met" : "MISSED");
     if (print) {
         std::printf("%-10s print: %.2f ms per page, %.0f pages per second (one PDF each)\n", name,
                     printNs / 1e6 / forms, forms / (printNs / 1e9));

@@ -27,6 +27,7 @@
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,12 @@ namespace {
 // empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
 int createSchemaOnly(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The demo attachments' picture and document are drawn with text, which
+    // needs the GUI application's fonts; no window is shown, so no display is
+    // needed either.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    fin::installFontSubstitutions();
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: finance-desk --create-schema CONNECTION [--demo-rows]\n");

@@ -37,20 +37,67 @@ QString bonusPayoutNumber(int year, qint64 serial)
 
 std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows)
 {
-    std::vector<BoundStatement> statements;
+    // Corrected cards by ID (the last correction of a card counts), new cards in
+    // the order of the rows.
+    std::vector<const BonusRow *> updates;
+    QHash<qint64, std::size_t> updateOf;
+    std::vector<const BonusRow *> inserts;
     for (const BonusRow &r : rows) {
         if (r.saved) {
             continue;
         }
-        if (!r.storedCards.isEmpty()) {
+        if (r.storedCards.isEmpty()) {
+            inserts.push_back(&r);
+        } else if (const auto it = updateOf.constFind(r.cardId); it != updateOf.constEnd()) {
+            updates[*it] = &r;
+        } else {
+            updateOf.insert(r.cardId, updates.size());
+            updates.push_back(&r);
+        }
+    }
+    // A few hundred cards to a statement, within every back end's limit of
+    // bound values.
+    constexpr std::size_t UpdatesPerStatement = 100;
+    constexpr std::size_t InsertsPerStatement = 500;
+    std::vector<BoundStatement> statements;
+    for (std::size_t from = 0; from < updates.size(); from += UpdatesPerStatement) {
+        const std::size_t n = std::min(UpdatesPerStatement, updates.size() - from);
+        if (n == 1) {
+            const BonusRow &r = *updates[from];
             statements.push_back(
                 {QStringLiteral("UPDATE 银行卡设置 SET 银行 = ?, 卡号 = ? WHERE ID = ?"),
                  {cellText(r.bank), cellText(r.card), r.cardId}});
-        } else {
-            statements.push_back(
-                {QStringLiteral("INSERT INTO 银行卡设置 (员工编号, 银行, 卡号) VALUES (?, ?, ?)"),
-                 {cellText(r.employee), cellText(r.bank), cellText(r.card)}});
+            continue;
         }
+        // Each card's bank and number chosen by its ID.
+        QString banks, cards;
+        QVariantList bankParams, cardParams, ids;
+        for (std::size_t i = from; i < from + n; ++i) {
+            const BonusRow &r = *updates[i];
+            banks += QStringLiteral(" WHEN ? THEN ?");
+            cards += QStringLiteral(" WHEN ? THEN ?");
+            bankParams << r.cardId << cellText(r.bank);
+            cardParams << r.cardId << cellText(r.card);
+            ids << r.cardId;
+        }
+        statements.push_back({QStringLiteral("UPDATE 银行卡设置 SET 银行 = CASE ID%1 END, 卡号 = "
+                                             "CASE ID%2 END WHERE ID IN (%3)")
+                                  .arg(banks, cards, placeholderList(qsizetype(n))),
+                              bankParams + cardParams + ids});
+    }
+    for (std::size_t from = 0; from < inserts.size(); from += InsertsPerStatement) {
+        const std::size_t n = std::min(InsertsPerStatement, inserts.size() - from);
+        QStringList tuples;
+        QVariantList params;
+        for (std::size_t i = from; i < from + n; ++i) {
+            const BonusRow &r = *inserts[i];
+            tuples << QStringLiteral("(?, ?, ?)");
+            params << cellText(r.employee) << cellText(r.bank) << cellText(r.card);
+        }
+        statements.push_back(
+            {QStringLiteral("INSERT INTO 银行卡设置 (员工编号, 银行, 卡号) VALUES ") +
+                 tuples.join(QStringLiteral(", ")),
+             params});
     }
     return statements;
 }

@@ -55,7 +55,8 @@ private:
 QString bonusPayoutNumber(int year, qint64 serial);
 
 // The statements that store the cards of rows not saved: an update of the
-// stored card the row showed, or a new stored card when the employee has none.
+// stored card the row showed, or a new stored card when the employee has none;
+// a few hundred cards to a statement.
 std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows);
 
 class BonusPayments

@@ -1,5 +1,10 @@
 #include "Database.h"
 
+#include "platform/BoundValues.h"
+#include "platform/PostgresCopy.h"
+#include "platform/SqliteBulk.h"
+#include "platform/StatementPool.h"
+
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
@@ -137,176 +142,6 @@ QHash<QString, QString> splitPairs(const QString &text)
     return out;
 }
 
-// Times go to the server as the desk's wall-clock time. SQLite keeps dates as
-// text: a day (or a time at midnight) "yyyy-MM-dd", any other time
-// "yyyy-MM-dd hh:mm:ss", so that days and times compare correctly with each
-// other. Qt's PostgreSQL driver would send a time as UTC, which a TIMESTAMP
-// column then keeps in the server's zone; a plain text keeps the desk's time.
-QVariant adaptValue(const QVariant &v, Backend backend)
-{
-    const int type = v.typeId();
-    // Flags are INTEGER columns compared with 1 on every back end.
-    if (type == QMetaType::Bool) {
-        return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toBool() ? 1 : 0);
-    }
-    if (backend == Backend::SqlServer ||
-        (type != QMetaType::QDateTime && type != QMetaType::QDate) ||
-        (backend == Backend::PostgreSQL && type == QMetaType::QDate)) {
-        return v;
-    }
-    const QVariant null(QMetaType::fromType<QString>());
-    if (type == QMetaType::QDate) {
-        const QDate d = v.toDate();
-        return v.isNull() || !d.isValid() ? null : QVariant(d.toString(Qt::ISODate));
-    }
-    const QDateTime dt = v.toDateTime().toLocalTime();
-    if (v.isNull() || !dt.isValid()) {
-        return null;
-    }
-    if (backend == Backend::PostgreSQL) {
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    }
-    if (dt.time() == QTime(0, 0)) {
-        return dt.date().toString(Qt::ISODate);
-    }
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-// The value a QVariant of type T holds, without a copy.
-template<typename T> const T &held(const QVariant &v)
-{
-    return *static_cast<const T *>(v.constData());
-}
-
-// True when Qt's driver binds the value as NULL.
-bool isNullValue(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull()) {
-        return true;
-    }
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return held<QString>(v).isNull();
-    case QMetaType::QByteArray:
-        return held<QByteArray>(v).isNull();
-    case QMetaType::QDate:
-        return !held<QDate>(v).isValid();
-    case QMetaType::QTime:
-        return !held<QTime>(v).isValid();
-    case QMetaType::QDateTime:
-        return !held<QDateTime>(v).isValid();
-    default:
-        return false;
-    }
-}
-
-// Appends text as one field of COPY's text format: a backslash, tab, newline or
-// carriage return is escaped, so no value can end its field, its row or the data.
-void appendCopyEscaped(QByteArray &out, QByteArrayView utf8)
-{
-    qsizetype plain = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        const char *escaped = c == '\\'   ? "\\\\"
-                              : c == '\t' ? "\\t"
-                              : c == '\n' ? "\\n"
-                              : c == '\r' ? "\\r"
-                                          : nullptr;
-        if (escaped) {
-            out.append(utf8.sliced(plain, i - plain));
-            out.append(escaped);
-            plain = i + 1;
-        }
-    }
-    out.append(utf8.sliced(plain));
-}
-
-// Appends text as one field of COPY's text format, encoded straight into out
-// when it holds nothing to escape (the usual case).
-void appendCopyText(QByteArray &out, QStringView text)
-{
-    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-               c == QLatin1Char('\r');
-    });
-    if (!plain) {
-        appendCopyEscaped(out, text.toUtf8());
-        return;
-    }
-    const qsizetype at = out.size();
-    out.resize(at + text.size() * 3);
-    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    char *end = utf8.appendToBuffer(out.data() + at, text);
-    out.truncate(end - out.constData());
-}
-
-// Appends one value in COPY's text format, written as Qt's PostgreSQL driver
-// writes the same bound value into its statement, so that both ways store the
-// same: the desk's wall-clock time, flags 1/0, money as its decimal text.
-void appendCopyValue(QByteArray &out, const QVariant &value)
-{
-    const QVariant v = adaptValue(value, Backend::PostgreSQL);
-    if (isNullValue(v)) {
-        out.append("\\N");
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-        out.append(QByteArray::number(v.toLongLong()));
-        return;
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-        out.append(QByteArray::number(v.toULongLong()));
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (qIsNaN(d)) {
-            out.append("NaN");
-        } else if (qIsInf(d)) {
-            out.append(d < 0 ? "-Infinity" : "Infinity");
-        } else {
-            out.append(v.toString().toLatin1());
-        }
-        return;
-    }
-    case QMetaType::QDate:
-        out.append(held<QDate>(v).toString(Qt::ISODate).toLatin1());
-        return;
-    case QMetaType::QTime:
-        out.append(held<QTime>(v).toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1());
-        return;
-    case QMetaType::QByteArray:
-        // bytea's hex form, its backslash escaped.
-        out.append("\\\\x");
-        out.append(held<QByteArray>(v).toHex());
-        return;
-    case QMetaType::QString:
-        appendCopyText(out, QStringView(held<QString>(v)));
-        return;
-    default:
-        appendCopyText(out, QStringView(v.toString()));
-        return;
-    }
-}
-
-// Appends one row in COPY's text format: values between tabs, a newline after.
-void appendCopyRow(QByteArray &out, const QVariantList &row)
-{
-    for (qsizetype i = 0; i < row.size(); ++i) {
-        if (i > 0) {
-            out.append('\t');
-        }
-        appendCopyValue(out, row[i]);
-    }
-    out.append('\n');
-}
-
 QAtomicInt g_connectionSerial;
 
 Database::LockWaitIndicator &lockWaitIndicator()
@@ -395,6 +230,24 @@ bool sameFile(const QString &a, const QString &b)
     return resolvedName(a) == resolvedName(b);
 }
 
+// What the clerk is told when the link to the database server breaks.
+const char16_t kLostInPosting[] = u"与数据库的连接已断开，本次操作的内容都没有保存，请重新操作。";
+const char16_t kLostAtCommit[] =
+    u"提交时与数据库的连接断开了，无法确认本次操作是否已保存，请查看后再操作。";
+const char16_t kLostAgain[] = u"与数据库的连接已断开，请稍后再试。";
+const char16_t kReconnectFailed[] = u"与数据库的连接已断开，重新连接没有成功：";
+
+// A statement failed because the connection to the server is gone (the server
+// restarted, ended the session or the network broke). Caught where statements
+// run; should one escape, it still reads plainly.
+class ConnectionLost : public DbError
+{
+public:
+    ConnectionLost()
+        : DbError(QString::fromUtf16(kLostAgain))
+    {}
+};
+
 class SqlDatabase final : public Database
 {
 public:
@@ -412,6 +265,7 @@ public:
     ~SqlDatabase() override
     {
         m_cache.clear();
+        m_pool->clear();
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
             if (db.isOpen()) {
@@ -425,14 +279,24 @@ public:
 
     QSqlQuery query(const QString &sql, const QVariantList &params) override
     {
-        QSqlQuery q(handle());
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        prepareAndRun(q, sql, params);
-        return q;
+        return onLiveConnection([&] {
+            if (m_spec.backend == Backend::PostgreSQL && !params.isEmpty()) {
+                return pooledQuery(sql, params);
+            }
+            QSqlQuery q(handle());
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            prepareAndRun(q, sql, params);
+            return q;
+        });
     }
 
     int execute(const QString &sql, const QVariantList &params) override
+    {
+        return onLiveConnection([&] { return executeOnce(sql, params); });
+    }
+
+    int executeOnce(const QString &sql, const QVariantList &params)
     {
         if (params.isEmpty()) {
             QSqlQuery q(handle());
@@ -503,10 +367,19 @@ public:
 
     void beginTransaction() override
     {
-        if (m_depth++ > 0) {
+        if (m_depth > 0) {
+            ++m_depth;
             return;
         }
+        // Nothing is done yet: a connection found lost here is made anew and the
+        // transaction begun on it.
+        onLiveConnection([&] { startTransaction(); });
+        m_depth = 1;
         m_rollbackOnly = false;
+    }
+
+    void startTransaction()
+    {
         bool ok = true;
         QSqlDatabase db = handle();
         if (m_spec.backend == Backend::SQLite) {
@@ -526,13 +399,11 @@ public:
             const QSqlError e = q.lastError();
             QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_spec.lockWaitMs));
             if (!ok) {
-                --m_depth;
                 fail(e, QStringLiteral("BEGIN"));
             }
         } else {
             ok = db.transaction();
             if (!ok) {
-                --m_depth;
                 fail(db.lastError(), QStringLiteral("BEGIN"));
             }
         }
@@ -547,10 +418,18 @@ public:
             return;
         }
         if (m_rollbackOnly) {
+            const bool lost = m_lost;
             endTransaction(false);
-            throw DbError(QStringLiteral("the transaction was rolled back by an inner step"));
+            throw DbError(lost
+                              ? QString::fromUtf16(kLostInPosting)
+                              : QStringLiteral("the transaction was rolled back by an inner step"));
         }
-        endTransaction(true);
+        try {
+            endTransaction(true);
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            throw DbError(QString::fromUtf16(kLostAtCommit));
+        }
     }
 
     void rollback() override
@@ -562,7 +441,12 @@ public:
         if (--m_depth > 0) {
             return;
         }
-        endTransaction(false);
+        try {
+            endTransaction(false);
+        } catch (const ConnectionLost &) {
+            // The server undid the transaction when the connection went.
+            dropConnection();
+        }
     }
 
     int transactionDepth() const override { return m_depth; }
@@ -573,15 +457,20 @@ public:
             Database::copyIn(sql, nextPiece);
             return;
         }
+        // Not run again on a new connection: the rows already taken from
+        // nextPiece cannot be had twice.
+        onLiveConnection([&] { copyInOnce(sql, nextPiece); }, false);
+    }
+
+    void copyInOnce(const QString &sql, const std::function<void(QByteArray &)> &nextPiece)
+    {
         // The connection Qt's driver works on, so a transaction begun through Qt
-        // is the transaction the COPY runs in. Qt 6 names the handle's type after
-        // the struct behind libpq's typedef.
-        const QVariant h = handle().driver()->handle();
-        const bool isConn = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 ||
-                                            qstrcmp(h.typeName(), "pg_conn*") == 0);
-        PGconn *conn = isConn ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+        // is the transaction the COPY runs in.
+        PGconn *conn = pgConnection();
         if (!conn) {
-            throw DbError(QStringLiteral("no PostgreSQL connection for COPY"));
+            fail(QSqlError(QStringLiteral("no PostgreSQL connection for COPY"), {},
+                           QSqlError::ConnectionError),
+                 sql);
         }
         PGresult *res = PQexec(conn, sql.toUtf8().constData());
         if (PQresultStatus(res) != PGRES_COPY_IN) {
@@ -615,19 +504,138 @@ public:
         }
     }
 
+    void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
+                    const RowSource &rows) override
+    {
+        if (m_spec.backend != Backend::SQLite) {
+            Database::insertEach(sql, width, rowCount, rows);
+            return;
+        }
+        // The connection Qt's driver works on (the same SQLite library), so the
+        // rows go into the transaction begun through Qt.
+        const QVariant h = handle().driver()->handle();
+        sqlite3 *conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
+                            ? *static_cast<sqlite3 *const *>(h.constData())
+                            : nullptr;
+        if (!conn) {
+            throw DbError(QStringLiteral("no SQLite connection to bind rows on"));
+        }
+        if (const auto error = detail::sqliteInsertEach(conn, sql, width, rowCount, rows)) {
+            fail(*error, sql);
+        }
+    }
+
     bool isOpen() const override { return QSqlDatabase::database(m_name, false).isOpen(); }
 
     void ensureOpen() override
     {
         if (!isOpen()) {
             m_cache.clear();
+            m_pool->clear();
             m_depth = 0;
+            m_lost = false;
             connect();
+            m_dropped = false;
         }
     }
 
 private:
     QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+
+    // The libpq connection behind Qt's PostgreSQL driver, or null. Qt 6 names
+    // the handle's type after the struct behind libpq's typedef.
+    PGconn *pgConnection() const
+    {
+        if (m_spec.backend != Backend::PostgreSQL) {
+            return nullptr;
+        }
+        const QVariant h = handle().driver()->handle();
+        const bool isConn = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 ||
+                                            qstrcmp(h.typeName(), "pg_conn*") == 0);
+        return isConn ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+    }
+
+    // Runs one statement (work) and notices a lost connection. Outside a
+    // transaction the connection is made anew and the statement run once more
+    // (when mayRunAgain). Inside one the server has already undone the
+    // transaction: it is doomed, every further statement of it is refused until
+    // it ends, and the clerk is told that nothing of it was saved.
+    template<typename Work>
+    auto onLiveConnection(Work &&work, bool mayRunAgain = true) -> decltype(work())
+    {
+        if (m_lost) {
+            throw DbError(QString::fromUtf16(kLostInPosting));
+        }
+        if (m_dropped && m_depth == 0) {
+            reconnect();
+        }
+        try {
+            return work();
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            if (m_depth > 0 || !mayRunAgain) {
+                m_lost = m_depth > 0;
+                m_rollbackOnly = m_depth > 0;
+                throw DbError(QString::fromUtf16(kLostInPosting));
+            }
+        }
+        reconnect();
+        try {
+            return work();
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            throw;
+        }
+    }
+
+    // Lets go of a lost connection and of the statements prepared on it.
+    void dropConnection()
+    {
+        m_cache.clear();
+        m_pool->clear();
+        handle().close();
+        m_dropped = true;
+    }
+
+    void reconnect()
+    {
+        try {
+            connect();
+        } catch (const DbError &e) {
+            handle().close();
+            throw DbError(QString::fromUtf16(kReconnectFailed) + e.text(), e.nativeCode());
+        }
+        m_dropped = false;
+    }
+
+    // True when e, or the state it left, says the connection itself is gone
+    // rather than the statement refused. A SQLite file has no connection to
+    // lose.
+    bool connectionLost(const QSqlError &e) const
+    {
+        if (m_spec.backend == Backend::SQLite) {
+            return false;
+        }
+        if (e.type() == QSqlError::ConnectionError || !handle().isOpen()) {
+            return true;
+        }
+        if (m_spec.backend == Backend::PostgreSQL) {
+            const QString code = e.nativeErrorCode();
+            // The server's last word before it hangs up (it shuts down, ends the
+            // session, or is not yet taking connections) may come before libpq
+            // has seen the connection close.
+            if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"))) {
+                return true;
+            }
+            PGconn *conn = pgConnection();
+            return conn && PQstatus(conn) != CONNECTION_OK;
+        }
+        // ODBC's SQLSTATE class 08 is a connection exception; Qt's driver lists
+        // the states after the message.
+        static const QRegularExpression state08(
+            QStringLiteral("(?:^|[\\s,;])08[0-9A-Z]{3}(?:;|$)"));
+        return m_spec.backend == Backend::SqlServer && state08.match(e.databaseText()).hasMatch();
+    }
 
     void connect()
     {
@@ -698,10 +706,27 @@ private:
         }
     }
 
+    // A statement with values from the pool of prepared statements: prepared
+    // once on this connection, then only executed again (on PostgreSQL one round
+    // trip, where Qt's driver takes three to prepare, execute and deallocate).
+    QSqlQuery pooledQuery(const QString &sql, const QVariantList &params)
+    {
+        QSqlQuery q;
+        QSqlError error;
+        if (!m_pool->take(handle(), sql, q, error)) {
+            fail(error, sql);
+        }
+        bindAll(q, params);
+        if (!q.exec()) {
+            fail(q.lastError(), sql); // a statement that failed is not kept
+        }
+        return m_pool->lend(sql, std::move(q));
+    }
+
     void bindAll(QSqlQuery &q, const QVariantList &params)
     {
         for (int i = 0; i < params.size(); ++i) {
-            q.bindValue(i, adaptValue(params[i], m_spec.backend));
+            q.bindValue(i, detail::adaptValue(params[i], m_spec.backend));
         }
     }
 
@@ -726,6 +751,13 @@ private:
 
     void endTransaction(bool commit)
     {
+        if (m_lost) {
+            // Undone by the server when the connection went; the next statement
+            // runs on a new connection.
+            m_lost = false;
+            m_rollbackOnly = false;
+            return;
+        }
         QSqlDatabase db = handle();
         bool ok = true;
         if (m_spec.backend == Backend::SQLite) {
@@ -782,8 +814,14 @@ private:
 
     [[noreturn]] void fail(const QSqlError &e, const QString &sql) const
     {
+        if (connectionLost(e)) {
+            throw ConnectionLost();
+        }
         const QString code = e.nativeErrorCode();
         QString text = scrub(e.text(), m_spec.password);
+        if (text.trimmed().isEmpty()) {
+            text = QStringLiteral("数据库没有完成这项操作，也没有说明原因。");
+        }
         bool unique = false;
         switch (m_spec.backend) {
         case Backend::PostgreSQL:
@@ -809,8 +847,14 @@ private:
     QString m_name;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    // The connection went while a transaction was open; set until it ends.
+    bool m_lost = false;
+    // The connection was let go of; the next statement outside a transaction
+    // makes it anew.
+    bool m_dropped = false;
     QHash<QString, QSqlQuery> m_cache;
     std::optional<OpenFileEntry> m_openFile;
+    std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
 };
 
 } // namespace
@@ -951,10 +995,9 @@ bool Database::exists(const QString &sql, const QVariantList &params)
 
 namespace {
 
-// Table and column names are identifiers of our code, every row as wide as the
-// column list; checked before anything goes to the server.
-void checkBatch(const QString &table, const QStringList &columns,
-                const std::vector<QVariantList> &rows)
+// Table and column names are identifiers of our code; checked before anything
+// goes to the server.
+void checkNames(const QString &table, const QStringList &columns)
 {
     static const QRegularExpression name(QStringLiteral("^\\w+$"),
                                          QRegularExpression::UseUnicodePropertiesOption);
@@ -966,13 +1009,67 @@ void checkBatch(const QString &table, const QStringList &columns,
             throw DbError(QStringLiteral("bad table or column name"));
         }
     }
+}
+
+// Every row as wide as the column list, and the names sound.
+void checkBatch(const QString &table, const QStringList &columns,
+                const std::vector<QVariantList> &rows)
+{
+    checkNames(table, columns);
     for (const QVariantList &row : rows) {
         if (row.size() != columns.size()) {
             throw DbError(QStringLiteral("a row has %1 values for %2 columns")
                               .arg(row.size())
                               .arg(columns.size()));
         }
+        for (const QVariant &v : row) {
+            detail::refuseNul(v);
+        }
     }
+}
+
+// The rows of a batch, all or nothing: one COPY on PostgreSQL, SQLite's own
+// statements bound by index there, multi-row statements elsewhere.
+void insertBatch(Database &db, const QString &table, const QStringList &columns, qsizetype rowCount,
+                 const Database::RowSource &rows)
+{
+    if (rowCount <= 0) {
+        return;
+    }
+    const qsizetype width = columns.size();
+    const QString names = columns.join(QStringLiteral(", "));
+    Transaction tx(db);
+    switch (db.backend()) {
+    case Backend::PostgreSQL: {
+        // About 64 KB of rows at a time.
+        qsizetype next = 0;
+        std::vector<QVariant> scratch(width);
+        const auto nextPiece = [&](QByteArray &piece) {
+            while (next < rowCount && piece.size() < 64 * 1024) {
+                detail::appendCopyRow(piece, rows(next++, scratch.data()), width);
+            }
+        };
+        db.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names), nextPiece);
+        break;
+    }
+    case Backend::SQLite:
+        db.insertEach(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, names, placeholderList(width)),
+                      width, rowCount, rows);
+        break;
+    case Backend::SqlServer: {
+        std::vector<QVariantList> all;
+        all.reserve(rowCount);
+        std::vector<QVariant> scratch(width);
+        for (qsizetype r = 0; r < rowCount; ++r) {
+            const QVariant *values = rows(r, scratch.data());
+            all.emplace_back(values, values + width);
+        }
+        db.insertRowsByStatements(table, columns, all);
+        break;
+    }
+    }
+    tx.commit();
 }
 
 } // namespace
@@ -980,26 +1077,19 @@ void checkBatch(const QString &table, const QStringList &columns,
 void Database::insertRows(const QString &table, const QStringList &columns,
                           const std::vector<QVariantList> &rows)
 {
-    if (backend() != Backend::PostgreSQL) {
-        insertRowsByStatements(table, columns, rows);
-        return;
-    }
     checkBatch(table, columns, rows);
-    if (rows.empty()) {
-        return;
-    }
-    // About 64 KB of rows at a time.
-    std::size_t next = 0;
-    const auto nextPiece = [&](QByteArray &piece) {
-        while (next < rows.size() && piece.size() < 64 * 1024) {
-            appendCopyRow(piece, rows[next++]);
-        }
-    };
-    // One COPY is one statement; its own transaction when the caller has none.
-    Transaction tx(*this);
-    copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))),
-           nextPiece);
-    tx.commit();
+    insertBatch(*this, table, columns, static_cast<qsizetype>(rows.size()),
+                [&rows](qsizetype row, QVariant *) { return rows[std::size_t(row)].constData(); });
+}
+
+void Database::insertRows(const QString &table, const QStringList &columns, qsizetype rowCount,
+                          const RowFiller &fill)
+{
+    checkNames(table, columns);
+    insertBatch(*this, table, columns, rowCount, [&fill](qsizetype row, QVariant *scratch) {
+        fill(row, scratch);
+        return const_cast<const QVariant *>(scratch);
+    });
 }
 
 void Database::insertRowsByStatements(const QString &table, const QStringList &columns,
@@ -1028,6 +1118,11 @@ void Database::insertRowsByStatements(const QString &table, const QStringList &c
 void Database::copyIn(const QString &, const std::function<void(QByteArray &)> &)
 {
     throw DbError(QStringLiteral("COPY is for PostgreSQL only"));
+}
+
+void Database::insertEach(const QString &, qsizetype, qsizetype, const RowSource &)
+{
+    throw DbError(QStringLiteral("binding through SQLite's own interface is for SQLite only"));
 }
 
 QString SqlDialect::identityColumn(const QString &name) const
@@ -1161,6 +1256,21 @@ QString SqlDialect::now() const
         return QStringLiteral("GETDATE()");
     }
     return {};
+}
+
+QString SqlDialect::updateReturning(const QString &update, const QString &column) const
+{
+    if (m_backend != Backend::SqlServer) {
+        return update + QStringLiteral(" RETURNING ") + column;
+    }
+    // OUTPUT stands between the SET list and the WHERE.
+    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString out = update;
+    const auto m = where.match(out);
+    const qsizetype at = m.hasMatch() ? m.capturedStart() : out.size();
+    out.insert(at, QStringLiteral("OUTPUT INSERTED.") + column + QLatin1Char(' '));
+    return out;
 }
 
 Transaction::Transaction(Database &db)

@@ -89,6 +89,9 @@ public:
     QString concat(const QStringList &parts) const;
     // The expression for "now" on the server.
     QString now() const;
+    // An "UPDATE table SET ... WHERE ..." of our code that also returns column of
+    // every row it changed, read as a query (RETURNING, or SQL Server's OUTPUT).
+    QString updateReturning(const QString &update, const QString &column) const;
 
     // A schema script with its type words replaced by this back end's types.
     // Tables are written once, for every back end, with these words (whole
@@ -114,8 +117,14 @@ private:
 
 // The connection every window and logic class works through. All statements are
 // prepared with bound values ('?' placeholders, in order); no value is ever joined
-// into SQL text. Failures throw DbError. A QDate or QDateTime is kept as the
-// desk's own wall-clock time on every back end; a bool goes in as the flag 1 or 0.
+// into SQL text. Failures throw DbError, whose text is never empty. A QDate or
+// QDateTime is kept as the desk's own wall-clock time on every back end; a bool
+// goes in as the flag 1 or 0; a text holding U+0000 is refused before it is sent.
+// A connection to a server that is lost (the server restarted or ended the
+// session) is noticed on any statement: outside a transaction the connection is
+// made anew and the statement run once more; inside one the transaction is gone,
+// its further statements are refused until it ends, and the error says that
+// nothing of it was saved.
 class Database
 {
 public:
@@ -168,15 +177,21 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     bool exists(const QString &sql, const QVariantList &params = {});
     // Inserts many rows with few round trips. table and columns are names from our
-    // code; every value goes as data, never as SQL. On PostgreSQL the rows go in
-    // with one COPY on this connection, all or nothing, inside the posting's
-    // transaction (or a transaction of its own when there is none); a row reads
-    // back the same as when bound. Elsewhere they go by insertRowsByStatements:
-    // run it inside the posting's transaction.
+    // code; every value goes as data, never as SQL. All or nothing, inside the
+    // posting's transaction (or a transaction of its own when there is none); a
+    // row reads back the same as when bound by a statement. On PostgreSQL the rows
+    // go in with one COPY on this connection, on SQLite through the connection's
+    // own statements bound by index, elsewhere by insertRowsByStatements.
     void insertRows(const QString &table, const QStringList &columns,
                     const std::vector<QVariantList> &rows);
+    // Writes the values of row `row`, one for each column, into values; the array
+    // is reused for a later row, so a batch costs no list per row.
+    using RowFiller = std::function<void(qsizetype row, QVariant *values)>;
+    // The same for rowCount rows that fill writes one at a time.
+    void insertRows(const QString &table, const QStringList &columns, qsizetype rowCount,
+                    const RowFiller &fill);
     // Multi-row VALUES statements of up to a few hundred rows each, every value
-    // bound: the way in on every back end but PostgreSQL.
+    // bound: the way in on SQL Server.
     void insertRowsByStatements(const QString &table, const QStringList &columns,
                                 const std::vector<QVariantList> &rows);
     // Runs sql, a "COPY table (columns) FROM STDIN" of our code, and sends the rows
@@ -184,6 +199,17 @@ public:
     // piece by piece, until it appends nothing. PostgreSQL only; fails like a
     // statement.
     virtual void copyIn(const QString &sql, const std::function<void(QByteArray &)> &nextPiece);
+
+    // The values of row `row` of a batch, one for each column: the caller's own, or
+    // written into scratch (room for one row, left alone until the statement that
+    // takes them has run) and returned.
+    using RowSource = std::function<const QVariant *(qsizetype row, QVariant *scratch)>;
+    // Runs sql, an "INSERT INTO table (columns) VALUES (?, ...)" of one row from
+    // our code, for each of rowCount rows, with the values bound by index through
+    // SQLite's own interface (several rows to a statement where that is faster).
+    // SQLite only; fails like a statement. Run it inside a transaction.
+    virtual void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
+                            const RowSource &rows);
 
 protected:
     explicit Database(Backend backend)

@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace fin {
 
 namespace {
@@ -174,6 +176,10 @@ FlexGrid::FlexGrid(QWidget *parent)
     setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setWordWrap(false);
+    // Equal neighbouring cells of the merged columns show as one.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FlexGrid::mergeEqualCells);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &FlexGrid::mergeEqualCells);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &FlexGrid::mergeEqualCells);
     connect(this, &QTableView::clicked, this, [this](const QModelIndex &i) {
         emit cellClicked(i.row() + m_model->m_fixedRows, i.column());
     });
@@ -329,6 +335,42 @@ bool FlexGrid::mergeCol(int col) const
 void FlexGrid::setMergeCol(int col, bool merge)
 {
     put(m_model->m_merge, col, merge, false);
+    mergeEqualCells();
+}
+
+void FlexGrid::mergeEqualCells()
+{
+    const std::vector<bool> &merge = m_model->m_merge;
+    if (!m_merged && std::find(merge.begin(), merge.end(), true) == merge.end()) {
+        return;
+    }
+    clearSpans();
+    m_merged = false;
+    const int n = m_model->rowCount();
+    // breaks[r]: data rows r and r + 1 stay apart in every merged column from
+    // here on, as they do in the merged columns to the left.
+    std::vector<bool> breaks(static_cast<size_t>(std::max(n - 1, 0)), false);
+    for (int c = 0; c < m_model->m_cols && c < static_cast<int>(merge.size()); ++c) {
+        if (!merge[static_cast<size_t>(c)]) {
+            continue;
+        }
+        int start = 0;
+        for (int r = 0; r < n; ++r) {
+            const QString text = m_model->cell(r + m_model->m_fixedRows, c);
+            const bool joins = r + 1 < n && !breaks[static_cast<size_t>(r)] && !text.isEmpty() &&
+                               m_model->cell(r + 1 + m_model->m_fixedRows, c) == text;
+            if (r + 1 < n && !joins) {
+                breaks[static_cast<size_t>(r)] = true;
+            }
+            if (!joins) {
+                if (r > start) {
+                    setSpan(start, c, r - start + 1, 1);
+                    m_merged = true;
+                }
+                start = r + 1;
+            }
+        }
+    }
 }
 
 int FlexGrid::row() const

@@ -65,6 +65,8 @@ public:
     int fixedAlignment(int col) const;
     void setFixedAlignment(int col, int alignment);
     bool mergeCol(int col) const;
+    // Shows runs of equal, non-empty neighbouring data cells of the column as
+    // one cell; a column merges only where the merged columns to its left do.
     void setMergeCol(int col, bool merge);
 
     // The current cell, in the grid's numbering.
@@ -107,10 +109,12 @@ protected:
 private:
     void fitRowsToFont();
     void showCurrentRow();
+    void mergeEqualCells();
 
     FlexGridModel *m_model;
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;
+    bool m_merged = false; // spans are set
 };
 
 class FlexGridModel final : public QAbstractTableModel

@@ -1,14 +1,58 @@
 #include "Fonts.h"
 
 #include <QFont>
+#include <QLibrary>
 #include <QStringList>
 
 #include <initializer_list>
 
 namespace fin {
 
+namespace {
+
+// AR PL UMing's grey, anti-aliased rasterisation at small sizes smears the
+// strokes that tell 未 from 末 and 银 from 眼 into the same shapes; drawn in
+// black and white they stay apart. The rule reaches every font the screen
+// draws in that face up to 16 pixels; printers and PDF files draw far larger
+// pixel sizes, and a PDF keeps the outlines, so pages and their metrics are
+// left as they are. Fontconfig is the library the platform's font database
+// itself uses, loaded here rather than linked.
+void drawSmallSongInBlackAndWhite()
+{
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    using GetCurrent = void *(*)();
+    using LoadFromMemory = int (*)(void *, const unsigned char *, int);
+    QLibrary fontconfig(QStringLiteral("fontconfig"), 1);
+    const auto current = reinterpret_cast<GetCurrent>(fontconfig.resolve("FcConfigGetCurrent"));
+    const auto load =
+        reinterpret_cast<LoadFromMemory>(fontconfig.resolve("FcConfigParseAndLoadFromMemory"));
+    if (!current || !load) {
+        return;
+    }
+    static const char rule[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <test name="family" compare="contains"><string>AR PL UMing</string></test>
+    <test name="pixelsize" compare="less_eq"><double>16</double></test>
+    <edit name="antialias" mode="assign"><bool>false</bool></edit>
+  </match>
+</fontconfig>
+)";
+    if (void *config = current()) {
+        load(config, reinterpret_cast<const unsigned char *>(rule), 1);
+    }
+}
+
+} // namespace
+
 void installFontSubstitutions()
 {
+    drawSmallSongInBlackAndWhite();
     // Noto CJK draws 日 月 页 金 … with glyphs that a PDF's text layer names by
     // their Kangxi radicals, and its lines are 1.44 em tall against 宋体's
     // 1.0: it only fills in what the first face lacks.

@@ -7,7 +7,10 @@ namespace fin {
 // 宋体 (SimSun and the other Song and FangSong names) -> AR PL UMing CN,
 // 微软雅黑 (Microsoft YaHei, 黑体, MS Sans Serif) -> WenQuanYi Zen Hei.
 // Noto Serif CJK SC and Noto Sans CJK SC follow each as the face for the
-// characters it lacks. Calling it again changes nothing.
+// characters it lacks. On screen, AR PL UMing up to 16 pixels is drawn in
+// black and white, where its small characters stay legible (未 apart from 末,
+// 银 from 眼); printed and PDF pages are untouched. Calling it again changes
+// nothing.
 void installFontSubstitutions();
 
 } // namespace fin

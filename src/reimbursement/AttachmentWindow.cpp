@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -76,6 +77,13 @@ frm报销单附件::frm报销单附件(Session &session, qint64 lineId, QWidget 
     for (int i = 0; i < 7; ++i) {
         Text1[i] = control<QLineEdit>(this, QStringLiteral("Text1(%1)").arg(i));
         Text1[i]->setReadOnly(!editing);
+        if (!editing) {
+            // Shown, not typed into: the window's colour and no focus.
+            QPalette look = Text1[i]->palette();
+            look.setColor(QPalette::Base, look.color(QPalette::Window));
+            Text1[i]->setPalette(look);
+            Text1[i]->setFocusPolicy(Qt::NoFocus);
+        }
         // Enter moves on to the next field.
         connect(Text1[i], &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
         if (i == 4) {

@@ -26,6 +26,14 @@ QString dayText(const QDate &d)
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+// The department the clerk clicked, or null. A tree makes its first node the
+// current one when it takes the focus, without selecting it.
+QTreeWidgetItem *selectedNode(const QTreeWidget &tree)
+{
+    const QList<QTreeWidgetItem *> selected = tree.selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
 } // namespace
 
 frm报销清单::frm报销清单(Session &session, QWidget *parent)
@@ -168,16 +176,17 @@ void frm报销清单::TreeView1_NodeClick(QTreeWidgetItem *node)
 
 void frm报销清单::Command1_Click()
 {
-    QTreeWidgetItem *node = TreeView1->currentItem();
+    QTreeWidgetItem *node = selectedNode(*TreeView1);
     if (!node) {
         m_session.prompter().info(QStringLiteral("请选择部门！"));
         return;
     }
-    if (!List1->currentItem()) {
+    const QList<QListWidgetItem *> claimants = List1->selectedItems();
+    if (claimants.isEmpty()) {
         m_session.prompter().info(QStringLiteral("请选择报销人！"));
         return;
     }
-    const QString name = List1->currentItem()->text().section(QLatin1Char(' '), 1);
+    const QString name = claimants.first()->text().section(QLatin1Char(' '), 1);
     guarded([&] {
         const auto forms = paidCashForms(m_session.db(), nodeKey(node).mid(1), name,
                                          DTPicker[0]->date(), DTPicker[1]->date());
@@ -203,7 +212,7 @@ void frm报销清单::Command1_Click()
 
 void frm报销清单::Command4_Click()
 {
-    QTreeWidgetItem *node = TreeView2->currentItem();
+    QTreeWidgetItem *node = selectedNode(*TreeView2);
     if (!node) {
         m_session.prompter().info(QStringLiteral("请选择部门！"));
         return;

@@ -763,7 +763,14 @@ void frm报销支付确认::ExportList(int i)
 {
     static const char *titles[] = {"现金支付明细列表", "支票支付明细列表", "网上银行支付明细列表"};
     const QString title = QString::fromUtf8(titles[i]);
-    guarded([&] { showExportWindow(m_session.report(), *m_tabs[i].grid, title, title, this); });
+    guarded([&] {
+        frmToExcel *excel =
+            showExportWindow(m_session.report(), *m_tabs[i].grid, title, title, this);
+        // The tick columns are the clerk's marks, not data: offered unticked.
+        for (int col : {Pay, Print}) {
+            excel->Grid1_DblClick(col);
+        }
+    });
 }
 
 void frm报销支付确认::OpenSlipBrowser(int i)

@@ -22,6 +22,18 @@ TableKey tableOf(SourceTable t)
 
 constexpr qsizetype Chunk = 500;
 
+// The keys of the records of one table, in their order.
+QVariantList idsOf(const std::vector<SourceRecord> &records, SourceTable t)
+{
+    QVariantList ids;
+    for (const SourceRecord &r : records) {
+        if (r.table == t) {
+            ids << r.id;
+        }
+    }
+    return ids;
+}
+
 } // namespace
 
 std::vector<SourceRecord> sourceRecords(const QList<UploadLine> &lines)
@@ -40,12 +52,7 @@ std::vector<SourceRecord> UploadMarker::alreadyUploaded(const std::vector<Source
 {
     std::set<SourceRecord> marked;
     for (const SourceTable t : {SourceTable::ReimbursementForm, SourceTable::IncomeVoucher}) {
-        QVariantList ids;
-        for (const SourceRecord &r : records) {
-            if (r.table == t) {
-                ids << r.id;
-            }
-        }
+        const QVariantList ids = idsOf(records, t);
         const TableKey tk = tableOf(t);
         for (qsizetype at = 0; at < ids.size(); at += Chunk) {
             const QVariantList part = ids.mid(at, Chunk);
@@ -72,23 +79,36 @@ std::vector<SourceRecord> UploadMarker::alreadyUploaded(const std::vector<Source
 std::vector<SourceRecord> UploadMarker::mark(const std::vector<SourceRecord> &records,
                                              const QDateTime &at, const QString &userCode)
 {
-    std::vector<SourceRecord> elsewhere;
+    // A few hundred records to a statement, each row guarded by "not marked
+    // yet"; the statement names the rows it changed, so a record another desk
+    // marked meanwhile is told apart in the same transaction.
+    std::set<SourceRecord> changed;
     Transaction tx(m_db);
-    for (const SourceRecord &r : records) {
-        if (r.table == SourceTable::None) {
-            continue;
-        }
-        const TableKey tk = tableOf(r.table);
-        const int changed = m_db.execute(
-            QStringLiteral(
-                "UPDATE %1 SET 上传日期 = ?, 上传人 = ? WHERE %2 = ? AND 上传日期 IS NULL")
-                .arg(QString::fromUtf8(tk.table), QString::fromUtf8(tk.key)),
-            {at, userCode, r.id});
-        if (changed == 0) {
-            elsewhere.push_back(r);
+    for (const SourceTable t : {SourceTable::ReimbursementForm, SourceTable::IncomeVoucher}) {
+        const QVariantList ids = idsOf(records, t);
+        const TableKey tk = tableOf(t);
+        const QString key = QString::fromUtf8(tk.key);
+        for (qsizetype from = 0; from < ids.size(); from += Chunk) {
+            const QVariantList part = ids.mid(from, Chunk);
+            QSqlQuery q = m_db.query(
+                m_db.dialect().updateReturning(
+                    QStringLiteral("UPDATE %1 SET 上传日期 = ?, 上传人 = ? WHERE %2 IN (%3) AND "
+                                   "上传日期 IS NULL")
+                        .arg(QString::fromUtf8(tk.table), key, placeholderList(part.size())),
+                    key),
+                QVariantList{at, userCode} + part);
+            while (q.next()) {
+                changed.insert({t, q.value(0).toLongLong()});
+            }
         }
     }
     tx.commit();
+    std::vector<SourceRecord> elsewhere;
+    for (const SourceRecord &r : records) {
+        if (r.table != SourceTable::None && !changed.count(r)) {
+            elsewhere.push_back(r);
+        }
+    }
     return elsewhere;
 }
 

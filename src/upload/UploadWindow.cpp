@@ -666,12 +666,16 @@ void frm财务凭证上传::Command7_Click()
     for (QPushButton *b : {m_list, m_exit, m_export}) {
         b->hide();
     }
-    m_progress->setRange(0, m_lines.size() + 1);
-    m_progress->show();
+    // The bar appears once the file is chosen and the writing starts.
     guarded(m_session.prompter(), [&] {
         upload::exportImportWorkbook(input, m_from->date(), m_to->date(), *m_chooser,
-                                     m_session.prompter(),
-                                     [this](int row, int) { m_progress->setValue(row); });
+                                     m_session.prompter(), [this](int row, int rows) {
+                                         if (m_progress->isHidden()) {
+                                             m_progress->setRange(0, rows);
+                                             m_progress->show();
+                                         }
+                                         m_progress->setValue(row);
+                                     });
     });
     m_progress->hide();
     for (QPushButton *b : {m_list, m_exit, m_export}) {

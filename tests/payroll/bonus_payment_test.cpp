@@ -175,6 +175,75 @@ TEST_P(BonusPaymentTest, TwoDesksPayOneSheetOnce)
     EXPECT_EQ(count(QStringLiteral("奖金出纳记录清单")), 3 + 2);
 }
 
+// Hundreds of corrected and new cards, more than one statement takes of either:
+// every corrected card holds its own row's values (ID by ID, the last correction
+// of a card counting), every new card its employee's, cards not touched stay.
+TEST_P(BonusPaymentTest, ManyCardsAreStoredEachWithItsOwnValues)
+{
+    std::vector<QVariantList> stored;
+    for (int i = 0; i < 450; ++i) {
+        stored.push_back({QStringLiteral("X%1").arg(i, 4, 10, QLatin1Char('0')),
+                          QStringLiteral("工商银行"), QStringLiteral("old%1").arg(i)});
+    }
+    db().insertRows(QStringLiteral("银行卡设置"),
+                    {QStringLiteral("员工编号"), QStringLiteral("银行"), QStringLiteral("卡号")},
+                    stored);
+    std::vector<BonusRow> rows;
+    QSqlQuery q = db().query(
+        QStringLiteral("SELECT ID, 员工编号 FROM 银行卡设置 WHERE 员工编号 LIKE 'X%' ORDER BY ID"));
+    while (q.next()) {
+        BonusRow r;
+        r.cardId = q.value(0).toLongLong();
+        r.employee = q.value(1).toString();
+        r.storedCards = QStringLiteral("工商银行;old");
+        r.bank = QStringLiteral("建设银行") + r.employee;
+        r.card = QStringLiteral("new") + r.employee;
+        r.saved = r.employee.endsWith(QLatin1Char('7')); // unchanged
+        rows.push_back(r);
+    }
+    ASSERT_EQ(rows.size(), 450u);
+    rows.push_back(rows[3]); // corrected twice: the later values count
+    rows.back().card = QStringLiteral("again");
+    for (int i = 0; i < 620; ++i) {
+        BonusRow r;
+        r.employee = QStringLiteral("Y%1").arg(i, 4, 10, QLatin1Char('0'));
+        r.bank = i % 3 ? QStringLiteral("农业银行") : QString();
+        r.card = QStringLiteral("card'%1").arg(i);
+        rows.push_back(r);
+    }
+    {
+        Transaction tx(db());
+        for (const BoundStatement &s : cardSaveStatements(rows)) {
+            db().execute(s.sql, s.params);
+        }
+        tx.commit();
+    }
+    QHash<QString, QString> expected;
+    for (const BonusRow &r : rows) {
+        expected[r.employee] =
+            r.saved ? QStringLiteral("工商银行;old") + QString::number(r.employee.mid(1).toInt())
+                    : r.bank + QLatin1Char(';') + r.card;
+    }
+    expected[QStringLiteral("X0003")] = QStringLiteral("建设银行X0003;again");
+    QHash<QString, QString> found;
+    QSqlQuery all = db().query(QStringLiteral("SELECT 员工编号, 银行, 卡号 FROM 银行卡设置 WHERE "
+                                              "员工编号 LIKE 'X%' OR 员工编号 LIKE 'Y%'"));
+    int n = 0;
+    while (all.next()) {
+        ++n;
+        found[all.value(0).toString()] =
+            variantToText(all.value(1)) + QLatin1Char(';') + variantToText(all.value(2));
+    }
+    EXPECT_EQ(n, 450 + 620);
+    EXPECT_EQ(found, expected);
+    // Empty banks are stored as empty text.
+    EXPECT_EQ(
+        db().scalar(QStringLiteral(
+                        "SELECT COUNT(*) FROM 银行卡设置 WHERE 银行 = '' AND 员工编号 LIKE 'Y%'"))
+            .toInt(),
+        207);
+}
+
 FIN_DB_TEST_SUITE(BonusPaymentTest);
 
 } // namespace

@@ -97,6 +97,29 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
+    // The demo's stored payment of this year was paid to a card and in cash:
+    // clicking it shows both lists with their totals.
+    void storedPaymentShowsItsCardAndCashLines()
+    {
+        Desk d;
+        frm工资财务处理 w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTreeWidgetItem *stored = w.paymentTree()->topLevelItem(0);
+        QVERIFY(stored);
+        QVERIFY(stored->text(0).startsWith(QStringLiteral("202601-00000002")));
+        emit w.paymentTree()->itemClicked(stored, 0);
+        FlexGrid *card = w.cardList();
+        FlexGrid *cash = w.cashList();
+        QCOMPARE(card->rows(), 3); // one line and the total
+        QVERIFY(card->rowTexts(1).contains(QStringLiteral("马晓红")));
+        QCOMPARE(card->textMatrix(2, 4), QStringLiteral("900.00"));
+        QCOMPARE(cash->rows(), 3);
+        QVERIFY(cash->rowTexts(1).contains(QStringLiteral("朱国庆")));
+        QCOMPARE(cash->textMatrix(2, 2), QStringLiteral("合计"));
+        QCOMPARE(cash->textMatrix(2, 3), QStringLiteral("850.00"));
+    }
+
     // A long card number or name widens its column rather than being cut short.
     void longTextsShowWhole()
     {

@@ -288,6 +288,12 @@ TEST_P(DatabaseTest, BatchRowsReadBackAsTheSameRowsBound)
         db().insertRows(QStringLiteral("往返"), columns, batch);
         tx.commit();
     }
+    // The same rows once more from a row filler, as numbers 200 on.
+    db().insertRows(QStringLiteral("往返"), columns, qsizetype(cases.size()),
+                    [&](qsizetype r, QVariant *values) {
+                        values[0] = int(r) + 200;
+                        std::copy(cases[r].begin(), cases[r].end(), values + 1);
+                    });
     const auto row = [&](int no) {
         QSqlQuery q = db().query(QStringLiteral("SELECT %1 FROM 往返 WHERE 编号 = ?")
                                      .arg(columns.mid(1).join(QStringLiteral(", "))),
@@ -303,13 +309,15 @@ TEST_P(DatabaseTest, BatchRowsReadBackAsTheSameRowsBound)
     for (int i = 0; i < int(cases.size()); ++i) {
         SCOPED_TRACE(i);
         const QVariantList bound = row(i);
-        const QVariantList copied = row(i + 100);
         ASSERT_EQ(bound.size(), columns.size() - 1);
-        ASSERT_EQ(copied.size(), bound.size());
-        for (int c = 0; c < bound.size(); ++c) {
-            SCOPED_TRACE(columns[c + 1].toStdString());
-            EXPECT_EQ(copied[c].isNull(), bound[c].isNull());
-            EXPECT_EQ(copied[c], bound[c]);
+        for (const int batchNo : {i + 100, i + 200}) {
+            const QVariantList copied = row(batchNo);
+            ASSERT_EQ(copied.size(), bound.size()) << batchNo;
+            for (int c = 0; c < bound.size(); ++c) {
+                SCOPED_TRACE(columns[c + 1].toStdString());
+                EXPECT_EQ(copied[c].isNull(), bound[c].isNull()) << batchNo;
+                EXPECT_EQ(copied[c], bound[c]) << batchNo;
+            }
         }
     }
     // What went in is what reads back, not merely the same both ways.
@@ -332,7 +340,93 @@ TEST_P(DatabaseTest, BatchRowsReadBackAsTheSameRowsBound)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 往返 WHERE 日期 = ? AND 时刻 = ?"),
                           {QDate(2026, 12, 12), evening})
                   .toInt(),
-              2);
+              3); // bound, batch from lists, batch from a filler
+}
+
+// SQLite keeps what is bound as it is bound: a batch bound through SQLite's own
+// interface must store the very type and bytes a statement through Qt's driver
+// stores, or readers would see other values (a number as text, a blob as text).
+TEST_P(DatabaseTest, SQLiteBatchesStoreTheTypesAndBytesOfBoundStatements)
+{
+    if (db().backend() != Backend::SQLite) {
+        GTEST_SKIP() << "SQLite keeps the bound type; other back ends keep the column's";
+    }
+    // Columns without a type: nothing converts what goes in.
+    db().execute(QStringLiteral("CREATE TABLE 原样 (编号 INTEGER, 值 , 另 )"));
+    const QDateTime evening(QDate(2026, 12, 12), QTime(23, 59, 30, 250));
+    const QVariantList values = {
+        QStringLiteral("翠湖花园 O'Neil\t\n"),
+        QString(QLatin1String("")),
+        QString(),
+        QVariant(),
+        QVariant(QMetaType::fromType<QString>()),
+        42,
+        -7,
+        true,
+        false,
+        QVariant(QMetaType::fromType<bool>()),
+        QVariant(QMetaType::fromType<int>()),
+        Q_INT64_C(9007199254740993),
+        4000000000u,
+        QVariant::fromValue(quint64(18000000000000000000ull)),
+        QVariant::fromValue(short(5)),
+        1.5,
+        0.1,
+        -1e300,
+        QVariant::fromValue(2.5f),
+        QByteArray("\x00\x01"
+                   "bytes\xff",
+                   8),
+        QByteArray(""),
+        QByteArray(),
+        QDate(2026, 3, 1),
+        QDate(),
+        QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
+        evening,
+        evening.toUTC(),
+        QDateTime(),
+        QTime(8, 5, 3, 7),
+        QTime(),
+        Money::fromText(QStringLiteral("-12.5")).toVariant(),
+    };
+    // Two values a row: a row whose values sit in one statement with others.
+    const QStringList columns = {QStringLiteral("编号"), QStringLiteral("值"),
+                                 QStringLiteral("另")};
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &other = values[(i + 1) % values.size()];
+        db().execute(QStringLiteral("INSERT INTO 原样 (编号, 值, 另) VALUES (?, ?, ?)"),
+                     {i, values[i], other});
+        rows.push_back({1000 + i, values[i], other});
+    }
+    {
+        Transaction tx(db());
+        db().insertRows(QStringLiteral("原样"), columns, rows);
+        db().insertRows(QStringLiteral("原样"), columns, qsizetype(rows.size()),
+                        [&](qsizetype r, QVariant *v) {
+                            std::copy(rows[r].begin(), rows[r].end(), v);
+                            v[0] = 2000 + int(r);
+                        });
+        tx.commit();
+    }
+    const auto stored = [&](int no) {
+        return db()
+            .scalar(QStringLiteral("SELECT typeof(值) || ':' || quote(值) || '|' || typeof(另) || "
+                                   "':' || quote(另) FROM 原样 WHERE 编号 = ?"),
+                    {no})
+            .toString();
+    };
+    for (int i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(QStringLiteral("value %1: %2").arg(i).arg(values[i].typeName()).toStdString());
+        const QString bound = stored(i);
+        ASSERT_FALSE(bound.isEmpty());
+        EXPECT_EQ(stored(1000 + i), bound);
+        EXPECT_EQ(stored(2000 + i), bound);
+    }
+    // What a statement stores, so the comparison above means something.
+    EXPECT_EQ(stored(5).section(QLatin1Char('|'), 0, 0), QStringLiteral("integer:42"));
+    EXPECT_EQ(stored(19).section(QLatin1Char('|'), 0, 0),
+              QStringLiteral("blob:X'00016279746573FF'"));
 }
 
 TEST_P(DatabaseTest, ABatchRefusedMidwayLeavesNothingAndTheConnectionGoesOn)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace fin {
 namespace {
 
@@ -194,6 +196,72 @@ TEST(FlexGrid, RowStripesColourEveryOtherDataRowOfTheirColumnsUnderTheCellsOwnCo
     g.grid.setRowStripe(QColor(), 1, 2);
     EXPECT_FALSE(background(1, 1).isValid());
     EXPECT_FALSE(g.grid.cellBackColor(1, 1).isValid());
+}
+
+// Runs of equal, non-empty neighbouring cells of a merged column show as one
+// cell (the data rows in the view's numbering, each run "row:span"); the second
+// merged column splits wherever the first does; unmerged columns never merge.
+TEST(FlexGrid, MergedColumnsShowRunsOfEqualCellsAsOneCell)
+{
+    // Book, receipt and amount of each data row.
+    const std::vector<QStringList> rows = {
+        {"B1", "001", "5"}, {"B1", "001", "5"}, {"B1", "001", "5"}, // one receipt, three lines
+        {"B1", "002", "5"},                                         // the next receipt
+        {"B2", "002", "5"}, // same number, other book: not merged with the row above
+        {"合计", "", "15"}, {"", "", ""},       {"", "", ""}, // empty cells stay apart
+    };
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setHeadings({QStringLiteral("票据簿"), QStringLiteral("票据"), QStringLiteral("金额")});
+    grid.setMergeCol(0, true);
+    grid.setMergeCol(1, true);
+    auto runs = [&](int col) {
+        QStringList out;
+        for (int r = 0; r < grid.model()->rowCount();) {
+            const int span = grid.rowSpan(r, col);
+            if (span > 1) {
+                out << QStringLiteral("%1:%2").arg(r).arg(span);
+            }
+            r += std::max(span, 1);
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    const struct
+    {
+        const char *how;
+        std::function<void()> fill;
+    } fills[] = {
+        {"all at once", [&] { grid.setDataRows(rows); }},
+        {"row by row",
+         [&] {
+             grid.clearData();
+             for (const QStringList &r : rows) {
+                 grid.addRow(r);
+             }
+         }},
+        {"cell by cell",
+         [&] {
+             grid.setRows(1 + static_cast<int>(rows.size()));
+             for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+                 for (int c = 0; c < 3; ++c) {
+                     grid.setTextMatrix(r + 1, c, rows[static_cast<size_t>(r)][c]);
+                 }
+             }
+         }},
+    };
+    for (const auto &f : fills) {
+        grid.setDataRows({});
+        f.fill();
+        EXPECT_EQ(runs(0), QStringLiteral("0:4")) << f.how;
+        EXPECT_EQ(runs(1), QStringLiteral("0:3")) << f.how;
+        EXPECT_EQ(runs(2), QString()) << f.how;
+    }
+    // A changed cell splits its run; clearing the rows removes the runs.
+    grid.setTextMatrix(2, 1, QStringLiteral("009"));
+    EXPECT_EQ(runs(1), QString());
+    grid.clearData();
+    grid.addRow({QStringLiteral("B1"), QStringLiteral("001")});
+    EXPECT_EQ(grid.rowSpan(0, 0), 1);
 }
 
 } // namespace

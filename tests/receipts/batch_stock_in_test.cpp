@@ -544,10 +544,10 @@ TEST_P(BatchStockInTest, ABatchBrokenAtAnyStatementLeavesNothingBehind)
         }
         break;
     }
-    // Membership, numbers, then per part the books and the receipts (two
-    // statements of at most 500 rows; one COPY on PostgreSQL): the loop above
+    // Membership, numbers, then per part the books and the receipts (one batch
+    // each: a COPY on PostgreSQL, SQLite's own binding on SQLite): the loop above
     // broke the posting at each of them.
-    EXPECT_EQ(failAt, GetParam() == test::Kind::Postgres ? 7 : 9);
+    EXPECT_EQ(failAt, 7);
     EXPECT_EQ(count(QStringLiteral("票据入库单")), 4);
     EXPECT_EQ(count(QStringLiteral("票据")), 1200);
 }

@@ -22,10 +22,10 @@ QString outline(const std::vector<DepartmentTreeEntry> &entries,
 }
 
 // "code>parent" items; a code alone has no parent.
-std::vector<DepartmentTreeEntry> entriesOf(const QString &spec)
+std::vector<DepartmentTreeEntry> entriesOf(const QString &items)
 {
     std::vector<DepartmentTreeEntry> out;
-    for (const QString &item : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &item : items.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList p = item.split(QLatin1Char('>'));
         out.push_back({p[0], QStringLiteral("部门") + p[0], p.value(1)});
     }

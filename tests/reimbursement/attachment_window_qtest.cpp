@@ -25,6 +25,15 @@ struct PreparedFiles final : AttachmentFileChooser
     QString chooseDocument(QWidget *) override { return document; }
 };
 
+// The first line of the demo form BX-0101, which has attachment records.
+qint64 firstLineOfBX0101(Desk &d)
+{
+    return d.session.db()
+        .scalar(QStringLiteral("SELECT MIN(m.ID) FROM 报销单明细 m INNER JOIN 报销单表 f"
+                               " ON f.报销单ID = m.报销单ID WHERE f.报销单编号 = 'BX-0101'"))
+        .toLongLong();
+}
+
 } // namespace
 
 class AttachmentWindowTest : public QObject
@@ -43,11 +52,7 @@ private slots:
     void showsRecordsAndOpensAPicture()
     {
         Desk d;
-        const qint64 line = d.session.db()
-                                .scalar(QStringLiteral(
-                                    "SELECT MIN(m.ID) FROM 报销单明细 m INNER JOIN 报销单表 f"
-                                    " ON f.报销单ID = m.报销单ID WHERE f.报销单编号 = 'BX-0101'"))
-                                .toLongLong();
+        const qint64 line = firstLineOfBX0101(d);
         frm报销单附件 w(d.session, line, nullptr);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -74,6 +79,33 @@ private slots:
         frm报销单附件 empty(d.session, 999999, nullptr);
         QCOMPARE(empty.caption()->text(),
                  QStringLiteral("您可以输入新的附件内容\r\n第 0 份  共 0 份  票据张数合计：0"));
+    }
+
+    // Reviewing, the fields show on the window's colour and take no focus, so
+    // nothing looks typeable; editing, they are white boxes that take typing.
+    void reviewFieldsLookReadOnly()
+    {
+        Desk d;
+        const qint64 line = firstLineOfBX0101(d);
+        for (const AttachmentMode mode : {AttachmentMode::Review, AttachmentMode::Editing}) {
+            const bool review = mode == AttachmentMode::Review;
+            frm报销单附件 w(d.session, line, nullptr, mode);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            const QRgb window = w.grab().toImage().pixel(2, 2);
+            for (int i = 0; i < 7; ++i) {
+                QLineEdit *field = w.field(i);
+                QCOMPARE(field->isReadOnly(), review);
+                QCOMPARE(field->focusPolicy() == Qt::NoFocus, review);
+                // A blank stretch inside the frame, right of any text.
+                const QImage look = field->grab().toImage();
+                const QRgb inside = look.pixel(look.width() - 6, look.height() / 2);
+                QVERIFY2((inside == window) == review,
+                         qPrintable(QStringLiteral("field %1: %2 on a window of %3")
+                                        .arg(i)
+                                        .arg(QColor(inside).name(), QColor(window).name())));
+            }
+        }
     }
 
     // Editing a line without attachments: a record is refused without an

@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -81,6 +83,46 @@ private slots:
             QCOMPARE(d.prompter.unanswered(), 0);
         }
         delete w;
+    }
+
+    // A tree or list that only took the focus has a current entry nobody
+    // clicked: 刷新 still asks for the department, then for the claimant.
+    void refreshAsksUntilTheClerkHasClicked()
+    {
+        Desk d;
+        frm报销清单 w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("TabStrip1"));
+        const struct
+        {
+            int tab;
+            QWidget *focused;
+            const char *button;
+            const char *message;
+        } cases[] = {
+            {1, w.tree(1), "Command4", "请选择部门！"},
+            {0, w.tree(0), "Command1", "请选择部门！"},
+            {0, w.claimants(), "Command1", "请选择报销人！"},
+        };
+        for (const auto &c : cases) {
+            tabs->setCurrentIndex(c.tab);
+            if (c.focused == w.claimants()) {
+                const auto office = w.tree(0)->findItems(QStringLiteral("11 翠湖花园管理处"),
+                                                         Qt::MatchExactly | Qt::MatchRecursive);
+                w.tree(0)->setCurrentItem(office.value(0));
+                w.TreeView1_NodeClick(office.value(0));
+                QVERIFY(w.claimants()->count() > 0);
+            }
+            c.focused->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(c.focused->hasFocus());
+            auto *view = qobject_cast<QAbstractItemView *>(c.focused);
+            QVERIFY(view->currentIndex().isValid()); // set by the focus alone
+            d.prompter.clear();
+            w.findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
+            QCOMPARE(d.prompter.lastText(), QString::fromUtf8(c.message));
+            QCOMPARE(w.grid(c.tab)->rows(), 1);
+        }
     }
 };
 

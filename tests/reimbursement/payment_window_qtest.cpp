@@ -1,7 +1,10 @@
 #include "platform/FlexGrid.h"
 #include "reimbursement/PaymentWindow.h"
+#include "report/ExportWindow.h"
+#include "report/ReportTestSupport.h"
 #include "support/DeskFixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -154,6 +157,47 @@ private slots:
         QTest::mouseRelease(w->detailGrid()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
         QCOMPARE(panel->pos(), at + QPoint(40, 20));
         delete w;
+    }
+
+    // 输出EXCEL writes each pending list without its tick columns: the workbook
+    // holds the forms, not the clerk's marks.
+    void exportsTheListsWithoutTheirTickColumns()
+    {
+        Desk d;
+        QTemporaryDir dir;
+        frm报销支付确认 w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.allDepartments()->click();
+        control<QPushButton>(w, "Command12")->click();
+        w.Grid_Click(0, 1, frm报销支付确认::Print); // one mark set, the others blank
+        const char *buttons[] = {"Command20", "Command21", "Command22"};
+        for (int i = 0; i < 3; ++i) {
+            const FlexGrid *grid = w.tab(i).grid;
+            QVERIFY(grid->rows() > 1);
+            control<QPushButton>(w, buttons[i])->click();
+            QPointer<frmToExcel> excel = frmToExcel::instance(d.session.report(), &w);
+            const QString sheetName = excel->Text1(2)->text();
+            const QString path = dir.filePath(QStringLiteral("list%1.xlsx").arg(i));
+            excel->Text1(0)->setText(path);
+            excel->findChild<QAction *>(QStringLiteral("输出"))->trigger();
+            QCOMPARE(d.prompter.texts(), QStringList());
+            QTRY_VERIFY(excel.isNull());
+            const std::vector<QStringList> sheet = test::sheetTexts(path, sheetName);
+            std::size_t heading = 0;
+            while (heading < sheet.size() && sheet[heading].value(0) != QStringLiteral("序")) {
+                ++heading;
+            }
+            QVERIFY2(heading < sheet.size(), qPrintable(sheetName));
+            QCOMPARE(sheet[heading].value(1), QStringLiteral("凭证编号"));
+            QCOMPARE(sheet.size(), heading + std::size_t(grid->rows()));
+            for (std::size_t r = heading; r < sheet.size(); ++r) {
+                for (const QString &cell : sheet[r]) {
+                    QVERIFY2(cell != QStringLiteral("□") && cell != QStringLiteral("√"),
+                             qPrintable(sheet[r].join(u'|')));
+                }
+            }
+        }
     }
 
     // Amounts beyond what the desk holds: a tick whose total would not fit is

@@ -5,7 +5,7 @@
 namespace fin::test {
 
 // Passes everything to a real connection but fails the k-th statement, a COPY
-// included (counting only statements that contain failText, when one is given),
+// or a batch included (counting only statements that contain failText, when one is given),
 // as a broken connection or a full disk would. Shows that a posting broken
 // anywhere leaves nothing behind.
 class FailingDatabase final : public Database
@@ -38,6 +38,12 @@ public:
     {
         check(sql);
         m_inner.copyIn(sql, nextPiece);
+    }
+    void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
+                    const RowSource &rows) override
+    {
+        check(sql);
+        m_inner.insertEach(sql, width, rowCount, rows);
     }
     void beginTransaction() override { m_inner.beginTransaction(); }
     void commit() override { m_inner.commit(); }

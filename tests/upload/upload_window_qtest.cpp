@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStringEncoder>
@@ -45,10 +46,16 @@ struct ChosenFile : upload::SaveFileChooser
     QString chooseSaveFile(const QString &proposed, const QString &) override
     {
         proposedName = proposed;
+        if (window) {
+            barWhileChoosing =
+                window->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->isVisible();
+        }
         return path;
     }
     QString path;
     QString proposedName;
+    QWidget *window = nullptr; // whose progress bar is looked at while the dialog is open
+    bool barWhileChoosing = false;
 };
 
 QPushButton *button(QWidget &w, int i)
@@ -157,10 +164,18 @@ private slots:
         // under the .xlsx name.
         auto chooser = std::make_unique<ChosenFile>(d.dir.filePath(QStringLiteral("凭证.xls")));
         ChosenFile *chosen = chooser.get();
+        chosen->window = w;
         w->setSaveFileChooser(std::move(chooser));
         button(*w, 7)->click();
         QCOMPARE(chosen->proposedName, QStringLiteral("凭证数据_20260515_20260615"));
         QCOMPARE(d.prompter.lastText(), QStringLiteral("凭证数据导出成功!"));
+        // The progress bar stayed away while the dialog was open, then counted
+        // the lines as they were written.
+        QVERIFY(!chosen->barWhileChoosing);
+        auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+        QVERIFY(bar->isHidden());
+        QCOMPARE(bar->maximum(), 15);
+        QCOMPARE(bar->value(), 14);
         QVERIFY(QFileInfo(d.dir.filePath(QStringLiteral("凭证.xlsx"))).size() > 0);
         QVERIFY(button(*w, 1)->isVisible());
 

@@ -22,6 +22,7 @@ frm票据簿共用设置::frm票据簿共用设置(Session &session, QWidget *pa
     setObjectName(QStringLiteral("frm票据簿共用设置"));
     setWindowTitle(QStringLiteral("票据簿共用设置"));
     setFixedSize(600, 444);
+    settingsui::keepAtTopWhenMaximised(*this);
 
     place<QLabel>(this, QStringLiteral("Label1"), {12, 14, 70, 22}, QStringLiteral("领用部门"));
     Combo1 = place<QComboBox>(this, QStringLiteral("Combo1"), {86, 10, 250, 26});

@@ -49,6 +49,7 @@ frm票据管理人员设置::frm票据管理人员设置(Session &session, QWidg
     setObjectName(QStringLiteral("frm票据管理人员设置"));
     setWindowTitle(QStringLiteral("票据管理人员设置"));
     setFixedSize(900, 480);
+    settingsui::keepAtTopWhenMaximised(*this);
     buildControls();
     Form_Load();
 }

@@ -44,6 +44,7 @@ frm税控机设置::frm税控机设置(Session &session, QWidget *parent)
     setObjectName(QStringLiteral("frm税控机设置"));
     setWindowTitle(QStringLiteral("税控机设置"));
     setFixedSize(640, 432);
+    settingsui::keepAtTopWhenMaximised(*this);
     RemoveMinMaxButtons(this);
     buildControls();
     Form_Load();

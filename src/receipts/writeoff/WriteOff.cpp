@@ -276,11 +276,15 @@ WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
                                                 " AND 收款日期 IS NULL AND 作废日期 IS NULL"),
                                  voidParams);
                 }
-                m_db.execute(QStringLiteral("UPDATE 票据 SET 核销日期 = ?, 核销人 = ?"
-                                            " WHERE 入库单编号 = ? AND 金额 IS NOT NULL"
-                                            " AND 开票日期 IS NOT NULL AND 核销日期 IS NULL"
-                                            " AND 核销人 IS NULL"),
-                             {request.date, request.operatorCode, book.bookNumber});
+                // A book whose every receipt carries a write-off date already
+                // (its 核销数 equals its 份数) has nothing left to stamp.
+                if (c.writtenOff != c.issued + c.voided + c.unused) {
+                    m_db.execute(QStringLiteral("UPDATE 票据 SET 核销日期 = ?, 核销人 = ?"
+                                                " WHERE 入库单编号 = ? AND 金额 IS NOT NULL"
+                                                " AND 开票日期 IS NOT NULL AND 核销日期 IS NULL"
+                                                " AND 核销人 IS NULL"),
+                                 {request.date, request.operatorCode, book.bookNumber});
+                }
                 lines.push_back({numberText, book.bookNumber, writtenOffCopies(c, o.voidBlanks),
                                  c.issued, c.voided, c.unused, c.issuedAmount.toVariant(), c.unpaid,
                                  c.unpaidAmount.toVariant()});

@@ -593,7 +593,9 @@ void frm收入凭证审核::ShouNotesNew(qint64 voucherId)
     MSFlexGrid1->setDataRows(std::move(cells));
     fitGridColumns(*MSFlexGrid1, *this);
     MSFlexGrid1->setColWidth(13, 0);
-    Label5[5]->setText(QString::number(list.count));
+    // A voucher without listed receipts leaves the count empty, on screen and
+    // on its print.
+    Label5[5]->setText(list.rows.empty() ? QString() : QString::number(list.count));
 }
 
 void frm收入凭证审核::MSFlexGrid1_Click(int row)

@@ -379,7 +379,7 @@ TEST_P(StockInTest, ARangeFarLargerThanTheCopiesAsksFirst)
 
 TEST_P(StockInTest, ASaveBrokenAtAnyStatementLeavesNothingBehind)
 {
-    // 1,200 receipts: several multi-row inserts after the book row.
+    // 1,200 receipts: a batch after the book row.
     BookEntry e = entry(QStringLiteral("03"), QStringLiteral("0001"), QStringLiteral("1200"));
     e.copies = QStringLiteral("1200");
     int failures = 0;
@@ -397,7 +397,7 @@ TEST_P(StockInTest, ASaveBrokenAtAnyStatementLeavesNothingBehind)
             ASSERT_EQ(count(QStringLiteral("票据")), 0) << "statement " << k;
         }
     }
-    EXPECT_GE(failures, 6); // right, serial, probe, book, three receipt inserts
+    EXPECT_GE(failures, 5); // right, serial, probe, book, the receipts' batch
     EXPECT_EQ(count(QStringLiteral("票据入库单")), 1);
     EXPECT_EQ(count(QStringLiteral("票据")), 1200);
 }

@@ -53,9 +53,11 @@ protected:
     // returns the line's ID; the book becomes '领用'.
     qint64 issue(const QString &book, const QString &department, const QDateTime &when,
                  const QString &recipient = QStringLiteral("1006"));
-    // The book B1 of the spec's example: 30 paid (4 on V1, 2 on V2, 1 on V3, 1
-    // on a voucher that does not exist), 5 unpaid pre-issued of 20, voided
-    // earlier: one blank, one paid, one unpaid pre-issued; 12 blank.
+    // A book of 50 receipts in every state a write-off meets, numbered from
+    // 1000: 30 paid of 10 (4 on V1, 2 on V2, 1 on V3, 1 on a voucher that does
+    // not exist), 5 unpaid pre-issued of 20, voided earlier: one blank, one
+    // paid, one unpaid pre-issued; 12 blank. It counts 35 issued, 3 voided,
+    // 12 unused and 5 unpaid.
     void addExampleBook(const QString &book);
 
     QVariant value(const QString &sql, const QVariantList &params = {})

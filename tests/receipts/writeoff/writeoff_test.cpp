@@ -334,6 +334,45 @@ TEST_P(WriteOffTest, FailureAnywhereInTheWriteOffLeavesNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 票据核销")), 2);
 }
 
+// The statement that stamps issued receipts runs only for a book with a
+// receipt still unstamped: it is made to fail, so a posting that reaches it
+// writes nothing, and one that skips it posts.
+TEST_P(WriteOffTest, StampsIssuedReceiptsOnlyWhenOneIsUnstamped)
+{
+    const struct
+    {
+        const char *book;
+        int unstamped; // receipts left without a write-off date
+        bool stamps;
+    } cases[] = {{"ALL", 0, false}, {"ONE", 1, true}};
+    for (const auto &c : cases) {
+        const QString book = QString::fromLatin1(c.book);
+        addBook(book, receipts(4, K::Paid) + receipts(1, K::VoidedBlank));
+        const qint64 line = issue(book, QStringLiteral("11"), at(1));
+        db().execute(QStringLiteral("UPDATE 票据 SET 核销日期 = ?, 核销人 = '1006'"
+                                    " WHERE 入库单编号 = ?"),
+                     {earlier, book});
+        db().execute(QStringLiteral("UPDATE 票据 SET 核销日期 = NULL, 核销人 = NULL"
+                                    " WHERE 入库单编号 = ? AND 票据编号 < ?"),
+                     {book, QString::number(1000 + c.unstamped)});
+        const QStringList before = snapshot();
+        test::FailingDatabase failing(db(), 1, QStringLiteral("SET 核销日期 = ?, 核销人 = ?"));
+        const WriteOffRequest r = request(QStringLiteral("11"), {{line, book}});
+        if (c.stamps) {
+            EXPECT_THROW(ReceiptWriteOff(failing).post(r), DbError) << c.book;
+            EXPECT_EQ(snapshot(), before) << c.book;
+            ASSERT_EQ(writeOff().post(r).status, WriteOffResult::Posted);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = ?"
+                                           " AND 核销人 = '1002'"),
+                            {book}),
+                      c.unstamped);
+        } else {
+            EXPECT_EQ(ReceiptWriteOff(failing).post(r).status, WriteOffResult::Posted) << c.book;
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 核销日期 IS NULL")), 0);
+    }
+}
+
 // Two desks write off the same book at the same moment: one posts it, the
 // other is told and writes nothing.
 TEST_P(WriteOffTest, TwoDesksNeverWriteOffOneBookTwice)

@@ -441,6 +441,38 @@ private slots:
         }
     }
 
+    // A receipt with several billing lines shows its book and number once over
+    // its lines, as the printed list does (a number merges only within its
+    // book); a voucher without listed receipts leaves 附件数量 empty.
+    void receiptListMergesLikeItsPrintAndCountsOnlyListedReceipts()
+    {
+        Fixture f;
+        frm收入凭证审核 w(f.session);
+        w.show();
+        auto *grid = control<FlexGrid>(w, QStringLiteral("MSFlexGrid1"));
+        QVERIFY(open(w, QStringLiteral("SK-11-0101")));
+        // 00010008 × 3 lines, 00010009 × 2, 00010010(退票), 00010011(预开) × 2, 合计.
+        QCOMPARE(grid->model()->rowCount(), 9);
+        QCOMPARE(text(w, QStringLiteral("Label5_5")), QStringLiteral("4")); // receipts
+        const struct
+        {
+            int row, col, span;
+        } runs[] = {{0, 1, 8}, {8, 1, 1}, {0, 2, 3}, {3, 2, 2}, {5, 2, 1},
+                    {6, 2, 2}, {8, 2, 1}, {0, 3, 1}, {0, 4, 1}};
+        for (const auto &r : runs) {
+            QVERIFY2(grid->rowSpan(r.row, r.col) == r.span,
+                     qPrintable(QStringLiteral("row %1 column %2 spans %3")
+                                    .arg(r.row)
+                                    .arg(r.col)
+                                    .arg(grid->rowSpan(r.row, r.col))));
+        }
+
+        QVERIFY(open(w, QStringLiteral("SK-11-0102")));
+        QCOMPARE(grid->rows(), 1);
+        QCOMPARE(text(w, QStringLiteral("Label5_5")), QString());
+        QCOMPARE(grid->rowSpan(0, 1), 1);
+    }
+
     // Only this child becoming the active one rebuilds the pending tree; the
     // main window getting the focus back after a message box leaves a query
     // tree and its selection alone.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/Database.h"
+
+#include <QVariant>
+
+// How the desk's values go to each back end, shared by the statement path and the
+// batch paths (SQLite's own binding, PostgreSQL's COPY), so every way stores the
+// same.
+namespace fin::detail {
+
+// The value to bind for v on the back end: flags as 1/0, dates and times as the
+// desk's wall-clock time (see BoundValues.cpp).
+QVariant adaptValue(const QVariant &v, Backend backend);
+
+// Refuses a text holding U+0000 before it goes anywhere: PostgreSQL cannot store
+// it (Qt's driver writes values into the statement, where it ends the text), and
+// other back ends would keep a text that readers cut short. adaptValue checks
+// every value it is given.
+void refuseNul(const QVariant &v);
+
+// True when Qt's drivers bind the value as NULL: an invalid or null variant, a
+// null text or byte array, an invalid date or time.
+bool isNullValue(const QVariant &v);
+
+// The value a QVariant of type T holds, without a copy.
+template<typename T> const T &held(const QVariant &v)
+{
+    return *static_cast<const T *>(v.constData());
+}
+
+} // namespace fin::detail
