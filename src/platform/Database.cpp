@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -22,6 +23,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace fin {
@@ -180,6 +182,69 @@ QString sqliteUri(const ConnectionSpec &spec)
     return url.toString(QUrl::FullyEncoded);
 }
 
+// The files of the SQLite databases open in this program, as their real
+// paths; one entry per connection.
+struct OpenSqliteFiles
+{
+    QMutex mutex;
+    QStringList files;
+};
+
+OpenSqliteFiles &openSqliteFiles()
+{
+    static OpenSqliteFiles open;
+    return open;
+}
+
+// Keeps a connection's file in the list while the connection is open.
+class OpenFileEntry
+{
+public:
+    OpenFileEntry() = default;
+    explicit OpenFileEntry(const QString &file)
+        : m_file(QFileInfo(file).canonicalFilePath())
+    {
+        if (!m_file.isEmpty()) {
+            QMutexLocker lock(&openSqliteFiles().mutex);
+            openSqliteFiles().files.append(m_file);
+        }
+    }
+    ~OpenFileEntry()
+    {
+        if (!m_file.isEmpty()) {
+            QMutexLocker lock(&openSqliteFiles().mutex);
+            openSqliteFiles().files.removeOne(m_file);
+        }
+    }
+    OpenFileEntry(const OpenFileEntry &) = delete;
+    OpenFileEntry &operator=(const OpenFileEntry &) = delete;
+
+private:
+    QString m_file;
+};
+
+// Where a path leads: a link's target, in its folder's real path.
+QString resolvedName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    const QString folder = QDir(target.absolutePath()).canonicalPath();
+    return (folder.isEmpty() ? target.absolutePath() : folder) + QLatin1Char('/') +
+           target.fileName();
+}
+
+// Two names of one file: the same device and inode when both are there, else
+// (a journal made and removed with each transaction) the same resolved name.
+bool sameFile(const QString &a, const QString &b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
+                                    std::filesystem::path(b.toStdU16String()), ec)) {
+        return true;
+    }
+    return resolvedName(a) == resolvedName(b);
+}
+
 // What the clerk is told when the link to the database server breaks.
 const char16_t kLostInPosting[] = u"与数据库的连接已断开，本次操作的内容都没有保存，请重新操作。";
 const char16_t kLostAtCommit[] =
@@ -207,6 +272,9 @@ public:
         , m_name(QStringLiteral("finance-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
     {
         connect();
+        if (m_spec.backend == Backend::SQLite) {
+            m_openFile.emplace(m_spec.database);
+        }
     }
 
     ~SqlDatabase() override
@@ -800,6 +868,7 @@ private:
     // makes it anew.
     bool m_dropped = false;
     QHash<QString, QSqlQuery> m_cache;
+    std::optional<OpenFileEntry> m_openFile;
     std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
 };
 
@@ -900,6 +969,28 @@ std::unique_ptr<Database> Database::create(const QString &connectionString)
 void Database::setLockWaitIndicator(LockWaitIndicator indicator)
 {
     lockWaitIndicator() = std::move(indicator);
+}
+
+QString Database::databaseFileRefusal(const QString &path)
+{
+    if (path.isEmpty()) {
+        return {};
+    }
+    QStringList files;
+    {
+        QMutexLocker lock(&openSqliteFiles().mutex);
+        files = openSqliteFiles().files;
+    }
+    for (const QString &file : std::as_const(files)) {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            if (sameFile(path, file + QLatin1String(suffix))) {
+                return QStringLiteral("%1 是本程序正在使用的数据库文件，不能用作工作簿、附件或"
+                                      "打印文件，请另选一个文件")
+                    .arg(QDir::toNativeSeparators(path));
+            }
+        }
+    }
+    return {};
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params)

@@ -145,6 +145,14 @@ public:
     using LockWaitIndicator = std::function<std::shared_ptr<void>()>;
     static void setLockWaitIndicator(LockWaitIndicator indicator);
 
+    // The message refusing a file the user chose (to write a workbook or a
+    // print into, to read as an attachment) when it is the file of an SQLite
+    // database this program has open, or its -wal, -shm or -journal file, also
+    // under another name or through a link; empty for any other file. Opening
+    // and closing such a file drops the program's locks on the database, and
+    // writing it would replace the database.
+    static QString databaseFileRefusal(const QString &path);
+
     virtual Backend backend() const = 0;
     const SqlDialect &dialect() const { return m_dialect; }
 

@@ -1,5 +1,7 @@
 #include "PageSurface.h"
 
+#include "Database.h"
+
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -144,6 +146,10 @@ QPainter &PrinterPageSurface::painter()
         throw PrintError(QStringLiteral("打印文档已经结束"));
     }
     if (!m_painter) {
+        if (const QString refusal = Database::databaseFileRefusal(m_printer.outputFileName());
+            !refusal.isEmpty()) {
+            throw PrintError(refusal);
+        }
         auto p = std::make_unique<QPainter>();
         if (!p->begin(&m_printer)) {
             throw PrintError(QStringLiteral("打印机无法开始打印"));

@@ -1,5 +1,6 @@
 #include "Workbook.h"
 
+#include "Database.h"
 #include "WorkbookPackage.h"
 
 #include <QDir>
@@ -522,6 +523,9 @@ void keepOwner(const QString &tempPath, const QString &path)
 
 void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write)
 {
+    if (const QString refusal = Database::databaseFileRefusal(path); !refusal.isEmpty()) {
+        throw WorkbookError(refusal);
+    }
     const QFileInfo target = writtenFile(path);
     if (target.exists() && isReadOnly(target)) {
         throw WorkbookError(QStringLiteral("文件是只读的，不能写入：%1").arg(path));

@@ -63,6 +63,9 @@ QImage fitted(const QImage &image, const QSize &box)
 // when it is not one of them.
 QString keptSuffix(const QString &path)
 {
+    if (const QString refusal = Database::databaseFileRefusal(path); !refusal.isEmpty()) {
+        throw std::runtime_error(refusal.toStdString());
+    }
     const QString suffix = openableSuffix(QFileInfo(path).suffix());
     if (suffix.isEmpty()) {
         throw std::runtime_error("不能保存这种类型的附件文件");

@@ -1,10 +1,16 @@
 #include "platform/Database.h"
+#include "platform/PageSurface.h"
+#include "platform/Workbook.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -54,6 +60,83 @@ TEST(SqliteFile, CreateMakesTheFileNamedAndOpenFindsIt)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
     auto db = Database::open(sqlite(dir.filePath(name)));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT n FROM t")).toInt(), 7);
+}
+
+// A workbook or a print to a file chosen onto the open database, its log or
+// its journal, under any name of it, is refused by name before the file is
+// opened: the database keeps its content and no file is added beside it (a
+// journal made by a workbook would be read back into the database). Other
+// files, also of the same name in another folder, are written as ever.
+TEST(SqliteFile, WorkbooksAndPrintsRefuseTheOpenDatabasesFiles)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("finance.db"));
+    auto db = Database::create(sqlite(file));
+    db->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+    db->execute(QStringLiteral("INSERT INTO t (n) VALUES (7)"));
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("link.xlsx"))));
+    ASSERT_TRUE(QFile::link(file + QStringLiteral("-journal"),
+                            dir.filePath(QStringLiteral("journal.xlsx"))));
+    std::filesystem::create_hard_link(file.toStdU16String(),
+                                      dir.filePath(QStringLiteral("hard.xlsx")).toStdU16String());
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const qint64 size = QFileInfo(file).size();
+
+    const QString refused[] = {
+        QStringLiteral("finance.db"),        QStringLiteral("finance.db-wal"),
+        QStringLiteral("finance.db-shm"),    QStringLiteral("finance.db-journal"),
+        QStringLiteral("sub/../finance.db"), QStringLiteral("link.xlsx"),
+        QStringLiteral("journal.xlsx"),      QStringLiteral("hard.xlsx"),
+    };
+    for (const QString &name : refused) {
+        const QString path = dir.filePath(name);
+        const QString message =
+            QStringLiteral("%1 是本程序正在使用的数据库文件，不能用作工作簿、附件或打印文件，"
+                           "请另选一个文件")
+                .arg(QDir::toNativeSeparators(path));
+        bool written = false;
+        try {
+            writeFileInPlace(path, [&](const QString &temp) {
+                written = true;
+                QFile f(temp);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("PK workbook");
+            });
+            ADD_FAILURE() << "workbook written to " << name.toStdString();
+        } catch (const WorkbookError &e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        EXPECT_FALSE(written) << name.toStdString();
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        PrinterPageSurface surface(printer);
+        try {
+            surface.print(QStringLiteral("凭证"));
+            ADD_FAILURE() << "printed to " << name.toStdString();
+        } catch (const PrintError &e) {
+            EXPECT_EQ(e.message(), message);
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QFileInfo(file).size(), size);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT n FROM t")).toInt(), 7);
+
+    const QString allowed[] = {dir.filePath(QStringLiteral("sub/finance.db")),
+                               dir.filePath(QStringLiteral("finance.db.xlsx"))};
+    for (const QString &path : allowed) {
+        EXPECT_NO_THROW(writeFileInPlace(path, [](const QString &temp) {
+            QFile f(temp);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("PK workbook");
+        })) << path.toStdString();
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    // Once the database is closed its file is a file like any other.
+    db.reset();
+    EXPECT_EQ(Database::databaseFileRefusal(file), QString());
 }
 
 // Two desks on one SQLite file: a posting waits while the other desk saves,

@@ -299,6 +299,42 @@ TEST_P(AttachmentsTest, DocumentsAreStoredByteForByteAndOthersRefused)
     EXPECT_EQ(loadAttachmentEntries(db(), a)[0].id, other);
 }
 
+// A file chosen as an attachment that is an SQLite database this program has
+// open, or its log, also through a link under an attachment's name, is refused
+// by name before it is read: reading and closing it would drop the program's
+// locks on the database.
+TEST_P(AttachmentsTest, TheOpenDatabasesFilesAreRefusedAsAttachments)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("账套.xls"));
+    auto desk = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    desk->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+    desk->execute(QStringLiteral("INSERT INTO t (n) VALUES (7)"));
+    ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("发票.jpg"))));
+    ASSERT_TRUE(
+        QFile::link(file + QStringLiteral("-wal"), dir.filePath(QStringLiteral("合同.pdf"))));
+    const qint64 a = record(7, 1);
+    const struct
+    {
+        const char *name;
+        bool picture;
+    } refused[] = {{"账套.xls", false}, {"发票.jpg", true}, {"合同.pdf", false}};
+    for (const auto &c : refused) {
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        try {
+            c.picture ? storePictureFile(db(), a, path) : storeDocumentFile(db(), a, path);
+            ADD_FAILURE() << "stored " << c.name;
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("%1 是本程序正在使用的数据库文件，不能用作工作簿、附件或"
+                                     "打印文件，请另选一个文件")
+                          .arg(QDir::toNativeSeparators(path)));
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("报销附件图片")), 0);
+    EXPECT_EQ(desk->scalar(QStringLiteral("SELECT n FROM t")).toInt(), 7);
+}
+
 FIN_DB_TEST_SUITE(AttachmentsTest);
 
 } // namespace
