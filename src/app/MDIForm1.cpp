@@ -244,7 +244,7 @@ QWidget *MDIForm1::openEntry(const QString &name)
     QPointer<QWidget> window;
     QPointer<QMdiSubWindow> sub;
     guarded(m_session.prompter(), [&] {
-        Hourglass pointer(hourglass);
+        BusyPointer pointer(hourglass);
         window = entry->create(m_session, m_mdi);
         if (!window) {
             return;

@@ -237,37 +237,18 @@ void RemoveMinMaxButtons(QWidget *window)
     placementFilter(*window).noMinMax = true;
 }
 
-void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow)
-{
-    const QFontMetrics metrics(measuringWindow.font());
-    for (int c = 0; c < grid.cols(); ++c) {
-        if (grid.fixedAlignment(c) == FlexGrid::General) {
-            continue;
-        }
-        double width = 0;
-        for (int r = 0; r < grid.rows(); ++r) {
-            const double w =
-                metrics.horizontalAdvance(grid.textMatrix(r, c)) * FlexGrid::TwipsPerPixel + 90.0;
-            width = std::max(width, w);
-        }
-        if (width != 0) {
-            grid.setColWidth(c, static_cast<int>(std::nearbyint(width)));
-        }
-    }
-}
-
 void fitGridColumns(FlexGrid &grid, const QWidget &window)
 {
-    AutoFitGridColumns(grid, window);
-    const QStyle *style = grid.style();
     const int cell = grid.cellTextPadding() + 1;
-    const int heading = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid) + 1;
-    const int room = std::max(cell, heading) * FlexGrid::TwipsPerPixel;
-    for (int c = 0; c < grid.cols(); ++c) {
-        if (grid.fixedAlignment(c) != FlexGrid::General) {
-            grid.setColWidth(c, grid.colWidth(c) + room);
-        }
-    }
+    const int heading = 2 * grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid) + 1;
+    FlexGrid::ColumnFit fit;
+    fit.paddingPixels = std::max(cell, heading);
+    fit.marginTwips = 90;
+    fit.alignedOnly = true;
+    fit.setExactly = true;
+    const QFont font = window.font();
+    fit.font = &font;
+    grid.fitColumnsToTexts(fit);
 }
 
 void StretchGridColumns(FlexGrid &grid, int first, int last, int trim)
@@ -385,7 +366,7 @@ void fillStatusBar(QStatusBar &bar, const QStringList &texts, const Clock &clock
     bar.addWidget(time, number == stretch ? 1 : 0);
 }
 
-Hourglass::Hourglass(bool on)
+BusyPointer::BusyPointer(bool on)
     : m_on(on)
 {
     if (m_on) {
@@ -393,16 +374,22 @@ Hourglass::Hourglass(bool on)
     }
 }
 
-Hourglass::~Hourglass()
+BusyPointer::~BusyPointer()
+{
+    restore();
+}
+
+void BusyPointer::restore()
 {
     if (m_on) {
+        m_on = false;
         QApplication::restoreOverrideCursor();
     }
 }
 
 void showLockWaits()
 {
-    Database::setLockWaitIndicator([] { return std::make_shared<Hourglass>(); });
+    Database::setLockWaitIndicator([] { return std::make_shared<BusyPointer>(); });
 }
 
 bool guarded(Prompter &prompter, const std::function<void()> &work)

@@ -29,13 +29,10 @@ void CenterFormInMdi(QWidget *window);
 // a window of its own.
 void RemoveMinMaxButtons(QWidget *window);
 
-// Widens every column whose heading alignment is not general to its widest cell
-// text (heading rows included) plus 90 twips, measured in measuringWindow's font.
-void AutoFitGridColumns(FlexGrid &grid, const QWidget &measuringWindow);
-
-// Fits the aligned columns to their texts (AutoFitGridColumns) and adds the room
-// the view takes around a text: the margins of a cell or of a heading, both
-// sides, and the grid line. Without it a fitted text comes out cut short
+// Sets every column whose heading alignment is not general to its widest text
+// (heading rows included), measured in the window's font, plus 90 twips and the
+// room the view takes around a text: the margins of a cell or of a heading, both
+// sides, and the grid line. Without that room a fitted text comes out cut short
 // ("物业服…").
 void fitGridColumns(FlexGrid &grid, const QWidget &window);
 
@@ -75,14 +72,15 @@ void keepOnClock(QLabel *panel, const Clock &clock, const QString &format);
 void fillStatusBar(QStatusBar &bar, const QStringList &texts, const Clock &clock, int stretch = 0);
 
 // The busy pointer while the scope runs (when on); restored when the scope
-// ends, also on an exception.
-class Hourglass
+// ends, also on an exception, or earlier by restore() (before a message box).
+class BusyPointer
 {
 public:
-    explicit Hourglass(bool on = true);
-    ~Hourglass();
-    Hourglass(const Hourglass &) = delete;
-    Hourglass &operator=(const Hourglass &) = delete;
+    explicit BusyPointer(bool on = true);
+    ~BusyPointer();
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+    void restore();
 
 private:
     bool m_on;

@@ -656,7 +656,12 @@ void frm奖金财务处理::fillHistoryGrid(int n, std::vector<QStringList> rows
 {
     FlexGrid &grid = *m_grids[n];
     grid.setDataRows(std::move(rows));
-    AutoFitGridColumns(grid, grid);
+    FlexGrid::ColumnFit fit;
+    fit.paddingPixels = 0;
+    fit.marginTwips = 90;
+    fit.alignedOnly = true;
+    fit.setExactly = true;
+    grid.fitColumnsToTexts(fit);
     // The fit leaves a little less room than the view draws a text in.
     for (int c = 0; c < grid.cols(); ++c) {
         if (grid.fixedAlignment(c) != FlexGrid::General && grid.colWidth(c) > 0) {

@@ -23,7 +23,7 @@ namespace {
 const int CardTotalCol = 4;
 const int CashTotalCol = 3;
 
-// Hourglass for the scope of a handler.
+// BusyPointer for the scope of a handler.
 struct WaitCursor
 {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

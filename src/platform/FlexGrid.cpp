@@ -285,6 +285,36 @@ int FlexGrid::cellTextPadding() const
     return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
 }
 
+void FlexGrid::fitColumnsToTexts(const ColumnFit &fit)
+{
+    const QFontMetrics cellMetrics(fit.font ? *fit.font : font());
+    const QFontMetrics headingMetrics(horizontalHeader()->font());
+    const int padding = fit.paddingPixels >= 0 ? fit.paddingPixels : cellTextPadding();
+    const int headingPadding =
+        2 * (style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 1);
+    const int lastCol = fit.lastCol < 0 ? cols() - 1 : std::min(fit.lastCol, cols() - 1);
+    const int lastRow = fit.lastRow < 0 ? rows() - 1 : std::min(fit.lastRow, rows() - 1);
+    for (int c = std::max(fit.firstCol, 0); c <= lastCol; ++c) {
+        if (fit.alignedOnly && fixedAlignment(c) == General) {
+            continue;
+        }
+        bool anyText = false;
+        int pixels = 0;
+        for (int r = std::max(fit.firstRow, 0); r <= lastRow; ++r) {
+            const QString text = textMatrix(r, c);
+            anyText = anyText || !text.isEmpty();
+            const bool heading = fit.headingsInHeaderFont && r < fixedRows();
+            pixels =
+                std::max(pixels, heading ? headingMetrics.horizontalAdvance(text) + headingPadding
+                                         : cellMetrics.horizontalAdvance(text) + padding);
+        }
+        const int twips = pixels * TwipsPerPixel + fit.marginTwips;
+        if (fit.setExactly || (anyText && twips > colWidth(c))) {
+            setColWidth(c, twips);
+        }
+    }
+}
+
 int FlexGrid::rowHeight(int row) const
 {
     const int stored = at(m_rowHeights, row, -1);

@@ -58,6 +58,32 @@ public:
     // Pixels the view draws around a cell's text, both sides together (the grid
     // line not counted): a column fitted to a text needs them on top of it.
     int cellTextPadding() const;
+
+    // How fitColumnsToTexts measures: which columns and rows, in which font, and
+    // what room it adds around a text.
+    struct ColumnFit
+    {
+        int firstCol = 0;
+        int lastCol = -1; // -1: the last column
+        int firstRow = 0; // grid numbering, heading rows included
+        int lastRow = -1; // -1: the last row
+        // Pixels around a text; -1: the view's own (cellTextPadding()).
+        int paddingPixels = -1;
+        int marginTwips = 0; // on top of the text and its padding
+        // Heading rows are measured in the header's font with the header's own
+        // margins (a heading is drawn by the header, not by a cell).
+        bool headingsInHeaderFont = false;
+        bool alignedOnly = false; // skip columns whose heading alignment is general
+        // Set every fitted column to its texts, narrower too; otherwise a column
+        // only grows, and one whose measured texts are all empty keeps its width
+        // (a hidden key column stays hidden).
+        bool setExactly = false;
+        const QFont *font = nullptr; // null: the grid's font
+    };
+    // Fits columns to their texts: each becomes (widest text + padding) pixels
+    // plus the margin, in twips.
+    void fitColumnsToTexts(const ColumnFit &fit);
+    void fitColumnsToTexts() { fitColumnsToTexts(ColumnFit{}); }
     int rowHeight(int row) const;
     void setRowHeight(int row, int twips);
     int colAlignment(int col) const;

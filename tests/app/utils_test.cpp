@@ -82,7 +82,9 @@ TEST(WheelHook, OnlyAHookedGridTakesWheelStepsAndUnhookingRestoresIt)
     EXPECT_FALSE(isWheelHooked(f.grid));
 }
 
-TEST(AutoFitGridColumns, FitsOnlyColumnsWithANonGeneralHeading)
+// The legacy fit: aligned columns only, set to the widest text (headings
+// included) plus 90 twips, in the measuring font.
+TEST(FitColumnsToTexts, FitsOnlyColumnsWithANonGeneralHeading)
 {
     FlexGrid grid;
     grid.setCols(3);
@@ -98,7 +100,13 @@ TEST(AutoFitGridColumns, FitsOnlyColumnsWithANonGeneralHeading)
     font.setPixelSize(20);
     measuring.setFont(font);
 
-    AutoFitGridColumns(grid, measuring);
+    FlexGrid::ColumnFit fit;
+    fit.paddingPixels = 0;
+    fit.marginTwips = 90;
+    fit.alignedOnly = true;
+    fit.setExactly = true;
+    fit.font = &font;
+    grid.fitColumnsToTexts(fit);
     const QFontMetrics m(font);
     EXPECT_EQ(grid.colWidth(0), 999);
     EXPECT_EQ(grid.colWidth(1), m.horizontalAdvance(QStringLiteral("很长的标题文字")) * 15 + 90);

@@ -43,15 +43,6 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
     return named(new QPushButton(caption, parent), name);
 }
 
-// The busy pointer over the whole program for the life of a scope.
-class BusyPointer
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
 
 void maximiseSubWindow(QWidget *window)
 {

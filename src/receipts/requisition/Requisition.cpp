@@ -1,7 +1,7 @@
 #include "Requisition.h"
 
-#include "db/ReceiptManagerRights.h"
-#include "db/ReceiptRequisitions.h"
+#include "receipts/common/ReceiptManagerRights.h"
+#include "receipts/common/ReceiptRequisitions.h"
 #include "platform/TextRules.h"
 
 #include <QSqlQuery>

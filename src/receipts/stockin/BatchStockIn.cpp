@@ -1,6 +1,6 @@
 #include "receipts/stockin/BatchStockIn.h"
 
-#include "db/ReceiptManagerRights.h"
+#include "receipts/common/ReceiptManagerRights.h"
 #include "platform/TextRules.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "receipts/stockin/StockIn.h"
 
-#include "db/ReceiptRequisitions.h"
+#include "receipts/common/ReceiptRequisitions.h"
 #include "platform/RecordNumbers.h"
 #include "platform/TextRules.h"
 #include "receipts/stockin/ReceiptNumbers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ReceiptManagerRights.h"
+#include "receipts/common/ReceiptManagerRights.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Money.h"

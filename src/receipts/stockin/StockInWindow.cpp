@@ -36,23 +36,6 @@ const QString kCancelNew = QStringLiteral("取消新增");
 const QColor kTaxColour(0, 0, 255);
 constexpr int kTypeIndexRole = Qt::UserRole + 1;
 
-// The busy pointer while a handler works; restored on every way out.
-class BusyPointer
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { restore(); }
-    void restore()
-    {
-        if (m_on) {
-            m_on = false;
-            QApplication::restoreOverrideCursor();
-        }
-    }
-
-private:
-    bool m_on = true;
-};
 
 template<typename T> T *named(T *w, const QString &name)
 {

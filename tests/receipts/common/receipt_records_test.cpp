@@ -1,5 +1,5 @@
-#include "db/ReceiptManagerRights.h"
-#include "db/ReceiptRequisitions.h"
+#include "receipts/common/ReceiptManagerRights.h"
+#include "receipts/common/ReceiptRequisitions.h"
 #include "support/TestDb.h"
 
 namespace fin {
