@@ -19,6 +19,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 #include "vouchers/audit/AuditWindow.h"
+#include "vouchers/audit/ReceiptAttachments.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -250,12 +251,12 @@ ClickFigures run(const char *name, std::unique_ptr<Database> db, int vouchers)
     login.UserName = QStringLiteral("张敏");
     login.PostCode = QStringLiteral("CW03");
     {
-        frm收入凭证审核 w(session);
+        AuditWindow w(session);
         w.resize(1400, 900);
         w.show();
         auto *tree = w.findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
 
-        auto [best, worst] = timed(5, [&](int) { w.FillPendingVoucherTree(); });
+        auto [best, worst] = timed(5, [&](int) { w.showPendingVouchers(); });
         std::printf("%s: pending tree, %d vouchers: %.3f s (worst of 5 %.3f s; target 0.200)\n",
                     name, countVoucherNodes(tree), best, worst);
         VoucherAudit audit(session.db());
@@ -264,7 +265,7 @@ ClickFigures run(const char *name, std::unique_ptr<Database> db, int vouchers)
 
         w.findChild<QDateEdit *>(QStringLiteral("DTPicker1"))->setDate(kToday.addDays(-99));
         w.findChild<QDateEdit *>(QStringLiteral("DTPicker2"))->setDate(kToday);
-        std::tie(best, worst) = timed(3, [&](int) { w.FillQueriedVoucherTree(); });
+        std::tie(best, worst) = timed(3, [&](int) { w.showQueriedVouchers(); });
         std::printf("%s: query tree, %d vouchers: %.3f s (worst of 3 %.3f s; target 1.000)\n", name,
                     countVoucherNodes(tree), best, worst);
         std::printf("  (query and reading %.3f s, the rest the tree)\n",
@@ -272,12 +273,12 @@ ClickFigures run(const char *name, std::unique_ptr<Database> db, int vouchers)
                         audit.queriedTree(login.PostCode, kToday.addDays(-99), kToday);
                     }).first);
 
-        w.FillPendingVoucherTree();
+        w.showPendingVouchers();
         QTreeWidgetItem *target = nodeOf(tree, voucherNumber(kTarget));
         auto *grid = w.findChild<FlexGrid *>(QStringLiteral("MSFlexGrid1"));
         std::tie(best, worst) = timed(5, [&](int) {
             tree->setCurrentItem(target);
-            w.TreeView1_NodeClick(target);
+            w.showVoucherOfNode(target);
         });
         figures.panel = best;
         std::printf("%s: panel and receipt list, %d receipts in %d rows: %.3f s"
@@ -297,14 +298,14 @@ ClickFigures run(const char *name, std::unique_ptr<Database> db, int vouchers)
             const int id = (i + 2) * kPendingEvery;
             QTreeWidgetItem *node = nodeOf(tree, voucherNumber(id));
             tree->setCurrentItem(node);
-            w.TreeView1_NodeClick(node);
+            w.showVoucherOfNode(node);
             prompter.answer({true});
             QElapsedTimer t;
             t.start();
             if (i % 2 == 0) {
-                w.cmdAgree_Click();
+                w.approve();
             } else {
-                w.cmdDisagree_Click();
+                w.reject();
             }
             times.push_back(double(t.nsecsElapsed()) / 1e9);
             if (nodeOf(tree, voucherNumber(id))) {

@@ -6,7 +6,7 @@
 // Targets: a fill under 3 ms on SQLite and 2 ms on PostgreSQL (each statement
 // one round trip); at least 50 printed pages a second.
 
-#include "../tests/vouchers/PaymentFixture.h"
+#include "../tests/vouchers/payment/PaymentFixture.h"
 #include "PostgresSchema.h"
 #include "db/Schema.h"
 #include "platform/Fonts.h"

@@ -1,11 +1,11 @@
 #include "app/DemoSetup.h"
+#include "app/LoginDialog.h"
 #include "app/LoginLogic.h"
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/Session.h"
 #include "app/Translations.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
-#include "app/frmLogin.h"
 #include "db/Schema.h"
 #include "payroll/BonusPaymentWindow.h"
 #include "payroll/SalaryPaymentWindow.h"
@@ -119,12 +119,12 @@ int main(int argc, char **argv)
     fin::registerUploadWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
-        fin::frmLogin login(session);
+        fin::LoginDialog login(session);
         if (login.exec() != QDialog::Accepted) {
             return 0;
         }
     }
-    fin::MDIForm1 mainWindow(session, registry);
+    fin::MainWindow mainWindow(session, registry);
     mainWindow.showMaximized();
     mainWindow.raise();
     mainWindow.activateWindow();

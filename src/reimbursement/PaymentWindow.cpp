@@ -4,7 +4,7 @@
 #include "GridText.h"
 #include "PendingRows.h"
 #include "SlipBrowserWindow.h"
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/VoucherHandOff.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
@@ -764,11 +764,11 @@ void frm报销支付确认::ExportList(int i)
     static const char *titles[] = {"现金支付明细列表", "支票支付明细列表", "网上银行支付明细列表"};
     const QString title = QString::fromUtf8(titles[i]);
     guarded([&] {
-        frmToExcel *excel =
+        ExportWindow *excel =
             showExportWindow(m_session.report(), *m_tabs[i].grid, title, title, this);
         // The tick columns are the clerk's marks, not data: offered unticked.
         for (int col : {Pay, Print}) {
-            excel->Grid1_DblClick(col);
+            excel->leaveOutColumn(col);
         }
     });
 }
@@ -779,7 +779,7 @@ void frm报销支付确认::OpenSlipBrowser(int i)
     const QString entry = QStringLiteral("支付确认清单查询和打印");
     frm报销支付确认单 *browser = nullptr;
     guarded([&] {
-        if (auto *main = qobject_cast<MDIForm1 *>(window())) {
+        if (auto *main = qobject_cast<MainWindow *>(window())) {
             main->openEntry(entry);
             browser = dynamic_cast<frm报销支付确认单 *>(main->openEntry(entry));
         } else {

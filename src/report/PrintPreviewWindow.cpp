@@ -1,6 +1,7 @@
 #include "PrintPreviewWindow.h"
 
 #include "ReportWindows.h"
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/PageSurface.h"
 #include "platform/Prompter.h"
@@ -30,9 +31,9 @@ int px(double twips)
     return static_cast<int>(std::lround(twips / TwipsPerPixel));
 }
 
-QPointer<frm打印预览> &theWindow()
+QPointer<PrintPreviewWindow> &theWindow()
 {
-    static QPointer<frm打印预览> window;
+    static QPointer<PrintPreviewWindow> window;
     return window;
 }
 
@@ -44,7 +45,7 @@ public:
         : QWidget(parent)
         , m_surface(surface)
     {
-        setObjectName(QStringLiteral("Picture2"));
+        named(this, QStringLiteral("Picture2"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
@@ -75,7 +76,8 @@ class PreviewPageSurface final : public RecordingPageSurface
 {
 public:
     PreviewPageSurface()
-        : RecordingPageSurface(QSizeF(frm打印预览::PageWidth, frm打印预览::PageHeight))
+        : RecordingPageSurface(
+              QSizeF(PrintPreviewWindow::PageWidth, PrintPreviewWindow::PageHeight))
     {}
     // Called when the page's height on screen changes.
     std::function<void()> grown;
@@ -84,8 +86,8 @@ public:
     // The height the page needs: A4, or down to the lowest drawing and a margin.
     int heightTwips() const
     {
-        const double needed = std::ceil(m_bottom) + frm打印预览::BottomMargin;
-        return std::max(frm打印预览::PageHeight, static_cast<int>(needed));
+        const double needed = std::ceil(m_bottom) + PrintPreviewWindow::BottomMargin;
+        return std::max(PrintPreviewWindow::PageHeight, static_cast<int>(needed));
     }
 
 protected:
@@ -120,19 +122,19 @@ protected:
 
 private:
     double m_bottom = 0;
-    int m_shownHeight = frm打印预览::PageHeight;
+    int m_shownHeight = PrintPreviewWindow::PageHeight;
 };
 
-frm打印预览 *frm打印预览::instance(const ReportContext &report, QWidget *caller)
+PrintPreviewWindow *PrintPreviewWindow::instance(const ReportContext &report, QWidget *caller)
 {
-    QPointer<frm打印预览> &w = theWindow();
+    QPointer<PrintPreviewWindow> &w = theWindow();
     if (!w) {
-        w = new frm打印预览(report, caller ? caller->window() : nullptr);
+        w = new PrintPreviewWindow(report, caller ? caller->window() : nullptr);
     }
     return w;
 }
 
-frm打印预览::frm打印预览(const ReportContext &report, QWidget *parent)
+PrintPreviewWindow::PrintPreviewWindow(const ReportContext &report, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_report(report)
     , m_surface(std::make_unique<PreviewPageSurface>())
@@ -141,22 +143,16 @@ frm打印预览::frm打印预览(const ReportContext &report, QWidget *parent)
     setWindowTitle(QStringLiteral("打印预览"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar = newControl<QToolBar>(this, QStringLiteral("Toolbar1"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_printAction = m_toolbar->addAction(QStringLiteral("打印"));
-    m_printAction->setObjectName(QStringLiteral("打印"));
-    connect(m_printAction, &QAction::triggered, this,
-            [this] { Toolbar1_ButtonClick(QStringLiteral("打印")); });
-    QAction *close = m_toolbar->addAction(QStringLiteral("CLOSE"));
-    close->setObjectName(QStringLiteral("CLOSE"));
-    connect(close, &QAction::triggered, this,
-            [this] { Toolbar1_ButtonClick(QStringLiteral("CLOSE")); });
+    m_printAction = named(m_toolbar->addAction(QStringLiteral("打印")), QStringLiteral("打印"));
+    connect(m_printAction, &QAction::triggered, this, &PrintPreviewWindow::printShown);
+    QAction *close = named(m_toolbar->addAction(QStringLiteral("CLOSE")), QStringLiteral("CLOSE"));
+    connect(close, &QAction::triggered, this, [this] { UnloadWindow(this); });
     m_toolbar->adjustSize();
     m_toolbar->move(0, 0);
 
-    m_view = new QWidget(this);
-    m_view->setObjectName(QStringLiteral("Picture1"));
+    m_view = newControl<QWidget>(this, QStringLiteral("Picture1"));
     m_view->setAutoFillBackground(true);
     QPalette pal = m_view->palette();
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
@@ -170,34 +166,33 @@ frm打印预览::frm打印预览(const ReportContext &report, QWidget *parent)
     m_surface->widget = m_page;
     m_surface->grown = [this] {
         m_page->resize(px(PageWidth), px(pageHeight()));
-        Picture1_Resize();
+        placePage();
     };
 
-    m_bar = new QScrollBar(Qt::Vertical, m_view);
-    m_bar->setObjectName(QStringLiteral("VScroll1"));
+    m_bar = named(new QScrollBar(Qt::Vertical, m_view), QStringLiteral("VScroll1"));
     m_bar->setSingleStep(1);
     m_bar->setPageStep(1);
     m_bar->hide();
-    connect(m_bar, &QScrollBar::valueChanged, this, &frm打印预览::VScroll1_Change);
+    connect(m_bar, &QScrollBar::valueChanged, this, &PrintPreviewWindow::scrollPage);
 
     updatePrintButton();
     resize(px(PageWidth) + 40, 640);
 }
 
-frm打印预览::~frm打印预览() = default;
+PrintPreviewWindow::~PrintPreviewWindow() = default;
 
-PageSurface &frm打印预览::Picture2()
+PageSurface &PrintPreviewWindow::pageSurface()
 {
     return *m_surface;
 }
 
-void frm打印预览::setTag(const QString &tag)
+void PrintPreviewWindow::setTag(const QString &tag)
 {
     m_tag = tag;
     updatePrintButton();
 }
 
-void frm打印预览::setOwner(const QString &tag, QObject *owner, PageDrawing print)
+void PrintPreviewWindow::setOwner(const QString &tag, QObject *owner, PageDrawing print)
 {
     if (m_owner) {
         disconnect(m_owner, nullptr, this, nullptr);
@@ -215,33 +210,29 @@ void frm打印预览::setOwner(const QString &tag, QObject *owner, PageDrawing p
     setTag(tag);
 }
 
-int frm打印预览::pageHeight() const
+int PrintPreviewWindow::pageHeight() const
 {
     return m_surface->heightTwips();
 }
 
-bool frm打印预览::canPrint() const
+bool PrintPreviewWindow::canPrint() const
 {
     return m_hasOwner && m_owner && m_print && !m_tag.isEmpty() && m_tag == m_ownerTag;
 }
 
-void frm打印预览::updatePrintButton()
+void PrintPreviewWindow::updatePrintButton()
 {
     m_printAction->setEnabled(canPrint());
 }
 
-void frm打印预览::Show(QWidget *caller)
+void PrintPreviewWindow::showFor(QWidget *caller)
 {
     showBesideCaller(this, caller);
 }
 
-void frm打印预览::Toolbar1_ButtonClick(const QString &key)
+void PrintPreviewWindow::printShown()
 {
-    if (key == QStringLiteral("CLOSE")) {
-        UnloadWindow(this);
-        return;
-    }
-    if (key != QStringLiteral("打印") || !canPrint()) {
+    if (!canPrint()) {
         return;
     }
     const PageDrawing print = m_print;
@@ -253,16 +244,16 @@ void frm打印预览::Toolbar1_ButtonClick(const QString &key)
     }
 }
 
-void frm打印预览::resizeEvent(QResizeEvent *event)
+void PrintPreviewWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    layOut();
 }
 
-bool frm打印预览::eventFilter(QObject *watched, QEvent *event)
+bool PrintPreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::Resize) {
-        Picture1_Resize();
+        placePage();
     }
     // The mouse wheel over the page scrolls it, three lines of text a notch.
     if ((watched == m_view || watched == m_page) && event->type() == QEvent::Wheel &&
@@ -274,7 +265,7 @@ bool frm打印预览::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void frm打印预览::Form_Resize()
+void PrintPreviewWindow::layOut()
 {
     const int margin = px(Margin);
     m_toolbar->resize(width(), m_toolbar->sizeHint().height());
@@ -282,7 +273,7 @@ void frm打印预览::Form_Resize()
     m_view->resize(std::max(0, width() - at.x() - margin), std::max(0, height() - at.y() - margin));
 }
 
-void frm打印预览::Picture1_Resize()
+void PrintPreviewWindow::placePage()
 {
     const int innerWidth = m_view->width();
     const int innerHeight = m_view->height();
@@ -300,21 +291,21 @@ void frm打印预览::Picture1_Resize()
     }
 }
 
-void frm打印预览::VScroll1_Change()
+void PrintPreviewWindow::scrollPage()
 {
     m_page->move(m_page->x(), -px(m_bar->value()));
 }
 
-frm打印预览 *showPrintPreview(const ReportContext &report, QWidget *owner, const QString &tag,
-                              const PageDrawing &draw)
+PrintPreviewWindow *showPrintPreview(const ReportContext &report, QWidget *owner,
+                                     const QString &tag, const PageDrawing &draw)
 {
-    frm打印预览 *w = frm打印预览::instance(report, owner);
+    PrintPreviewWindow *w = PrintPreviewWindow::instance(report, owner);
     // 打印 prints this drawing alone, so the page shows it alone: a page left
     // from an earlier record would lie under it and not be printed.
-    static_cast<RecordingPageSurface &>(w->Picture2()).clear();
-    draw(w->Picture2());
+    static_cast<RecordingPageSurface &>(w->pageSurface()).clear();
+    draw(w->pageSurface());
     w->setOwner(tag, owner, draw);
-    w->Show(owner);
+    w->showFor(owner);
     return w;
 }
 

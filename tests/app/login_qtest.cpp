@@ -1,9 +1,9 @@
+#include "app/AboutDialog.h"
+#include "app/LoginDialog.h"
 #include "app/LoginLogic.h"
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
-#include "app/frmAbout.h"
-#include "app/frmLogin.h"
 #include "db/Schema.h"
 #include "platform/Fonts.h"
 
@@ -52,7 +52,7 @@ public:
 };
 
 // Types a log-in into a dialog and presses OK.
-void typeLogin(frmLogin &dialog, const QString &user, const QString &password)
+void typeLogin(LoginDialog &dialog, const QString &user, const QString &password)
 {
     auto *u = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
     auto *p = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
@@ -63,7 +63,7 @@ void typeLogin(frmLogin &dialog, const QString &user, const QString &password)
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
 }
 
-void doubleClickEntry(frmLogin &dialog, int row)
+void doubleClickEntry(LoginDialog &dialog, int row)
 {
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
     const QRect r = list->visualItemRect(list->item(row));
@@ -82,12 +82,12 @@ void shot(QWidget &window, const QString &name)
 }
 
 // Runs action on the modal re-login dialog once it is up.
-void whenDialogOpens(std::function<void(frmLogin &)> action)
+void whenDialogOpens(std::function<void(LoginDialog &)> action)
 {
     QTimer::singleShot(0, [action] {
-        auto *dialog = qobject_cast<frmLogin *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<LoginDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
-        QCOMPARE(dialog->Tag, QStringLiteral("切换"));
+        QVERIFY(dialog->isRelogin());
         action(*dialog);
     });
 }
@@ -111,14 +111,14 @@ private:
     int m_paymentBuilt = 0;
     int m_exits = 0;
 
-    std::unique_ptr<MDIForm1> mainWindow()
+    std::unique_ptr<MainWindow> mainWindow()
     {
-        auto w = std::make_unique<MDIForm1>(*m_session, m_registry);
+        auto w = std::make_unique<MainWindow>(*m_session, m_registry);
         w->setExitHandler([this] { ++m_exits; });
         w->show();
         return w;
     }
-    bool enabled(MDIForm1 &w, const char *name)
+    bool enabled(MainWindow &w, const char *name)
     {
         QAction *a = w.menuControl(QString::fromUtf8(name));
         if (!a) {
@@ -168,7 +168,7 @@ private slots:
 
     void dialogRefusesEmptyInputAndWrongPasswords()
     {
-        frmLogin dialog(*m_session);
+        LoginDialog dialog(*m_session);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("财务处理"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
@@ -188,7 +188,7 @@ private slots:
 
     void enterMovesOnWithoutPressingOk()
     {
-        frmLogin dialog(*m_session);
+        LoginDialog dialog(*m_session);
         dialog.show();
         auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
         auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
@@ -213,7 +213,7 @@ private slots:
     {
         m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
                             QStringLiteral("Provider=Nothing"));
-        frmLogin dialog(*m_session);
+        LoginDialog dialog(*m_session);
         dialog.show();
         typeLogin(dialog, QStringLiteral("1001"), QStringLiteral("123456"));
         m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"), m_connection);
@@ -228,7 +228,7 @@ private slots:
 
     void dialogLeadsToTheMainWindowWithThePostsRights()
     {
-        frmLogin dialog(*m_session);
+        LoginDialog dialog(*m_session);
         dialog.show();
         typeLogin(dialog, QStringLiteral("1002"), QStringLiteral("123456"));
         auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
@@ -284,7 +284,7 @@ private slots:
         QVERIFY(stockIn && payment);
 
         whenDialogOpens(
-            [](frmLogin &d) { typeLogin(d, QStringLiteral("1003"), QStringLiteral("123456")); });
+            [](LoginDialog &d) { typeLogin(d, QStringLiteral("1003"), QStringLiteral("123456")); });
         w->logOff();
         QVERIFY(!stockIn);
         QVERIFY(!payment);
@@ -306,8 +306,9 @@ private slots:
         QCOMPARE(m_paymentBuilt, built + 1);
 
         // The maintenance log-in after a log-off: every entry with a window.
-        whenDialogOpens(
-            [](frmLogin &d) { typeLogin(d, QStringLiteral("keeper"), QStringLiteral("k-pass")); });
+        whenDialogOpens([](LoginDialog &d) {
+            typeLogin(d, QStringLiteral("keeper"), QStringLiteral("k-pass"));
+        });
         w->logOff();
         QCOMPARE(login.UserCode, QStringLiteral("超级用户"));
         QVERIFY(login.UserName.isEmpty());
@@ -333,12 +334,12 @@ private slots:
         const QString line = fields.join(QStringLiteral("{}")) + QStringLiteral("【】") +
                              m_connection + QStringLiteral("【】启动器物业公司");
         QVERIFY(startFromLauncher(session, line));
-        MDIForm1 w(session, m_registry);
+        MainWindow w(session, m_registry);
         w.setExitHandler([this] { ++m_exits; });
         w.show();
 
         QString shownNumber;
-        whenDialogOpens([&shownNumber](frmLogin &d) {
+        whenDialogOpens([&shownNumber](LoginDialog &d) {
             shownNumber = d.findChild<QLineEdit *>(QStringLiteral("TxtUser"))->text();
             typeLogin(d, QStringLiteral("1003"), QStringLiteral("123456"));
             if (d.isVisible()) {
@@ -361,7 +362,7 @@ private slots:
         m_session->login().UserCode = QStringLiteral("超级用户");
         auto w = mainWindow();
         w->menuControl(QStringLiteral("关于软件"))->trigger();
-        QPointer<frmAbout> about = w->findChild<frmAbout *>();
+        QPointer<AboutDialog> about = w->findChild<AboutDialog *>();
         QVERIFY(about && about->isVisible());
         QWidget *stockIn = w->openEntry(QStringLiteral("票据入库"));
         QWidget *payment = w->openEntry(QStringLiteral("报销支付确认"));
@@ -371,7 +372,7 @@ private slots:
         connect(stockIn, &QObject::destroyed, companion, [companion] { delete companion.data(); });
 
         whenDialogOpens(
-            [](frmLogin &d) { typeLogin(d, QStringLiteral("1001"), QStringLiteral("123456")); });
+            [](LoginDialog &d) { typeLogin(d, QStringLiteral("1001"), QStringLiteral("123456")); });
         w->logOff();
         QVERIFY(!companion);
         QVERIFY(w->mdiArea()->subWindowList().isEmpty());
@@ -386,13 +387,13 @@ private slots:
         m_session->login().UserCode = QStringLiteral("1001");
         m_session->login().PostCode = QStringLiteral("CW01");
         auto w = mainWindow();
-        whenDialogOpens([](frmLogin &d) {
+        whenDialogOpens([](LoginDialog &d) {
             QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("cmdCancel")),
                               Qt::LeftButton);
         });
         w->logOff();
         QCOMPARE(m_exits, 1);
-        whenDialogOpens([](frmLogin &d) { d.close(); });
+        whenDialogOpens([](LoginDialog &d) { d.close(); });
         w->logOff();
         QCOMPARE(m_exits, 2);
         w->menuControl(QStringLiteral("退出"))->trigger();
@@ -484,7 +485,7 @@ private slots:
         auto w = mainWindow();
         w->menuControl(QStringLiteral("关于软件"))->trigger();
         w->menuControl(QStringLiteral("关于软件"))->trigger();
-        const auto boxes = w->findChildren<frmAbout *>();
+        const auto boxes = w->findChildren<AboutDialog *>();
         QCOMPARE(boxes.size(), 1);
         QVERIFY(boxes.first()->isWindow());
         shot(*boxes.first(), QStringLiteral("frmAbout"));

@@ -1,4 +1,4 @@
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/MenuRights.h"
 #include "support/TestDb.h"
 

@@ -1,4 +1,4 @@
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "payroll/BonusPaymentWindow.h"
 #include "support/DeskFixture.h"
@@ -32,7 +32,7 @@ private slots:
         registry.add(
             QStringLiteral("奖金财务处理"),
             {[](Session &s, QWidget *parent) { return new frm奖金财务处理(s, parent); }, false});
-        MDIForm1 main(d.session, registry);
+        MainWindow main(d.session, registry);
         main.resize(1024, 738); // the screen less the window's title
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));

@@ -1,4 +1,4 @@
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
 #include "payroll/BonusPaymentWindow.h"
@@ -72,7 +72,7 @@ private slots:
             QStringLiteral("票据使用情况"),
             {[](Session &, QWidget *) { return plainWindow(QStringLiteral("票据使用情况")); },
              false});
-        MDIForm1 main(d.session, registry);
+        MainWindow main(d.session, registry);
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QMdiArea *area = main.mdiArea();
@@ -104,7 +104,7 @@ private slots:
                                     QStringLiteral("管理处现有票据查询")}) {
             registry.add(name, {[name](Session &, QWidget *) { return plainWindow(name); }, false});
         }
-        MDIForm1 main(d.session, registry);
+        MainWindow main(d.session, registry);
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QMdiArea *area = main.mdiArea();

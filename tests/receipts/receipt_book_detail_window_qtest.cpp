@@ -161,11 +161,11 @@ private slots:
         // Export: the shared window gets the list, its titles and the book.
         bool exported = false;
         QTimer::singleShot(0, [&] {
-            frmToExcel *x = frmToExcel::instance(f.session.report());
-            QCOMPARE(x->Grid(), detailed);
-            QCOMPARE(x->Tag(), QStringLiteral("票据本编号DT-1"));
-            QCOMPARE(x->Text1(1)->text(), QStringLiteral("票据开票明细"));
-            QCOMPARE(x->Text1(2)->text(), QStringLiteral("票据开票明细"));
+            ExportWindow *x = ExportWindow::instance(f.session.report());
+            QCOMPARE(x->sourceGrid(), detailed);
+            QCOMPARE(x->subtitle(), QStringLiteral("票据本编号DT-1"));
+            QCOMPARE(x->titleBox()->text(), QStringLiteral("票据开票明细"));
+            QCOMPARE(x->sheetNameBox()->text(), QStringLiteral("票据开票明细"));
             exported = true;
             x->close();
         });

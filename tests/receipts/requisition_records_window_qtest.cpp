@@ -105,9 +105,9 @@ private slots:
         QVERIFY(printed.ended());
 
         Fixture::click(*w, "Command6");
-        frm打印预览 *shown = frm打印预览::instance(f.session.report(), w);
-        QCOMPARE(shown->Tag(), QStringLiteral("票据领用记录"));
-        QVERIFY(static_cast<RecordingPageSurface &>(shown->Picture2())
+        PrintPreviewWindow *shown = PrintPreviewWindow::instance(f.session.report(), w);
+        QCOMPARE(shown->tag(), QStringLiteral("票据领用记录"));
+        QVERIFY(static_cast<RecordingPageSurface &>(shown->pageSurface())
                     .allTexts()
                     .contains(QStringLiteral("合计             6.83")));
         // Another record is clicked; the preview still prints the one it shows.
@@ -123,11 +123,11 @@ private slots:
         delete shown;
 
         Fixture::click(*w, "Command4");
-        frmToExcel *excel = frmToExcel::instance(f.session.report(), w);
-        QCOMPARE(excel->Tag(), QString());
-        QCOMPARE(excel->Grid(), detail);
-        QCOMPARE(excel->Text1(1)->text(), QStringLiteral("票据领用记录列表"));
-        QCOMPARE(excel->Text1(2)->text(), QStringLiteral("票据领用记录列表"));
+        ExportWindow *excel = ExportWindow::instance(f.session.report(), w);
+        QCOMPARE(excel->subtitle(), QString());
+        QCOMPARE(excel->sourceGrid(), detail);
+        QCOMPARE(excel->titleBox()->text(), QStringLiteral("票据领用记录列表"));
+        QCOMPARE(excel->sheetNameBox()->text(), QStringLiteral("票据领用记录列表"));
         delete excel;
 
         // A refresh clears the detail and the record it belonged to.
@@ -206,7 +206,7 @@ private slots:
         list->setCurrentIndex(list->model()->index(0, 1));
         w->MSFlexGrid1_Click();
         Fixture::click(*w, "Command6");
-        QPointer<frm打印预览> preview = frm打印预览::instance(f.session.report(), w);
+        QPointer<PrintPreviewWindow> preview = PrintPreviewWindow::instance(f.session.report(), w);
         QCOMPARE(area.activeSubWindow()->widget(), preview.data());
         preview->findChild<QAction *>(QStringLiteral("CLOSE"))->trigger();
         QTRY_VERIFY(preview.isNull());

@@ -176,10 +176,10 @@ private slots:
             const FlexGrid *grid = w.tab(i).grid;
             QVERIFY(grid->rows() > 1);
             control<QPushButton>(w, buttons[i])->click();
-            QPointer<frmToExcel> excel = frmToExcel::instance(d.session.report(), &w);
-            const QString sheetName = excel->Text1(2)->text();
+            QPointer<ExportWindow> excel = ExportWindow::instance(d.session.report(), &w);
+            const QString sheetName = excel->sheetNameBox()->text();
             const QString path = dir.filePath(QStringLiteral("list%1.xlsx").arg(i));
-            excel->Text1(0)->setText(path);
+            excel->fileNameBox()->setText(path);
             excel->findChild<QAction *>(QStringLiteral("输出"))->trigger();
             QCOMPARE(d.prompter.texts(), QStringList());
             QTRY_VERIFY(excel.isNull());

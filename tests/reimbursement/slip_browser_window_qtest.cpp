@@ -1,4 +1,4 @@
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/VoucherHandOff.h"
 #include "app/WindowRegistry.h"
 #include "platform/FlexGrid.h"
@@ -105,7 +105,7 @@ private slots:
                                                   return other;
                                               },
                                               false});
-        MDIForm1 main(d.session, registry);
+        MainWindow main(d.session, registry);
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         auto *w =

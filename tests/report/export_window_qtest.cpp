@@ -37,15 +37,15 @@ private slots:
         caller.resize(500, 300);
         caller.show();
 
-        QPointer<frmToExcel> w =
+        QPointer<ExportWindow> w =
             showExportWindow(rs.context(), *grid, "收入凭证附件列表", "附件列表", &caller);
-        w->setTag("票据本编号A001");
+        w->setSubtitle("票据本编号A001");
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->windowTitle(), QString("输出到Excel表"));
-        QCOMPARE(w->Text1(1)->text(), QString("附件列表"));
-        QCOMPARE(w->Text1(2)->text(), QString("收入凭证附件列表"));
-        QVERIFY(w->Check1()->isChecked());
-        FlexGrid *choice = w->Grid1();
+        QCOMPARE(w->titleBox()->text(), QString("附件列表"));
+        QCOMPARE(w->sheetNameBox()->text(), QString("收入凭证附件列表"));
+        QVERIFY(w->openWorkbookBox()->isChecked());
+        FlexGrid *choice = w->columnChoice();
         QCOMPARE(choice->cols(), 4);
         QCOMPARE(choice->textMatrix(0, 0), QString("编号"));
         QCOMPARE(choice->textMatrix(0, 1), QString("金额(借方)"));
@@ -60,8 +60,8 @@ private slots:
             return next;
         };
         QWidget *browse = w->findChild<QWidget *>("Command1");
-        QCOMPARE(tabFrom(w->Text1(0)), browse);
-        QCOMPARE(tabFrom(browse), w->Text1(1));
+        QCOMPARE(tabFrom(w->fileNameBox()), browse);
+        QCOMPARE(tabFrom(browse), w->titleBox());
 
         // A double click unticks column 2 (the grid reports it in its own
         // numbering), a click ticks it again.
@@ -82,14 +82,14 @@ private slots:
 
         // No title.
         rs.prompter.clear();
-        w->Text1(1)->clear();
+        w->titleBox()->clear();
         output->trigger();
         QCOMPARE(rs.prompter.texts(), QStringList{"请输入标题内容"});
-        w->Text1(1)->setText("附件列表");
+        w->titleBox()->setText("附件列表");
 
         QTemporaryDir dir;
         const QString path = dir.filePath("附件.xlsx");
-        w->Text1(0)->setText(path);
+        w->fileNameBox()->setText(path);
         if (!qEnvironmentVariableIsEmpty("FINANCE_SCREENSHOTS")) {
             w->grab().save(qEnvironmentVariable("FINANCE_SCREENSHOTS") + "/frmToExcel.png");
         }
@@ -119,10 +119,10 @@ private slots:
         QWidget caller;
         FlexGrid *grid = new FlexGrid(&caller);
         grid->setHeadings({"编号", "名称"});
-        QPointer<frmToExcel> w = showExportWindow(rs.context(), *grid, "a/b", "标题", &caller);
+        QPointer<ExportWindow> w = showExportWindow(rs.context(), *grid, "a/b", "标题", &caller);
         QTemporaryDir dir;
-        w->Text1(0)->setText(dir.filePath("x.xlsx"));
-        w->Check1()->setChecked(false);
+        w->fileNameBox()->setText(dir.filePath("x.xlsx"));
+        w->openWorkbookBox()->setChecked(false);
         w->findChild<QAction *>("输出")->trigger();
         QCOMPARE(rs.prompter.texts().size(), 1);
         QVERIFY(rs.prompter.lastText().startsWith("输出到Execl失败: 工作表名称"));
@@ -148,9 +148,9 @@ private slots:
         grid->setColAlignment(2, FlexGrid::RightCenter);
         grid->setColAlignment(3, FlexGrid::CenterCenter);
         caller.show();
-        QPointer<frmToExcel> w = showExportWindow(rs.context(), *grid, "清单", "清单", &caller);
+        QPointer<ExportWindow> w = showExportWindow(rs.context(), *grid, "清单", "清单", &caller);
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QHeaderView *header = w->Grid1()->horizontalHeader();
+        QHeaderView *header = w->columnChoice()->horizontalHeader();
         for (int c = 0; c < headings.size(); ++c) {
             QStyleOptionHeader opt;
             opt.initFrom(header);
@@ -174,9 +174,9 @@ private slots:
         FlexGrid *grid = new FlexGrid(&caller);
         grid->setHeadings({"编号", "名称"});
         grid->setDataRows({{"001", "收据"}});
-        QPointer<frmToExcel> w = showExportWindow(rs.context(), *grid, "清单", "清单", &caller);
+        QPointer<ExportWindow> w = showExportWindow(rs.context(), *grid, "清单", "清单", &caller);
         QTemporaryDir dir;
-        w->Text1(0)->setText(dir.filePath("清单.xls"));
+        w->fileNameBox()->setText(dir.filePath("清单.xls"));
         w->findChild<QAction *>("输出")->trigger();
         QCOMPARE(rs.prompter.texts(), QStringList{});
         QTRY_VERIFY(w.isNull());
@@ -195,15 +195,15 @@ private slots:
         auto *grid = new FlexGrid(&caller);
         grid->setHeadings({"编号"});
         caller.show();
-        QPointer<frmToExcel> w = frmToExcel::instance(rs.context(), &caller);
-        w->Config(grid, "清单", "清单");
-        w->Text1(0)->setText("清单.xlsx");
+        QPointer<ExportWindow> w = ExportWindow::instance(rs.context(), &caller);
+        w->configure(grid, "清单", "清单");
+        w->fileNameBox()->setText("清单.xlsx");
         delete grid;
         QTimer::singleShot(0, w, [w] {
             w->findChild<QAction *>("输出")->trigger();
             w->findChild<QAction *>("退出")->trigger();
         });
-        w->Show(&caller, true);
+        w->showFor(&caller, true);
         QVERIFY(w.isNull());
         QCOMPARE(rs.prompter.texts(), QStringList{"输出到Execl失败: 要输出的表格已经关闭"});
     }

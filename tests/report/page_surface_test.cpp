@@ -90,14 +90,14 @@ TEST(PageSurfaceTest, LinesStayNearTheOriginalFacesHeightOnEverySurface)
     printer.setPageSize(QPageSize(QPageSize::A4));
     PrinterPageSurface paper(printer);
     test::ReportSession rs;
-    std::unique_ptr<frm打印预览> preview(frm打印预览::instance(rs.context()));
+    std::unique_ptr<PrintPreviewWindow> preview(PrintPreviewWindow::instance(rs.context()));
     RecordingPageSurface recorder;
     const struct
     {
         const char *name;
         PageSurface &surface;
     } surfaces[] = {
-        {"PDF printer", paper}, {"preview page", preview->Picture2()}, {"recorder", recorder}};
+        {"PDF printer", paper}, {"preview page", preview->pageSurface()}, {"recorder", recorder}};
     const struct
     {
         const char *face;

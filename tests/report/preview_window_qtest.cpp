@@ -26,15 +26,15 @@ private slots:
         test::ReportSession rs;
         QWidget main;
         main.show();
-        QPointer<frm打印预览> w = frm打印预览::instance(rs.context(), &main);
-        w->Picture2().setCurrentX(1000);
-        w->Picture2().print("票据领用清单");
-        w->Show(&main);
+        QPointer<PrintPreviewWindow> w = PrintPreviewWindow::instance(rs.context(), &main);
+        w->pageSurface().setCurrentX(1000);
+        w->pageSurface().print("票据领用清单");
+        w->showFor(&main);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->resize(900, 500);
-        QWidget *view = w->Picture1();
+        QWidget *view = w->viewport();
         QWidget *page = w->pageWidget();
-        QScrollBar *bar = w->VScroll1();
+        QScrollBar *bar = w->scrollBar();
         QCOMPARE(view->height(), w->height() - view->y() - 3);
         QCOMPARE(view->width(), w->width() - view->x() - 3);
         QVERIFY(bar->isVisible());
@@ -73,8 +73,9 @@ private slots:
         w->findChild<QAction *>("CLOSE")->trigger();
         QTRY_VERIFY(w.isNull());
         // The next preview starts blank.
-        frm打印预览 *again = frm打印预览::instance(rs.context(), &main);
-        QCOMPARE(static_cast<RecordingPageSurface &>(again->Picture2()).allTexts(), QStringList{});
+        PrintPreviewWindow *again = PrintPreviewWindow::instance(rs.context(), &main);
+        QCOMPARE(static_cast<RecordingPageSurface &>(again->pageSurface()).allTexts(),
+                 QStringList{});
         delete again;
     }
 
@@ -93,12 +94,12 @@ private slots:
             return true;
         });
         QString record = "LY2011030001";
-        QPointer<frm打印预览> w = frm打印预览::instance(rs.context(), owner);
-        w->Picture2().print("票据领用清单 " + record);
+        QPointer<PrintPreviewWindow> w = PrintPreviewWindow::instance(rs.context(), owner);
+        w->pageSurface().print("票据领用清单 " + record);
         w->setOwner("票据领用记录", owner,
                     [record](PageSurface &p) { p.print("票据领用清单 " + record); });
-        w->Show(owner);
-        QCOMPARE(w->Tag(), QString("票据领用记录"));
+        w->showFor(owner);
+        QCOMPARE(w->tag(), QString("票据领用记录"));
         QAction *print = w->findChild<QAction *>("打印");
         QVERIFY(print->isEnabled());
         record = "LY2011030002"; // the owner moved on; the preview prints what it shows
@@ -120,7 +121,7 @@ private slots:
         QVERIFY(w);
         QVERIFY(!print->isEnabled());
         printed.clear();
-        w->Toolbar1_ButtonClick("打印");
+        w->printShown();
         QCOMPARE(printed.allTexts(), QStringList{});
         delete w;
     }
@@ -133,8 +134,8 @@ private slots:
         QWidget main;
         main.show();
         bool drawn = false;
-        QPointer<frm打印预览> w = showPrintPreview(rs.context(), &main, "票据领用记录",
-                                                   [&](PageSurface &) { drawn = true; });
+        QPointer<PrintPreviewWindow> w = showPrintPreview(rs.context(), &main, "票据领用记录",
+                                                          [&](PageSurface &) { drawn = true; });
         drawn = false;
         bool offered = true;
         bool seen = false;
@@ -170,10 +171,11 @@ private slots:
             p.print("票据核销清单");
             p.line(0, 400, 11906, 400);
         };
-        QPointer<frm打印预览> w = showPrintPreview(rs.context(), &main, "票据核销记录", list);
-        QCOMPARE(w->Tag(), QString("票据核销记录"));
+        QPointer<PrintPreviewWindow> w =
+            showPrintPreview(rs.context(), &main, "票据核销记录", list);
+        QCOMPARE(w->tag(), QString("票据核销记录"));
         w->findChild<QAction *>("打印")->trigger();
-        const auto &shown = static_cast<RecordingPageSurface &>(w->Picture2()).pages()[0];
+        const auto &shown = static_cast<RecordingPageSurface &>(w->pageSurface()).pages()[0];
         QCOMPARE(printed.pages()[0].size(), shown.size());
         QCOMPARE(printed.allTexts(), QStringList{"票据核销清单"});
 
@@ -181,7 +183,7 @@ private slots:
         // page shows that record alone, as 打印 prints it.
         const PageDrawing next = [](PageSurface &p) { p.print("票据核销清单 HX2011030002"); };
         QCOMPARE(showPrintPreview(rs.context(), &main, "票据核销记录", next), w.data());
-        const auto &page = static_cast<RecordingPageSurface &>(w->Picture2());
+        const auto &page = static_cast<RecordingPageSurface &>(w->pageSurface());
         QCOMPARE(page.allTexts(), QStringList{"票据核销清单 HX2011030002"});
         QCOMPARE(page.pages()[0][0].a, QPointF(0, 0));
         printed.clear();
@@ -207,10 +209,11 @@ private slots:
             }
             p.line(0, p.currentY(), 11906, p.currentY());
         };
-        QPointer<frm打印预览> w = showPrintPreview(rs.context(), &main, "票据领用记录", longList);
+        QPointer<PrintPreviewWindow> w =
+            showPrintPreview(rs.context(), &main, "票据领用记录", longList);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->resize(900, 500);
-        const auto &page = static_cast<RecordingPageSurface &>(w->Picture2());
+        const auto &page = static_cast<RecordingPageSurface &>(w->pageSurface());
         double lastBottom = 0;
         for (const auto &step : page.pages()[0]) {
             const double height =
@@ -220,23 +223,23 @@ private slots:
                     : 0.0;
             lastBottom = std::max(lastBottom, step.a.y() + height);
         }
-        QVERIFY(lastBottom > frm打印预览::PageHeight);
+        QVERIFY(lastBottom > PrintPreviewWindow::PageHeight);
         QCOMPARE(page.pages().size(), size_t(1));
-        QVERIFY(w->pageHeight() >= lastBottom + frm打印预览::BottomMargin);
+        QVERIFY(w->pageHeight() >= lastBottom + PrintPreviewWindow::BottomMargin);
         QCOMPARE(w->pageWidget()->height(), qRound(w->pageHeight() / 15.0));
-        QScrollBar *bar = w->VScroll1();
-        QCOMPARE(bar->maximum(), w->pageHeight() - w->Picture1()->height() * 15);
+        QScrollBar *bar = w->scrollBar();
+        QCOMPARE(bar->maximum(), w->pageHeight() - w->viewport()->height() * 15);
         // Scrolled to the end, the last row lies inside the view.
         bar->setValue(bar->maximum());
         const int lastRowOnScreen = w->pageWidget()->y() + qRound(lastBottom / 15.0);
         QVERIFY(lastRowOnScreen > 0);
-        QVERIFY(lastRowOnScreen <= w->Picture1()->height());
+        QVERIFY(lastRowOnScreen <= w->viewport()->height());
 
         showPrintPreview(rs.context(), &main, "票据领用记录",
                          [](PageSurface &p) { p.print("短"); });
-        QCOMPARE(w->pageHeight(), frm打印预览::PageHeight);
-        QCOMPARE(w->pageWidget()->height(), qRound(frm打印预览::PageHeight / 15.0));
-        QCOMPARE(bar->maximum(), frm打印预览::PageHeight - w->Picture1()->height() * 15);
+        QCOMPARE(w->pageHeight(), PrintPreviewWindow::PageHeight);
+        QCOMPARE(w->pageWidget()->height(), qRound(PrintPreviewWindow::PageHeight / 15.0));
+        QCOMPARE(bar->maximum(), PrintPreviewWindow::PageHeight - w->viewport()->height() * 15);
         delete w;
     }
 };

@@ -345,7 +345,7 @@ void Frm票据领用记录::Command6_Click()
             return;
         }
         v.total = listed.toText();
-        frm打印预览 *preview =
+        PrintPreviewWindow *preview =
             showPrintPreview(m_session.report(), this, kTag, [v](PageSurface &s) {
                 DrawRequisitionList(s, RequisitionListLayout::preview(), v);
             });
@@ -356,7 +356,7 @@ void Frm票据领用记录::Command6_Click()
 
 void Frm票据领用记录::Command4_Click()
 {
-    frmToExcel::instance(m_session.report(), this)->setTag(QString());
+    ExportWindow::instance(m_session.report(), this)->setSubtitle(QString());
     showExportWindow(m_session.report(), *MSFlexGrid2, QStringLiteral("票据领用记录列表"),
                      QStringLiteral("票据领用记录列表"), this);
 }

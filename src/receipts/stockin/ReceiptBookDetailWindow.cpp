@@ -450,14 +450,14 @@ void frm票据详细::Command4_Click()
 void frm票据详细::Command6_Click()
 {
     guarded(m_session.prompter(), [&] {
-        frmToExcel *w = frmToExcel::instance(m_session.report(), this);
+        ExportWindow *w = ExportWindow::instance(m_session.report(), this);
         const QString title = QStringLiteral("票据开票明细");
-        w->Text1(1)->setText(title);
-        w->Text1(2)->setText(title);
-        w->Config(MSFlexGrid2, title, title);
-        w->setTag(QStringLiteral("票据本编号") + Text1->text());
+        w->titleBox()->setText(title);
+        w->sheetNameBox()->setText(title);
+        w->configure(MSFlexGrid2, title, title);
+        w->setSubtitle(QStringLiteral("票据本编号") + Text1->text());
         w->raise();
-        w->Show(this, true);
+        w->showFor(this, true);
     });
     // Coming back from the export window activates this window again.
     Form_Activate();

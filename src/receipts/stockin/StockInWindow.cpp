@@ -36,7 +36,6 @@ const QString kCancelNew = QStringLiteral("取消新增");
 const QColor kTaxColour(0, 0, 255);
 constexpr int kTypeIndexRole = Qt::UserRole + 1;
 
-
 template<typename T> T *named(T *w, const QString &name)
 {
     w->setObjectName(name);
@@ -793,7 +792,7 @@ void frm票据入库::Command8_Click()
 
 void frm票据入库::Command9_Click()
 {
-    frmToExcel::instance(m_session.report(), this)->setTag(QString());
+    ExportWindow::instance(m_session.report(), this)->setSubtitle(QString());
     showExportWindow(m_session.report(), *MSFlexGrid1, QStringLiteral("票据清单"),
                      QStringLiteral("票据清单"), this);
 }

@@ -332,7 +332,7 @@ void frm票据核销记录::Command2_Click()
     }
     guarded([&] {
         const WriteOffRecordSheet sheet = loadSheet(m_session, m_shownRecord);
-        frm打印预览 *preview =
+        PrintPreviewWindow *preview =
             showPrintPreview(m_session.report(), this, PreviewTag, [sheet](PageSurface &page) {
                 drawWriteOffRecordPreview(page, sheet);
             });

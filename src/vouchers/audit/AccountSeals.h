@@ -20,6 +20,19 @@ struct AccountSealRow
     QString date; // 封帐日期 as stored, "yyyy-MM-dd"
     QString sealerName;
     QString sealer; // 封帐人: the employee number, or "超级用户"
+
+    // The department as the list shows it: its name, or its code without one.
+    QString departmentText() const
+    {
+        return departmentName.isEmpty() ? departmentCode : departmentName;
+    }
+    // The sealer as the list shows it: the name, or the number without one.
+    QString sealerText() const { return sealerName.isEmpty() ? sealer : sealerName; }
+    // The department as the question before lifting the seal names it: "code name".
+    QString departmentTitle() const
+    {
+        return (departmentCode + QLatin1Char(' ') + departmentName).trimmed();
+    }
 };
 
 // Seals of department accounts (封帐): at most one per department and date.

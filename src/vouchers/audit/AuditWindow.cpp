@@ -1,5 +1,7 @@
 #include "AuditWindow.h"
 
+#include "AttachmentsPanel.h"
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
@@ -8,7 +10,6 @@
 #include "report/GridReport.h"
 #include "vouchers/collection/CollectionVoucher.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -22,7 +23,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,12 +30,6 @@
 namespace fin {
 
 namespace {
-
-template<typename W> W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QString indexed(const char *name, int i)
 {
@@ -54,7 +48,7 @@ QString keyOf(const QTreeWidgetItem *node)
 
 QLineEdit *box(QWidget *parent, const QString &name, Qt::Alignment align = Qt::AlignLeft)
 {
-    auto *e = named(new QLineEdit(parent), name);
+    auto *e = newControl<QLineEdit>(parent, name);
     e->setReadOnly(true);
     e->setAlignment(align | Qt::AlignVCenter);
     return e;
@@ -62,7 +56,7 @@ QLineEdit *box(QWidget *parent, const QString &name, Qt::Alignment align = Qt::A
 
 } // namespace
 
-frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
+AuditWindow::AuditWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_audit(session.db())
@@ -75,40 +69,40 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
 
     // Query bar: mode, submission range, department keyword, exit.
     auto *bar = new QHBoxLayout;
-    Check1 = named(new QCheckBox(QStringLiteral("用于查询"), this), QStringLiteral("Check1"));
-    bar->addWidget(Check1);
+    m_queryMode = newControl<QCheckBox>(this, QStringLiteral("Check1"), QStringLiteral("用于查询"));
+    bar->addWidget(m_queryMode);
     bar->addWidget(new QLabel(QStringLiteral("收入凭证提交日期范围"), this));
-    DTPicker1 = named(new QDateEdit(this), QStringLiteral("DTPicker1"));
-    DTPicker2 = named(new QDateEdit(this), QStringLiteral("DTPicker2"));
-    for (QDateEdit *d : {DTPicker1, DTPicker2}) {
+    m_submittedFrom = newControl<QDateEdit>(this, QStringLiteral("DTPicker1"));
+    m_submittedTo = newControl<QDateEdit>(this, QStringLiteral("DTPicker2"));
+    for (QDateEdit *d : {m_submittedFrom, m_submittedTo}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
-    bar->addWidget(DTPicker1);
+    bar->addWidget(m_submittedFrom);
     bar->addWidget(new QLabel(QStringLiteral("至"), this));
-    bar->addWidget(DTPicker2);
-    cmdQuery = named(new QPushButton(QStringLiteral("查询"), this), QStringLiteral("cmdQuery"));
-    bar->addWidget(cmdQuery);
+    bar->addWidget(m_submittedTo);
+    m_query = newControl<QPushButton>(this, QStringLiteral("cmdQuery"), QStringLiteral("查询"));
+    bar->addWidget(m_query);
     bar->addWidget(new QLabel(QStringLiteral("部门关键字"), this));
-    Text6 = named(new QLineEdit(this), QStringLiteral("Text6"));
-    bar->addWidget(Text6);
+    m_departmentKeyword = newControl<QLineEdit>(this, QStringLiteral("Text6"));
+    bar->addWidget(m_departmentKeyword);
     bar->addStretch();
-    cmdExit = named(new QPushButton(QStringLiteral("退出"), this), QStringLiteral("cmdExit"));
-    bar->addWidget(cmdExit);
+    m_exit = newControl<QPushButton>(this, QStringLiteral("cmdExit"), QStringLiteral("退出"));
+    bar->addWidget(m_exit);
     outer->addLayout(bar);
 
-    List1 = named(new QListWidget(this), QStringLiteral("List1"));
-    List1->hide();
+    m_departmentMatches = newControl<QListWidget>(this, QStringLiteral("List1"));
+    m_departmentMatches->hide();
 
     // Tree and voucher panel.
     auto *upper = new QHBoxLayout;
-    TreeView1 = named(new QTreeWidget(this), QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setMinimumWidth(260);
+    m_voucherTree = newControl<QTreeWidget>(this, QStringLiteral("TreeView1"));
+    m_voucherTree->setHeaderHidden(true);
+    m_voucherTree->setMinimumWidth(260);
     // Long query texts scroll rather than lose their audit result to an ellipsis.
-    TreeView1->header()->setStretchLastSection(false);
-    TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    upper->addWidget(TreeView1, 1);
+    m_voucherTree->header()->setStretchLastSection(false);
+    m_voucherTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    upper->addWidget(m_voucherTree, 1);
 
     auto *panel = named(new QGroupBox(QStringLiteral("收入凭证"), this), QStringLiteral("Frame2"));
     auto *panelLayout = new QVBoxLayout(panel);
@@ -117,8 +111,8 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
                                "收款方式", "交审日期", "附件数量"};
     for (int i = 0; i < 6; ++i) {
         header->addWidget(new QLabel(QString::fromUtf8(captions[i]), panel), i / 3, (i % 3) * 2);
-        Label5[i] = named(new QLabel(panel), indexed("Label5", i));
-        header->addWidget(Label5[i], i / 3, (i % 3) * 2 + 1);
+        m_header[i] = newControl<QLabel>(panel, indexed("Label5", i));
+        header->addWidget(m_header[i], i / 3, (i % 3) * 2 + 1);
     }
     panelLayout->addLayout(header);
 
@@ -129,20 +123,20 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
     }
     for (int r = 0; r < 8; ++r) {
         lines->addWidget(new QLabel(QString::number(r + 1), panel), r + 1, 0);
-        Text1[r] = box(panel, indexed("Text1", r));
-        Text4[r] = box(panel, indexed("Text4", r), Qt::AlignRight);
-        Text5[r] = box(panel, indexed("Text5", r), Qt::AlignRight);
+        m_summary[r] = box(panel, indexed("Text1", r));
+        m_debit[r] = box(panel, indexed("Text4", r), Qt::AlignRight);
+        m_credit[r] = box(panel, indexed("Text5", r), Qt::AlignRight);
         if (r < 7) {
-            Text2[r] = box(panel, indexed("Text2", r));
-            Text3[r] = box(panel, indexed("Text3", r));
-            lines->addWidget(Text1[r], r + 1, 1);
-            lines->addWidget(Text2[r], r + 1, 2);
-            lines->addWidget(Text3[r], r + 1, 3);
+            m_accountCode[r] = box(panel, indexed("Text2", r));
+            m_accountName[r] = box(panel, indexed("Text3", r));
+            lines->addWidget(m_summary[r], r + 1, 1);
+            lines->addWidget(m_accountCode[r], r + 1, 2);
+            lines->addWidget(m_accountName[r], r + 1, 3);
         } else {
-            lines->addWidget(Text1[r], r + 1, 1, 1, 3);
+            lines->addWidget(m_summary[r], r + 1, 1, 1, 3);
         }
-        lines->addWidget(Text4[r], r + 1, 4);
-        lines->addWidget(Text5[r], r + 1, 5);
+        lines->addWidget(m_debit[r], r + 1, 4);
+        lines->addWidget(m_credit[r], r + 1, 5);
     }
     lines->setColumnStretch(1, 3);
     lines->setColumnStretch(3, 2);
@@ -153,31 +147,31 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
     panelLayout->addLayout(lines);
 
     auto *foot = new QHBoxLayout;
-    Label4 = named(new QLabel(QStringLiteral("制单人"), panel), QStringLiteral("Label4"));
-    Label6[0] = named(new QLabel(panel), QStringLiteral("Label6_0"));
-    Label6[1] = named(new QLabel(panel), QStringLiteral("Label6_1"));
-    foot->addWidget(Label4);
-    foot->addWidget(Label6[0]);
-    foot->addWidget(Label6[1]);
+    m_maker = newControl<QLabel>(panel, QStringLiteral("Label4"), QStringLiteral("制单人"));
+    m_totals[0] = newControl<QLabel>(panel, QStringLiteral("Label6_0"));
+    m_totals[1] = newControl<QLabel>(panel, QStringLiteral("Label6_1"));
+    foot->addWidget(m_maker);
+    foot->addWidget(m_totals[0]);
+    foot->addWidget(m_totals[1]);
     panelLayout->addLayout(foot);
 
     auto *pages = new QHBoxLayout;
-    Label10 = named(new QLabel(QStringLiteral("该凭证为:"), panel), QStringLiteral("Label10"));
-    Label9 = named(new QLabel(panel), QStringLiteral("Label9"));
-    Label9->setStyleSheet(QStringLiteral("color: red"));
-    Label9->hide();
-    Label3 = named(new QLabel(panel), QStringLiteral("Label3"));
-    pages->addWidget(Label10);
-    pages->addWidget(Label9);
+    m_kind = newControl<QLabel>(panel, QStringLiteral("Label10"), QStringLiteral("该凭证为:"));
+    m_result = newControl<QLabel>(panel, QStringLiteral("Label9"));
+    m_result->setStyleSheet(QStringLiteral("color: red"));
+    m_result->hide();
+    m_pageCount = newControl<QLabel>(panel, QStringLiteral("Label3"));
+    pages->addWidget(m_kind);
+    pages->addWidget(m_result);
     pages->addStretch();
-    pages->addWidget(Label3);
+    pages->addWidget(m_pageCount);
     const char *pageCaptions[4] = {"<<", "<", ">", ">>"};
     for (int i = 0; i < 4; ++i) {
-        Command1[i] = named(new QPushButton(QString::fromLatin1(pageCaptions[i]), panel),
-                            indexed("Command1", i));
-        Command1[i]->setEnabled(false);
-        pages->addWidget(Command1[i]);
-        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        m_pageButtons[i] = newControl<QPushButton>(panel, indexed("Command1", i),
+                                                   QString::fromLatin1(pageCaptions[i]));
+        m_pageButtons[i]->setEnabled(false);
+        pages->addWidget(m_pageButtons[i]);
+        connect(m_pageButtons[i], &QPushButton::clicked, this, [this, i] { turnPage(i); });
     }
     panelLayout->addLayout(pages);
     upper->addWidget(panel, 2);
@@ -185,84 +179,28 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
 
     // Receipts collected on the voucher, the billing details, the button column.
     auto *lower = new QHBoxLayout;
-    auto *frame = named(new QGroupBox(QStringLiteral("附件信息（开票信息）"), this),
-                        QStringLiteral("Frame1"));
-    auto *frameLayout = new QHBoxLayout(frame);
-    auto *splitter = named(new QSplitter(Qt::Horizontal, frame), QStringLiteral("Splitter1"));
-    MSFlexGrid1 = named(new FlexGrid(splitter), QStringLiteral("MSFlexGrid1"));
-    MSFlexGrid1->setCols(14);
-    MSFlexGrid1->setRows(1);
-    MSFlexGrid1->setFixedRows(1);
-    MSFlexGrid1->setFixedCols(1);
-    MSFlexGrid1->setHeadings(
-        {QStringLiteral("序"), QStringLiteral("票据簿"), QStringLiteral("票据"),
-         QStringLiteral("付款人"), QStringLiteral("收费项目"), QStringLiteral("摘要"),
-         QStringLiteral("开票日期"), QStringLiteral("金额"), QStringLiteral("税额"),
-         QStringLiteral("收入"), QStringLiteral("开票人"), QStringLiteral("收款人"),
-         QStringLiteral("收款日期"), QString()});
-    // Amounts right, the rest left; headings centred, so the columns fit their texts.
-    for (int c = 0; c < MSFlexGrid1->cols(); ++c) {
-        MSFlexGrid1->setColAlignment(c, c >= 7 && c <= 9 ? FlexGrid::RightCenter
-                                                         : FlexGrid::LeftCenter);
-        MSFlexGrid1->setFixedAlignment(c, FlexGrid::CenterCenter);
-    }
-    auto *details = named(new QWidget(splitter), QStringLiteral("Frame3"));
-    auto *detailsLayout = new QVBoxLayout(details);
-    detailsLayout->setContentsMargins(0, 0, 0, 0);
-    auto *labels = new QGridLayout;
-    const char *detailCaptions[6] = {"付款人：",   "开票日期：", "收款人：",
-                                     "收款日期：", "开票人：",   "票据编号 :"};
-    for (int i = 0; i < 6; ++i) {
-        labels->addWidget(new QLabel(QString::fromUtf8(detailCaptions[i]), details), i / 2,
-                          (i % 2) * 2);
-        Label8[i] = named(new QLabel(details), indexed("Label8", i));
-        labels->addWidget(Label8[i], i / 2, (i % 2) * 2 + 1);
-    }
-    labels->setVerticalSpacing(0);
-    detailsLayout->addLayout(labels);
-    MSFlexGrid3 = named(new FlexGrid(details), QStringLiteral("MSFlexGrid3"));
-    MSFlexGrid3->setCols(9);
-    MSFlexGrid3->setRows(1);
-    MSFlexGrid3->setFixedRows(1);
-    MSFlexGrid3->setFixedCols(1);
-    MSFlexGrid3->setHeadings({QStringLiteral("项目"), QStringLiteral("摘要"),
-                              QStringLiteral("单位"), QStringLiteral("数量"),
-                              QStringLiteral("单价"), QStringLiteral("金额"),
-                              QStringLiteral("税额"), QString(), QStringLiteral("对应科目")});
-    for (int c = 0; c < MSFlexGrid3->cols(); ++c) {
-        MSFlexGrid3->setFixedAlignment(c, FlexGrid::CenterCenter);
-    }
-    for (int c : {0, 1, 8}) {
-        MSFlexGrid3->setColAlignment(c, FlexGrid::LeftCenter);
-    }
-    MSFlexGrid3->setColAlignment(2, FlexGrid::CenterCenter);
-    detailsLayout->addWidget(MSFlexGrid3, 1);
-    splitter->addWidget(MSFlexGrid1);
-    splitter->addWidget(details);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    frameLayout->addWidget(splitter);
-    lower->addWidget(frame, 1);
+    m_attachments = new AttachmentsPanel(m_session, this);
+    lower->addWidget(m_attachments, 1);
 
     auto *buttons = new QVBoxLayout;
-    cmdPrintVoucher =
-        named(new QPushButton(QStringLiteral("打印凭证"), this), QStringLiteral("cmdPrintVoucher"));
-    cmdExportAttachments = named(new QPushButton(QStringLiteral("导出附件"), this),
-                                 QStringLiteral("cmdExportAttachments"));
-    cmdPrintAttachments = named(new QPushButton(QStringLiteral("打印附件"), this),
-                                QStringLiteral("cmdPrintAttachments"));
-    cmdAgree = named(new QPushButton(QStringLiteral("同意"), this), QStringLiteral("cmdAgree"));
-    cmdDisagree =
-        named(new QPushButton(QStringLiteral("不同意"), this), QStringLiteral("cmdDisagree"));
+    m_printVoucher = newControl<QPushButton>(this, QStringLiteral("cmdPrintVoucher"),
+                                             QStringLiteral("打印凭证"));
+    m_exportAttachments = newControl<QPushButton>(this, QStringLiteral("cmdExportAttachments"),
+                                                  QStringLiteral("导出附件"));
+    m_printAttachments = newControl<QPushButton>(this, QStringLiteral("cmdPrintAttachments"),
+                                                 QStringLiteral("打印附件"));
+    m_approve = newControl<QPushButton>(this, QStringLiteral("cmdAgree"), QStringLiteral("同意"));
+    m_reject =
+        newControl<QPushButton>(this, QStringLiteral("cmdDisagree"), QStringLiteral("不同意"));
     for (QPushButton *b :
-         {cmdPrintVoucher, cmdExportAttachments, cmdPrintAttachments, cmdAgree, cmdDisagree}) {
+         {m_printVoucher, m_exportAttachments, m_printAttachments, m_approve, m_reject}) {
         buttons->addWidget(b);
     }
     buttons->addStretch();
     lower->addLayout(buttons);
     outer->addLayout(lower, 1);
 
-    auto *status = named(new QStatusBar(this), QStringLiteral("StatusBar1"));
+    auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     const LoginContext &login = m_session.login();
     fillStatusBar(*status,
@@ -271,38 +209,34 @@ frm收入凭证审核::frm收入凭证审核(Session &session, QWidget *parent)
                   m_session.clock(), 6);
     outer->addWidget(status);
 
-    connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
-    connect(cmdQuery, &QPushButton::clicked, this,
-            [this] { guarded(m_session.prompter(), [this] { FillQueriedVoucherTree(); }); });
-    connect(Text6, &QLineEdit::textChanged, this, [this] { Text6_Change(); });
-    connect(List1, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { List1_DblClick(item->text()); });
-    connect(TreeView1, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *node, int) { TreeView1_NodeClick(node); });
-    connect(MSFlexGrid1, &FlexGrid::cellClicked, this,
-            [this](int row, int) { MSFlexGrid1_Click(row); });
-    connect(cmdAgree, &QPushButton::clicked, this, &frm收入凭证审核::cmdAgree_Click);
-    connect(cmdDisagree, &QPushButton::clicked, this, &frm收入凭证审核::cmdDisagree_Click);
-    connect(cmdPrintVoucher, &QPushButton::clicked, this, &frm收入凭证审核::cmdPrintVoucher_Click);
-    connect(cmdPrintAttachments, &QPushButton::clicked, this,
-            &frm收入凭证审核::cmdPrintAttachments_Click);
-    connect(cmdExportAttachments, &QPushButton::clicked, this,
-            &frm收入凭证审核::cmdExportAttachments_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frm收入凭证审核::cmdExit_Click);
+    connect(m_queryMode, &QCheckBox::clicked, this, &AuditWindow::queryModeToggled);
+    connect(m_query, &QPushButton::clicked, this,
+            [this] { guarded(m_session.prompter(), [this] { showQueriedVouchers(); }); });
+    connect(m_departmentKeyword, &QLineEdit::textChanged, this, &AuditWindow::lookUpDepartments);
+    connect(m_departmentMatches, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { goToDepartment(item->text()); });
+    connect(m_voucherTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *node, int) { showVoucherOfNode(node); });
+    connect(m_approve, &QPushButton::clicked, this, &AuditWindow::approve);
+    connect(m_reject, &QPushButton::clicked, this, &AuditWindow::reject);
+    connect(m_printVoucher, &QPushButton::clicked, this, &AuditWindow::printVoucher);
+    connect(m_printAttachments, &QPushButton::clicked, this, &AuditWindow::printAttachmentList);
+    connect(m_exportAttachments, &QPushButton::clicked, this, &AuditWindow::exportAttachmentList);
+    connect(m_exit, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
 
-    Form_Load();
+    prepare();
 }
 
-bool frm收入凭证审核::event(QEvent *e)
+bool AuditWindow::event(QEvent *e)
 {
     const bool handled = QWidget::event(e);
     if (isWindow() && e->type() == QEvent::WindowActivate) {
-        Form_Activate();
+        onActivated();
     }
     return handled;
 }
 
-void frm收入凭证审核::showEvent(QShowEvent *e)
+void AuditWindow::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
@@ -321,57 +255,46 @@ void frm收入凭证审核::showEvent(QShowEvent *e)
         }
         m_lastActive = now;
         if (now == sub) {
-            Form_Activate();
+            onActivated();
         }
     });
     m_lastActive = sub; // shown to be brought to the front: built here once
-    Form_Activate();
+    onActivated();
 }
 
-void frm收入凭证审核::Form_Load()
+void AuditWindow::prepare()
 {
     CenterFormInMdi(this);
     const QDate today = m_session.clock().today();
-    DTPicker1->setDate(today);
-    DTPicker2->setDate(today);
-    Text6->clear();
-    MSFlexGrid1->clearData();
-    MSFlexGrid1->setColWidth(13, 0);
-    MSFlexGrid1->setMergeCol(1, true);
-    MSFlexGrid1->setMergeCol(2, true);
-    MSFlexGrid3->clearData();
-    // Centred headings; the fitting of the columns to their texts relies on it.
-    for (FlexGrid *grid : {MSFlexGrid1, MSFlexGrid3}) {
-        for (int c = 0; c < grid->cols(); ++c) {
-            grid->setFixedAlignment(c, FlexGrid::CenterCenter);
-        }
-    }
-    Check1->setChecked(false);
-    cmdQuery->setEnabled(false);
-    ClearControl();
-    guarded(m_session.prompter(), [this] { FillPendingVoucherTree(); });
+    m_submittedFrom->setDate(today);
+    m_submittedTo->setDate(today);
+    m_departmentKeyword->clear();
+    m_queryMode->setChecked(false);
+    m_query->setEnabled(false);
+    clearShownVoucher();
+    guarded(m_session.prompter(), [this] { showPendingVouchers(); });
 }
 
-void frm收入凭证审核::Form_Activate()
+void AuditWindow::onActivated()
 {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isMaximized()) {
         sub->showMaximized();
     }
-    guarded(m_session.prompter(), [this] { FillPendingVoucherTree(); });
+    guarded(m_session.prompter(), [this] { showPendingVouchers(); });
 }
 
-void frm收入凭证审核::clearTree()
+void AuditWindow::clearTree()
 {
     m_voucherNodes.clear();
     m_clickedNode = nullptr;
-    TreeView1->clear();
+    m_voucherTree->clear();
 }
 
-void frm收入凭证审核::fillTree(const std::vector<AuditDepartmentNode> &roots)
+void AuditWindow::fillTree(const std::vector<AuditDepartmentNode> &roots)
 {
     clearTree();
     for (const AuditDepartmentNode &root : roots) {
-        auto *department = new QTreeWidgetItem(TreeView1, {root.name});
+        auto *department = new QTreeWidgetItem(m_voucherTree, {root.name});
         department->setData(0, Qt::UserRole, QStringLiteral("L") + root.name);
         for (const AuditVoucherNode &v : root.vouchers) {
             auto *node = new QTreeWidgetItem(department, {v.text});
@@ -381,63 +304,65 @@ void frm收入凭证审核::fillTree(const std::vector<AuditDepartmentNode> &roo
     }
 }
 
-void frm收入凭证审核::FillPendingVoucherTree()
+void AuditWindow::showPendingVouchers()
 {
     fillTree(m_audit.pendingTree(m_session.login().PostCode));
 }
 
-void frm收入凭证审核::FillQueriedVoucherTree()
+void AuditWindow::showQueriedVouchers()
 {
-    fillTree(m_audit.queriedTree(m_session.login().PostCode, DTPicker1->date(), DTPicker2->date()));
+    fillTree(m_audit.queriedTree(m_session.login().PostCode, m_submittedFrom->date(),
+                                 m_submittedTo->date()));
 }
 
-void frm收入凭证审核::Check1_Click()
+void AuditWindow::queryModeToggled()
 {
-    if (Check1->isChecked()) {
+    if (m_queryMode->isChecked()) {
         clearTree();
-        cmdQuery->setEnabled(true);
-        cmdQuery->setFocus();
-        ClearControl();
+        m_query->setEnabled(true);
+        m_query->setFocus();
+        clearShownVoucher();
     } else {
-        cmdQuery->setEnabled(false);
-        Form_Activate();
+        m_query->setEnabled(false);
+        onActivated();
     }
 }
 
-void frm收入凭证审核::Text6_Change()
+void AuditWindow::lookUpDepartments()
 {
-    const QString keyword = Text6->text();
+    const QString keyword = m_departmentKeyword->text();
     if (keyword.isEmpty()) {
-        List1->hide();
+        m_departmentMatches->hide();
         return;
     }
     guarded(m_session.prompter(), [&] {
         const QStringList names = m_audit.departmentsLike(keyword);
-        List1->clear();
-        List1->addItems(names);
+        m_departmentMatches->clear();
+        m_departmentMatches->addItems(names);
         if (!names.isEmpty()) {
-            List1->move(Text6->mapTo(this, QPoint(0, Text6->height() + 1)));
-            List1->resize(Text6->width(), 160);
-            List1->show();
-            List1->raise();
+            m_departmentMatches->move(
+                m_departmentKeyword->mapTo(this, QPoint(0, m_departmentKeyword->height() + 1)));
+            m_departmentMatches->resize(m_departmentKeyword->width(), 160);
+            m_departmentMatches->show();
+            m_departmentMatches->raise();
         }
     });
 }
 
-void frm收入凭证审核::List1_DblClick(const QString &name)
+void AuditWindow::goToDepartment(const QString &name)
 {
-    List1->hide();
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *node = TreeView1->topLevelItem(i);
+    m_departmentMatches->hide();
+    for (int i = 0; i < m_voucherTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *node = m_voucherTree->topLevelItem(i);
         if (keyOf(node).mid(1) == name) {
-            TreeView1->setCurrentItem(node);
-            TreeView1->setFocus();
+            m_voucherTree->setCurrentItem(node);
+            m_voucherTree->setFocus();
             node->setExpanded(true);
         }
     }
 }
 
-void frm收入凭证审核::TreeView1_NodeClick(QTreeWidgetItem *node)
+void AuditWindow::showVoucherOfNode(QTreeWidgetItem *node)
 {
     const QString key = keyOf(node);
     if (!key.startsWith(QLatin1Char('X'))) {
@@ -449,86 +374,84 @@ void frm收入凭证审核::TreeView1_NodeClick(QTreeWidgetItem *node)
     node->setBackground(0, QColor(0, 192, 192));
     m_clickedNode = node;
     const qint64 id = key.mid(1).toLongLong();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyPointer busy;
     guarded(m_session.prompter(), [&] {
-        ClearControl();
-        ShouCertificate(id);
-        ShouNotesNew(id);
+        clearShownVoucher();
+        showVoucher(id);
+        m_attachments->showVoucher(id);
+        // A voucher without listed receipts leaves the count empty, on screen
+        // and on its print.
+        m_header[5]->setText(m_attachments->countText());
     });
-    QApplication::restoreOverrideCursor();
 }
 
-void frm收入凭证审核::ClearControl()
+void AuditWindow::clearShownVoucher()
 {
     m_shown.reset();
     m_page = 0;
-    m_highlighted = 0;
-    MSFlexGrid1->clearData();
-    MSFlexGrid3->clearData();
-    for (QLabel *l : Label5) {
+    m_attachments->clear();
+    for (QLabel *l : m_header) {
         l->clear();
     }
-    for (QLabel *l : Label8) {
-        l->clear();
-    }
-    Label3->setText(QStringLiteral("第 0 张 共 0 张"));
-    Label4->setText(QStringLiteral("制单人"));
-    Label6[0]->setText(QStringLiteral("总计：0.00"));
-    Label6[1]->setText(QStringLiteral("总计：0.00"));
+    m_pageCount->setText(QStringLiteral("第 0 张 共 0 张"));
+    m_maker->setText(QStringLiteral("制单人"));
+    m_totals[0]->setText(QStringLiteral("总计：0.00"));
+    m_totals[1]->setText(QStringLiteral("总计：0.00"));
     for (int r = 0; r < 7; ++r) {
-        Text1[r]->clear();
-        Text2[r]->clear();
-        Text3[r]->clear();
-        Text4[r]->setText(QStringLiteral("0.00"));
-        Text5[r]->setText(QStringLiteral("0.00"));
+        m_summary[r]->clear();
+        m_accountCode[r]->clear();
+        m_accountName[r]->clear();
+        m_debit[r]->setText(QStringLiteral("0.00"));
+        m_credit[r]->setText(QStringLiteral("0.00"));
     }
-    Text4[7]->setText(QStringLiteral("0.00"));
-    Text5[7]->setText(QStringLiteral("0.00"));
+    m_debit[7]->setText(QStringLiteral("0.00"));
+    m_credit[7]->setText(QStringLiteral("0.00"));
     updateButtons();
 }
 
-void frm收入凭证审核::updateButtons()
+void AuditWindow::updateButtons()
 {
     const bool shown = m_shown.has_value();
     const bool decidable = shown && m_shown->canDecide();
-    cmdAgree->setEnabled(decidable);
-    cmdDisagree->setEnabled(decidable);
-    cmdPrintVoucher->setEnabled(shown);
-    cmdPrintAttachments->setEnabled(shown);
+    m_approve->setEnabled(decidable);
+    m_reject->setEnabled(decidable);
+    m_printVoucher->setEnabled(shown);
+    m_printAttachments->setEnabled(shown);
     const bool paged = shown && m_shown->pageCount() > 0;
-    for (QPushButton *b : Command1) {
+    for (QPushButton *b : m_pageButtons) {
         b->setEnabled(paged);
     }
 }
 
-void frm收入凭证审核::ShouCertificate(qint64 voucherId)
+void AuditWindow::showVoucher(qint64 voucherId)
 {
-    Label9->hide();
+    m_result->hide();
     std::optional<VoucherPanelData> data = loadVoucherPanel(m_session.db(), voucherId);
     if (!data) {
         return;
     }
     m_shown = std::move(data);
     const VoucherPanelData &v = *m_shown;
-    Label9->setText(v.resultText());
-    Label9->setVisible(v.decided);
-    Label10->setText(v.kindText());
-    Label5[0]->setText(v.pageNumber(1));
-    Label5[1]->setText(dateText(v.date));
-    Label5[2]->setText(v.departmentName);
-    Label5[3]->setText(v.transfer ? QString() : v.method);
-    Label5[4]->setText(dateText(v.submitted));
-    Label4->setText(QStringLiteral("制单人：") + v.maker);
-    Label6[0]->setText(QStringLiteral("贷方总计：") + v.creditTotal.toText() +
-                       QStringLiteral("元"));
-    Label6[1]->setText(QStringLiteral("借方总计：") + v.debitTotal.toText() + QStringLiteral("元"));
+    m_result->setText(v.resultText());
+    m_result->setVisible(v.decided);
+    m_kind->setText(v.kindText());
+    m_header[0]->setText(v.pageNumber(1));
+    m_header[1]->setText(dateText(v.date));
+    m_header[2]->setText(v.departmentName);
+    m_header[3]->setText(v.transfer ? QString() : v.method);
+    m_header[4]->setText(dateText(v.submitted));
+    m_maker->setText(QStringLiteral("制单人：") + v.maker);
+    m_totals[0]->setText(QStringLiteral("贷方总计：") + v.creditTotal.toText() +
+                         QStringLiteral("元"));
+    m_totals[1]->setText(QStringLiteral("借方总计：") + v.debitTotal.toText() +
+                         QStringLiteral("元"));
     if (v.pageCount() > 0) {
         drawPage(1);
     }
     updateButtons();
 }
 
-void frm收入凭证审核::drawPage(int n)
+void AuditWindow::drawPage(int n)
 {
     const VoucherPanelData &v = *m_shown;
     m_page = n;
@@ -536,32 +459,33 @@ void frm收入凭证审核::drawPage(int n)
     for (int s = 0; s < VoucherPanelData::SlotsPerPage; ++s) {
         if (s < int(page.lines.size())) {
             const VoucherPanelLine &l = page.lines[std::size_t(s)];
-            Text1[s]->setText(l.summary);
-            Text2[s]->setText(l.accountCode);
-            Text3[s]->setText(l.accountName);
-            Text4[s]->setText(l.debit.toText());
-            Text5[s]->setText(l.credit.toText());
+            m_summary[s]->setText(l.summary);
+            m_accountCode[s]->setText(l.accountCode);
+            m_accountName[s]->setText(l.accountName);
+            m_debit[s]->setText(l.debit.toText());
+            m_credit[s]->setText(l.credit.toText());
         } else {
-            for (QLineEdit *e : {Text1[s], Text2[s], Text3[s], Text4[s], Text5[s]}) {
+            for (QLineEdit *e :
+                 {m_summary[s], m_accountCode[s], m_accountName[s], m_debit[s], m_credit[s]}) {
                 e->clear();
             }
         }
     }
-    Text4[7]->setText(page.debit.toText());
-    Text5[7]->setText(page.credit.toText());
-    Text1[7]->setText(QStringLiteral("合计：") + AmountToChineseCapitals(Text5[7]->text()));
-    Label5[0]->setText(v.pageNumber(n));
-    Label3->setText(QStringLiteral("第 %1 张 共 %2 张").arg(n).arg(v.pageCount()));
+    m_debit[7]->setText(page.debit.toText());
+    m_credit[7]->setText(page.credit.toText());
+    m_summary[7]->setText(QStringLiteral("合计：") + AmountToChineseCapitals(page.credit.toText()));
+    m_header[0]->setText(v.pageNumber(n));
+    m_pageCount->setText(QStringLiteral("第 %1 张 共 %2 张").arg(n).arg(v.pageCount()));
 }
 
-void frm收入凭证审核::Command1_Click(int index)
+void AuditWindow::turnPage(int button)
 {
     if (!m_shown || m_shown->pageCount() == 0) {
         return;
     }
     const int count = m_shown->pageCount();
     int page = m_page;
-    switch (index) {
+    switch (button) {
     case 0:
         page = 1;
         break;
@@ -578,73 +502,7 @@ void frm收入凭证审核::Command1_Click(int index)
     drawPage(page);
 }
 
-void frm收入凭证审核::ShouNotesNew(qint64 voucherId)
-{
-    m_highlighted = 0;
-    const AttachmentList list = loadVoucherAttachments(m_session.db(), voucherId);
-    std::vector<QStringList> cells;
-    for (const AttachmentRow &r : list.rows) {
-        const bool shown = r.amountsShown;
-        cells.push_back({QString::number(int(cells.size()) + 1), r.book, r.number, r.payer, r.item,
-                         r.summary, dateText(r.issued), shown ? r.amount.toText() : QString(),
-                         shown ? r.tax.toText() : QString(), shown ? r.income.toText() : QString(),
-                         r.issuer, r.collector, dateText(r.collected),
-                         QString::number(r.attachmentId)});
-    }
-    if (!cells.empty()) {
-        QStringList totals(14);
-        totals[1] = QStringLiteral("合计");
-        totals[7] = list.amountTotal.toText();
-        totals[8] = list.taxTotal.toText();
-        totals[9] = list.incomeTotal.toText();
-        cells.push_back(totals);
-    }
-    MSFlexGrid1->setDataRows(std::move(cells));
-    fitGridColumns(*MSFlexGrid1, *this);
-    MSFlexGrid1->setColWidth(13, 0);
-    // A voucher without listed receipts leaves the count empty, on screen and
-    // on its print.
-    Label5[5]->setText(list.rows.empty() ? QString() : QString::number(list.count));
-}
-
-void frm收入凭证审核::MSFlexGrid1_Click(int row)
-{
-    if (row < 1 || row >= MSFlexGrid1->rows() ||
-        MSFlexGrid1->textMatrix(row, 1) == QStringLiteral("合计")) {
-        return;
-    }
-    m_highlighted = row;
-    MSFlexGrid1->setRow(row);
-    const QString number = MSFlexGrid1->textMatrix(row, 2);
-    if (number.isEmpty()) {
-        return;
-    }
-    const int sources[6] = {3, 6, 11, 12, 10, 2};
-    for (int i = 0; i < 6; ++i) {
-        Label8[i]->setText(MSFlexGrid1->textMatrix(row, sources[i]));
-    }
-    guarded(m_session.prompter(), [&] {
-        const BillingLines billed =
-            loadBillingLines(m_session.db(), MSFlexGrid1->textMatrix(row, 1), number);
-        std::vector<QStringList> cells;
-        for (const BillingLine &l : billed.lines) {
-            cells.push_back({l.item, l.summary, l.unit, l.quantity, l.price.toText(),
-                             l.amount.toText(), l.tax.toText(), QString(), l.account});
-        }
-        QStringList totals(9);
-        totals[0] = QStringLiteral("合计");
-        totals[5] = billed.amountTotal.toText();
-        totals[6] = billed.taxTotal.toText();
-        cells.push_back(totals);
-        MSFlexGrid3->setDataRows(std::move(cells));
-        fitGridColumns(*MSFlexGrid3, *this);
-        if (!billed.error.isEmpty()) {
-            m_session.prompter().message(billed.error);
-        }
-    });
-}
-
-void frm收入凭证审核::decide(bool approve)
+void AuditWindow::decide(bool approve)
 {
     if (!m_shown || !m_shown->canDecide()) {
         return;
@@ -663,7 +521,7 @@ void frm收入凭证审核::decide(bool approve)
     request.now = m_session.clock().now();
     guarded(m_session.prompter(), [&] {
         const AuditDecisionResult result = m_audit.decide(request);
-        ClearControl();
+        clearShownVoucher();
         if (result == AuditDecisionResult::Changed) {
             m_session.prompter().message(
                 QStringLiteral("该凭证已在别处审批、作废或更改，本次未作任何修改"));
@@ -679,57 +537,43 @@ void frm收入凭证审核::decide(bool approve)
     });
 }
 
-void frm收入凭证审核::cmdAgree_Click()
+void AuditWindow::approve()
 {
     decide(true);
 }
 
-void frm收入凭证审核::cmdDisagree_Click()
+void AuditWindow::reject()
 {
     decide(false);
 }
 
-void frm收入凭证审核::cmdPrintVoucher_Click()
+void AuditWindow::printVoucher()
 {
     if (!m_shown) {
         return;
     }
-    CollectionVoucherEntry entry;
-    entry.voucherId = m_shown->id;
-    entry.number = m_shown->number;
-    entry.date = m_shown->date;
-    entry.department = Label5[2]->text();
-    entry.method = Label5[3]->text();
-    entry.submitted = Label5[4]->text();
-    entry.attachments = Label5[5]->text();
-    entry.maker = Label4->text();
-    entry.creditTotalLine = Label6[0]->text();
-    entry.debitTotalLine = Label6[1]->text();
+    const CollectionVoucherEntry entry = m_shown->collectionEntry(m_attachments->countText());
     guarded(m_session.prompter(), [&] { showCollectionVoucher(m_session, entry, this); });
 }
 
-void frm收入凭证审核::cmdPrintAttachments_Click()
+void AuditWindow::printAttachmentList()
 {
-    if (!m_shown || MSFlexGrid1->rows() < 2) {
+    if (!m_shown || !m_attachments->listsReceipts()) {
         return;
     }
     guarded(m_session.prompter(), [&] {
-        PrintGridFixedHeading(m_session.report(), *MSFlexGrid1, 1,
+        PrintGridFixedHeading(m_session.report(), m_attachments->receiptGrid(), 1,
                               m_shown->number + QStringLiteral("凭证附件清单"), QString(), true, 1);
     });
 }
 
-void frm收入凭证审核::cmdExportAttachments_Click()
+void AuditWindow::exportAttachmentList()
 {
     guarded(m_session.prompter(), [&] {
-        showExportWindow(m_session.report(), *MSFlexGrid1, QStringLiteral("收入凭证附件列表"),
-                         QStringLiteral("收入凭证附件列表"), this);
+        showExportWindow(m_session.report(), m_attachments->receiptGrid(),
+                         QStringLiteral("收入凭证附件列表"), QStringLiteral("收入凭证附件列表"),
+                         this);
     });
-}
-
-void frm收入凭证审核::cmdExit_Click()
-{
-    UnloadWindow(this);
 }
 
 } // namespace fin

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ReceiptAttachments.h"
 #include "VoucherAudit.h"
 #include "VoucherPanel.h"
 #include "app/Session.h"
@@ -23,36 +22,27 @@ class QTreeWidgetItem;
 
 namespace fin {
 
-class FlexGrid;
+class AttachmentsPanel;
 
 // 收入凭证审核: the submitted income vouchers the post may audit, each shown
 // with its lines, receipts and billing lines; approves or rejects the shown
 // voucher and prints or exports it.
-// No Q_OBJECT: moc cannot read the Chinese class name.
-class frm收入凭证审核 : public QWidget
+class AuditWindow : public QWidget
 {
+    Q_OBJECT
 public:
-    explicit frm收入凭证审核(Session &session, QWidget *parent = nullptr);
+    explicit AuditWindow(Session &session, QWidget *parent = nullptr);
 
-    void Form_Load();
-    void Form_Activate();
-    void FillPendingVoucherTree();
-    void FillQueriedVoucherTree();
-    void Check1_Click(); // 用于查询
-    void Text6_Change(); // 部门关键字
-    void List1_DblClick(const QString &name);
-    void TreeView1_NodeClick(QTreeWidgetItem *node);
-    void ClearControl();
-    void ShouCertificate(qint64 voucherId);
-    void ShouNotesNew(qint64 voucherId);
-    void Command1_Click(int index); // page buttons
-    void MSFlexGrid1_Click(int row);
-    void cmdAgree_Click();
-    void cmdDisagree_Click();
-    void cmdPrintVoucher_Click();
-    void cmdPrintAttachments_Click();
-    void cmdExportAttachments_Click();
-    void cmdExit_Click();
+    // The window became the active one: maximised, the pending tree read anew.
+    void onActivated();
+    // The tree: the vouchers pending for the post, or those submitted in the
+    // chosen range with their audit state (用于查询).
+    void showPendingVouchers();
+    void showQueriedVouchers();
+    // Shows the voucher of a tree node (a department node does nothing).
+    void showVoucherOfNode(QTreeWidgetItem *node);
+    void approve();
+    void reject();
 
     // The voucher the panel shows, if any.
     const std::optional<VoucherPanelData> &shownVoucher() const { return m_shown; }
@@ -62,17 +52,26 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    void prepare();
+    void queryModeToggled();
+    void lookUpDepartments();
+    void goToDepartment(const QString &name);
     void fillTree(const std::vector<AuditDepartmentNode> &roots);
     void clearTree();
+    void clearShownVoucher();
+    void showVoucher(qint64 voucherId);
     void drawPage(int n);
+    void turnPage(int button);
     void decide(bool approve);
     void updateButtons();
+    void printVoucher();
+    void printAttachmentList();
+    void exportAttachmentList();
 
     Session &m_session;
     VoucherAudit m_audit;
     std::optional<VoucherPanelData> m_shown;
     int m_page = 0;
-    int m_highlighted = 0;
     bool m_activateHooked = false;
     QPointer<QMdiSubWindow> m_lastActive; // the main window's active child, as last told
     // The tree's voucher nodes by voucher id, and the node last clicked (shown
@@ -81,34 +80,34 @@ private:
     QHash<qint64, QTreeWidgetItem *> m_voucherNodes;
     QTreeWidgetItem *m_clickedNode = nullptr;
 
-    QTreeWidget *TreeView1 = nullptr;
-    QCheckBox *Check1 = nullptr;
-    QDateEdit *DTPicker1 = nullptr;
-    QDateEdit *DTPicker2 = nullptr;
-    QLineEdit *Text6 = nullptr;
-    QListWidget *List1 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label5[6] = {};
-    QLabel *Label6[2] = {};
-    QLabel *Label8[6] = {};
-    QLabel *Label9 = nullptr;
-    QLabel *Label10 = nullptr;
-    QLineEdit *Text1[8] = {};
-    QLineEdit *Text2[7] = {};
-    QLineEdit *Text3[7] = {};
-    QLineEdit *Text4[8] = {};
-    QLineEdit *Text5[8] = {};
-    QPushButton *Command1[4] = {};
-    FlexGrid *MSFlexGrid1 = nullptr;
-    FlexGrid *MSFlexGrid3 = nullptr;
-    QPushButton *cmdQuery = nullptr;
-    QPushButton *cmdExit = nullptr;
-    QPushButton *cmdPrintVoucher = nullptr;
-    QPushButton *cmdExportAttachments = nullptr;
-    QPushButton *cmdPrintAttachments = nullptr;
-    QPushButton *cmdAgree = nullptr;
-    QPushButton *cmdDisagree = nullptr;
+    QTreeWidget *m_voucherTree = nullptr;
+    QCheckBox *m_queryMode = nullptr;
+    QDateEdit *m_submittedFrom = nullptr;
+    QDateEdit *m_submittedTo = nullptr;
+    QLineEdit *m_departmentKeyword = nullptr;
+    QListWidget *m_departmentMatches = nullptr;
+    // The voucher panel: number, date, department, method, submitted, receipts.
+    QLabel *m_header[6] = {};
+    QLabel *m_maker = nullptr;
+    QLabel *m_totals[2] = {}; // credit, debit
+    QLabel *m_kind = nullptr;
+    QLabel *m_result = nullptr;
+    QLabel *m_pageCount = nullptr;
+    // Seven line slots and the page's total line (index 7).
+    QLineEdit *m_summary[8] = {};
+    QLineEdit *m_accountCode[7] = {};
+    QLineEdit *m_accountName[7] = {};
+    QLineEdit *m_debit[8] = {};
+    QLineEdit *m_credit[8] = {};
+    QPushButton *m_pageButtons[4] = {}; // first, previous, next, last
+    AttachmentsPanel *m_attachments = nullptr;
+    QPushButton *m_query = nullptr;
+    QPushButton *m_exit = nullptr;
+    QPushButton *m_printVoucher = nullptr;
+    QPushButton *m_exportAttachments = nullptr;
+    QPushButton *m_printAttachments = nullptr;
+    QPushButton *m_approve = nullptr;
+    QPushButton *m_reject = nullptr;
 };
 
 } // namespace fin

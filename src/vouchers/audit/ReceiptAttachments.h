@@ -60,6 +60,10 @@ struct AttachmentList
     Money incomeTotal;
     // The number of receipts: 1 for each listed receipt, b - a + 1 for a range.
     qint64 count = 0;
+
+    // The count as the voucher shows and prints it: empty when no receipt is
+    // listed.
+    QString countText() const { return rows.empty() ? QString() : QString::number(count); }
 };
 
 // The receipts collected on a voucher, by issue date.

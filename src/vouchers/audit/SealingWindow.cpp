@@ -1,5 +1,6 @@
 #include "SealingWindow.h"
 
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
@@ -17,12 +18,6 @@ namespace fin {
 
 namespace {
 
-template<typename W> W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 void forEachDescendant(QTreeWidgetItem *node, const std::function<void(QTreeWidgetItem *)> &f)
 {
     for (int i = 0; i < node->childCount(); ++i) {
@@ -33,7 +28,7 @@ void forEachDescendant(QTreeWidgetItem *node, const std::function<void(QTreeWidg
 
 } // namespace
 
-frm解封帐处理::frm解封帐处理(Session &session, QWidget *parent)
+SealingWindow::SealingWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_seals(session.db())
@@ -44,51 +39,52 @@ frm解封帐处理::frm解封帐处理(Session &session, QWidget *parent)
 
     auto *outer = new QVBoxLayout(this);
     auto *body = new QHBoxLayout;
-    TreeView1 = named(new QTreeWidget(this), QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setMinimumWidth(260);
-    body->addWidget(TreeView1);
+    m_departmentTree = newControl<QTreeWidget>(this, QStringLiteral("TreeView1"));
+    m_departmentTree->setHeaderHidden(true);
+    m_departmentTree->setMinimumWidth(260);
+    body->addWidget(m_departmentTree);
 
     auto *right = new QVBoxLayout;
     auto *frame = named(new QGroupBox(QStringLiteral("封帐信息"), this), QStringLiteral("Frame1"));
     auto *frameLayout = new QVBoxLayout(frame);
     auto *dateRow = new QHBoxLayout;
     dateRow->addWidget(new QLabel(QStringLiteral("封帐日期"), frame));
-    DTPicker1 = named(new QDateEdit(frame), QStringLiteral("DTPicker1"));
-    DTPicker1->setCalendarPopup(true);
-    DTPicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    dateRow->addWidget(DTPicker1);
+    m_sealDate = newControl<QDateEdit>(frame, QStringLiteral("DTPicker1"));
+    m_sealDate->setCalendarPopup(true);
+    m_sealDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dateRow->addWidget(m_sealDate);
     dateRow->addStretch();
     frameLayout->addLayout(dateRow);
-    Label2 = named(new QLabel(QStringLiteral("封帐部门："), frame), QStringLiteral("Label2"));
-    Label3 = named(new QLabel(QStringLiteral("封帐人："), frame), QStringLiteral("Label3"));
-    frameLayout->addWidget(Label2);
-    frameLayout->addWidget(Label3);
+    m_department =
+        newControl<QLabel>(frame, QStringLiteral("Label2"), QStringLiteral("封帐部门："));
+    m_sealer = newControl<QLabel>(frame, QStringLiteral("Label3"), QStringLiteral("封帐人："));
+    frameLayout->addWidget(m_department);
+    frameLayout->addWidget(m_sealer);
     right->addWidget(frame);
 
-    MSFlexGrid1 = named(new FlexGrid(this), QStringLiteral("MSFlexGrid1"));
-    MSFlexGrid1->setCols(5);
-    MSFlexGrid1->setRows(2);
-    MSFlexGrid1->setFixedRows(1);
-    MSFlexGrid1->setFixedCols(1);
-    MSFlexGrid1->setHeadings({QStringLiteral("序"), QStringLiteral("职能部门"),
-                              QStringLiteral("封帐日期"), QStringLiteral("封帐人"), QString()});
+    m_sealGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid1"));
+    m_sealGrid->setCols(5);
+    m_sealGrid->setRows(2);
+    m_sealGrid->setFixedRows(1);
+    m_sealGrid->setFixedCols(1);
+    m_sealGrid->setHeadings({QStringLiteral("序"), QStringLiteral("职能部门"),
+                             QStringLiteral("封帐日期"), QStringLiteral("封帐人"), QString()});
     // Aligned columns fit their texts when a list is shown.
     for (int c = 0; c < 4; ++c) {
         const int alignment = c == 0 ? FlexGrid::CenterCenter : FlexGrid::LeftCenter;
-        MSFlexGrid1->setColAlignment(c, alignment);
-        MSFlexGrid1->setFixedAlignment(c, alignment);
+        m_sealGrid->setColAlignment(c, alignment);
+        m_sealGrid->setFixedAlignment(c, alignment);
     }
-    right->addWidget(MSFlexGrid1, 1);
+    right->addWidget(m_sealGrid, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    Command1 = named(new QPushButton(QStringLiteral("封帐"), this), QStringLiteral("Command1"));
-    Command2 = named(new QPushButton(QStringLiteral("解帐"), this), QStringLiteral("Command2"));
-    Command3 = named(new QPushButton(QStringLiteral("关闭"), this), QStringLiteral("Command3"));
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
+    m_seal = newControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("封帐"));
+    m_unseal = newControl<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("解帐"));
+    m_close = newControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("关闭"));
+    buttons->addWidget(m_seal);
+    buttons->addWidget(m_unseal);
+    buttons->addWidget(m_close);
     right->addLayout(buttons);
     body->addLayout(right, 1);
     outer->addLayout(body, 1);
@@ -102,18 +98,18 @@ frm解封帐处理::frm解封帐处理(Session &session, QWidget *parent)
                   m_session.clock(), 5);
     outer->addWidget(status);
 
-    connect(TreeView1, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem *node, int) { TreeView1_NodeCheck(node); });
-    connect(TreeView1, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *node, int) { TreeView1_NodeClick(node); });
-    connect(Command1, &QPushButton::clicked, this, &frm解封帐处理::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &frm解封帐处理::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &frm解封帐处理::Command3_Click);
+    connect(m_departmentTree, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem *node, int) { cascadeCheck(node); });
+    connect(m_departmentTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *node, int) { listSealsOf(node); });
+    connect(m_seal, &QPushButton::clicked, this, &SealingWindow::sealTickedDepartments);
+    connect(m_unseal, &QPushButton::clicked, this, &SealingWindow::unsealChosenSeal);
+    connect(m_close, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
 
-    Form_Load();
+    prepare();
 }
 
-bool frm解封帐处理::trapped(const std::function<void()> &work)
+bool SealingWindow::trapped(const std::function<void()> &work)
 {
     try {
         work();
@@ -126,34 +122,34 @@ bool frm解封帐处理::trapped(const std::function<void()> &work)
     return false;
 }
 
-void frm解封帐处理::Form_Load()
+void SealingWindow::prepare()
 {
     CenterFormInMdi(this);
-    Label3->setText(QStringLiteral("封帐人：") + m_session.login().UserName);
-    trapped([&] { RebuildDepartmentTree(); });
-    MSFlexGrid1->setColWidth(4, 0);
-    DTPicker1->setDate(m_session.clock().today());
+    m_sealer->setText(QStringLiteral("封帐人：") + m_session.login().UserName);
+    trapped([&] { rebuildDepartmentTree(); });
+    m_sealGrid->setColWidth(4, 0);
+    m_sealDate->setDate(m_session.clock().today());
 }
 
-void frm解封帐处理::RebuildDepartmentTree()
+void SealingWindow::rebuildDepartmentTree()
 {
-    TreeView1->clear();
+    m_departmentTree->clear();
     m_departments = loadDepartmentEntries(m_session.db(), DepartmentOrder::Code);
     m_cascading = true;
-    addDepartmentNodes(*TreeView1, m_departments, buildDepartmentTree(m_departments),
+    addDepartmentNodes(*m_departmentTree, m_departments, buildDepartmentTree(m_departments),
                        QStringLiteral("$"));
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *root = TreeView1->topLevelItem(i);
+    for (int i = 0; i < m_departmentTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *root = m_departmentTree->topLevelItem(i);
         root->setCheckState(0, Qt::Unchecked);
         forEachDescendant(root, [](QTreeWidgetItem *n) { n->setCheckState(0, Qt::Unchecked); });
     }
     m_cascading = false;
-    if (TreeView1->topLevelItemCount() > 0) {
-        TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+    if (m_departmentTree->topLevelItemCount() > 0) {
+        m_departmentTree->setCurrentItem(m_departmentTree->topLevelItem(0));
     }
 }
 
-void frm解封帐处理::TreeView1_NodeCheck(QTreeWidgetItem *node)
+void SealingWindow::cascadeCheck(QTreeWidgetItem *node)
 {
     if (m_cascading || !node) {
         return;
@@ -164,38 +160,41 @@ void frm解封帐处理::TreeView1_NodeCheck(QTreeWidgetItem *node)
     m_cascading = false;
 }
 
-void frm解封帐处理::clearSealList()
+void SealingWindow::clearSealList()
 {
-    MSFlexGrid1->clearData();
+    m_listed.clear();
+    m_sealGrid->clearData();
 }
 
-void frm解封帐处理::TreeView1_NodeClick(QTreeWidgetItem *node)
+void SealingWindow::showSeals()
+{
+    std::vector<QStringList> cells;
+    for (const AccountSealRow &r : m_listed) {
+        cells.push_back({QString::number(int(cells.size()) + 1), r.departmentText(), r.date,
+                         r.sealerText(), QString::number(r.id)});
+    }
+    m_sealGrid->setDataRows(std::move(cells));
+}
+
+void SealingWindow::listSealsOf(QTreeWidgetItem *node)
 {
     if (!node) {
         return;
     }
-    Label2->setText(QStringLiteral("封帐部门：") + node->text(0));
+    m_department->setText(QStringLiteral("封帐部门：") + node->text(0));
     const QString code = nodeKey(node).mid(1);
     trapped([&] {
         m_listed = m_seals.list(code);
-        const std::vector<AccountSealRow> &rows = m_listed;
-        std::vector<QStringList> cells;
-        for (const AccountSealRow &r : rows) {
-            cells.push_back({QString::number(int(cells.size()) + 1),
-                             r.departmentName.isEmpty() ? r.departmentCode : r.departmentName,
-                             r.date, r.sealerName.isEmpty() ? r.sealer : r.sealerName,
-                             QString::number(r.id)});
-        }
-        MSFlexGrid1->setDataRows(std::move(cells));
-        fitGridColumns(*MSFlexGrid1, *this);
-        MSFlexGrid1->setColWidth(4, 0);
+        showSeals();
+        fitGridColumns(*m_sealGrid, *this);
+        m_sealGrid->setColWidth(4, 0);
     });
 }
 
-void frm解封帐处理::Command1_Click()
+void SealingWindow::sealTickedDepartments()
 {
     QStringList codes;
-    QTreeWidgetItemIterator it(TreeView1, QTreeWidgetItemIterator::Checked);
+    QTreeWidgetItemIterator it(m_departmentTree, QTreeWidgetItemIterator::Checked);
     for (; *it; ++it) {
         codes << nodeKey(*it).mid(1).trimmed();
     }
@@ -207,55 +206,33 @@ void frm解封帐处理::Command1_Click()
         return;
     }
     trapped([&] {
-        m_seals.seal(codes, DTPicker1->date(), m_session.login().UserCode);
+        m_seals.seal(codes, m_sealDate->date(), m_session.login().UserCode);
         clearSealList();
     });
 }
 
-void frm解封帐处理::Command2_Click()
+void SealingWindow::unsealChosenSeal()
 {
-    if (MSFlexGrid1->rows() < 2) {
+    if (m_listed.empty()) {
         return;
     }
-    int row = MSFlexGrid1->row();
-    if (row < 1 || row >= MSFlexGrid1->rows()) {
+    int row = m_sealGrid->row();
+    if (row < 1 || row > int(m_listed.size())) {
         row = 1;
     }
-    bool numeric = false;
-    const qint64 id = MSFlexGrid1->textMatrix(row, 4).toLongLong(&numeric);
-    if (!numeric) {
-        return;
-    }
-    QString named = MSFlexGrid1->textMatrix(row, 1);
-    for (const AccountSealRow &r : m_listed) {
-        if (r.id == id) {
-            named = (r.departmentCode + QLatin1Char(' ') + r.departmentName).trimmed();
-        }
-    }
-    if (!m_session.prompter().ask(QStringLiteral("确定[%1]解帐吗？").arg(named), {},
-                                  MsgIcon::Warning)) {
+    const AccountSealRow chosen = m_listed[std::size_t(row - 1)];
+    if (!m_session.prompter().ask(QStringLiteral("确定[%1]解帐吗？").arg(chosen.departmentTitle()),
+                                  {}, MsgIcon::Warning)) {
         return;
     }
     trapped([&] {
-        if (!m_seals.unseal(id)) {
+        if (!m_seals.unseal(chosen.id)) {
             m_session.prompter().message(QStringLiteral("该封帐记录已不存在，未删除任何记录"));
         }
-        std::vector<QStringList> kept;
-        for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-            if (r != row) {
-                QStringList cells = MSFlexGrid1->rowTexts(r);
-                cells[0] = QString::number(int(kept.size()) + 1);
-                kept.push_back(cells);
-            }
-        }
-        MSFlexGrid1->setDataRows(std::move(kept));
-        MSFlexGrid1->setColWidth(4, 0);
+        m_listed.erase(m_listed.begin() + (row - 1));
+        showSeals();
+        m_sealGrid->setColWidth(4, 0);
     });
-}
-
-void frm解封帐处理::Command3_Click()
-{
-    UnloadWindow(this);
 }
 
 } // namespace fin

@@ -42,6 +42,27 @@ QString VoucherPanelData::kindText() const
     return transfer ? QStringLiteral("该凭证为：转帐凭证") : QStringLiteral("该凭证为：收入凭证");
 }
 
+CollectionVoucherEntry VoucherPanelData::collectionEntry(const QString &attachments) const
+{
+    const auto dateText = [](const QDate &d) {
+        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    };
+    CollectionVoucherEntry entry;
+    entry.voucherId = id;
+    entry.number = number;
+    entry.date = date;
+    entry.department = departmentName;
+    entry.method = transfer ? QString() : method;
+    entry.submitted = dateText(submitted);
+    entry.attachments = attachments;
+    entry.maker = QStringLiteral("制单人：") + maker;
+    entry.creditTotalLine =
+        QStringLiteral("贷方总计：") + creditTotal.toText() + QStringLiteral("元");
+    entry.debitTotalLine =
+        QStringLiteral("借方总计：") + debitTotal.toText() + QStringLiteral("元");
+    return entry;
+}
+
 std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId)
 {
     QSqlQuery q = db.query(

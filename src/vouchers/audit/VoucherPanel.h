@@ -3,6 +3,7 @@
 #include "VoucherAudit.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
+#include "vouchers/collection/CollectionVoucher.h"
 
 #include <QDate>
 #include <QString>
@@ -64,6 +65,10 @@ struct VoucherPanelData
     // "通过审核", "未通过审核", or empty while pending.
     QString resultText() const;
     QString kindText() const;
+    // The voucher to print as collection vouchers, with the header texts the
+    // panel shows; attachments is the receipt count as shown (empty when the
+    // voucher lists no receipts).
+    CollectionVoucherEntry collectionEntry(const QString &attachments) const;
 };
 
 // The voucher with its lines (none too), or nothing when the ID has no voucher.

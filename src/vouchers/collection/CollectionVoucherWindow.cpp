@@ -9,14 +9,15 @@
 
 namespace fin {
 
-frm收款凭证打印::frm收款凭证打印(Session &session, CollectionVoucherEntry entry, QWidget *parent)
+CollectionVoucherWindow::CollectionVoucherWindow(Session &session, CollectionVoucherEntry entry,
+                                                 QWidget *parent)
     : VoucherFrame(session, QStringLiteral("收款凭证打印"), parent)
     , m_entry(std::move(entry))
 {
     setObjectName(QStringLiteral("frm收款凭证打印"));
 }
 
-void frm收款凭证打印::activate()
+void CollectionVoucherWindow::activate()
 {
     if (m_activated) {
         return;
@@ -35,17 +36,17 @@ void frm收款凭证打印::activate()
         for (int i = 0; i < 4; ++i) {
             pageButton(i)->setEnabled(n > 1);
         }
-        FillLayoutPage(1);
+        showPage(1);
     });
 }
 
-void frm收款凭证打印::FillLayoutPage(int p)
+void CollectionVoucherWindow::showPage(int p)
 {
     fillCollectionPage(*m_page, m_pages.at(p - 1), m_entry);
     paper()->show(m_page.get());
 }
 
-void frm收款凭证打印::pageButtonClicked(int index)
+void CollectionVoucherWindow::pageButtonClicked(int index)
 {
     const int n = pageCount();
     const int c = steppedPage(index, m_current, n);
@@ -54,10 +55,10 @@ void frm收款凭证打印::pageButtonClicked(int index)
     }
     m_current = c;
     pageLabel()->setText(QStringLiteral("第 %1 张 共 %2 张").arg(c).arg(n));
-    FillLayoutPage(c);
+    showPage(c);
 }
 
-void frm收款凭证打印::printPage()
+void CollectionVoucherWindow::printPage()
 {
     if (m_page) {
         printVoucher(*m_page);
@@ -66,7 +67,7 @@ void frm收款凭证打印::printPage()
 
 void showCollectionVoucher(Session &session, const CollectionVoucherEntry &entry, QWidget *parent)
 {
-    frm收款凭证打印 w(session, entry, parent);
+    CollectionVoucherWindow w(session, entry, parent);
     w.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "VoucherPrinting.h"
 
+#include "app/Controls.h"
 #include "app/Session.h"
 #include "app/WindowUtils.h"
 #include "platform/Database.h"
@@ -34,7 +35,7 @@ constexpr double IconMm = 6.0;
 VoucherPaper::VoucherPaper(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Picture2"));
+    named(this, QStringLiteral("Picture2"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -100,8 +101,7 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
     outer->setContentsMargins(2, 2, 3, 0);
     outer->setSpacing(0);
 
-    m_viewport = new QWidget(this);
-    m_viewport->setObjectName(QStringLiteral("Picture1"));
+    m_viewport = newControl<QWidget>(this, QStringLiteral("Picture1"));
     m_viewport->setAutoFillBackground(true);
     QPalette pal = m_viewport->palette();
     pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Dark));
@@ -110,10 +110,8 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
     outer->addWidget(m_viewport, 1);
 
     m_paper = new VoucherPaper(m_viewport);
-    m_vScroll = new QScrollBar(Qt::Vertical, m_viewport);
-    m_vScroll->setObjectName(QStringLiteral("VScroll1"));
-    m_hScroll = new QScrollBar(Qt::Horizontal, m_viewport);
-    m_hScroll->setObjectName(QStringLiteral("HScroll1"));
+    m_vScroll = named(new QScrollBar(Qt::Vertical, m_viewport), QStringLiteral("VScroll1"));
+    m_hScroll = named(new QScrollBar(Qt::Horizontal, m_viewport), QStringLiteral("HScroll1"));
     for (QScrollBar *bar : {m_vScroll, m_hScroll}) {
         bar->setEnabled(false);
         bar->setSingleStep(1);
@@ -129,40 +127,36 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
     m_vScroll->setTracking(false);
     m_hScroll->setTracking(false);
 
-    m_strip = new QWidget(m_viewport);
-    m_strip->setObjectName(QStringLiteral("Picture4"));
+    m_strip = newControl<QWidget>(m_viewport, QStringLiteral("Picture4"));
     m_strip->setAutoFillBackground(true);
     QPalette blue = m_strip->palette();
     blue.setColor(QPalette::Window, QColor(192, 192, 255));
     m_strip->setPalette(blue);
     m_strip->setFixedHeight(static_cast<int>(675 / TwipsPerPixel));
-    m_box = new QWidget(m_strip);
-    m_box->setObjectName(QStringLiteral("Picture5"));
+    m_box = newControl<QWidget>(m_strip, QStringLiteral("Picture5"));
     auto *boxLayout = new QHBoxLayout(m_box);
     boxLayout->setContentsMargins(4, 4, 4, 4);
     const char *captions[4] = {"<", ">", "|<", ">|"};
     const int order[5] = {2, 0, -1, 1, 3};
     for (int i = 0; i < 4; ++i) {
-        m_pageButtons[i] = new QPushButton(QString::fromLatin1(captions[i]), m_box);
-        m_pageButtons[i]->setObjectName(QStringLiteral("Command4(%1)").arg(i));
+        m_pageButtons[i] = newControl<QPushButton>(m_box, QStringLiteral("Command4(%1)").arg(i),
+                                                   QString::fromLatin1(captions[i]));
         m_pageButtons[i]->setFixedWidth(40);
         connect(m_pageButtons[i], &QPushButton::clicked, this, [this, i] { pageButtonClicked(i); });
     }
-    m_pageLabel = new QLabel(QStringLiteral("第 0 张 共 0 张"), m_box);
-    m_pageLabel->setObjectName(QStringLiteral("Label1"));
+    m_pageLabel =
+        newControl<QLabel>(m_box, QStringLiteral("Label1"), QStringLiteral("第 0 张 共 0 张"));
     for (int i : order) {
         boxLayout->addWidget(i < 0 ? static_cast<QWidget *>(m_pageLabel) : m_pageButtons[i]);
     }
     m_box->adjustSize();
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("Picture3"));
+    auto *bar = newControl<QWidget>(this, QStringLiteral("Picture3"));
     bar->setFixedHeight(static_cast<int>(645 / TwipsPerPixel));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->addStretch(1);
     const auto button = [&](const QString &name, const QString &text) {
-        auto *b = new QPushButton(text, bar);
-        b->setObjectName(name);
+        auto *b = newControl<QPushButton>(bar, name, text);
         b->setAutoDefault(false);
         barLayout->addWidget(b);
         return b;
@@ -170,13 +164,12 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
     connect(button(QStringLiteral("Command1"), QStringLiteral("打印")), &QPushButton::clicked, this,
             [this] { printPage(); });
     connect(button(QStringLiteral("Command2"), QStringLiteral("打印机设置")), &QPushButton::clicked,
-            this, [this] { Command2_Click(); });
+            this, &VoucherFrame::setUpPrinter);
     connect(button(QStringLiteral("Command3"), QStringLiteral("退出")), &QPushButton::clicked, this,
             &QDialog::reject);
     outer->addWidget(bar);
 
-    m_status = new QStatusBar(this);
-    m_status->setObjectName(QStringLiteral("StatusBar1"));
+    m_status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
     m_status->setSizeGripEnabled(false);
     const LoginContext &login = session.login();
     const QDateTime now = session.clock().now();
@@ -190,8 +183,7 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
                                 now.date().toString(QStringLiteral("yyyy-MM-dd")),
                                 now.time().toString(QStringLiteral("HH:mm"))};
     for (int i = 0; i < panels.size(); ++i) {
-        auto *l = new QLabel(panels[i], m_status);
-        l->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        auto *l = newControl<QLabel>(m_status, QStringLiteral("Panel%1").arg(i + 1), panels[i]);
         m_status->addWidget(l, i == 6 ? 1 : 0);
         if (i >= 7) {
             keepOnClock(l, session.clock(),
@@ -359,7 +351,7 @@ void VoucherFrame::printVoucher(const VoucherPage &page)
     }
 }
 
-void VoucherFrame::Command2_Click()
+void VoucherFrame::setUpPrinter()
 {
     if (!setUpVoucherPrinter(this)) {
         m_session.prompter().message(QStringLiteral("取消打印机设置!"), QStringLiteral("系统提示"),

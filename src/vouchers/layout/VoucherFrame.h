@@ -85,7 +85,8 @@ protected:
 
     // Prints a page on the voucher printer; a failure is shown and the job dropped.
     void printVoucher(const VoucherPage &page);
-    void Command2_Click();
+    // 打印机设置: the voucher printer's set-up; a cancelled one is said.
+    void setUpPrinter();
 
     Session &m_session;
     bool m_activated = false;

@@ -21,15 +21,16 @@ bool isListMode(const PaymentVoucherRequest &r)
 
 } // namespace
 
-frm财务凭证打印::frm财务凭证打印(Session &session, PaymentVoucherRequest request, QWidget *parent)
+PaymentVoucherWindow::PaymentVoucherWindow(Session &session, PaymentVoucherRequest request,
+                                           QWidget *parent)
     : VoucherFrame(session, QStringLiteral("财务凭证打印"), parent)
     , m_request(std::move(request))
 {
     setObjectName(QStringLiteral("frm财务凭证打印"));
-    connect(paper(), &VoucherPaper::iconClicked, this, &frm财务凭证打印::Image1_Click);
+    connect(paper(), &VoucherPaper::iconClicked, this, &PaymentVoucherWindow::openAttachments);
 }
 
-void frm财务凭证打印::activate()
+void PaymentVoucherWindow::activate()
 {
     if (m_activated) {
         return;
@@ -49,7 +50,7 @@ void frm财务凭证打印::activate()
         }
         pageLabel()->setText(QStringLiteral("第 1 张 共 %1 张").arg(m));
         m_current = 1;
-        voucherGuarded(m_session.prompter(), [this] { FillLayoutPage(); });
+        voucherGuarded(m_session.prompter(), [this] { fillShownPage(); });
     } else if (m_request.mode == QStringLiteral("支付确认清单") && !m_request.formIds.isEmpty()) {
         m_forms = {m_request.formIds.front()};
         m_current = 1;
@@ -57,11 +58,11 @@ void frm财务凭证打印::activate()
             pageButton(i)->setEnabled(false);
         }
         pageLabel()->hide();
-        voucherGuarded(m_session.prompter(), [this] { FillLayoutPage(); });
+        voucherGuarded(m_session.prompter(), [this] { fillShownPage(); });
     }
 }
 
-void frm财务凭证打印::FillLayoutPage()
+void PaymentVoucherWindow::fillShownPage()
 {
     PaymentFillResult r;
     m_fillFailed = true;
@@ -83,7 +84,7 @@ void frm财务凭证打印::FillLayoutPage()
     }
 }
 
-void frm财务凭证打印::pageButtonClicked(int index)
+void PaymentVoucherWindow::pageButtonClicked(int index)
 {
     const int n = static_cast<int>(m_forms.size());
     const int c = steppedPage(index, m_current, n);
@@ -92,10 +93,10 @@ void frm财务凭证打印::pageButtonClicked(int index)
     }
     m_current = c;
     pageLabel()->setText(QStringLiteral("第 %1 张 共 %2 张").arg(c).arg(n));
-    voucherGuarded(m_session.prompter(), [this] { FillLayoutPage(); });
+    voucherGuarded(m_session.prompter(), [this] { fillShownPage(); });
 }
 
-void frm财务凭证打印::printPage()
+void PaymentVoucherWindow::printPage()
 {
     if (!m_page) {
         return;
@@ -115,7 +116,7 @@ void frm财务凭证打印::printPage()
     printVoucher(*m_page);
 }
 
-void frm财务凭证打印::Image1_Click()
+void PaymentVoucherWindow::openAttachments()
 {
     if (m_page && m_page->iconVisible) {
         openAttachmentReview(m_session, m_page->iconLineId, this);
@@ -126,7 +127,7 @@ void registerVoucherWindows(WindowRegistry &)
 {
     setPaymentVoucherOpener(
         [](Session &session, const PaymentVoucherRequest &request, QWidget *parent) {
-            frm财务凭证打印 w(session, request, parent);
+            PaymentVoucherWindow w(session, request, parent);
             w.exec();
         });
 }

@@ -10,16 +10,18 @@ namespace fin {
 class WindowRegistry;
 
 // 财务凭证打印: one payment voucher page per reimbursement form.
-// No Q_OBJECT: moc cannot read the Chinese class name.
-class frm财务凭证打印 : public VoucherFrame
+class PaymentVoucherWindow : public VoucherFrame
 {
+    Q_OBJECT
 public:
-    frm财务凭证打印(Session &session, PaymentVoucherRequest request, QWidget *parent = nullptr);
+    PaymentVoucherWindow(Session &session, PaymentVoucherRequest request,
+                         QWidget *parent = nullptr);
 
     int currentPage() const { return m_current; }
     const QList<qint64> &forms() const { return m_forms; }
     const VoucherPage *page() const { return m_page.get(); }
-    void Image1_Click();
+    // Opens the attachments of the line the page's icon stands for, read-only.
+    void openAttachments();
 
 protected:
     void activate() override;
@@ -27,7 +29,7 @@ protected:
     void printPage() override;
 
 private:
-    void FillLayoutPage();
+    void fillShownPage();
 
     PaymentVoucherRequest m_request;
     std::unique_ptr<VoucherPage> m_page;

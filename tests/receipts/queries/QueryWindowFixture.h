@@ -45,9 +45,9 @@ struct QueryWindowFixture : TestSession
     // the grid it exports.
     std::pair<QStringList, FlexGrid *> exported(QWidget *caller)
     {
-        frmToExcel *excel = frmToExcel::instance(session.report(), caller);
-        std::pair<QStringList, FlexGrid *> out{{excel->Text1(1)->text(), excel->Text1(2)->text()},
-                                               excel->Grid()};
+        ExportWindow *excel = ExportWindow::instance(session.report(), caller);
+        std::pair<QStringList, FlexGrid *> out{
+            {excel->titleBox()->text(), excel->sheetNameBox()->text()}, excel->sourceGrid()};
         delete excel;
         return out;
     }

@@ -212,12 +212,12 @@ private slots:
                 .isNull());
 
         // The list goes to the shared export window, under no caller's subtitle.
-        frmToExcel::instance(f.session.report())->setTag(QStringLiteral("别的窗口"));
+        ExportWindow::instance(f.session.report())->setSubtitle(QStringLiteral("别的窗口"));
         Fixture::click(*w, QStringLiteral("Command9"));
-        frmToExcel *excel = frmToExcel::instance(f.session.report());
-        QCOMPARE(excel->Grid(), grid);
-        QCOMPARE(excel->Tag(), QString());
-        QCOMPARE(excel->Text1(2)->text(), QStringLiteral("票据清单"));
+        ExportWindow *excel = ExportWindow::instance(f.session.report());
+        QCOMPARE(excel->sourceGrid(), grid);
+        QCOMPARE(excel->subtitle(), QString());
+        QCOMPARE(excel->sheetNameBox()->text(), QStringLiteral("票据清单"));
         excel->close();
 
         Fixture::click(*w, QStringLiteral("Command4"));

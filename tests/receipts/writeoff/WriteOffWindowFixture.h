@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../SettingsWindowFixture.h"
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
 #include "report/PrintJob.h"
@@ -140,7 +140,7 @@ struct WriteOffWindowFixture : TestSession
 
     // Opens a window by its menu entry in the main window and waits until it is
     // maximised there.
-    template<typename W> static W *openInDesk(MDIForm1 &main, const QString &name)
+    template<typename W> static W *openInDesk(MainWindow &main, const QString &name)
     {
         auto *w = dynamic_cast<W *>(main.openEntry(name));
         if (w) {

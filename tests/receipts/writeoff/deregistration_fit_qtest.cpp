@@ -1,5 +1,5 @@
 #include "WriteOffWindowFixture.h"
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "receipts/writeoff/TaxDeregistrationWindow.h"
 
@@ -23,7 +23,7 @@ private slots:
         WindowRegistry registry;
         registry.add(QStringLiteral("税务注销"),
                      {[](Session &s, QWidget *) { return new frm票据税务注销处理(s); }, false});
-        MDIForm1 main(f.session, registry);
+        MainWindow main(f.session, registry);
         main.resize(1024, 738); // the screen less the window's title
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));

@@ -1,5 +1,5 @@
 #include "WriteOffWindowFixture.h"
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "receipts/writeoff/WriteOffWindow.h"
 
@@ -52,7 +52,7 @@ private slots:
         WindowRegistry registry;
         registry.add(QStringLiteral("票据核销"),
                      {[](Session &s, QWidget *) { return new W(s); }, false});
-        MDIForm1 main(f.session, registry);
+        MainWindow main(f.session, registry);
         main.resize(desk);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));

@@ -74,14 +74,14 @@ private slots:
         QVERIFY(preview->isEnabled());
         Fixture::shot(*w, QStringLiteral("writeoff-records"));
         Fixture::click(*w, QStringLiteral("Command2"));
-        frm打印预览 *page = frm打印预览::instance(f.session.report());
-        const auto &drawn = static_cast<RecordingPageSurface &>(page->Picture2());
+        PrintPreviewWindow *page = PrintPreviewWindow::instance(f.session.report());
+        const auto &drawn = static_cast<RecordingPageSurface &>(page->pageSurface());
         const QStringList texts = drawn.texts(0);
         QCOMPARE(texts.first(), QStringLiteral("票据核销记录"));
         QVERIFY(texts.contains(QStringLiteral("2026-HX03")));
         QVERIFY(texts.contains(QStringLiteral("00004")));
         QVERIFY(page->canPrint());
-        page->Toolbar1_ButtonClick(QStringLiteral("打印"));
+        page->printShown();
         QCOMPARE(f.printed.size(), 1u);
         QCOMPARE(f.orientations[0], QPageLayout::Portrait);
         const QStringList printout = f.printed[0]->allTexts();

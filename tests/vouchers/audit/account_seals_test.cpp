@@ -93,12 +93,41 @@ TEST_P(AccountSealsTest, ListsChildrenOfAnyLinkAndSealsOfUnknownSealers)
     EXPECT_EQ(listed(rows), (QStringList{QStringLiteral("11 翠湖花园管理处 2026-05-31 "),
                                          QStringLiteral("01 总经理室 2026-04-30 张敏"),
                                          QStringLiteral("12 金桥大厦管理处 2026-03-31 张敏")}));
+    EXPECT_EQ(rows[0].sealerText(), QStringLiteral("超级用户"));
+    EXPECT_EQ(rows[1].sealerText(), QStringLiteral("张敏"));
     // The chosen row goes, here the child's seal by the maintenance log-in.
     ASSERT_TRUE(s.unseal(rows[0].id));
     EXPECT_FALSE(s.unseal(rows[0].id));
     EXPECT_EQ(listed(s.list(QStringLiteral("01"))),
               (QStringList{QStringLiteral("01 总经理室 2026-04-30 张敏"),
                            QStringLiteral("12 金桥大厦管理处 2026-03-31 张敏")}));
+}
+
+// How the list and the question before lifting a seal name its department and
+// sealer, also when either has no row.
+TEST(AccountSealRow, NamesFallBackToTheCodes)
+{
+    struct Case
+    {
+        AccountSealRow row;
+        QString department;
+        QString sealer;
+        QString title;
+    };
+    const Case cases[] = {
+        {{1, "11", "翠湖花园管理处", "2026-05-31", "张敏", "1003"},
+         "翠湖花园管理处",
+         "张敏",
+         "11 翠湖花园管理处"},
+        {{2, "99", "", "2026-05-31", "", "超级用户"}, "99", "超级用户", "99"},
+        {{3, "", "", "2026-05-31", "", "1009"}, "", "1009", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row.id);
+        EXPECT_EQ(c.row.departmentText(), c.department);
+        EXPECT_EQ(c.row.sealerText(), c.sealer);
+        EXPECT_EQ(c.row.departmentTitle(), c.title);
+    }
 }
 
 TEST_P(AccountSealsTest, EightDesksSealingOneDepartmentLeaveOneRow)

@@ -1,5 +1,5 @@
 #include "AuditorFixture.h"
-#include "app/MDIForm1.h"
+#include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "platform/FlexGrid.h"
 #include "vouchers/audit/AuditWindow.h"
@@ -42,8 +42,8 @@ private slots:
         WindowRegistry registry;
         registry.add(
             QStringLiteral("收入凭证审核"),
-            {[](Session &s, QWidget *parent) { return new frm收入凭证审核(s, parent); }, false});
-        MDIForm1 main(f.session, registry);
+            {[](Session &s, QWidget *parent) { return new AuditWindow(s, parent); }, false});
+        MainWindow main(f.session, registry);
         main.resize(1024, 738); // the screen less the window's title
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));

@@ -28,10 +28,10 @@ private slots:
         };
         const std::vector<Case> cases = {
             {"收入凭证审核",
-             [](Session &s) { return new frm收入凭证审核(s); },
+             [](Session &s) { return new AuditWindow(s); },
              {"操作员", "张敏", "部门", "财务部", "岗位", "会计", "%1", "%2"}},
             {"解封帐处理",
-             [](Session &s) { return new frm解封帐处理(s); },
+             [](Session &s) { return new SealingWindow(s); },
              {"部门", " 财务部", "岗位", " 会计", "", "%1", "%2"}},
         };
         for (const Case &c : cases) {

@@ -90,8 +90,8 @@ private slots:
         registerVoucherAuditWindows(registry);
         QVERIFY(registry.find(QStringLiteral("收入凭证审核")));
 
-        QPointer<frm收入凭证审核> window = new frm收入凭证审核(f.session);
-        frm收入凭证审核 &w = *window;
+        QPointer<AuditWindow> window = new AuditWindow(f.session);
+        AuditWindow &w = *window;
         w.show();
         QCoreApplication::processEvents();
         QCOMPARE(w.windowTitle(), QStringLiteral("收入凭证审核"));
@@ -186,7 +186,7 @@ private slots:
     void queryModeListsTheRangeWithTheAuditState()
     {
         Fixture f;
-        frm收入凭证审核 w(f.session);
+        AuditWindow w(f.session);
         w.show();
         auto *tree = control<QTreeWidget>(w, QStringLiteral("TreeView1"));
         auto *check = control<QCheckBox>(w, QStringLiteral("Check1"));
@@ -286,7 +286,7 @@ private slots:
 
         // An activation rebuilds the pending tree and keeps the mode.
         QVERIFY(open(w, QStringLiteral("SK-13-0101")));
-        w.Form_Activate();
+        w.onActivated();
         QVERIFY(voucherNode(tree, QStringLiteral("SK-11-0102")));
         QVERIFY(!voucherNode(tree, QStringLiteral("SK-11-0103")));
         QVERIFY(check->isChecked() && query->isEnabled());
@@ -306,7 +306,7 @@ private slots:
     void pagesThroughTheLines()
     {
         Fixture f;
-        frm收入凭证审核 w(f.session);
+        AuditWindow w(f.session);
         w.show();
         QVERIFY(open(w, QStringLiteral("SK-11-0101")));
         struct Step
@@ -382,16 +382,16 @@ private slots:
             surface.endDoc();
             return true;
         });
-        frm收入凭证审核 w(f.session);
+        AuditWindow w(f.session);
         w.show();
         auto *grid = control<FlexGrid>(w, QStringLiteral("MSFlexGrid1"));
 
         // Nothing shown: nothing to print, the export still opens (empty list).
         control<QPushButton>(w, QStringLiteral("cmdExportAttachments"))->click();
-        QPointer<frmToExcel> excel = frmToExcel::instance(f.session.report(), &w);
-        QCOMPARE(excel->Text1(1)->text(), QStringLiteral("收入凭证附件列表"));
-        QCOMPARE(excel->Text1(2)->text(), QStringLiteral("收入凭证附件列表"));
-        QCOMPARE(excel->Grid(), grid);
+        QPointer<ExportWindow> excel = ExportWindow::instance(f.session.report(), &w);
+        QCOMPARE(excel->titleBox()->text(), QStringLiteral("收入凭证附件列表"));
+        QCOMPARE(excel->sheetNameBox()->text(), QStringLiteral("收入凭证附件列表"));
+        QCOMPARE(excel->sourceGrid(), grid);
         delete excel;
 
         QVERIFY(open(w, QStringLiteral("SK-11-0101")));
@@ -417,9 +417,9 @@ private slots:
         setPrintJobRunner({});
 
         control<QPushButton>(w, QStringLiteral("cmdExportAttachments"))->click();
-        excel = frmToExcel::instance(f.session.report(), &w);
+        excel = ExportWindow::instance(f.session.report(), &w);
         const QString path = dir.filePath(QStringLiteral("附件.xlsx"));
-        excel->Text1(0)->setText(path);
+        excel->fileNameBox()->setText(path);
         excel->findChild<QAction *>(QStringLiteral("输出"))->trigger();
         QCOMPARE(f.prompter.texts(), QStringList());
         QTRY_VERIFY(excel.isNull());
@@ -447,7 +447,7 @@ private slots:
     void receiptListMergesLikeItsPrintAndCountsOnlyListedReceipts()
     {
         Fixture f;
-        frm收入凭证审核 w(f.session);
+        AuditWindow w(f.session);
         w.show();
         auto *grid = control<FlexGrid>(w, QStringLiteral("MSFlexGrid1"));
         QVERIFY(open(w, QStringLiteral("SK-11-0101")));
@@ -479,7 +479,7 @@ private slots:
     void colouringFollowsTheClickedNode()
     {
         Fixture f;
-        frm收入凭证审核 w(f.session);
+        AuditWindow w(f.session);
         w.show();
         auto *tree = control<QTreeWidget>(w, QStringLiteral("TreeView1"));
         const auto coloured = [&] {
@@ -519,7 +519,7 @@ private slots:
 
         // A rebuilt tree starts uncoloured; its nodes are found again by key.
         QVERIFY(open(w, c));
-        w.FillPendingVoucherTree();
+        w.showPendingVouchers();
         QCOMPARE(coloured(), QStringList());
         QVERIFY(open(w, c));
         QCOMPARE(coloured(), QStringList{c});
@@ -540,7 +540,7 @@ private slots:
         QMainWindow main;
         auto *area = new QMdiArea(&main);
         main.setCentralWidget(area);
-        auto *window = new frm收入凭证审核(f.session);
+        auto *window = new AuditWindow(f.session);
         QMdiSubWindow *sub = area->addSubWindow(window);
         QMdiSubWindow *other = area->addSubWindow(new QWidget);
         main.resize(800, 600);

@@ -43,8 +43,8 @@ private slots:
     void sealsTickedDepartmentsListsAndLiftsTheChosenSeal()
     {
         Fixture f;
-        QPointer<frm解封帐处理> window = new frm解封帐处理(f.session);
-        frm解封帐处理 &w = *window;
+        QPointer<SealingWindow> window = new SealingWindow(f.session);
+        SealingWindow &w = *window;
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("解封帐处理"));
         auto *tree = w.findChild<QTreeWidget *>(QStringLiteral("TreeView1"));

@@ -103,6 +103,33 @@ TEST_P(VoucherPanelTest, AVoucherWithoutLinesStillShowsItsStateAndKind)
     EXPECT_FALSE(loadVoucherPanel(db(), 999999));
 }
 
+// The panel's voucher prints with the header texts the panel shows.
+TEST_P(VoucherPanelTest, PrintsAsTheCollectionVoucherThePanelShows)
+{
+    db().execute(QStringLiteral(
+        "INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', '翠湖')"));
+    const auto v = loadVoucherPanel(db(), add(QStringLiteral("P"), 8));
+    ASSERT_TRUE(v);
+    const CollectionVoucherEntry e = v->collectionEntry(QStringLiteral("3"));
+    EXPECT_EQ(e.voucherId, v->id);
+    EXPECT_EQ(e.number, QStringLiteral("P"));
+    EXPECT_EQ(e.date, QDate(2026, 6, 9));
+    EXPECT_EQ(e.department, QStringLiteral("翠湖"));
+    EXPECT_EQ(e.method, QStringLiteral("现金"));
+    EXPECT_EQ(e.submitted, QStringLiteral("2026-06-10"));
+    EXPECT_EQ(e.attachments, QStringLiteral("3"));
+    EXPECT_EQ(e.maker, QStringLiteral("制单人：赵磊"));
+    EXPECT_EQ(e.creditTotalLine, QStringLiteral("贷方总计：36.00元"));
+    EXPECT_EQ(e.debitTotalLine, QStringLiteral("借方总计：4.00元"));
+
+    // A transfer voucher has no method; no listed receipt leaves the count empty.
+    const auto t = loadVoucherPanel(db(), add(QStringLiteral("T"), 1, 1));
+    ASSERT_TRUE(t);
+    const CollectionVoucherEntry te = t->collectionEntry(QString());
+    EXPECT_TRUE(te.method.isEmpty());
+    EXPECT_TRUE(te.attachments.isEmpty());
+}
+
 TEST(CompressSummary, MonthRunsAndOtherPieces)
 {
     const std::vector<std::pair<QString, QString>> cases{
@@ -209,10 +236,12 @@ TEST_P(AttachmentTest, ListsLinesWithMarkerRulesAndRangesOnce)
                         "00001001-00001010|自行车|||||2026-06-05",
                     }));
     EXPECT_EQ(list.count, 4 + 10);
+    EXPECT_EQ(list.countText(), QStringLiteral("14"));
     EXPECT_EQ(list.amountTotal.toText(), QStringLiteral("560.00"));
     EXPECT_EQ(list.taxTotal.toText(), QStringLiteral("34.56"));
     EXPECT_EQ(list.incomeTotal.toText(), QStringLiteral("525.44"));
     EXPECT_TRUE(loadVoucherAttachments(db(), 2).rows.empty());
+    EXPECT_EQ(loadVoucherAttachments(db(), 2).countText(), QString());
 }
 
 // Voucher 3: receipts of a book numbered 1, 10, 100 (one number's text holds

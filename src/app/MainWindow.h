@@ -19,7 +19,7 @@ class QMenu;
 namespace fin {
 
 class BannerStrip;
-class frmAbout;
+class AboutDialog;
 
 // One entry of the main menu: its control name and caption, and whether its
 // window is opened with the hourglass pointer.
@@ -43,19 +43,19 @@ const std::vector<MenuGroupDef> &mainMenuDefinition();
 // then beside the executable. Empty when neither has it.
 QString backgroundPicturePath();
 
-// The main window: the MDI frame with the menu, the banner and the background.
+// The main window (MDIForm1): the MDI frame with the menu, the banner and the background.
 // The business windows come from the registry; an entry without a registered
 // window stays disabled whatever the rights say.
-class MDIForm1 final : public QMainWindow
+class MainWindow final : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    MDIForm1(Session &session, const WindowRegistry &registry, QWidget *parent = nullptr);
-    ~MDIForm1() override;
+    MainWindow(Session &session, const WindowRegistry &registry, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Sets the menu from the rights of the post in the log-in context.
-    void 权限设置();
+    void applyPostRights();
     // The menu control (group or entry) of that name, or null.
     QAction *menuControl(const QString &name) const;
     QStringList menuControlNames() const;
@@ -80,7 +80,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void Form_Load();
     void buildMenu();
     void applyRights();
     void applyEnabled(const QSet<QString> &enabled);
@@ -97,7 +96,7 @@ private:
     std::vector<QAction *> m_controls; // groups and entries, in control order
     std::vector<QAction *> m_windowListActions;
     QHash<QString, QPointer<QMdiSubWindow>> m_open;
-    QPointer<frmAbout> m_about;
+    QPointer<AboutDialog> m_about;
     std::function<void()> m_exit;
     QString m_backgroundPath;
     QPixmap m_background;

@@ -1,10 +1,10 @@
-#include "MDIForm1.h"
+#include "MainWindow.h"
 
+#include "AboutDialog.h"
 #include "Banner.h"
+#include "LoginDialog.h"
 #include "MenuRights.h"
 #include "WindowUtils.h"
-#include "frmAbout.h"
-#include "frmLogin.h"
 #include "platform/Shell.h"
 
 #include <QApplication>
@@ -75,7 +75,7 @@ QString backgroundPicturePath()
     return {};
 }
 
-MDIForm1::MDIForm1(Session &session, const WindowRegistry &registry, QWidget *parent)
+MainWindow::MainWindow(Session &session, const WindowRegistry &registry, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_registry(registry)
@@ -109,12 +109,12 @@ MDIForm1::MDIForm1(Session &session, const WindowRegistry &registry, QWidget *pa
         m_background.load(m_backgroundPath);
     }
     m_mdi->viewport()->installEventFilter(this);
-    Form_Load();
+    applyRights();
 }
 
-MDIForm1::~MDIForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void MDIForm1::buildMenu()
+void MainWindow::buildMenu()
 {
     QFont menuFont = menuBar()->font();
     menuFont.setPointSize(std::max(menuFont.pointSize(), 10));
@@ -135,28 +135,23 @@ void MDIForm1::buildMenu()
             if (name == QStringLiteral("退出")) {
                 connect(action, &QAction::triggered, this, [this] { m_exit(); });
             } else if (name == QStringLiteral("注销")) {
-                connect(action, &QAction::triggered, this, &MDIForm1::logOff);
+                connect(action, &QAction::triggered, this, &MainWindow::logOff);
             } else if (name == QStringLiteral("关于软件")) {
-                connect(action, &QAction::triggered, this, &MDIForm1::showAbout);
+                connect(action, &QAction::triggered, this, &MainWindow::showAbout);
             } else if (name == QStringLiteral("联系我们")) {
-                connect(action, &QAction::triggered, this, &MDIForm1::contactUs);
+                connect(action, &QAction::triggered, this, &MainWindow::contactUs);
             } else {
                 connect(action, &QAction::triggered, this, [this, name] { openEntry(name); });
             }
         }
         if (group.name == QStringLiteral("关于")) {
             m_aboutMenu = menu;
-            connect(menu, &QMenu::aboutToShow, this, &MDIForm1::fillWindowList);
+            connect(menu, &QMenu::aboutToShow, this, &MainWindow::fillWindowList);
         }
     }
 }
 
-void MDIForm1::Form_Load()
-{
-    applyRights();
-}
-
-QAction *MDIForm1::menuControl(const QString &name) const
+QAction *MainWindow::menuControl(const QString &name) const
 {
     for (QAction *a : m_controls) {
         if (a->objectName() == name) {
@@ -166,7 +161,7 @@ QAction *MDIForm1::menuControl(const QString &name) const
     return nullptr;
 }
 
-QStringList MDIForm1::menuControlNames() const
+QStringList MainWindow::menuControlNames() const
 {
     QStringList names;
     for (QAction *a : m_controls) {
@@ -175,12 +170,12 @@ QStringList MDIForm1::menuControlNames() const
     return names;
 }
 
-bool MDIForm1::hasWindow(const QString &name) const
+bool MainWindow::hasWindow(const QString &name) const
 {
     return isBuiltInEntry(name) || m_registry.find(name) != nullptr;
 }
 
-void MDIForm1::applyEnabled(const QSet<QString> &enabled)
+void MainWindow::applyEnabled(const QSet<QString> &enabled)
 {
     for (QAction *a : m_controls) {
         const QString name = a->objectName();
@@ -189,17 +184,17 @@ void MDIForm1::applyEnabled(const QSet<QString> &enabled)
     }
 }
 
-void MDIForm1::applyRights()
+void MainWindow::applyRights()
 {
     if (m_session.login().isMaintenanceUser()) {
         const QStringList names = menuControlNames();
         applyEnabled(QSet<QString>(names.begin(), names.end()));
         return;
     }
-    权限设置();
+    applyPostRights();
 }
 
-void MDIForm1::权限设置()
+void MainWindow::applyPostRights()
 {
     const QStringList names = menuControlNames();
     // Until the rows are read, only the exempt entries stay enabled.
@@ -213,13 +208,13 @@ void MDIForm1::权限设置()
     }
 }
 
-QWidget *MDIForm1::entryWindow(const QString &name) const
+QWidget *MainWindow::entryWindow(const QString &name) const
 {
     const QPointer<QMdiSubWindow> sub = m_open.value(name);
     return sub ? sub->widget() : nullptr;
 }
 
-QWidget *MDIForm1::openEntry(const QString &name)
+QWidget *MainWindow::openEntry(const QString &name)
 {
     if (QPointer<QMdiSubWindow> sub = m_open.value(name); sub && sub->widget()) {
         sub->show();
@@ -270,7 +265,7 @@ QWidget *MDIForm1::openEntry(const QString &name)
     return window;
 }
 
-void MDIForm1::closeAllChildren()
+void MainWindow::closeAllChildren()
 {
     // One window at a time until none is left: closing one may take others with it.
     for (QList<QMdiSubWindow *> subs = m_mdi->subWindowList(); !subs.isEmpty();
@@ -284,7 +279,7 @@ void MDIForm1::closeAllChildren()
     m_open.clear();
 }
 
-void MDIForm1::logOff()
+void MainWindow::logOff()
 {
     closeAllChildren();
     LoginContext &login = m_session.login();
@@ -295,8 +290,8 @@ void MDIForm1::logOff()
     const QString organisation = login.OrganisationName;
     login.clear();
     login.OrganisationName = organisation;
-    frmLogin dialog(m_session, this);
-    dialog.Tag = QStringLiteral("切换");
+    LoginDialog dialog(m_session, this);
+    dialog.setRelogin(true);
     dialog.setUserText(number);
     if (dialog.exec() != QDialog::Accepted) {
         m_exit();
@@ -305,17 +300,17 @@ void MDIForm1::logOff()
     applyRights();
 }
 
-void MDIForm1::showAbout()
+void MainWindow::showAbout()
 {
     if (!m_about) {
-        m_about = new frmAbout(m_session, this);
+        m_about = new AboutDialog(m_session, this);
     }
     m_about->show();
     m_about->raise();
     m_about->activateWindow();
 }
 
-void MDIForm1::contactUs()
+void MainWindow::contactUs()
 {
     const QString url = m_session.settings().value(QStringLiteral("About"), QStringLiteral("Url"));
     if (url.trimmed().isEmpty()) {
@@ -327,7 +322,7 @@ void MDIForm1::contactUs()
     }
 }
 
-void MDIForm1::setBackgroundPath(const QString &path)
+void MainWindow::setBackgroundPath(const QString &path)
 {
     m_backgroundPath = path;
     m_background = QPixmap();
@@ -337,7 +332,7 @@ void MDIForm1::setBackgroundPath(const QString &path)
     refreshBackground();
 }
 
-void MDIForm1::refreshBackground()
+void MainWindow::refreshBackground()
 {
     const QSize size = m_mdi->viewport()->size();
     if (m_background.isNull() || size.isEmpty()) {
@@ -348,7 +343,7 @@ void MDIForm1::refreshBackground()
         QBrush(m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
-bool MDIForm1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
         refreshBackground();
@@ -356,7 +351,7 @@ bool MDIForm1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MDIForm1::fillWindowList()
+void MainWindow::fillWindowList()
 {
     for (QAction *a : m_windowListActions) {
         m_aboutMenu->removeAction(a);
@@ -384,7 +379,7 @@ void MDIForm1::fillWindowList()
     }
 }
 
-void MDIForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     m_exit();

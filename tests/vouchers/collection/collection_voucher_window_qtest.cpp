@@ -1,4 +1,4 @@
-#include "VoucherWindowFixture.h"
+#include "../VoucherWindowFixture.h"
 #include "platform/Fonts.h"
 #include "vouchers/collection/CollectionVoucherWindow.h"
 #include "vouchers/layout/ViewPlacement.h"
@@ -57,7 +57,7 @@ private slots:
     {
         Fixture f;
         const QString pdf = f.dir.filePath(QStringLiteral("voucher.pdf"));
-        frm收款凭证打印 w(f.session, demoEntry(f));
+        CollectionVoucherWindow w(f.session, demoEntry(f));
         w.resize(1200, 800);
         w.show();
         QTRY_VERIFY(w.activated());
@@ -136,7 +136,7 @@ private slots:
     void pagingStripStaysInViewAboveTheScrollBar()
     {
         Fixture f;
-        frm收款凭证打印 w(f.session, demoEntry(f));
+        CollectionVoucherWindow w(f.session, demoEntry(f));
         w.show();
         QTRY_VERIFY(w.activated());
         w.setWindowState(Qt::WindowNoState);
@@ -172,7 +172,7 @@ private slots:
         Fixture f;
         f.db().execute(QStringLiteral("UPDATE 凭证自定义格式线 SET X2 = NULL WHERE ID = (SELECT "
                                       "MIN(ID) FROM 凭证自定义格式线)"));
-        frm收款凭证打印 w(f.session, demoEntry(f));
+        CollectionVoucherWindow w(f.session, demoEntry(f));
         w.show();
         QTRY_VERIFY(w.activated());
         QCOMPARE(f.prompter.entries().size(), std::size_t(1));

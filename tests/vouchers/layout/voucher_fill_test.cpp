@@ -1,6 +1,6 @@
 // Filling a voucher page and replaying it on the recorder: where every text
 // lands, in millimetres, with CJK texts whose characters are one em wide.
-#include "VoucherFixtures.h"
+#include "../VoucherFixtures.h"
 #include "vouchers/collection/CollectionVoucher.h"
 
 #include <gtest/gtest.h>

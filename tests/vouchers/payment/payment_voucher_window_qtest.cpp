@@ -1,5 +1,5 @@
+#include "../VoucherWindowFixture.h"
 #include "PaymentFixture.h"
-#include "VoucherWindowFixture.h"
 #include "platform/Fonts.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
@@ -54,7 +54,7 @@ private slots:
         forms(f);
         qint64 reviewed = 0;
         setAttachmentReviewOpener([&](Session &, qint64 lineId, QWidget *) { reviewed = lineId; });
-        frm财务凭证打印 w(
+        PaymentVoucherWindow w(
             f.session,
             {QStringLiteral("报销支付确认"), QStringLiteral("现金"), {9001, 9003, 9004}});
         w.resize(1200, 800);
@@ -98,8 +98,8 @@ private slots:
                 "INSERT INTO 报销单审批 (报销单ID, 审批环节序号, 审批日期, 部门代号, 岗位代号) "
                 "VALUES (9003, 1, ?, '03', 'CW02')"),
             {QDate(2026, 6, 1)});
-        frm财务凭证打印 w(f.session,
-                          {QStringLiteral("报销支付确认"), QStringLiteral("现金"), {9001, 9003}});
+        PaymentVoucherWindow w(
+            f.session, {QStringLiteral("报销支付确认"), QStringLiteral("现金"), {9001, 9003}});
         w.resize(1200, 800);
         w.show();
         QTRY_VERIFY(w.activated());
@@ -124,7 +124,7 @@ private slots:
     {
         Fixture f;
         forms(f);
-        frm财务凭证打印 w(f.session, {QStringLiteral("支付确认清单"), QString(), {9002}});
+        PaymentVoucherWindow w(f.session, {QStringLiteral("支付确认清单"), QString(), {9002}});
         w.show();
         QTRY_VERIFY(w.activated());
         QVERIFY(!Fixture::control<QLabel>(w, QStringLiteral("Label1"))->isVisible());
@@ -142,7 +142,7 @@ private slots:
                               .scalar(QStringLiteral(
                                   "SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = 'BX-0101'"))
                               .toLongLong();
-        frm财务凭证打印 w(f.session, {QStringLiteral("支付确认清单"), QString(), {id}});
+        PaymentVoucherWindow w(f.session, {QStringLiteral("支付确认清单"), QString(), {id}});
         w.show();
         QTRY_VERIFY(w.activated());
         const QString pdf = f.dir.filePath(QStringLiteral("payment.pdf"));
@@ -169,8 +169,8 @@ private slots:
     {
         Fixture f;
         forms(f);
-        frm财务凭证打印 w(f.session,
-                          {QStringLiteral("报销支付确认"), QStringLiteral("支票支付"), {}});
+        PaymentVoucherWindow w(f.session,
+                               {QStringLiteral("报销支付确认"), QStringLiteral("支票支付"), {}});
         w.show();
         QTRY_VERIFY(w.activated());
         QCOMPARE(Fixture::control<QLabel>(w, QStringLiteral("Label1"))->text(),

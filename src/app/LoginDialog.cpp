@@ -1,4 +1,6 @@
-#include "frmLogin.h"
+#include "LoginDialog.h"
+
+#include "Controls.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -20,16 +22,17 @@ constexpr int HeaderHeight = 64;
 
 } // namespace
 
-frmLogin::frmLogin(Session &session, QWidget *parent)
+LoginDialog::LoginDialog(Session &session, QWidget *parent)
     : QDialog(parent)
     , m_session(session)
-    , TxtUser(new QLineEdit(this))
-    , txtPassword(new QLineEdit(this))
-    , cmdOK(new QPushButton(QStringLiteral("确定"), this))
-    , cmdCancel(new QPushButton(QStringLiteral("取消"), this))
-    , Label1(new QLabel(this))
-    , Label2(new QLabel(QStringLiteral("请您选择要登录的岗位"), this))
-    , List1(new QListWidget(this))
+    , m_userNumber(newControl<QLineEdit>(this, QStringLiteral("TxtUser")))
+    , m_password(newControl<QLineEdit>(this, QStringLiteral("txtPassword")))
+    , m_ok(newControl<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("确定")))
+    , m_cancel(newControl<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("取消")))
+    , m_version(newControl<QLabel>(this, QStringLiteral("Label1")))
+    , m_postPrompt(newControl<QLabel>(this, QStringLiteral("Label2"),
+                                      QStringLiteral("请您选择要登录的岗位")))
+    , m_postList(newControl<QListWidget>(this, QStringLiteral("List1")))
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("财务处理"));
@@ -38,20 +41,13 @@ frmLogin::frmLogin(Session &session, QWidget *parent)
     f.setPointSize(11);
     setFont(f);
 
-    TxtUser->setObjectName(QStringLiteral("TxtUser"));
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setEchoMode(QLineEdit::Password);
-    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2->setObjectName(QStringLiteral("Label2"));
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setSortingEnabled(false);
-    List1->setMinimumHeight(110);
-    Label2->hide();
-    List1->hide();
-    for (QPushButton *b : {cmdOK, cmdCancel}) {
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    m_postList->setSortingEnabled(false);
+    m_postList->setMinimumHeight(110);
+    m_postPrompt->hide();
+    m_postList->hide();
+    for (QPushButton *b : {m_ok, m_cancel}) {
         // Enter presses a button that has the focus; in the two boxes it only
         // moves on (the event filter takes it before the dialog sees it).
         b->setAutoDefault(true);
@@ -61,50 +57,45 @@ frmLogin::frmLogin(Session &session, QWidget *parent)
 
     auto *form = new QGridLayout;
     form->addWidget(new QLabel(QStringLiteral("工号:"), this), 0, 0);
-    form->addWidget(TxtUser, 0, 1);
+    form->addWidget(m_userNumber, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("密码:"), this), 1, 0);
-    form->addWidget(txtPassword, 1, 1);
+    form->addWidget(m_password, 1, 1);
     form->setColumnMinimumWidth(1, 220);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
-    bottom->addWidget(Label1);
+    bottom->addWidget(m_version);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(36, HeaderHeight + 20, 36, 12);
     layout->setSpacing(10);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    layout->addWidget(Label2);
-    layout->addWidget(List1);
+    layout->addWidget(m_postPrompt);
+    layout->addWidget(m_postList);
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(TxtUser, txtPassword);
-    setTabOrder(txtPassword, cmdOK);
-    setTabOrder(cmdOK, cmdCancel);
+    setTabOrder(m_userNumber, m_password);
+    setTabOrder(m_password, m_ok);
+    setTabOrder(m_ok, m_cancel);
 
-    TxtUser->installEventFilter(this);
-    txtPassword->installEventFilter(this);
-    connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
-    connect(List1, &QListWidget::itemDoubleClicked, this, &frmLogin::List1_DblClick);
+    m_userNumber->installEventFilter(this);
+    m_password->installEventFilter(this);
+    connect(m_ok, &QPushButton::clicked, this, &LoginDialog::logIn);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_postList, &QListWidget::itemDoubleClicked, this, &LoginDialog::chooseListedPost);
 
-    Form_Load();
+    m_version->setText(versionLabelText());
+    m_userNumber->setFocus();
 }
 
-void frmLogin::Form_Load()
-{
-    Label1->setText(versionLabelText());
-    TxtUser->setFocus();
-}
-
-void frmLogin::paintEvent(QPaintEvent *)
+void LoginDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     QLinearGradient band(0, 0, width(), 0);
@@ -121,44 +112,44 @@ void frmLogin::paintEvent(QPaintEvent *)
                QStringLiteral("财务处理"));
 }
 
-bool frmLogin::eventFilter(QObject *watched, QEvent *event)
+bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
 {
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (!edit) {
         return QDialog::eventFilter(watched, event);
     }
     if (event->type() == QEvent::FocusIn) {
-        if (edit == TxtUser) {
-            Label2->hide();
-            List1->hide();
+        if (edit == m_userNumber) {
+            m_postPrompt->hide();
+            m_postList->hide();
         }
         // Select after the focus change has placed the cursor.
         QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            (edit == TxtUser ? static_cast<QWidget *>(txtPassword) : cmdOK)->setFocus();
+            (edit == m_userNumber ? static_cast<QWidget *>(m_password) : m_ok)->setFocus();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void frmLogin::cmdOK_Click()
+void LoginDialog::logIn()
 {
     Prompter &prompter = m_session.prompter();
-    if (TxtUser->text().isEmpty()) {
+    if (m_userNumber->text().isEmpty()) {
         prompter.message(QStringLiteral("用户名不能为空!"), {}, MsgIcon::Information);
         return;
     }
-    if (txtPassword->text().isEmpty()) {
+    if (m_password->text().isEmpty()) {
         prompter.message(QStringLiteral("密码不能为空!"), {}, MsgIcon::Information);
         return;
     }
     // A new attempt forgets the posts an earlier one listed.
-    Label2->hide();
-    List1->hide();
-    List1->clear();
+    m_postPrompt->hide();
+    m_postList->hide();
+    m_postList->clear();
     m_posts.clear();
     LoginContext &login = m_session.login();
     const QString userName = login.UserName;
@@ -169,18 +160,18 @@ void frmLogin::cmdOK_Click()
 
     // A failed connection leaves the dialog open for another try. After a log-off
     // the desk stays on the database and organisation it was started with.
-    if (!(Tag.isEmpty() ? ConnectDatabase(m_session, {}, {}) : ReconnectDatabase(m_session))) {
+    if (!(m_relogin ? ReconnectDatabase(m_session) : ConnectDatabase(m_session, {}, {}))) {
         return;
     }
-    const QString typed = TxtUser->text();
-    if (MaintenanceLogin::matches(m_session.settings(), typed, txtPassword->text())) {
+    const QString typed = m_userNumber->text();
+    if (MaintenanceLogin::matches(m_session.settings(), typed, m_password->text())) {
         login.UserCode = QStringLiteral("超级用户");
         accept();
         return;
     }
     try {
         LoginLookup lookup(m_session.db());
-        if (!lookup.passwordMatches(typed, txtPassword->text().trimmed())) {
+        if (!lookup.passwordMatches(typed, m_password->text().trimmed())) {
             prompter.message(QStringLiteral("用户名或密码不正确,请重新输入!"), {},
                              MsgIcon::Information);
             return;
@@ -193,16 +184,16 @@ void frmLogin::cmdOK_Click()
         }
         m_posts = std::move(posts);
         for (const PostChoice &choice : m_posts) {
-            List1->addItem(choice.listText());
+            m_postList->addItem(choice.listText());
         }
         if (m_posts.size() == 1) {
-            List1->setCurrentRow(0);
+            m_postList->setCurrentRow(0);
             choosePost(0);
             return;
         }
-        Label2->show();
-        List1->show();
-        List1->setFocus();
+        m_postPrompt->show();
+        m_postList->show();
+        m_postList->setFocus();
     } catch (const DbError &e) {
         const QString code = e.nativeCode();
         prompter.message(code.isEmpty() ? e.text() : code + QLatin1Char(' ') + e.text(), {},
@@ -210,26 +201,22 @@ void frmLogin::cmdOK_Click()
     }
 }
 
-void frmLogin::setUserText(const QString &text)
+void LoginDialog::setUserText(const QString &text)
 {
-    TxtUser->setText(text);
+    m_userNumber->setText(text);
 }
 
-void frmLogin::cmdCancel_Click()
+void LoginDialog::chooseListedPost()
 {
-    reject();
-}
-
-void frmLogin::List1_DblClick()
-{
-    const int index = List1->currentRow();
-    if (index < 0 || List1->currentItem() == nullptr || !List1->currentItem()->isSelected()) {
+    const int index = m_postList->currentRow();
+    if (index < 0 || m_postList->currentItem() == nullptr ||
+        !m_postList->currentItem()->isSelected()) {
         return;
     }
     choosePost(index);
 }
 
-void frmLogin::choosePost(int index)
+void LoginDialog::choosePost(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_posts.size())) {
         return;

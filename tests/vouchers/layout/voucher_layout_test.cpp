@@ -1,6 +1,6 @@
 // Loading the voucher layout: the lowest ID, the grid of ruled lines, and the
 // refusal of layouts the pages cannot be drawn on.
-#include "VoucherFixtures.h"
+#include "../VoucherFixtures.h"
 #include "support/TestDb.h"
 #include "vouchers/layout/VoucherLayout.h"
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "LoginLogic.h"
+#include "Session.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace fin {
+
+// The log-in dialog: employee number and password, then the post to work under.
+// Accepted once the log-in context is filled (a post chosen, or the maintenance
+// log-in); rejected by Cancel or by closing it, which ends the program. The
+// first log-in connects to the database; a new log-in after a log-off (切换)
+// stays on the database and organisation the desk was started with.
+class LoginDialog final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit LoginDialog(Session &session, QWidget *parent = nullptr);
+
+    // A new log-in after a log-off (the form's Tag "切换").
+    void setRelogin(bool relogin) { m_relogin = relogin; }
+    bool isRelogin() const { return m_relogin; }
+    // Fills the employee number box (the new log-in after a log-off keeps it).
+    void setUserText(const QString &text);
+
+    // 确定: checks the number and password and lists the posts to choose from.
+    void logIn();
+    // A double click on a listed post logs in under it.
+    void chooseListedPost();
+
+    const std::vector<PostChoice> &postChoices() const { return m_posts; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void choosePost(int index);
+
+    Session &m_session;
+    bool m_relogin = false;
+    std::vector<PostChoice> m_posts;
+    QLineEdit *m_userNumber;
+    QLineEdit *m_password;
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+    QLabel *m_version;
+    QLabel *m_postPrompt;
+    QListWidget *m_postList;
+};
+
+} // namespace fin
