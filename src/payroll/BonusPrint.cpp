@@ -87,7 +87,7 @@ void printBonusRoll(const ReportContext &report, const std::vector<BonusRow> &ro
                         r.card, r.storedCards});
     }
     grid.setDataRows(std::move(data));
-    网格打印(report, grid, 1, QStringLiteral("名册"), QString(), true, 1);
+    printGridReport(report, grid, 1, QStringLiteral("名册"), QString(), true, 1);
 }
 
 Sheet bonusListSheet(const std::vector<BonusRow> &rows)

@@ -278,7 +278,7 @@ void frm工资财务处理::Command3_Click()
 void frm工资财务处理::Command4_Click()
 {
     FlexGrid &grid = m_card->isVisible() ? *m_card : *m_cash;
-    网格打印(m_session.report(), grid, 1, m_listName->text(), QString(), true, 1);
+    printGridReport(m_session.report(), grid, 1, m_listName->text(), QString(), true, 1);
 }
 
 void frm工资财务处理::Command5_Click()

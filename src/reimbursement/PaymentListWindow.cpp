@@ -247,14 +247,14 @@ QString frm报销清单::subtitle(int i) const
 
 void frm报销清单::Command2_Click()
 {
-    PrintGridFixedHeading(m_session.report(), *MSFlexGrid1, 1, QStringLiteral("现金报销清单"),
-                          subtitle(0), true, 0);
+    printGridReport(m_session.report(), *MSFlexGrid1, 1, QStringLiteral("现金报销清单"),
+                    subtitle(0), true, 0);
 }
 
 void frm报销清单::Command3_Click()
 {
-    PrintGridFixedHeading(m_session.report(), *MSFlexGrid2, 1, QStringLiteral("银行报销清单"),
-                          subtitle(1), true, 0);
+    printGridReport(m_session.report(), *MSFlexGrid2, 1, QStringLiteral("银行报销清单"),
+                    subtitle(1), true, 0);
 }
 
 void frm报销清单::Command7_Click()

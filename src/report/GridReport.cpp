@@ -47,7 +47,8 @@ void printAt(PageSurface &printer, double x, double y, const QString &text)
 
 } // namespace
 
-double 标题高度(PageSurface &printer, bool 副标题, const QString &Fn, double FZ)
+double headingHeight(PageSurface &printer, bool withSubtitle, const QString &fontName,
+                     double fontSize)
 {
     printer.setFontName(HeadingFont);
     printer.setFontSize(HeadingSize);
@@ -55,29 +56,29 @@ double 标题高度(PageSurface &printer, bool 副标题, const QString &Fn, dou
     double h = printer.textHeight() + printer.textHeight() / 2;
     printer.setFontBold(false);
     h += printer.textHeight();
-    if (副标题) {
-        printer.setFontName(Fn);
-        printer.setFontSize(FZ);
+    if (withSubtitle) {
+        printer.setFontName(fontName);
+        printer.setFontSize(fontSize);
         h += printer.textHeight() + printer.textHeight();
     }
     return h;
 }
 
-double 尾部高度(PageSurface &printer, bool 财务, const QString &Fn, double FZ)
+double footerHeight(PageSurface &printer, bool finance, const QString &fontName, double fontSize)
 {
-    printer.setFontName(Fn);
-    printer.setFontSize(FZ);
+    printer.setFontName(fontName);
+    printer.setFontSize(fontSize);
     double h = printer.textHeight();
-    if (财务) {
+    if (finance) {
         h += printer.textHeight();
     }
     h += printer.textHeight();
     return h;
 }
 
-double 标题打印(PageSurface &printer, const QString &organisation, const QString &标题,
-                const QString &副标题, const QString &Fn, double Fs, const FlexGrid &Source,
-                int 忽略数, double L)
+double printHeading(PageSurface &printer, const QString &organisation, const QString &title,
+                    const QString &subtitle, const QString &fontName, double fontSize,
+                    const FlexGrid &grid, int hiddenColumns, double left)
 {
     printer.setFontSize(HeadingSize);
     printer.setFontName(HeadingFont);
@@ -85,51 +86,51 @@ double 标题打印(PageSurface &printer, const QString &organisation, const QSt
     const double width = printer.scaleWidth();
     printAt(printer, (width - printer.textWidth(organisation)) / 2, 0, organisation);
     printer.setFontBold(false);
-    printAt(printer, (width - printer.textWidth(标题)) / 2,
-            printer.currentY() + printer.textHeight() / 2, 标题);
+    printAt(printer, (width - printer.textWidth(title)) / 2,
+            printer.currentY() + printer.textHeight() / 2, title);
     printer.print();
     const double y0 = printer.currentY();
 
-    printer.setFontSize(Fs);
-    printer.setFontName(Fn);
+    printer.setFontSize(fontSize);
+    printer.setFontName(fontName);
     const double rowText = printer.textHeight(QStringLiteral("的"));
-    const double rowHeight = Source.rowHeight(0);
-    if (!副标题.isEmpty()) {
-        printAt(printer, (width - printer.textWidth(副标题)) / 2, y0, 副标题);
+    const double rowHeight = grid.rowHeight(0);
+    if (!subtitle.isEmpty()) {
+        printAt(printer, (width - printer.textWidth(subtitle)) / 2, y0, subtitle);
     }
     const double top = printer.currentY() + printer.textHeight();
 
-    const int last = Source.cols() - 忽略数 - 1;
+    const int last = grid.cols() - hiddenColumns - 1;
     double x0 = 0;
     for (int i = 0; i <= last; ++i) {
-        const QString text = Source.textMatrix(0, i);
-        const double w = Source.colWidth(i);
-        printer.line(L + x0, top, L + x0 + w, top);
+        const QString text = grid.textMatrix(0, i);
+        const double w = grid.colWidth(i);
+        printer.line(left + x0, top, left + x0 + w, top);
         if (i == last) {
-            printer.line(L + x0 + w, top, L + x0 + w, top + rowHeight);
+            printer.line(left + x0 + w, top, left + x0 + w, top + rowHeight);
         }
-        printer.line(L + x0, top, L + x0, top + rowHeight + Gap);
-        printAt(printer, L + x0 + (w - printer.textWidth(text)) / 2,
+        printer.line(left + x0, top, left + x0, top + rowHeight + Gap);
+        printAt(printer, left + x0 + (w - printer.textWidth(text)) / 2,
                 top + (rowHeight - rowText) / 2, text);
         x0 += w;
     }
     return top + rowHeight;
 }
 
-void 尾部打印(PageSurface &printer, const QDate &today, double ZKD, double L, bool 财务, int DQY,
-              int Ys, double H1)
+void printFooter(PageSurface &printer, const QDate &today, double tableWidth, double left,
+                 bool finance, int pageNumber, int pages, double bottom)
 {
     const double lineHeight = printer.textHeight(QStringLiteral("的"));
-    printer.line(L, H1, L + ZKD, H1);
+    printer.line(left, bottom, left + tableWidth, bottom);
     const QString date = QStringLiteral("打印日期 ") + today.toString(QStringLiteral("yyyy-MM-dd"));
-    printAt(printer, L + ZKD - printer.textWidth(date), H1 + lineHeight, date);
-    if (财务) {
+    printAt(printer, left + tableWidth - printer.textWidth(date), bottom + lineHeight, date);
+    if (finance) {
         const QString signatures =
             QStringLiteral("审核") + QString(16, u' ') + QStringLiteral("制单") + QString(14, u' ');
         printAt(printer, (printer.scaleWidth() - printer.textWidth(signatures)) / 2.5,
-                H1 + lineHeight, signatures);
+                bottom + lineHeight, signatures);
     }
-    const QString page = QStringLiteral("第%1页 共%2页").arg(DQY).arg(Ys);
+    const QString page = QStringLiteral("第%1页 共%2页").arg(pageNumber).arg(pages);
     printAt(printer, (printer.scaleWidth() - printer.textWidth(page)) / 2,
             printer.scaleHeight() - lineHeight, page);
 }
@@ -137,44 +138,45 @@ void 尾部打印(PageSurface &printer, const QDate &today, double ZKD, double L
 namespace {
 
 GridPrintResult printReport(PageSurface &printer, const QString &organisation, Prompter &prompter,
-                            const Clock &clock, FlexGrid &Source, int ScaleMode,
-                            const QString &标题, const QString &副标题, bool 财务格式, int 忽略数)
+                            const Clock &clock, FlexGrid &grid, int scaleMode, const QString &title,
+                            const QString &subtitle, bool financeFormat, int hiddenColumns)
 {
-    const int last = Source.cols() - 1 - 忽略数; // last printed column
-    printer.setScaleMode(ScaleMode);
+    const int last = grid.cols() - 1 - hiddenColumns; // last printed column
+    printer.setScaleMode(scaleMode);
     const double pageHeight = printer.scaleHeight();
     const double pageWidth = printer.scaleWidth();
     std::vector<double> widths;
-    double ZKD = 0;
+    double tableWidth = 0;
     for (int c = 0; c <= last; ++c) {
-        widths.push_back(Source.colWidth(c));
-        ZKD += widths.back();
+        widths.push_back(grid.colWidth(c));
+        tableWidth += widths.back();
     }
-    const double L = (pageWidth - ZKD) / 2;
-    if (L < 0 && prompter.ask(QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n"
-                                             "是否要修改打印设置？"),
-                              {}, MsgIcon::None)) {
+    const double left = (pageWidth - tableWidth) / 2;
+    if (left < 0 &&
+        prompter.ask(QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n"
+                                    "是否要修改打印设置？"),
+                     {}, MsgIcon::None)) {
         return GridPrintResult::Declined;
     }
 
     const double T0 = printer.textHeight(QStringLiteral("的"));
-    const int P = Source.rowHeight(0);
-    const GridFont font = gridFont(Source);
-    const double HH = 标题高度(printer, !副标题.isEmpty(), font.name, font.size);
-    const double FH = 尾部高度(printer, 财务格式, font.name, font.size);
+    const int P = grid.rowHeight(0);
+    const GridFont font = gridFont(grid);
+    const double HH = headingHeight(printer, !subtitle.isEmpty(), font.name, font.size);
+    const double FH = footerHeight(printer, financeFormat, font.name, font.size);
     printer.setFontName(font.name);
     printer.setFontSize(font.size);
     const double T1 = printer.textHeight(QStringLiteral("的"));
     // Slots per page; a page holds R - 1 rows. rint rounds halves to even.
     const long long R =
         static_cast<long long>(std::rint(pageHeight - HH - FH - 4 * T1)) / (P + 45LL);
-    const int N = Source.rows() - 1;
+    const int N = grid.rows() - 1;
 
     if (N <= 0) {
         // No data rows: the heading page with its footer.
-        const double top =
-            标题打印(printer, organisation, 标题, 副标题, font.name, font.size, Source, 忽略数, L);
-        尾部打印(printer, clock.today(), ZKD, L, 财务格式, 1, 1, top);
+        const double top = printHeading(printer, organisation, title, subtitle, font.name,
+                                        font.size, grid, hiddenColumns, left);
+        printFooter(printer, clock.today(), tableWidth, left, financeFormat, 1, 1, top);
         printer.endDoc();
         return GridPrintResult::Printed;
     }
@@ -184,17 +186,17 @@ GridPrintResult printReport(PageSurface &printer, const QString &organisation, P
         return GridPrintResult::PageTooShort;
     }
     const long long perPage = R - 1;
-    const int Ys = static_cast<int>(N <= perPage ? 1 : (N + perPage - 1) / perPage);
+    const int pages = static_cast<int>(N <= perPage ? 1 : (N + perPage - 1) / perPage);
 
     std::vector<bool> open(std::max(0, last + 1), false);
     std::vector<long long> start(std::max(0, last + 1), 0);
-    int DQY = 0;
+    int page = 0;
     long long J = 0;
     double Ytop = 0;
     double X = 0;
 
     auto drawRun = [&](int c, long long s, long long e, const QString &text) {
-        const double x0 = L + X;
+        const double x0 = left + X;
         const double x1 = x0 + widths[c];
         const double ys = Ytop + static_cast<double>(s - 1) * P;
         const double ye = Ytop + static_cast<double>(e) * P;
@@ -204,7 +206,7 @@ GridPrintResult printReport(PageSurface &printer, const QString &organisation, P
             printer.line(x1, ys, x1, ye);
         }
         printer.setCurrentY(ys + (static_cast<double>(e - s + 1) * P - T0) / 2);
-        if (Source.colAlignment(c) == FlexGrid::RightCenter) {
+        if (grid.colAlignment(c) == FlexGrid::RightCenter) {
             printer.setCurrentX(x1 - printer.textWidth(text) - Gap);
         } else {
             printer.setCurrentX(x0 + Gap);
@@ -215,20 +217,20 @@ GridPrintResult printReport(PageSurface &printer, const QString &organisation, P
 
     for (int i = 1; i <= N; ++i) {
         if (J == R || i == 1) {
-            Ytop = 标题打印(printer, organisation, 标题, 副标题, font.name, font.size, Source,
-                            忽略数, L);
-            ++DQY;
+            Ytop = printHeading(printer, organisation, title, subtitle, font.name, font.size, grid,
+                                hiddenColumns, left);
+            ++page;
             J = 1;
             std::fill(open.begin(), open.end(), false);
         }
         X = 0;
         for (int c = 0; c <= last; ++c) {
-            const QString text = Source.textMatrix(i, c);
-            if (!Source.mergeCol(c)) {
+            const QString text = grid.textMatrix(i, c);
+            if (!grid.mergeCol(c)) {
                 drawRun(c, J, J, text);
             } else {
                 const bool continues =
-                    i < N && !text.isEmpty() && Source.textMatrix(i + 1, c) == text;
+                    i < N && !text.isEmpty() && grid.textMatrix(i + 1, c) == text;
                 if (continues) {
                     if (!open[c]) {
                         open[c] = true;
@@ -247,47 +249,49 @@ GridPrintResult printReport(PageSurface &printer, const QString &organisation, P
         }
         ++J;
         if (J == R) {
-            尾部打印(printer, clock.today(), ZKD, L, 财务格式, DQY, Ys,
-                     Ytop + static_cast<double>(J - 1) * P);
+            printFooter(printer, clock.today(), tableWidth, left, financeFormat, page, pages,
+                        Ytop + static_cast<double>(J - 1) * P);
             if (i < N) {
                 printer.newPage();
             }
         }
     }
     if (J != R) {
-        尾部打印(printer, clock.today(), ZKD, L, 财务格式, DQY, Ys,
-                 Ytop + static_cast<double>(J - 1) * P);
+        printFooter(printer, clock.today(), tableWidth, left, financeFormat, page, pages,
+                    Ytop + static_cast<double>(J - 1) * P);
     }
     printer.endDoc();
     if (last >= 0) {
-        Source.setRow(N);
-        Source.setCol(last);
+        grid.setRow(N);
+        grid.setCol(last);
     }
     return GridPrintResult::Printed;
 }
 
 } // namespace
 
-GridPrintResult 网格打印(PageSurface &printer, const QString &organisation, Prompter &prompter,
-                         const Clock &clock, FlexGrid &Source, int ScaleMode, const QString &标题,
-                         const QString &副标题, bool 财务格式, int 忽略数)
+GridPrintResult printGridReport(PageSurface &printer, const QString &organisation,
+                                Prompter &prompter, const Clock &clock, FlexGrid &grid,
+                                int scaleMode, const QString &title, const QString &subtitle,
+                                bool financeFormat, int hiddenColumns)
 {
     try {
-        return printReport(printer, organisation, prompter, clock, Source, ScaleMode, 标题, 副标题,
-                           财务格式, 忽略数);
+        return printReport(printer, organisation, prompter, clock, grid, scaleMode, title, subtitle,
+                           financeFormat, hiddenColumns);
     } catch (...) {
         printer.abortDoc();
         throw;
     }
 }
 
-void 网格打印(const ReportContext &report, FlexGrid &Source, int ScaleMode, const QString &标题,
-              const QString &副标题, bool 财务格式, int 忽略数)
+void printGridReport(const ReportContext &report, FlexGrid &grid, int scaleMode,
+                     const QString &title, const QString &subtitle, bool financeFormat,
+                     int hiddenColumns)
 {
     try {
-        runPrintJob(Source.window(), [&](PageSurface &printer) {
-            网格打印(printer, report.organisation, report.prompter, report.clock, Source, ScaleMode,
-                     标题, 副标题, 财务格式, 忽略数);
+        runPrintJob(grid.window(), [&](PageSurface &printer) {
+            printGridReport(printer, report.organisation, report.prompter, report.clock, grid,
+                            scaleMode, title, subtitle, financeFormat, hiddenColumns);
         });
     } catch (const PrintError &e) {
         report.prompter.message(QStringLiteral("打印失败：") + e.message(), {},

@@ -20,19 +20,21 @@ class Prompter;
 // Height of the page heading: organisation line, half a line, title line, and
 // with a subtitle two report-font lines. Leaves the printer in 宋体 16 regular,
 // or in the report font with a subtitle.
-double 标题高度(PageSurface &printer, bool 副标题, const QString &Fn, double FZ);
+double headingHeight(PageSurface &printer, bool withSubtitle, const QString &fontName,
+                     double fontSize);
 // Height of the page footer: two report-font lines, three in finance format.
-double 尾部高度(PageSurface &printer, bool 财务, const QString &Fn, double FZ);
+double footerHeight(PageSurface &printer, bool finance, const QString &fontName, double fontSize);
 // Draws the organisation line, title, optional subtitle and the ruled heading
-// row (grid row 0, columns 0 .. cols-1-忽略数) with the table's left edge at L.
+// row (grid row 0, columns 0 .. cols-1-hiddenColumns) with the table's left edge
+// at left.
 // Returns the Y where the first body row begins. Leaves the report font set.
-double 标题打印(PageSurface &printer, const QString &organisation, const QString &标题,
-                const QString &副标题, const QString &Fn, double Fs, const FlexGrid &Source,
-                int 忽略数, double L);
-// Draws the rule under the table at H1, "打印日期 yyyy-mm-dd" ending at the
+double printHeading(PageSurface &printer, const QString &organisation, const QString &title,
+                    const QString &subtitle, const QString &fontName, double fontSize,
+                    const FlexGrid &grid, int hiddenColumns, double left);
+// Draws the rule under the table at bottom, "打印日期 yyyy-mm-dd" ending at the
 // table's right edge, the signature line in finance format and "第n页 共m页".
-void 尾部打印(PageSurface &printer, const QDate &today, double ZKD, double L, bool 财务, int DQY,
-              int Ys, double H1);
+void printFooter(PageSurface &printer, const QDate &today, double tableWidth, double left,
+                 bool finance, int pageNumber, int pages, double bottom);
 
 enum class GridPrintResult {
     Printed,
@@ -45,21 +47,15 @@ enum class GridPrintResult {
 // printed again on every page; columns whose MergeCol is set print runs of equal,
 // non-empty adjacent cells as one cell. A failure of the printer drops the
 // document (abortDoc) and is passed on as PrintError.
-GridPrintResult 网格打印(PageSurface &printer, const QString &organisation, Prompter &prompter,
-                         const Clock &clock, FlexGrid &Source, int ScaleMode, const QString &标题,
-                         const QString &副标题, bool 财务格式, int 忽略数);
+GridPrintResult printGridReport(PageSurface &printer, const QString &organisation,
+                                Prompter &prompter, const Clock &clock, FlexGrid &grid,
+                                int scaleMode, const QString &title, const QString &subtitle,
+                                bool financeFormat, int hiddenColumns);
 
 // What a window's print button calls: asks for the printer (the print dialog)
 // and prints the report there; a print failure is shown to the user.
-void 网格打印(const ReportContext &report, FlexGrid &Source, int ScaleMode, const QString &标题,
-              const QString &副标题, bool 财务格式, int 忽略数);
-
-// The same routine under the name some windows know it by.
-inline void PrintGridFixedHeading(const ReportContext &report, FlexGrid &Source, int ScaleMode,
-                                  const QString &标题, const QString &副标题, bool 财务格式,
-                                  int 忽略数)
-{
-    网格打印(report, Source, ScaleMode, 标题, 副标题, 财务格式, 忽略数);
-}
+void printGridReport(const ReportContext &report, FlexGrid &grid, int scaleMode,
+                     const QString &title, const QString &subtitle, bool financeFormat,
+                     int hiddenColumns);
 
 } // namespace fin

@@ -77,8 +77,9 @@ private slots:
             printer.setPageSize(QPageSize(QPageSize::A4));
             printer.setPageOrientation(QPageLayout::Portrait);
             PrinterPageSurface surface(printer);
-            QCOMPARE(网格打印(surface, QStringLiteral("宏远物业管理有限公司"), d.prompter, d.clock,
-                              *grid, 1, QStringLiteral("现金报销清单"), QString(), true, 0),
+            QCOMPARE(printGridReport(surface, QStringLiteral("宏远物业管理有限公司"), d.prompter,
+                                     d.clock, *grid, 1, QStringLiteral("现金报销清单"), QString(),
+                                     true, 0),
                      GridPrintResult::Printed);
             QCOMPARE(d.prompter.unanswered(), 0);
         }

@@ -59,8 +59,8 @@ protected:
     QSizeF pageFor(int rowsPerPage, bool finance = true, bool subtitle = false) const
     {
         RecordingPageSurface probe;
-        const double hh = 标题高度(probe, subtitle, QStringLiteral("宋体"), 9);
-        const double fh = 尾部高度(probe, finance, QStringLiteral("宋体"), 9);
+        const double hh = headingHeight(probe, subtitle, QStringLiteral("宋体"), 9);
+        const double fh = footerHeight(probe, finance, QStringLiteral("宋体"), 9);
         probe.setFontName(QStringLiteral("宋体"));
         probe.setFontSize(9);
         const double t1 = probe.textHeight(QStringLiteral("的"));
@@ -70,7 +70,8 @@ protected:
     GridPrintResult print(PageSurface &surface, const QString &subtitle = {}, bool finance = true,
                           int ignore = 0)
     {
-        return 网格打印(surface, Org, prompter, clock, grid, 1, Title, subtitle, finance, ignore);
+        return printGridReport(surface, Org, prompter, clock, grid, 1, Title, subtitle, finance,
+                               ignore);
     }
 
     static const Step *findText(const RecordingPageSurface &s, int page, const QString &text)
@@ -159,14 +160,14 @@ TEST_F(GridReportTest, HeadingRowSitsBelowTheHeadingLines)
     const double regular = probe.textHeight();
     probe.setFontSize(9);
     const double report = probe.textHeight();
-    EXPECT_DOUBLE_EQ(标题高度(probe, false, QStringLiteral("宋体"), 9), bold * 1.5 + regular);
+    EXPECT_DOUBLE_EQ(headingHeight(probe, false, QStringLiteral("宋体"), 9), bold * 1.5 + regular);
 
     const double y0 = bold + regular / 2 + regular + regular;
     for (const bool subtitle : {false, true}) {
         RecordingPageSurface page;
         const double top = y0 + report * (subtitle ? 2 : 1);
-        EXPECT_DOUBLE_EQ(标题打印(page, Org, Title, subtitle ? QStringLiteral("副") : QString(),
-                                  QStringLiteral("宋体"), 9, grid, 0, 1000),
+        EXPECT_DOUBLE_EQ(printHeading(page, Org, Title, subtitle ? QStringLiteral("副") : QString(),
+                                      QStringLiteral("宋体"), 9, grid, 0, 1000),
                          top + P)
             << subtitle;
         int left = 0;

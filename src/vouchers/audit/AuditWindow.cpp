@@ -562,8 +562,8 @@ void AuditWindow::printAttachmentList()
         return;
     }
     guarded(m_session.prompter(), [&] {
-        PrintGridFixedHeading(m_session.report(), m_attachments->receiptGrid(), 1,
-                              m_shown->number + QStringLiteral("凭证附件清单"), QString(), true, 1);
+        printGridReport(m_session.report(), m_attachments->receiptGrid(), 1,
+                        m_shown->number + QStringLiteral("凭证附件清单"), QString(), true, 1);
     });
 }
 

@@ -188,15 +188,16 @@ private slots:
         // The opener is registered: the hand-off finds a window to open.
         QTimer::singleShot(0, [] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->objectName() == QStringLiteral("frm财务凭证打印")) {
-                    static_cast<QDialog *>(w)->reject();
+                if (auto *window = qobject_cast<PaymentVoucherWindow *>(w)) {
+                    window->reject();
                 }
             }
         });
         QTimer::singleShot(50, [] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->objectName() == QStringLiteral("frm财务凭证打印") && w->isVisible()) {
-                    static_cast<QDialog *>(w)->reject();
+                auto *window = qobject_cast<PaymentVoucherWindow *>(w);
+                if (window && window->isVisible()) {
+                    window->reject();
                 }
             }
         });
