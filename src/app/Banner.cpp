@@ -1,5 +1,6 @@
 #include "Banner.h"
 
+#include "Controls.h"
 #include "platform/FlexGrid.h"
 
 #include <QLinearGradient>
@@ -80,7 +81,7 @@ BannerStrip::BannerStrip(QWidget *parent)
     : QWidget(parent)
     , m_picture(bannerPicture())
 {
-    setObjectName(QStringLiteral("Picture1"));
+    named(this, QStringLiteral("Picture1"));
     setFixedHeight(810 / Twips);
 }
 

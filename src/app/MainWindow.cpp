@@ -2,6 +2,7 @@
 
 #include "AboutDialog.h"
 #include "Banner.h"
+#include "Controls.h"
 #include "LoginDialog.h"
 #include "MenuRights.h"
 #include "WindowUtils.h"
@@ -86,7 +87,7 @@ MainWindow::MainWindow(Session &session, const WindowRegistry &registry, QWidget
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(QStringLiteral(" 财务处理"));
     setWindowIcon(QIcon(deskIcon(64)));
-    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    named(m_mdi, QStringLiteral("mdiArea"));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Closing a window brings back the one used before it, not the first opened.
@@ -121,15 +122,13 @@ void MainWindow::buildMenu()
     menuBar()->setFont(menuFont);
     for (const MenuGroupDef &group : mainMenuDefinition()) {
         QMenu *menu = menuBar()->addMenu(group.caption);
-        menu->menuAction()->setObjectName(group.name);
-        m_controls.push_back(menu->menuAction());
+        m_controls.push_back(named(menu->menuAction(), group.name));
         for (const MenuEntryDef &entry : group.entries) {
             if (entry.name == QLatin1String("-")) {
                 menu->addSeparator();
                 continue;
             }
-            QAction *action = menu->addAction(entry.name);
-            action->setObjectName(entry.name);
+            QAction *action = named(menu->addAction(entry.name), entry.name);
             m_controls.push_back(action);
             const QString name = entry.name;
             if (name == QStringLiteral("退出")) {
