@@ -4,6 +4,7 @@
 #include "app/Session.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
+#include "platform/TextRules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,11 +15,6 @@
 namespace fin {
 
 namespace {
-
-QString dateText(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
 
 constexpr int IdColumn = 13; // the attachment's ID, hidden
 
@@ -117,9 +113,9 @@ void AttachmentsPanel::showVoucher(qint64 voucherId)
     for (const AttachmentRow &r : m_list.rows) {
         const bool shown = r.amountsShown;
         cells.push_back({QString::number(int(cells.size()) + 1), r.book, r.number, r.payer, r.item,
-                         r.summary, dateText(r.issued), shown ? r.amount.toText() : QString(),
+                         r.summary, dateTextIso(r.issued), shown ? r.amount.toText() : QString(),
                          shown ? r.tax.toText() : QString(), shown ? r.income.toText() : QString(),
-                         r.issuer, r.collector, dateText(r.collected),
+                         r.issuer, r.collector, dateTextIso(r.collected),
                          QString::number(r.attachmentId)});
     }
     if (!cells.empty()) {
@@ -147,8 +143,8 @@ void AttachmentsPanel::showReceipt(int row)
     if (receipt.number.isEmpty()) {
         return;
     }
-    const QString details[6] = {receipt.payer,     dateText(receipt.issued),
-                                receipt.collector, dateText(receipt.collected),
+    const QString details[6] = {receipt.payer,     dateTextIso(receipt.issued),
+                                receipt.collector, dateTextIso(receipt.collected),
                                 receipt.issuer,    receipt.number};
     for (int i = 0; i < 6; ++i) {
         m_details[i]->setText(details[i]);

@@ -5,6 +5,7 @@
 #include "app/WindowUtils.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
+#include "platform/TextRules.h"
 #include "report/ChineseCapitals.h"
 #include "report/ExportWindow.h"
 #include "report/GridReport.h"
@@ -34,11 +35,6 @@ namespace {
 QString indexed(const char *name, int i)
 {
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i);
-}
-
-QString dateText(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 QString keyOf(const QTreeWidgetItem *node)
@@ -436,10 +432,10 @@ void AuditWindow::showVoucher(qint64 voucherId)
     m_result->setVisible(v.decided);
     m_kind->setText(v.kindText());
     m_header[0]->setText(v.pageNumber(1));
-    m_header[1]->setText(dateText(v.date));
+    m_header[1]->setText(dateTextIso(v.date));
     m_header[2]->setText(v.departmentName);
     m_header[3]->setText(v.transfer ? QString() : v.method);
-    m_header[4]->setText(dateText(v.submitted));
+    m_header[4]->setText(dateTextIso(v.submitted));
     m_maker->setText(QStringLiteral("制单人：") + v.maker);
     m_totals[0]->setText(QStringLiteral("贷方总计：") + v.creditTotal.toText() +
                          QStringLiteral("元"));

@@ -1,5 +1,7 @@
 #include "VoucherPanel.h"
 
+#include "platform/TextRules.h"
+
 #include <QSqlQuery>
 
 namespace fin {
@@ -44,16 +46,13 @@ QString VoucherPanelData::kindText() const
 
 CollectionVoucherEntry VoucherPanelData::collectionEntry(const QString &attachments) const
 {
-    const auto dateText = [](const QDate &d) {
-        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    };
     CollectionVoucherEntry entry;
     entry.voucherId = id;
     entry.number = number;
     entry.date = date;
     entry.department = departmentName;
     entry.method = transfer ? QString() : method;
-    entry.submitted = dateText(submitted);
+    entry.submitted = dateTextIso(submitted);
     entry.attachments = attachments;
     entry.maker = QStringLiteral("制单人：") + maker;
     entry.creditTotalLine =

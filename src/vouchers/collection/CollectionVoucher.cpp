@@ -1,6 +1,7 @@
 #include "CollectionVoucher.h"
 
 #include "platform/Database.h"
+#include "platform/TextRules.h"
 #include "report/ChineseCapitals.h"
 
 #include <QSqlQuery>
@@ -69,8 +70,7 @@ void fillCollectionPage(VoucherPage &page, const CollectionPage &data,
         if (key == QStringLiteral("凭证类型")) {
             labelled(key, QStringLiteral("收款凭证"));
         } else if (key == QStringLiteral("凭证日期")) {
-            labelled(key, entry.date.isValid() ? entry.date.toString(QStringLiteral("yyyy-MM-dd"))
-                                               : QString());
+            labelled(key, dateTextIso(entry.date));
         } else if (key == QStringLiteral("凭证编号")) {
             labelled(key, data.number);
         } else if (key == QStringLiteral("附件张数")) {

@@ -1,6 +1,7 @@
 #include "PaymentVoucher.h"
 
 #include "platform/Database.h"
+#include "platform/TextRules.h"
 #include "report/ChineseCapitals.h"
 
 #include <QSqlQuery>
@@ -168,9 +169,7 @@ PaymentFillResult fillPaymentPage(Database &db, VoucherPage &page, qint64 formId
         if (key == QStringLiteral("凭证类型")) {
             labelled(key, QStringLiteral("付款凭证"));
         } else if (key == QStringLiteral("凭证日期")) {
-            labelled(QStringLiteral("报销日期"),
-                     formDate.isValid() ? formDate.toString(QStringLiteral("yyyy-MM-dd"))
-                                        : QString());
+            labelled(QStringLiteral("报销日期"), dateTextIso(formDate));
         } else if (key == QStringLiteral("凭证编号")) {
             labelled(key, variantToText(v[1]));
         } else if (key == QStringLiteral("附件张数")) {
