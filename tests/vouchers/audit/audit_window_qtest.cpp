@@ -138,6 +138,14 @@ private slots:
         QVERIFY(billing->rows() > 2);
         QCOMPARE(billing->textMatrix(billing->rows() - 1, 0), QStringLiteral("合计"));
         QCOMPARE(test::clippedCells(*billing, w, {0, 1, 2, 3, 4, 5, 6, 8}), QStringList());
+        // The totals row under the receipts is no receipt: the details stay.
+        const int billed = billing->rows();
+        emit attachments->cellClicked(attachments->rows() - 1, 1);
+        QCOMPARE(label("Label8_5"), attachments->textMatrix(1, 2));
+        QCOMPARE(billing->rows(), billed);
+        emit attachments->cellClicked(2, 1);
+        QCOMPARE(label("Label8_5"), attachments->textMatrix(2, 2));
+        QCOMPARE(label("Label8_0"), attachments->textMatrix(2, 3));
 
         // A void voucher shows but cannot be decided.
         node = voucherNode(tree, QStringLiteral("SK-13-0102"));
