@@ -1,6 +1,7 @@
 #include "WriteOffWindow.h"
 
 #include "DepartmentDropDown.h"
+#include "WriteOffForm.h"
 #include "WriteOffRecordsWindow.h"
 #include "WriteOffUi.h"
 #include "app/Controls.h"
@@ -14,10 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,10 +144,10 @@ void WriteOffWindow::buildControls()
                         {{ColUnused, QColor(43, 141, 201)}, {ColApproved, QColor(0, 128, 0)}}));
     outer->addWidget(m_bookGrid, 1);
 
-    buildTotalsFrame();
+    m_form = new WriteOffForm(this);
     auto *centred = new QHBoxLayout;
     centred->addStretch(1);
-    centred->addWidget(m_totalsFrame);
+    centred->addWidget(m_form);
     centred->addStretch(1);
     outer->addLayout(centred);
 
@@ -201,57 +199,6 @@ void WriteOffWindow::buildControls()
     HookWheel(*m_bookGrid);
 }
 
-// The posting's boxes: the date, the totals of the ticked books, the reason,
-// the record number and the voiding and return switches.
-void WriteOffWindow::buildTotalsFrame()
-{
-    m_totalsFrame = newControl<QGroupBox>(this, QStringLiteral("Frame1"));
-    auto *form = new QGridLayout(m_totalsFrame);
-    auto addBox = [&](int row, int col, const QString &label, QWidget *box) {
-        form->addWidget(new QLabel(label, m_totalsFrame), row, col * 2, Qt::AlignRight);
-        form->addWidget(box, row, col * 2 + 1);
-    };
-    m_datePicker = newControl<QDateEdit>(m_totalsFrame, QStringLiteral("DTPicker1"));
-    m_datePicker->setCalendarPopup(true);
-    m_datePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    addBox(0, 0, QStringLiteral("核销日期"), m_datePicker);
-    // The totals follow the ticked books and the number is built from the
-    // prefix and the serial; neither is typed.
-    auto readOnlyBox = [&](int number) {
-        auto *box = newControl<QLineEdit>(m_totalsFrame, QStringLiteral("Text%1").arg(number));
-        box->setReadOnly(true);
-        box->setMinimumWidth(90);
-        return box;
-    };
-    for (int i = 0; i < 7; ++i) {
-        m_totalBoxes[i] = readOnlyBox(i + 1);
-        m_totalBoxes[i]->setAlignment(Qt::AlignRight);
-    }
-    m_numberBox = readOnlyBox(8);
-    const QString labels[] = {QStringLiteral("核销数量"),       QStringLiteral("开票数量合计"),
-                              QStringLiteral("作废数量合计"),   QStringLiteral("未用数量合计"),
-                              QStringLiteral("未收款数量合计"), QStringLiteral("开票金额合计"),
-                              QStringLiteral("未收款金额合计")};
-    for (int i = 0; i < 7; ++i) {
-        addBox(i < 4 ? 0 : 1, i < 4 ? i + 1 : i - 4, labels[i], m_totalBoxes[i]);
-    }
-    m_reasonBox = newControl<QComboBox>(m_totalsFrame, QStringLiteral("Combo2"));
-    m_reasonBox->setEditable(true);
-    m_reasonBox->addItems({QStringLiteral("已用完"), QStringLiteral("不再使用归还"),
-                           QStringLiteral("审计"), QStringLiteral("部门撤销")});
-    addBox(1, 3, QStringLiteral("核销原因"), m_reasonBox);
-    addBox(1, 4, QStringLiteral("核销记录编号"), m_numberBox);
-    m_voidBlanks = newControl<QCheckBox>(m_totalsFrame, QStringLiteral("Check1"),
-                                         QStringLiteral("剩余票据做作废处理"));
-    m_voidUnpaid = newControl<QCheckBox>(m_totalsFrame, QStringLiteral("Check2"),
-                                         QStringLiteral("未收款票据做作废处理"));
-    m_returnBooks = newControl<QCheckBox>(m_totalsFrame, QStringLiteral("Check3"),
-                                          QStringLiteral("做归还处理"));
-    form->addWidget(m_voidBlanks, 2, 1, 1, 2);
-    form->addWidget(m_voidUnpaid, 2, 3, 1, 2);
-    form->addWidget(m_returnBooks, 2, 5, 1, 2);
-}
-
 void WriteOffWindow::load()
 {
     const LoginContext &login = m_session.login();
@@ -272,8 +219,8 @@ void WriteOffWindow::load()
         keepOnClock(clock, m_session.clock(), formats[i]);
     }
 
-    m_datePicker->setDate(m_session.clock().today());
-    m_reasonBox->setCurrentText(QStringLiteral("已用完"));
+    m_form->setDate(m_session.clock().today());
+    m_form->setReason(QStringLiteral("已用完"));
     m_bookGrid->clearData();
     m_books.clear();
     guarded([&] { loadGroups(); });
@@ -307,7 +254,7 @@ void WriteOffWindow::chooseGroup()
         m_bookGrid->clearData();
         m_books.clear();
         m_tickAll->setChecked(false);
-        clearTotals();
+        m_form->clearTotals();
         loadDepartments({});
     });
 }
@@ -391,8 +338,8 @@ void WriteOffWindow::applyPrefix()
 
 void WriteOffWindow::showNumber()
 {
-    m_numberBox->setText(m_serial > 0 ? PrefixedNumber{m_prefixBox->text(), m_serial}.text()
-                                      : m_prefixBox->text());
+    m_form->setNumber(m_serial > 0 ? PrefixedNumber{m_prefixBox->text(), m_serial}.text()
+                                   : m_prefixBox->text());
 }
 
 void WriteOffWindow::proposeNumber()
@@ -426,7 +373,7 @@ void WriteOffWindow::refreshBookList()
                                    .setExactly = true});
     m_bookGrid->setUpdatesEnabled(true);
     m_anchorRow = m_bookGrid->row();
-    clearTotals();
+    m_form->clearTotals();
     proposeNumber();
 }
 
@@ -460,25 +407,11 @@ void WriteOffWindow::setTicked(int row, bool ticked)
     m_bookGrid->setTextMatrix(row, ColTick, ticked ? Tick : QString());
 }
 
-void WriteOffWindow::clearTotals()
-{
-    for (QLineEdit *box : m_totalBoxes) {
-        box->clear();
-    }
-}
-
 // The totals always follow the ticked books.
 void WriteOffWindow::showTotals()
 {
     const std::vector<WriteOffBookRow> books = tickedBooks();
-    const BookCounts sum = totalOf(books);
-    const QString texts[] = {QString::number(books.size()), QString::number(sum.issued),
-                             QString::number(sum.voided),   QString::number(sum.unused),
-                             QString::number(sum.unpaid),   sum.issuedAmount.toText(),
-                             sum.unpaidAmount.toText()};
-    for (size_t i = 0; i < m_totalBoxes.size(); ++i) {
-        m_totalBoxes[i]->setText(texts[i]);
-    }
+    m_form->showTotals(static_cast<int>(books.size()), totalOf(books));
 }
 
 void WriteOffWindow::clickBook(int row, int col, Qt::KeyboardModifiers modifiers)
@@ -530,8 +463,8 @@ WriteOffListSheet WriteOffWindow::listSheet() const
 {
     WriteOffListSheet s;
     s.department = m_departmentEntry;
-    s.date = m_datePicker->date();
-    s.number = m_numberBox->text();
+    s.date = m_form->date();
+    s.number = m_form->number();
     double left = 0;
     for (int c = 0; c <= ColUnpaidAmount; ++c) {
         if (c >= ColBook) {
@@ -548,8 +481,7 @@ WriteOffListSheet WriteOffWindow::listSheet() const
         }
         s.rows.push_back(row);
     }
-    s.totals = {m_totalBoxes[1]->text(), m_totalBoxes[2]->text(), m_totalBoxes[3]->text(),
-                m_totalBoxes[5]->text(), m_totalBoxes[4]->text(), m_totalBoxes[6]->text()};
+    s.totals = m_form->printedTotals();
     s.printDate = m_session.clock().today();
     return s;
 }
@@ -573,11 +505,12 @@ void WriteOffWindow::postWriteOff()
         return;
     }
     Prompter &p = m_session.prompter();
-    if (m_voidBlanks->isChecked() &&
+    const WriteOffOptions options = m_form->options();
+    if (options.voidBlanks &&
         !p.ask(QStringLiteral("是否确认剩余票据做作废处理？"), SystemTitle, MsgIcon::Warning)) {
         return;
     }
-    if (m_voidUnpaid->isChecked()) {
+    if (options.voidUnpaid) {
         if (!p.ask(QStringLiteral("是否确认未收款票据做作废处理？"), SystemTitle,
                    MsgIcon::Warning)) {
             return;
@@ -597,10 +530,9 @@ void WriteOffWindow::postWriteOff()
     request.postCode = m_session.login().PostCode;
     request.operatorCode = m_session.login().UserCode;
     request.departmentCode = m_departmentCode;
-    request.date = m_datePicker->date();
-    request.options = {m_voidBlanks->isChecked(), m_voidUnpaid->isChecked(),
-                       m_returnBooks->isChecked()};
-    request.reason = m_reasonBox->currentText();
+    request.date = m_form->date();
+    request.options = options;
+    request.reason = m_form->reason();
     request.number = {m_prefixBox->text(), m_serial};
     for (int r : rows) {
         request.books.push_back({bookAt(r).lineId, bookAt(r).bookNumber});
@@ -632,7 +564,7 @@ void WriteOffWindow::postWriteOff()
     removeTickedRows(*m_bookGrid, ColTick);
     m_anchorRow = m_bookGrid->row();
     m_tickAll->setChecked(false);
-    clearTotals();
+    m_form->clearTotals();
     m_serial = result.number.serial + 1;
     showNumber();
     p.info(QStringLiteral("票据核销处理完成！"), QStringLiteral("提醒"));

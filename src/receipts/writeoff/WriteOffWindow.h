@@ -6,13 +6,9 @@
 
 #include <QWidget>
 
-#include <array>
-
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +19,7 @@ namespace fin {
 
 class DepartmentDropDown;
 class FlexGrid;
+class WriteOffForm;
 
 // 票据核销: a receipt-manager group writes off the books a department holds,
 // with the counts of their receipts, voiding and return as chosen, and prints
@@ -85,13 +82,11 @@ public:
 
 private:
     void buildControls();
-    void buildTotalsFrame();
     void load();
     void loadDepartments(const QString &filter);
     void proposeNumber();
     void showNumber();
     void setTicked(int row, bool ticked);
-    void clearTotals();
     void showTotals();
     std::vector<int> tickedRows() const;
     // The book listed on a grid row.
@@ -117,16 +112,7 @@ private:
     QCheckBox *m_tickAll = nullptr;
     QPushButton *m_editPrefix = nullptr;
     FlexGrid *m_bookGrid = nullptr;
-    QGroupBox *m_totalsFrame = nullptr;
-    QDateEdit *m_datePicker = nullptr;
-    // The totals of the ticked books: 核销数量, 开票数量, 作废数量, 未用数量,
-    // 未收款数量, 开票金额, 未收款金额 (Text1 .. Text7).
-    std::array<QLineEdit *, 7> m_totalBoxes = {};
-    QLineEdit *m_numberBox = nullptr;
-    QCheckBox *m_voidBlanks = nullptr;
-    QCheckBox *m_voidUnpaid = nullptr;
-    QCheckBox *m_returnBooks = nullptr;
-    QComboBox *m_reasonBox = nullptr;
+    WriteOffForm *m_form = nullptr;
     QPushButton *m_printList = nullptr;
     QPushButton *m_post = nullptr;
     QPushButton *m_records = nullptr;
