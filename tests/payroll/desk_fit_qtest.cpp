@@ -37,7 +37,7 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         auto *w =
-            dynamic_cast<BonusPaymentWindow *>(main.openEntry(QStringLiteral("奖金财务处理")));
+            qobject_cast<BonusPaymentWindow *>(main.openEntry(QStringLiteral("奖金财务处理")));
         QVERIFY(w);
         auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
         QTRY_VERIFY(sub->isMaximized());
