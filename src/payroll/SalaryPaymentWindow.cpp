@@ -105,14 +105,7 @@ SalaryPaymentWindow::SalaryPaymentWindow(Session &session, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(body, 1);
     auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
-    for (const QString &text : {QStringLiteral("部门"), QStringLiteral("岗位")}) {
-        status->addWidget(new QLabel(text, status));
-    }
-    for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm")}) {
-        auto *panel = new QLabel(status);
-        keepOnClock(panel, m_session.clock(), format);
-        status->addWidget(panel);
-    }
+    fillStatusBar(*status, {QStringLiteral("部门"), QStringLiteral("岗位")}, m_session.clock());
     outer->addWidget(status);
 
     connect(m_selectAll, &QCheckBox::clicked, this, &SalaryPaymentWindow::tickAllSheets);
