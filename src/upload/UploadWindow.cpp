@@ -10,6 +10,8 @@
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -51,6 +53,8 @@ namespace {
 
 const QString Title = QStringLiteral("系统提示");
 const QColor OddRowTint(208, 248, 255);
+// The prefix of the department nodes' keys.
+const QString DepartmentKey = QStringLiteral("$");
 
 void setGridLayout(FlexGrid &grid, const QStringList &headings)
 {
@@ -279,8 +283,7 @@ void UploadWindow::loadDepartments()
     m_tree->clear();
     m_ticks = std::make_unique<UploadTreeTicks>(*m_tree);
     m_departments = loadUploadDepartments(m_session.db());
-    addDepartmentNodes(*m_tree, m_departments, buildDepartmentTree(m_departments),
-                       QStringLiteral("$"));
+    addDepartmentNodes(*m_tree, m_departments, buildDepartmentTree(m_departments), DepartmentKey);
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         (*it)->setFlags((*it)->flags() | Qt::ItemIsUserCheckable);
         (*it)->setCheckState(0, Qt::Unchecked);
@@ -311,13 +314,19 @@ void UploadWindow::showRedNotice()
     m_redNotice->setVisible(m_checkMissing->isChecked());
 }
 
-QStringList UploadWindow::tickedCodes() const
+std::vector<UploadDepartment> UploadWindow::tickedDepartments() const
 {
-    QStringList codes;
+    std::vector<UploadDepartment> departments;
     for (QTreeWidgetItem *node : m_ticks->tickedNodes()) {
-        codes << node->text(0).section(QLatin1Char(' '), 0, 0);
+        // The node's key is DepartmentKey and the code; the tree shows the first
+        // entry of a code.
+        const QString code = nodeKey(node).mid(DepartmentKey.size());
+        const auto entry =
+            std::find_if(m_departments.begin(), m_departments.end(),
+                         [&](const DepartmentTreeEntry &e) { return e.code == code; });
+        departments.push_back({code, entry != m_departments.end() ? entry->name : QString()});
     }
-    return codes;
+    return departments;
 }
 
 void UploadWindow::listVouchers()
@@ -342,8 +351,12 @@ void UploadWindow::listVouchers()
     showLines();
     // A failing statement leaves no part of a list behind.
     if (!guarded(m_session.prompter(), [this] {
+            QStringList codes;
+            for (const UploadDepartment &d : tickedDepartments()) {
+                codes << d.code;
+            }
             listIncomeVoucherLines(m_session.db(), m_session.prompter(), m_voucherStartMonth,
-                                   m_from->date(), m_to->date(), tickedCodes(), m_lines);
+                                   m_from->date(), m_to->date(), codes, m_lines);
         })) {
         m_lines.clear();
     }
@@ -356,12 +369,7 @@ void UploadWindow::listMessageVouchers()
 {
     m_unmapped = false;
     m_lines = UploadLines(UploadLayout::Message);
-    std::vector<UploadDepartment> departments;
-    for (QTreeWidgetItem *node : m_ticks->tickedNodes()) {
-        const QString text = node->text(0);
-        departments.push_back(
-            {text.section(QLatin1Char(' '), 0, 0), text.section(QLatin1Char(' '), 1)});
-    }
+    const std::vector<UploadDepartment> departments = tickedDepartments();
     if (!guarded(m_session.prompter(), [&] {
             listMessageLines(m_session.db(), m_session.prompter(), m_voucherStartMonth,
                              m_formStartMonth, m_checkMissing->isChecked(), departments, m_lines);

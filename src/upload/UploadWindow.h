@@ -1,5 +1,6 @@
 #pragma once
 
+#include "upload/MessageLineBuilder.h"
 #include "upload/UploadDepartments.h"
 #include "upload/UploadLines.h"
 
@@ -74,7 +75,8 @@ protected:
 private:
     void loadDepartments();
     void showLines();
-    QStringList tickedCodes() const;
+    // The ticked departments in tree order, as the tree was built from them.
+    std::vector<UploadDepartment> tickedDepartments() const;
 
     Session &m_session;
     bool m_prepared = false;

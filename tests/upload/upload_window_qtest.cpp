@@ -213,6 +213,7 @@ private slots:
         const QStringList &last = w->lines().lines().last().cells;
         QCOMPARE(last[MessageCol::VoucherNumber], QStringLiteral("ZZ-1"));
         QCOMPARE(last[MessageCol::VoucherDate], QStringLiteral("2026-06-30"));
+        QCOMPARE(last[MessageCol::Department], QStringLiteral("11 翠湖花园管理处"));
 
         w->openUploadPanel();
         QVERIFY(w->uploadPanel()->isVisible());
