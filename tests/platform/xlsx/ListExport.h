@@ -2,6 +2,7 @@
 
 #include "platform/FlexGrid.h"
 #include "platform/Workbook.h"
+#include "support/QtPrinters.h"
 #include "support/WorkbookFixture.h"
 
 #include <QDate>

@@ -498,6 +498,30 @@ INSTANTIATE_TEST_SUITE_P(
                       IntoCase{"withoutStylesheet", "明细", R"({"bare": true})"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A hidden sheet whose name holds what looks like an attribute is shown when
+// the list goes into it, and keeps its name.
+TEST_F(PackageTest, HiddenSheetKeepsANameThatLooksLikeAnAttribute)
+{
+    const QString name = QStringLiteral("旧 state='1' 表");
+    const QString script = QStringLiteral("import sys, openpyxl\n"
+                                          "wb = openpyxl.Workbook()\n"
+                                          "wb.active.title = 'Summary'\n"
+                                          "ws = wb.create_sheet(sys.argv[2])\n"
+                                          "ws.sheet_state = 'hidden'\n"
+                                          "wb.save(sys.argv[1])\n");
+    QString error;
+    test::runTool(python, {QStringLiteral("-c"), script, path, name}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    fill(2, 2);
+    test::exportList(grid, layout, path, name);
+    const QJsonObject after = inspect();
+    EXPECT_EQ(test::strings(after[QStringLiteral("faults")]), QStringList());
+    EXPECT_EQ(test::strings(after[QStringLiteral("sheets")]),
+              (QStringList{QStringLiteral("Summary"), name}));
+    EXPECT_EQ(test::strings(after[QStringLiteral("hidden")]), QStringList());
+    EXPECT_EQ(after[QStringLiteral("active")].toString(), name);
+}
+
 // A long export with two heading rows and then a short one into the same
 // sheet of a workbook the desk made: the second leaves no cell, merge or look
 // of the first behind, and exporting the same again adds no formats.
