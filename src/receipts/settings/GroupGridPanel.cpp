@@ -131,6 +131,7 @@ void GroupGridPanel::setGroup(std::optional<qint64> group)
 {
     m_group = group;
     if (!group) {
+        m_rows.clear();
         m_grid->clearData();
     }
     hideEditor();
@@ -147,21 +148,27 @@ void GroupGridPanel::loadRows()
 
 void GroupGridPanel::showRows(const std::vector<GroupGridRow> &rows)
 {
-    std::vector<QStringList> data;
-    data.reserve(rows.size());
+    m_rows.clear();
     for (const GroupGridRow &r : rows) {
-        data.push_back({QString::number(data.size() + 1), r.text, r.id});
+        m_rows.push_back({r, QString::number(m_rows.size() + 1)});
+    }
+    fillGrid();
+}
+
+void GroupGridPanel::fillGrid()
+{
+    std::vector<QStringList> data;
+    data.reserve(m_rows.size());
+    for (const Row &r : m_rows) {
+        data.push_back({r.number, r.row.text, r.row.id});
     }
     m_grid->setDataRows(std::move(data));
 }
 
-std::vector<GroupGridRow> GroupGridPanel::rows() const
+int GroupGridPanel::currentRow() const
 {
-    std::vector<GroupGridRow> out;
-    for (int r = m_grid->fixedRows(); r < m_grid->rows(); ++r) {
-        out.push_back({m_grid->textMatrix(r, 2), m_grid->textMatrix(r, 1)});
-    }
-    return out;
+    const int row = m_grid->row() - m_grid->fixedRows();
+    return row >= 0 && row < static_cast<int>(m_rows.size()) ? row : -1;
 }
 
 void GroupGridPanel::hideEditor()
@@ -191,30 +198,32 @@ QRect GroupGridPanel::pickerArea() const
 
 void GroupGridPanel::editCurrentRow()
 {
-    if (m_grid->rows() <= m_grid->fixedRows()) {
+    if (m_rows.empty()) {
         return;
     }
     m_grid->setCol(1);
-    const int row = m_grid->row();
-    const QRect cell = cellRect(row, 1);
+    const int row = currentRow();
+    const QRect cell = cellRect(m_grid->row(), 1);
+    const QString text = row < 0 ? QString() : m_rows[row].row.text;
     m_editor->setGeometry(cell);
-    m_editor->setText(m_grid->textMatrix(row, 1));
+    m_editor->setText(text);
     m_drop->move(cell.right() + 2, cell.top() + 2);
     emit rowEditStarted();
     m_editor->show();
     m_editor->raise();
     m_drop->show();
     m_drop->raise();
-    m_delete->setEnabled(!m_grid->textMatrix(row, 1).isEmpty());
+    m_delete->setEnabled(!text.isEmpty());
 }
 
 void GroupGridPanel::addRow()
 {
-    if (m_grid->rows() <= m_grid->fixedRows() ||
-        !m_grid->textMatrix(m_grid->rows() - 1, 1).isEmpty()) {
+    // A fresh row, unless the last one is still empty.
+    if (m_rows.empty() || !m_rows.back().row.text.isEmpty()) {
+        m_rows.push_back({});
         m_grid->addRow({QString(), QString(), QString()});
     }
-    m_grid->setRow(m_grid->rows() - 1);
+    m_grid->setRow(m_grid->fixedRows() + static_cast<int>(m_rows.size()) - 1);
     m_grid->setCol(1);
     editCurrentRow();
     m_delete->setEnabled(false);
@@ -223,55 +232,53 @@ void GroupGridPanel::addRow()
 void GroupGridPanel::putPicked(const QString &text)
 {
     m_editor->setText(text);
-    if (m_grid->rows() <= m_grid->fixedRows()) {
+    if (m_rows.empty()) {
         addRow();
     }
-    m_grid->setTextMatrix(m_grid->row(), 1, text);
+    if (const int row = currentRow(); row >= 0) {
+        m_rows[row].row.text = text;
+        m_grid->setTextMatrix(m_grid->row(), 1, text);
+    }
     addRow();
 }
 
 void GroupGridPanel::deleteRow()
 {
-    const int row = m_grid->row();
-    if (row < m_grid->fixedRows() || row >= m_grid->rows()) {
+    const int row = currentRow();
+    if (row < 0) {
         return;
     }
-    const QString text = m_grid->textMatrix(row, 1);
+    const GroupGridRow chosen = m_rows[row].row;
     const QString question =
         m_kind == Kind::Departments
-            ? QStringLiteral("确认要删除 ") + text + QStringLiteral(" 这个部门")
-            : QStringLiteral("确认要删除") + text + QStringLiteral(" 这个票据类型");
+            ? QStringLiteral("确认要删除 ") + chosen.text + QStringLiteral(" 这个部门")
+            : QStringLiteral("确认要删除") + chosen.text + QStringLiteral(" 这个票据类型");
     if (!m_prompter.ask(question)) {
         return;
     }
-    const QString id = m_grid->textMatrix(row, 2);
-    if (!id.isEmpty()) {
+    // A row entered since the grid was filled is not stored yet.
+    if (!chosen.id.isEmpty()) {
         const bool ok = guarded(m_prompter, [&] {
             if (m_kind == Kind::Departments) {
-                m_logic.deleteGroupDepartment(id.toLongLong());
+                m_logic.deleteGroupDepartment(chosen.id.toLongLong());
             } else {
-                m_logic.deleteGroupReceiptType(id.toLongLong());
+                m_logic.deleteGroupReceiptType(chosen.id.toLongLong());
             }
         });
         if (!ok) {
             return;
         }
     }
-    if (m_grid->rows() < m_grid->fixedRows() + 2) {
+    m_rows.erase(m_rows.begin() + row);
+    if (m_rows.empty()) {
         m_grid->clearData();
     } else {
-        std::vector<QStringList> kept;
-        for (int r = m_grid->fixedRows(); r < m_grid->rows(); ++r) {
-            if (r != row) {
-                QStringList cells = m_grid->rowTexts(r);
-                if (r > row) {
-                    cells[0] = QString::number(r - m_grid->fixedRows());
-                }
-                kept.push_back(cells);
-            }
+        // The rows below move up and are numbered by their new places.
+        for (int r = row; r < static_cast<int>(m_rows.size()); ++r) {
+            m_rows[r].number = QString::number(r + 1);
         }
-        m_grid->setDataRows(std::move(kept));
-        m_grid->setRow(std::min(row, m_grid->rows() - 1));
+        fillGrid();
+        m_grid->setRow(m_grid->fixedRows() + std::min(row, static_cast<int>(m_rows.size()) - 1));
     }
     addRow();
 }
@@ -281,7 +288,10 @@ void GroupGridPanel::saveRows()
     if (!m_group) {
         return;
     }
-    const std::vector<GroupGridRow> entered = rows();
+    std::vector<GroupGridRow> entered;
+    for (const Row &r : m_rows) {
+        entered.push_back(r.row);
+    }
     guarded(m_prompter, [&] {
         const bool written = m_kind == Kind::Departments
                                  ? m_logic.saveGroupDepartments(*m_group, entered)

@@ -53,13 +53,25 @@ private:
     void deleteRow();
     void saveRows();
     void showRows(const std::vector<GroupGridRow> &rows);
-    std::vector<GroupGridRow> rows() const;
+    // Shows m_rows in the grid.
+    void fillGrid();
+    // The data row of the grid's current row; -1 when it is on none.
+    int currentRow() const;
     QRect cellRect(int row, int col) const;
 
     const Kind m_kind;
     ReceiptManagerSettings &m_logic;
     Prompter &m_prompter;
     std::optional<qint64> m_group;
+
+    // The grid's data rows, top to bottom: those stored for the group (with their
+    // key) and those entered since (without), each with the number it shows.
+    struct Row
+    {
+        GroupGridRow row;
+        QString number;
+    };
+    std::vector<Row> m_rows;
 
     FlexGrid *m_grid = nullptr;
     QPushButton *m_add = nullptr;

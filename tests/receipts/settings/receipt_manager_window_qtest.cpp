@@ -430,6 +430,68 @@ private slots:
         QVERIFY(onTop("Command8"));
     }
 
+    // A row entered and not saved goes without touching what is stored; a stored
+    // row goes from the database, the rows below move up and take their new
+    // numbers, and a save keeps the others.
+    void deletingRowsOfTheDepartmentGrid()
+    {
+        Fixture f;
+        ReceiptManagerWindow w(f.session);
+        w.show();
+        choose(Fixture::control<QComboBox>(w, QStringLiteral("Combo1")),
+               QStringLiteral("财务部票据组"));
+        auto *grid = Fixture::control<FlexGrid>(w, QStringLiteral("MSFlexGrid1"));
+        auto *tree = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+        const QString stored =
+            QStringLiteral("SELECT COUNT(*) FROM 票据管理人管理部门 d INNER JOIN 票据管理人组 g"
+                           " ON d.管理人ID = g.管理人ID WHERE g.名称 = '财务部票据组'");
+        const int saved = f.db().scalar(stored).toInt();
+        QVERIFY(saved >= 3);
+        QCOMPARE(grid->rows(), 1 + saved);
+        const auto choose = [&](int row) {
+            grid->setRow(row);
+            emit grid->cellClicked(row, 1);
+        };
+
+        // Entered, then deleted before a save.
+        Fixture::click(w, QStringLiteral("Command4"));
+        Fixture::click(w, QStringLiteral("Command2"));
+        Fixture::pick(tree, QStringLiteral("02 财务部"));
+        QCOMPARE(grid->rows(), 1 + saved + 2);
+        QCOMPARE(grid->textMatrix(saved + 1, 1), QStringLiteral("02 财务部"));
+        QVERIFY(grid->textMatrix(saved + 1, 2).isEmpty());
+        choose(saved + 1);
+        QVERIFY(Fixture::control<QPushButton>(w, QStringLiteral("Command7"))->isEnabled());
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command7"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("确认要删除 02 财务部 这个部门"));
+        QCOMPARE(f.db().scalar(stored).toInt(), saved);
+        QCOMPARE(grid->rows(), 1 + saved + 1);
+        QVERIFY(grid->textMatrix(saved + 1, 1).isEmpty());
+
+        // A stored row in the middle.
+        const QString second = grid->textMatrix(2, 1);
+        const QString third = grid->textMatrix(3, 1);
+        choose(2);
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command7"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("确认要删除 ") + second + QStringLiteral(" 这个部门"));
+        QCOMPARE(f.db().scalar(stored).toInt(), saved - 1);
+        QCOMPARE(grid->rowTexts(1).at(0), QStringLiteral("1"));
+        QCOMPARE(grid->textMatrix(2, 0), QStringLiteral("2"));
+        QCOMPARE(grid->textMatrix(2, 1), third);
+
+        Fixture::click(w, QStringLiteral("Command18"));
+        QCOMPARE(grid->rows(), 1 + saved - 1);
+        QCOMPARE(f.db().scalar(stored).toInt(), saved - 1);
+        for (int r = 1; r < grid->rows(); ++r) {
+            QVERIFY(grid->textMatrix(r, 1) != second);
+            QCOMPARE(grid->textMatrix(r, 0), QString::number(r));
+        }
+        QCOMPARE(f.prompter.unanswered(), 0);
+    }
+
     void savingNeedsAPickedDepartmentAndPost()
     {
         Fixture f;
