@@ -2,7 +2,6 @@
 
 #include "QueryWindowParts.h"
 #include "app/Controls.h"
-#include "app/DepartmentTree.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/Prompter.h"
@@ -19,9 +18,17 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace fin {
+
+namespace {
+
+// The prefix of the department nodes' keys.
+const QString DepartmentKey = QStringLiteral("$");
+
+} // namespace
 
 DepartmentHoldingsWindow::DepartmentHoldingsWindow(Session &session, QWidget *parent)
     : QWidget(parent)
@@ -114,10 +121,9 @@ void DepartmentHoldingsWindow::loadDepartmentTree()
 {
     m_settingTicks = true;
     m_departmentTree->clear();
-    const std::vector<DepartmentTreeEntry> entries =
-        loadDepartmentEntries(m_session.db(), DepartmentOrder::DisplayPosition);
-    addDepartmentNodes(*m_departmentTree, entries, buildDepartmentTree(entries),
-                       QStringLiteral("$"));
+    m_departments = loadDepartmentEntries(m_session.db(), DepartmentOrder::DisplayPosition);
+    addDepartmentNodes(*m_departmentTree, m_departments, buildDepartmentTree(m_departments),
+                       DepartmentKey);
     for (QTreeWidgetItemIterator it(m_departmentTree); *it; ++it) {
         (*it)->setCheckState(0, Qt::Unchecked);
     }
@@ -173,19 +179,29 @@ void DepartmentHoldingsWindow::tickAllReceiptTypes()
     }
 }
 
+std::vector<DepartmentPick> DepartmentHoldingsWindow::tickedDepartments() const
+{
+    std::vector<DepartmentPick> departments;
+    for (QTreeWidgetItemIterator it(m_departmentTree); *it; ++it) {
+        const QString key = nodeKey(*it);
+        if ((*it)->checkState(0) == Qt::Checked && key.startsWith(DepartmentKey)) {
+            // The tree shows the first entry of a code.
+            const QString code = key.mid(DepartmentKey.size());
+            const auto entry =
+                std::find_if(m_departments.begin(), m_departments.end(),
+                             [&](const DepartmentTreeEntry &e) { return e.code == code; });
+            departments.push_back({code, entry != m_departments.end() ? entry->name : QString()});
+        }
+    }
+    return departments;
+}
+
 void DepartmentHoldingsWindow::count()
 {
     BusyPointer busy;
     QLabel *message = m_statusPanels[4];
     message->setText(QStringLiteral("正在进行统计，请稍候... "));
-    std::vector<DepartmentPick> departments;
-    for (QTreeWidgetItemIterator it(m_departmentTree); *it; ++it) {
-        const QString key = nodeKey(*it);
-        if ((*it)->checkState(0) == Qt::Checked && key.startsWith(QLatin1Char('$'))) {
-            const QString text = (*it)->text(0);
-            departments.push_back({key.mid(1), text.mid(text.indexOf(QLatin1Char(' ')) + 1)});
-        }
-    }
+    const std::vector<DepartmentPick> departments = tickedDepartments();
     if (departments.empty()) {
         m_session.prompter().info(QStringLiteral("请选择要统计的部门！"), QStringLiteral("提示"));
         return;

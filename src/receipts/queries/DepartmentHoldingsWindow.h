@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReceiptQueries.h"
+#include "app/DepartmentTree.h"
 #include "app/Session.h"
 
 #include <QWidget>
@@ -28,6 +29,8 @@ private:
     void loadReceiptTypeTree();
     // A node ticked or cleared by hand gives its state to all its descendants.
     void passTickToDescendants(QTreeWidgetItem *node);
+    // The ticked departments, in the tree's order, with their names as loaded.
+    std::vector<DepartmentPick> tickedDepartments() const;
     void tickAllDepartments();
     void tickAllReceiptTypes();
     void count();
@@ -36,6 +39,8 @@ private:
     Session &m_session;
     ReceiptQueries m_queries;
     bool m_settingTicks = false;
+    // The departments the tree was built from.
+    std::vector<DepartmentTreeEntry> m_departments;
     QCheckBox *m_allDepartments = nullptr;
     QCheckBox *m_allReceiptTypes = nullptr;
     QTreeWidget *m_departmentTree = nullptr;
