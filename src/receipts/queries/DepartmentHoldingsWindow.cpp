@@ -225,7 +225,7 @@ void DepartmentHoldingsWindow::count()
         m_holdingsGrid->clearSelection();
         // Every column shows its whole texts; the type columns then share the
         // width left over.
-        widenGridToTexts(*m_holdingsGrid);
+        m_holdingsGrid->fitColumnsToTexts({.marginTwips = 90});
         StretchGridColumns(*m_holdingsGrid, 2, m_holdingsGrid->cols() - 1, 200);
     });
     if (done) {

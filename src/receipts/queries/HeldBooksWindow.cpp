@@ -87,7 +87,7 @@ void HeldBooksWindow::showDepartment()
         m_bookGrid->setDataRows(std::move(rows));
         m_bookGrid->clearSelection();
         // Columns only widen to their texts; the eighth stays hidden.
-        widenGridToTexts(*m_bookGrid);
+        m_bookGrid->fitColumnsToTexts({.marginTwips = 90});
         m_bookGrid->setColWidth(m_bookGrid->cols() - 1, 0);
     });
 }

@@ -35,13 +35,6 @@ void setGridColumns(FlexGrid &grid, const QStringList &headings, const std::vect
     }
 }
 
-void widenGridToTexts(FlexGrid &grid)
-{
-    FlexGrid::ColumnFit fit;
-    fit.marginTwips = 90;
-    grid.fitColumnsToTexts(fit);
-}
-
 void addTitle(QWidget *window, QBoxLayout *layout, const QString &title)
 {
     auto *heading = newControl<QLabel>(window, QStringLiteral("Label1"), title);

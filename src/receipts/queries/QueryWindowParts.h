@@ -24,10 +24,6 @@ void maximiseSubWindow(QWidget *window);
 // heading alike) and a starting width that fits it; data rows dropped.
 void setGridColumns(FlexGrid &grid, const QStringList &headings, const std::vector<int> &aligns);
 
-// Fits the columns to their texts (heading rows included) with 90 twips to
-// spare; a column only widens, so a refresh keeps what the user saw.
-void widenGridToTexts(FlexGrid &grid);
-
 // The table's title line (Label1) and its unit (Label2) above the grid.
 void addTitle(QWidget *window, QBoxLayout *layout, const QString &title);
 
