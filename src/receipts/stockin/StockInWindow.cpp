@@ -2,22 +2,17 @@
 
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/TextRules.h"
+#include "receipts/stockin/BookEditPanel.h"
 #include "receipts/stockin/BookListGrid.h"
 #include "receipts/stockin/BookQueryPanel.h"
-#include "receipts/stockin/ReceiptNumbers.h"
 #include "receipts/stockin/StockInControls.h"
 #include "receipts/stockin/StockInDialogs.h"
 #include "report/ExportWindow.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QGroupBox>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
@@ -77,42 +72,7 @@ void StockInWindow::buildControls()
     m_bookGrid = new BookListGrid;
 
     // The edit panel.
-    m_bookPanel = named(new QGroupBox(QStringLiteral("票据本")), QStringLiteral("Frame1"));
-    m_machineList = named(new QComboBox, QStringLiteral("Combo2"));
-    m_bookNumber = named(new QLineEdit, QStringLiteral("Text1"));
-    m_autoNumber = named(new QCheckBox(QStringLiteral("自动生成编号")), QStringLiteral("Check1"));
-    m_autoNumber->setChecked(true);
-    m_copies = named(new QLineEdit, QStringLiteral("Text2"));
-    m_startNumber = named(new QLineEdit, QStringLiteral("Text3"));
-    m_endNumber = named(new QLineEdit, QStringLiteral("Text4"));
-    m_stockInDate = datePicker(QStringLiteral("dtDate"), m_session.clock().today());
-    m_remark = named(new QLineEdit, QStringLiteral("Text5"));
-    m_bookNumber->setMinimumWidth(150);
-    m_startNumber->setMinimumWidth(110);
-    m_endNumber->setMinimumWidth(110);
-    m_copies->setMaximumWidth(70);
-    m_machineList->setMinimumWidth(180);
-    auto *numbers = new QHBoxLayout;
-    numbers->addWidget(captionFor(QStringLiteral("票据本编号"), m_bookNumber));
-    numbers->addWidget(m_bookNumber);
-    numbers->addWidget(m_autoNumber);
-    numbers->addSpacing(12);
-    numbers->addWidget(captionFor(QStringLiteral("税控机"), m_machineList));
-    numbers->addWidget(m_machineList, 1);
-    numbers->addSpacing(12);
-    numbers->addWidget(captionFor(QStringLiteral("入库时间"), m_stockInDate));
-    numbers->addWidget(m_stockInDate);
-    auto *range = new QHBoxLayout;
-    range->addWidget(captionFor(QStringLiteral("票据起始号码"), m_startNumber));
-    range->addWidget(m_startNumber);
-    range->addWidget(captionFor(QStringLiteral("终止号码"), m_endNumber));
-    range->addWidget(m_endNumber);
-    range->addSpacing(12);
-    range->addWidget(captionFor(QStringLiteral("每本份数"), m_copies));
-    range->addWidget(m_copies);
-    range->addSpacing(12);
-    range->addWidget(captionFor(QStringLiteral("备注"), m_remark));
-    range->addWidget(m_remark, 1);
+    m_bookPanel = new BookEditPanel(m_session.prompter(), m_session.clock().today());
 
     const auto button = [&](const char *name, const char *text) {
         auto *b =
@@ -137,10 +97,7 @@ void StockInWindow::buildControls()
     }
     buttons->addStretch(1);
     buttons->addWidget(m_exit);
-    auto *panel = new QVBoxLayout(m_bookPanel);
-    panel->addLayout(numbers);
-    panel->addLayout(range);
-    panel->addLayout(buttons);
+    m_bookPanel->addButtons(buttons);
 
     auto *right = new QVBoxLayout;
     right->addWidget(m_bookGrid, 1);
@@ -179,10 +136,7 @@ void StockInWindow::buildControls()
     connect(m_openQuery, &QPushButton::clicked, this, &StockInWindow::showQueryPanel);
     connect(m_exportList, &QPushButton::clicked, this, &StockInWindow::exportList);
     connect(m_queryPanel, &BookQueryPanel::queryRequested, this, &StockInWindow::listBooks);
-    for (QWidget *w : {static_cast<QWidget *>(m_copies), static_cast<QWidget *>(m_startNumber),
-                       static_cast<QWidget *>(m_endNumber), static_cast<QWidget *>(m_bookGrid)}) {
-        w->installEventFilter(this);
-    }
+    m_bookGrid->installEventFilter(this);
 }
 
 void StockInWindow::load()
@@ -190,7 +144,6 @@ void StockInWindow::load()
     const LoginContext &login = m_session.login();
     m_panels[2]->setText(QStringLiteral(" ") + login.DeptName);
     m_panels[4]->setText(QStringLiteral(" ") + login.PostName);
-    m_stockInDate->setDate(m_session.clock().today());
     for (QPushButton *b :
          {m_addBook, m_saveBook, m_deleteBook, m_batchStockIn, m_openQuery, m_exportList}) {
         b->setEnabled(false);
@@ -207,22 +160,8 @@ void StockInWindow::maximiseInFrame()
 
 bool StockInWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == m_startNumber || watched == m_endNumber)) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        // Shortcuts (copy, paste, select all) are not typed characters.
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
-            return false;
-        }
-        const bool keep = watched == m_startNumber ? startNumberKey(key->key(), key->text())
-                                                   : endNumberKey(key->key(), key->text());
-        return !keep;
-    }
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == m_copies || watched == m_startNumber) {
-            proposeEndNumber();
-        } else if (watched == m_bookGrid) {
-            releaseWheel();
-        }
+    if (event->type() == QEvent::FocusOut && watched == m_bookGrid) {
+        releaseWheel();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -268,12 +207,7 @@ void StockInWindow::chooseGroup()
 
 void StockInWindow::fillMachineLists(const std::vector<StockInMachine> &machines)
 {
-    m_machineList->clear();
-    m_machineList->addItem(QStringLiteral("[无]"));
-    for (const StockInMachine &m : machines) {
-        m_machineList->addItem(m.itemText());
-    }
-    m_machineList->setCurrentIndex(0);
+    m_bookPanel->setMachines(machines);
     m_queryPanel->setMachines(machines);
 }
 
@@ -301,71 +235,13 @@ void StockInWindow::chooseType(QTreeWidgetItem *node)
     if (!m_addBook->isEnabled()) {
         m_bookGrid->clearBooks();
     }
-    if (m_autoNumber->isChecked()) {
-        m_bookNumber->setText(kAutoBookNumber);
-        m_bookNumber->setReadOnly(true);
-    } else {
-        m_bookNumber->clear();
-        m_bookNumber->setReadOnly(false);
-    }
-    m_copies->setText(QString::number(type->copies));
-    m_startNumber->clear();
-    m_endNumber->clear();
-    m_stockInDate->setDate(m_session.clock().today());
+    m_bookPanel->showType(*type, m_session.clock().today());
     m_addBook->setText(kNew);
     m_addBook->setEnabled(true);
     m_saveBook->setEnabled(false);
     m_deleteBook->setEnabled(false);
     m_batchStockIn->setEnabled(true);
-    machineListFor(*type);
     m_queryPanel->showType(node->text(0));
-}
-
-void StockInWindow::machineListFor(const StockInType &type)
-{
-    // Open for a tax-controlled type, keeping its choice; "[无]" and closed for
-    // any other.
-    if (type.taxControlled) {
-        m_machineList->setEnabled(true);
-    } else {
-        m_machineList->setEnabled(false);
-        m_machineList->setCurrentIndex(m_machineList->count() > 0 ? 0 : -1);
-    }
-}
-
-bool StockInWindow::numberKey(QWidget *next, int key, const QString &text)
-{
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        next->setFocus();
-        return false;
-    }
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Tab ||
-        key == Qt::Key_Backtab || key == Qt::Key_Escape || text.isEmpty()) {
-        return true;
-    }
-    if (text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')) {
-        return true;
-    }
-    m_session.prompter().message(QStringLiteral("只能输入数字"), {}, MsgIcon::None);
-    return false;
-}
-
-bool StockInWindow::startNumberKey(int key, const QString &text)
-{
-    return numberKey(m_endNumber, key, text);
-}
-
-bool StockInWindow::endNumberKey(int key, const QString &text)
-{
-    return numberKey(m_stockInDate, key, text);
-}
-
-void StockInWindow::proposeEndNumber()
-{
-    const QString end = ProposeEndNumber(m_startNumber->text(), m_copies->text());
-    if (!end.isEmpty()) {
-        m_endNumber->setText(end);
-    }
 }
 
 bool StockInWindow::newMode() const
@@ -390,31 +266,16 @@ void StockInWindow::toggleNewBook()
         m_session.prompter().info(QStringLiteral("请选择票据类型！"));
         return;
     }
-    m_copies->setText(QString::number(type->copies));
-    // The type may have been chosen with the keys, which is no click on it.
-    machineListFor(*type);
-    if (m_autoNumber->isChecked()) {
-        m_bookNumber->setText(kAutoBookNumber);
-        m_bookNumber->setReadOnly(true);
-        (m_machineList->isEnabled() ? static_cast<QWidget *>(m_machineList) : m_copies)->setFocus();
-    } else {
-        fin::guarded(m_session.prompter(),
-                     [&] { m_bookNumber->setText(m_logic.proposedTypedNumber()); });
-        m_bookNumber->setReadOnly(false);
-        m_bookNumber->setFocus();
-        m_bookNumber->selectAll();
+    QString typedNumber;
+    if (!m_bookPanel->autoNumbering()) {
+        fin::guarded(m_session.prompter(), [&] { typedNumber = m_logic.proposedTypedNumber(); });
     }
-    // The receipt after the last end number shown, eight digits.
-    const qint64 next = ReceiptNumberValue(m_endNumber->text()).value_or(0) + 1;
-    m_startNumber->setText(formatWithPattern(next, QStringLiteral("00000000")));
-    m_endNumber->clear();
-    m_remark->clear();
-    m_stockInDate->setDate(m_session.clock().today());
+    m_bookPanel->startNewBook(*type, typedNumber, m_session.clock().today());
 }
 
 BookEntry StockInWindow::entryFromPanel() const
 {
-    BookEntry e;
+    BookEntry e = m_bookPanel->entry();
     e.groupId = m_groupId;
     const QTreeWidgetItem *node = selectedTypeNode();
     if (const StockInType *type = typeOfNode(node)) {
@@ -424,43 +285,16 @@ BookEntry StockInWindow::entryFromPanel() const
         e.taxControlled = type->taxControlled;
         e.faceValue = type->faceValue;
     }
-    e.autoNumber = newMode() && m_autoNumber->isChecked();
-    e.number = m_bookNumber->text();
-    e.copies = m_copies->text();
-    e.start = m_startNumber->text();
-    e.end = m_endNumber->text();
-    e.date = m_stockInDate->date();
-    e.remark = m_remark->text();
-    e.machineChosen = m_machineList->currentIndex() >= 0;
-    e.machine =
-        m_machineList->currentIndex() > 0 ? codeOfEntry(m_machineList->currentText()) : QString();
+    e.autoNumber = newMode() && m_bookPanel->autoNumbering();
     return e;
 }
 
 void StockInWindow::focusField(BookField field)
 {
-    switch (field) {
-    case BookField::Type:
+    if (field == BookField::Type) {
         m_typeTree->setFocus();
-        break;
-    case BookField::Number:
-        m_bookNumber->setFocus();
-        m_bookNumber->selectAll();
-        break;
-    case BookField::Copies:
-        m_copies->setFocus();
-        break;
-    case BookField::Start:
-        m_startNumber->setFocus();
-        break;
-    case BookField::End:
-        m_endNumber->setFocus();
-        break;
-    case BookField::Machine:
-        m_machineList->setFocus();
-        break;
-    case BookField::None:
-        break;
+    } else {
+        m_bookPanel->focusField(field);
     }
 }
 
@@ -490,7 +324,7 @@ void StockInWindow::saveBook()
         m_bookGrid->replaceBook(rowOfShownBook(), out.row);
         return;
     }
-    m_bookNumber->setText(out.row.bookNumber);
+    m_bookPanel->setBookNumber(out.row.bookNumber);
     m_bookGrid->appendBook(out.row);
     setStatus(QStringLiteral("正在生成票据..."));
     m_addBook->setText(kNew);
@@ -507,12 +341,11 @@ void StockInWindow::saveBook()
 
 void StockInWindow::issueToMachineDepartment()
 {
-    const QString machine =
-        m_machineList->currentIndex() > 0 ? codeOfEntry(m_machineList->currentText()) : QString();
+    const BookEditPanel &panel = *m_bookPanel;
     bool issued = false;
     fin::guarded(m_session.prompter(), [&] {
-        issued = m_logic.requisitionDirect(m_bookNumber->text(), machine, m_stockInDate->date(),
-                                           m_copies->text(), m_startNumber->text(),
+        issued = m_logic.requisitionDirect(panel.bookNumber(), panel.machineCode(), panel.date(),
+                                           panel.copies(), panel.startNumber(),
                                            m_session.login().PostCode);
     });
     if (issued) {
@@ -523,7 +356,7 @@ void StockInWindow::issueToMachineDepartment()
 int StockInWindow::rowOfShownBook() const
 {
     // The row of the book the panel shows (the current row when none holds it).
-    const int row = m_bookGrid->rowOfBook(m_bookNumber->text());
+    const int row = m_bookGrid->rowOfBook(m_bookPanel->bookNumber());
     return row >= 0 ? row : m_bookGrid->row();
 }
 
@@ -533,7 +366,7 @@ void StockInWindow::deleteBook()
     if (grid->rows() <= grid->fixedRows()) {
         return;
     }
-    const QString number = m_bookNumber->text();
+    const QString number = m_bookPanel->bookNumber();
     const int row = rowOfShownBook();
     const BookListRow *book = grid->bookAt(row);
     if (!book || !book->isUntouched()) {
@@ -611,10 +444,7 @@ void StockInWindow::listBooks()
     m_addBook->setEnabled(false);
     m_deleteBook->setEnabled(false);
     m_batchStockIn->setEnabled(false);
-    for (QLineEdit *box : {m_bookNumber, m_copies, m_startNumber, m_endNumber, m_remark}) {
-        box->clear();
-    }
-    m_machineList->setCurrentIndex(-1);
+    m_bookPanel->clearFields();
 }
 
 void StockInWindow::showClickedBook()
@@ -632,32 +462,19 @@ void StockInWindow::showClickedBook()
     if (grid->col() == bookcol::Detail) {
         showBookDetail();
     }
-    m_bookNumber->setText(book.bookNumber);
-    m_bookNumber->setReadOnly(true);
     for (int i = 0; i < m_typeTree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *node = m_typeTree->topLevelItem(i);
         const StockInType *type = typeOfNode(node);
         if (type && type->code == book.typeCode) {
             m_typeTree->setCurrentItem(node);
-            machineListFor(*type);
+            m_bookPanel->openMachineListFor(*type);
             if (type->taxControlled) {
-                for (int m = 1; m < m_machineList->count(); ++m) {
-                    if (codeOfEntry(m_machineList->itemText(m)) == book.machine) {
-                        m_machineList->setCurrentIndex(m);
-                        break;
-                    }
-                }
+                m_bookPanel->chooseMachine(book.machine);
             }
             break;
         }
     }
-    m_copies->setText(book.copies);
-    m_copies->setReadOnly(false);
-    m_startNumber->setText(book.start);
-    m_endNumber->setText(book.end);
-    const QDate day = QDate::fromString(book.stockInDate.left(10), Qt::ISODate);
-    m_stockInDate->setDate(day.isValid() ? day : m_session.clock().today());
-    m_remark->setText(book.remark);
+    m_bookPanel->showBook(book, m_session.clock().today());
     setStatus(book.state);
     const bool untouched = book.isUntouched();
     m_saveBook->setEnabled(untouched);

@@ -7,12 +7,8 @@
 
 #include <vector>
 
-class QCheckBox;
 class QComboBox;
-class QDateEdit;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
@@ -20,6 +16,7 @@ class QTreeWidgetItem;
 
 namespace fin {
 
+class BookEditPanel;
 class BookListGrid;
 class BookQueryPanel;
 
@@ -44,11 +41,6 @@ public:
     void loadGroups();
     void chooseGroup();
     void chooseType(QTreeWidgetItem *node);
-    // A key typed into the start or the end number; false discards it.
-    bool startNumberKey(int key, const QString &text);
-    bool endNumberKey(int key, const QString &text);
-    // Proposes the end number from the start and the copies (when either is left).
-    void proposeEndNumber();
     void toggleNewBook();
     void saveBook();
     void issueToMachineDepartment();
@@ -69,9 +61,6 @@ private:
     void buildControls();
     void load();
     void maximiseInFrame();
-    bool numberKey(QWidget *next, int key, const QString &text);
-    // The edit panel's machine list as the type needs it.
-    void machineListFor(const StockInType &type);
     bool newMode() const;
     QTreeWidgetItem *selectedTypeNode() const;
     const StockInType *typeOfNode(const QTreeWidgetItem *node) const;
@@ -89,15 +78,7 @@ private:
     QComboBox *m_groupList = nullptr;
     QTreeWidget *m_typeTree = nullptr;
     BookListGrid *m_bookGrid = nullptr;
-    QGroupBox *m_bookPanel = nullptr;
-    QComboBox *m_machineList = nullptr;
-    QLineEdit *m_bookNumber = nullptr;
-    QCheckBox *m_autoNumber = nullptr;
-    QLineEdit *m_copies = nullptr;
-    QLineEdit *m_startNumber = nullptr;
-    QLineEdit *m_endNumber = nullptr;
-    QDateEdit *m_stockInDate = nullptr;
-    QLineEdit *m_remark = nullptr;
+    BookEditPanel *m_bookPanel = nullptr;
     QPushButton *m_addBook = nullptr;
     QPushButton *m_saveBook = nullptr;
     QPushButton *m_deleteBook = nullptr;

@@ -4,8 +4,10 @@
 #include "receipts/stockin/StockInWindows.h"
 #include "report/ExportWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,7 +116,8 @@ private slots:
         QCOMPARE(add->text(), QStringLiteral("取消新增"));
         QCOMPARE(copies->text(), QStringLiteral("50"));
         start->setText(QStringLiteral("0001"));
-        w->proposeEndNumber();
+        QFocusEvent leave(QEvent::FocusOut);
+        QApplication::sendEvent(start, &leave);
         QCOMPARE(end->text(), QStringLiteral("0050"));
         // Letters never reach the receipt numbers.
         f.prompter.clear();
