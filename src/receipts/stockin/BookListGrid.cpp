@@ -44,18 +44,18 @@ BookListGrid::BookListGrid(QWidget *parent)
     clearBooks();
 }
 
-void BookListGrid::fitRows(int firstRow, int lastRow)
+FlexGrid::ColumnFit BookListGrid::shownColumnsFit(int firstRow, int lastRow) const
 {
     // The text, 90 twips, and the cell's own margins and grid line, which this
     // grid draws inside the column (the text would be cut short otherwise).
-    // Every shown column, the remark and the state included.
+    // Every shown column, the remark and the state included; none narrows.
     ColumnFit fit;
     fit.lastCol = bookcol::State;
     fit.firstRow = firstRow;
     fit.lastRow = lastRow;
     fit.paddingPixels = cellTextPadding() + 1;
     fit.marginTwips = 90;
-    fitColumnsToTexts(fit);
+    return fit;
 }
 
 void BookListGrid::clearBooks()
@@ -80,7 +80,7 @@ void BookListGrid::showBooks(std::vector<BookListRow> books)
     m_books = std::move(books);
     showAllBooks();
     if (!m_books.empty()) {
-        fitRows(fixedRows(), rows() - 1);
+        fitColumnsToTexts(shownColumnsFit(fixedRows(), rows() - 1));
     }
     setUpdatesEnabled(true);
 }
@@ -90,7 +90,7 @@ void BookListGrid::appendBook(const BookListRow &book)
     const int row = rows();
     m_books.push_back(book);
     addRow(book.cells(row));
-    fitRows(row, row);
+    fitColumnsToTexts(shownColumnsFit(row, row));
     setRow(row);
     selectRow(row - fixedRows());
 }
@@ -105,7 +105,7 @@ void BookListGrid::replaceBook(int row, const BookListRow &book)
     for (int c = 0; c < cells.size(); ++c) {
         setTextMatrix(row, c, cells[c]);
     }
-    fitRows(row, row);
+    fitColumnsToTexts(shownColumnsFit(row, row));
 }
 
 void BookListGrid::markRequisitioned(int row)

@@ -39,7 +39,8 @@ public:
 private:
     // Writes every kept book into the grid, numbered from 1.
     void showAllBooks();
-    void fitRows(int firstRow, int lastRow);
+    // How the shown columns grow to the texts of rows firstRow..lastRow.
+    ColumnFit shownColumnsFit(int firstRow, int lastRow) const;
 
     std::vector<BookListRow> m_books; // by data row
 };

@@ -80,17 +80,15 @@ QColor backgroundOf(const QLabel *label)
     return label->palette().color(QPalette::Window);
 }
 
-// Widens every column whose data cells need more room: the text, the padding
-// the grid draws around it and the margin of 90 twips the lists leave; never
-// narrows one.
-void widenToTexts(FlexGrid &grid, int firstCol = 0, int lastCol = -1)
+// How this window's grids grow to their data: a column that needs more room
+// than it has gets the text, the padding the grid draws around it and the
+// margin of 90 twips the lists leave; none narrows.
+FlexGrid::ColumnFit dataRowsFit(const FlexGrid &grid)
 {
     FlexGrid::ColumnFit fit;
-    fit.firstCol = firstCol;
-    fit.lastCol = lastCol;
     fit.firstRow = grid.fixedRows();
     fit.marginTwips = 90;
-    grid.fitColumnsToTexts(fit);
+    return fit;
 }
 
 } // namespace
@@ -381,7 +379,7 @@ void ReceiptBookDetailWindow::refresh()
         const auto type = m_detail.bookType(s->bookNumber);
         if (!type) {
             m_receiptGrid->clearData();
-            m_receiptIds.clear();
+            m_receipts.clear();
             m_session.prompter().message(QStringLiteral("未找到对应票据入库单"), {}, MsgIcon::None);
             return;
         }
@@ -398,14 +396,13 @@ void ReceiptBookDetailWindow::refresh()
             showPanel(2);
         }
 
-        const std::vector<ListedReceipt> receipts = m_detail.receipts(*s);
+        std::vector<ListedReceipt> receipts = m_detail.receipts(*s);
         const QColor writtenOff = backgroundOf(m_writtenOffKey);
         const QColor voucherTaken = backgroundOf(m_voucherTakenKey);
         const QColor voided = backgroundOf(m_voidedKey);
         m_receiptGrid->hide();
         std::vector<QStringList> rows;
         rows.reserve(receipts.size());
-        m_receiptIds.clear();
         for (size_t i = 0; i < receipts.size(); ++i) {
             const ListedReceipt &r = receipts[i];
             QString text = r.number;
@@ -413,11 +410,10 @@ void ReceiptBookDetailWindow::refresh()
                 text += QStringLiteral("  已使用") + r.voucherState;
             }
             rows.push_back({QString::number(i + 1), text});
-            m_receiptIds.push_back(r.id);
         }
         m_receiptGrid->setDataRows(std::move(rows));
         // A number with its voucher state is never cut short.
-        widenToTexts(*m_receiptGrid);
+        m_receiptGrid->fitColumnsToTexts(dataRowsFit(*m_receiptGrid));
         for (size_t i = 0; i < receipts.size(); ++i) {
             const ListedReceipt &r = receipts[i];
             QColor colour;
@@ -432,6 +428,7 @@ void ReceiptBookDetailWindow::refresh()
                 m_receiptGrid->setCellBackColor(static_cast<int>(i) + 1, 1, colour);
             }
         }
+        m_receipts = std::move(receipts);
         m_receiptGrid->show();
     });
     m_receiptGrid->show();
@@ -450,7 +447,7 @@ void ReceiptBookDetailWindow::showDetailedList()
             rows[i].prepend(QString::number(i + 1));
         }
         m_detailedGrid->setDataRows(std::move(rows));
-        widenToTexts(*m_detailedGrid);
+        m_detailedGrid->fitColumnsToTexts(dataRowsFit(*m_detailedGrid));
         showPanel(3);
     });
 }
@@ -484,15 +481,12 @@ void ReceiptBookDetailWindow::showClickedReceipt()
     if (m_receiptGrid->rows() <= m_receiptGrid->fixedRows()) {
         return;
     }
-    const int row = m_receiptGrid->row();
-    const QString cell = m_receiptGrid->textMatrix(row, 1);
-    const QString number = cell.left(cell.indexOf(QLatin1Char(' ')));
-    if (m_front == 2 || (m_front == 3 && !m_faceValuePanel->isHidden())) {
-        m_cardReceipt->setText(number);
+    const int index = m_receiptGrid->row() - m_receiptGrid->fixedRows();
+    if (index < 0 || index >= static_cast<int>(m_receipts.size())) {
         return;
     }
-    const int index = row - m_receiptGrid->fixedRows();
-    if (index < 0 || index >= static_cast<int>(m_receiptIds.size())) {
+    if (m_front == 2 || (m_front == 3 && !m_faceValuePanel->isHidden())) {
+        m_cardReceipt->setText(m_receipts[index].number);
         return;
     }
     guarded(m_session.prompter(), [&] {
@@ -501,7 +495,7 @@ void ReceiptBookDetailWindow::showClickedReceipt()
         }
         m_billingGrid->clearData();
         m_billingGrid->hide();
-        const auto issue = m_detail.issue(m_receiptIds[index], m_billingColumns);
+        const auto issue = m_detail.issue(m_receipts[index].id, m_billingColumns);
         if (issue) {
             m_payer->setText(issue->payer);
             m_issueDate->setText(issue->issueDate);
@@ -530,7 +524,10 @@ void ReceiptBookDetailWindow::fillBillingGrid(const ReceiptIssue &issue)
     // Every column but the description, which takes the rest, and the hidden last.
     const auto widen = [&](int first, int last) {
         if (first <= last) {
-            widenToTexts(*m_billingGrid, first, last);
+            FlexGrid::ColumnFit fit = dataRowsFit(*m_billingGrid);
+            fit.firstCol = first;
+            fit.lastCol = last;
+            m_billingGrid->fitColumnsToTexts(fit);
         }
     };
     if (m_summaryColumn < 0) {

@@ -67,8 +67,8 @@ private:
     ReceiptBookDetail m_detail;
     int m_summaryColumn = -1;
     int m_front = 1;
-    QStringList m_billingColumns;     // the billing grid's columns, bare names
-    std::vector<qint64> m_receiptIds; // receipt list data row -> 票据.ID
+    QStringList m_billingColumns;          // the billing grid's columns, bare names
+    std::vector<ListedReceipt> m_receipts; // by receipt list data row
 
     QLineEdit *m_bookNumber = nullptr;
     FlexGrid *m_receiptGrid = nullptr;
