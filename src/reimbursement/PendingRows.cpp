@@ -55,4 +55,26 @@ QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
     return cells;
 }
 
+std::vector<QStringList> formDetailRows(const PendingForm &form, const std::vector<FormLine> &lines)
+{
+    std::vector<QStringList> rows;
+    rows.reserve(lines.size() + 1);
+    const QString day = dayText(form.formDate, '-');
+    Money amount, tax;
+    int n = 0;
+    for (const FormLine &l : lines) {
+        const Money a = l.amount.value_or(Money());
+        const Money x = l.tax.value_or(Money());
+        amount += a;
+        tax += x;
+        rows.push_back({QString::number(++n), form.department, form.payee, day, l.summary,
+                        l.amount ? l.amount->toText() : QString(),
+                        l.tax ? l.tax->toText() : QString(), (a + x).toText(),
+                        QStringLiteral("附件"), QString::number(l.id)});
+    }
+    rows.push_back({QString(), QStringLiteral("合计"), QString(), QString(), QString(),
+                    amount.toText(), tax.toText(), (amount + tax).toText(), QString(), QString()});
+    return rows;
+}
+
 } // namespace fin
