@@ -2,7 +2,9 @@
 
 #include "BankFiles.h"
 #include "FormDetailPanel.h"
+#include "PendingListGrid.h"
 #include "PendingRows.h"
+#include "ReturnPanel.h"
 #include "SlipBrowserWindow.h"
 #include "app/Controls.h"
 #include "app/MDIForm1.h"
@@ -16,7 +18,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,63 +31,6 @@
 #include <algorithm>
 
 namespace fin {
-
-namespace {
-
-const QString kTick = QStringLiteral("√");
-const QString kUntick = QStringLiteral("□");
-const QColor kOddRow(208, 248, 255);
-
-struct GridLayout
-{
-    QStringList headings;
-    QList<int> widths;  // twips
-    QString alignments; // per column: < left, > right, ^ centre
-};
-
-GridLayout layoutOf(PayMethod m)
-{
-    switch (m) {
-    case PayMethod::Cash:
-        return {{"序", "选择", "打印", "凭证编号", "摘要", "报销日期", "批准日期", "报销金额",
-                 "税额", "合计金额", "报销部门", "报销人", "开户银行", "银行卡类别", "银行卡帐号",
-                 "查看", "", "", ""},
-                {500, 600, 600, 1600, 2600, 1300, 1300, 1200, 1000, 1200, 1800, 900, 1100, 1100,
-                 1800, 600, 0, 0, 0},
-                QStringLiteral("^^^<<<<>>><<<<<^<<<")};
-    case PayMethod::Cheque:
-        return {{"序", "选择", "打印", "凭证编号", "摘要", "报销日期", "批准日期", "报销金额",
-                 "税额", "合计金额", "报销部门", "对方单位", "查看", "", "", ""},
-                {500, 600, 600, 1600, 2600, 1300, 1300, 1200, 1000, 1200, 1800, 3000, 600, 0, 0, 0},
-                QStringLiteral("^^^<<<<>>><<^<<<")};
-    case PayMethod::Online:
-        return {{"序", "选择", "打印", "凭证编号", "摘要", "报销日期", "批准日期", "报销金额",
-                 "税额", "合计金额", "报销部门", "对方单位名称", "开户银行", "银行帐号", "查看", "",
-                 "", ""},
-                {500, 600, 600, 1600, 2600, 1300, 1300, 1200, 1000, 1200, 1800, 2200, 1100, 1600,
-                 600, 0, 0, 0},
-                QStringLiteral("^^^<<<<>>><<<<^<<<")};
-    }
-    return {};
-}
-
-int alignmentCode(QChar c)
-{
-    return c == QLatin1Char('>')   ? FlexGrid::RightCenter
-           : c == QLatin1Char('^') ? FlexGrid::CenterCenter
-                                   : FlexGrid::LeftCenter;
-}
-
-QFrame *panel(QWidget *parent, const QString &name)
-{
-    auto *p = newControl<QFrame>(parent, name);
-    p->setFrameShape(QFrame::Box);
-    p->setAutoFillBackground(true);
-    p->hide();
-    return p;
-}
-
-} // namespace
 
 PaymentWindow::PaymentWindow(Session &session, QWidget *parent)
     : QWidget(parent)
@@ -177,26 +121,7 @@ void PaymentWindow::buildControls()
     m_departmentTree->resize(300, 320);
     m_departmentTree->hide();
 
-    // The cashier's return panel.
-    m_returnPanel = panel(this, QStringLiteral("Picture1"));
-    m_returnPanel->resize(420, 220);
-    auto *rl = new QVBoxLayout(m_returnPanel);
-    rl->addWidget(newControl<QLabel>(m_returnPanel, QStringLiteral("Label1"),
-                                     QStringLiteral("请输入退回原因")));
-    m_returnFormLabel = newControl<QLabel>(m_returnPanel, QStringLiteral("ReturnForm"));
-    rl->addWidget(m_returnFormLabel);
-    m_returnReason = newControl<QPlainTextEdit>(m_returnPanel, QStringLiteral("Text4"));
-    rl->addWidget(m_returnReason);
-    auto *rb = new QHBoxLayout();
-    rb->addStretch();
-    m_confirmReturn =
-        newControl<QPushButton>(m_returnPanel, QStringLiteral("Command18"), QStringLiteral("确定"));
-    m_closeReturn =
-        newControl<QPushButton>(m_returnPanel, QStringLiteral("Command19"), QStringLiteral("关闭"));
-    rb->addWidget(m_confirmReturn);
-    rb->addWidget(m_closeReturn);
-    rl->addLayout(rb);
-
+    m_returnPanel = new ReturnPanel(this);
     m_detail = new FormDetailPanel(m_session, this);
 
     connect(m_refresh, &QPushButton::clicked, this, &PaymentWindow::refresh);
@@ -207,8 +132,7 @@ void PaymentWindow::buildControls()
             [this](QTreeWidgetItem *node) { chooseDepartment(node); });
     connect(m_departmentTree, &QTreeWidget::itemDoubleClicked, this,
             &PaymentWindow::chooseDepartmentAndRefresh);
-    connect(m_confirmReturn, &QPushButton::clicked, this, &PaymentWindow::confirmReturn);
-    connect(m_closeReturn, &QPushButton::clicked, this, &PaymentWindow::closeReturnPanel);
+    connect(m_returnPanel, &ReturnPanel::returnAsked, this, &PaymentWindow::confirmReturn);
 }
 
 QWidget *PaymentWindow::buildTab(int i, const QString &caption, const QString &fileCaption)
@@ -240,20 +164,8 @@ QWidget *PaymentWindow::buildTab(int i, const QString &caption, const QString &f
     tl->addWidget(t.totalLabel);
     pl->addWidget(title);
 
-    t.grid = newControl<FlexGrid>(t.page, QString::fromLatin1(grids[i]));
-    const GridLayout layout = layoutOf(t.method);
-    t.grid->setCols(static_cast<int>(layout.headings.size()));
-    t.grid->setFixedCols(1);
-    t.grid->setHeadings(layout.headings);
-    for (int c = 0; c < t.grid->cols(); ++c) {
-        t.grid->setColWidth(c, layout.widths[c]);
-        t.grid->setFixedAlignment(c, FlexGrid::CenterCenter);
-        t.grid->setColAlignment(c, alignmentCode(layout.alignments[c]));
-    }
-    t.grid->setRows(1);
-    HookWheel(*t.grid);
+    t.grid = newPendingListGrid(t.page, QString::fromLatin1(grids[i]), t.method);
     t.viewColumn = t.grid->cols() - 4;
-    t.grid->setRowStripe(kOddRow, Voucher, t.viewColumn);
     pl->addWidget(t.grid, 1);
 
     auto *frame = newControl<QWidget>(t.page, QStringLiteral("Frame1(%1)").arg(i));
@@ -305,6 +217,16 @@ QWidget *PaymentWindow::buildTab(int i, const QString &caption, const QString &f
     connect(t.exportButton, &QPushButton::clicked, this, [this, i] { exportList(i); });
     connect(t.slipButton, &QPushButton::clicked, this, [this, i] { openSlipBrowser(i); });
     return t.page;
+}
+
+QPlainTextEdit *PaymentWindow::reasonBox() const
+{
+    return m_returnPanel->reasonBox();
+}
+
+QWidget *PaymentWindow::returnPanel() const
+{
+    return m_returnPanel;
 }
 
 QWidget *PaymentWindow::detailPanel() const
@@ -375,12 +297,8 @@ std::vector<QStringList> PaymentWindow::listRows(const Tab &t) const
     rows.reserve(t.forms.size());
     for (size_t r = 0; r < t.forms.size(); ++r) {
         QStringList cells = pendingRowCells(t.method, static_cast<int>(r) + 1, t.forms[r]);
-        if (t.pay[r]) {
-            cells[Pay] = kTick;
-        }
-        if (t.print[r]) {
-            cells[Print] = kTick;
-        }
+        cells[Pay] = payMarkText(t.method, t.pay[r]);
+        cells[Print] = printMarkText(t.print[r]);
         rows.push_back(std::move(cells));
     }
     return rows;
@@ -473,11 +391,10 @@ void PaymentWindow::listCellClicked(int i, int row, int col)
             t.pay[r] = !t.pay[r]; // the ticked total would not fit: the tick is refused
             return;
         }
-        t.grid->setTextMatrix(
-            row, Pay, t.pay[r] ? kTick : (t.method == PayMethod::Cheque ? QString() : kUntick));
+        t.grid->setTextMatrix(row, Pay, payMarkText(t.method, t.pay[r]));
     } else if (col == Print) {
         t.print[r] = !t.print[r];
-        t.grid->setTextMatrix(row, Print, t.print[r] ? kTick : kUntick);
+        t.grid->setTextMatrix(row, Print, printMarkText(t.print[r]));
     } else if (col == t.viewColumn) {
         showFormDetail(i, row);
     }
@@ -612,21 +529,12 @@ void PaymentWindow::startReturn(int i)
         return;
     }
     m_returnTab = i;
-    const PendingForm &f = t.forms[static_cast<size_t>(row - 1)];
-    m_returnForm = {f.id, f.number};
-    m_returnFormLabel->setText(QStringLiteral("报销单 %1  %2").arg(f.number, f.payee));
-    m_confirmReturn->setProperty("Tag", QString::number(i + 1));
-    m_returnReason->clear();
-    m_returnPanel->move((width() - m_returnPanel->width()) / 2,
-                        (height() - m_returnPanel->height()) / 2);
-    m_returnPanel->show();
-    m_returnPanel->raise();
-    m_returnReason->setFocus();
+    m_returnPanel->open(t.forms[static_cast<size_t>(row - 1)]);
 }
 
 void PaymentWindow::confirmReturn()
 {
-    const QString reason = m_returnReason->toPlainText();
+    const QString reason = m_returnPanel->reason();
     if (reason.trimmed().isEmpty()) {
         m_session.prompter().message(QStringLiteral("请输入退回原因"), {}, MsgIcon::None);
         return;
@@ -634,18 +542,18 @@ void PaymentWindow::confirmReturn()
     Tab &t = m_tabs[m_returnTab];
     // The row of the form the panel names; clicks or a refill meanwhile may
     // have moved it or taken it off the list.
+    const qint64 formId = m_returnPanel->formId();
     const auto at = std::find_if(t.forms.begin(), t.forms.end(),
-                                 [&](const PendingForm &f) { return f.id == m_returnForm.first; });
+                                 [&](const PendingForm &f) { return f.id == formId; });
     const int row = static_cast<int>(at - t.forms.begin()) + 1;
     BusyPointer busy;
     guarded([&] {
         try {
             const size_t r = static_cast<size_t>(row - 1);
-            if (!returnForm(m_session.db(), cashier(), m_returnForm.first, reason,
-                            m_session.clock().today())) {
+            if (!returnForm(m_session.db(), cashier(), formId, reason, m_session.clock().today())) {
                 m_session.prompter().message(
                     QStringLiteral("报销单 %1 已被支付或退回，列表已刷新。")
-                        .arg(m_returnForm.second),
+                        .arg(m_returnPanel->formNumber()),
                     {}, MsgIcon::Warning);
                 fillList(m_returnTab);
                 updateSelectedTotal(m_returnTab);
@@ -665,11 +573,6 @@ void PaymentWindow::confirmReturn()
                                          MsgIcon::Warning);
         }
     });
-}
-
-void PaymentWindow::closeReturnPanel()
-{
-    m_returnPanel->hide();
 }
 
 void PaymentWindow::exportList(int i)

@@ -4,7 +4,6 @@
 #include "app/DepartmentTree.h"
 #include "app/Session.h"
 
-#include <QFrame>
 #include <QWidget>
 
 #include <array>
@@ -27,6 +26,7 @@ namespace fin {
 
 class FlexGrid;
 class FormDetailPanel;
+class ReturnPanel;
 
 // The cashier's payment confirmation window: pending forms by method and
 // department, voucher numbers, payment under numbered slips, bank files, the
@@ -82,13 +82,13 @@ public:
     void writeBankFile(int tab);
     // 出纳退单: opens the return panel for the current row's form.
     void startReturn(int tab);
+    // The return panel's 确定: returns the form it names with the reason typed.
     void confirmReturn();
-    void closeReturnPanel();
     void exportList(int tab);
     void openSlipBrowser(int tab);
 
-    QPlainTextEdit *reasonBox() const { return m_returnReason; }
-    QWidget *returnPanel() const { return m_returnPanel; }
+    QPlainTextEdit *reasonBox() const;
+    QWidget *returnPanel() const;
     QWidget *detailPanel() const;
     FlexGrid *detailGrid() const;
     QLineEdit *departmentBox() const { return m_departmentBox; }
@@ -115,10 +115,7 @@ private:
     std::array<Tab, 3> m_tabs;
     std::vector<DepartmentTreeEntry> m_departments;
     QString m_department; // the chosen department's code
-    int m_returnTab = 0;
-    // The form the return panel names (the current row when it opened): its id
-    // and number.
-    std::pair<qint64, QString> m_returnForm;
+    int m_returnTab = 0;  // the tab of the form the return panel names
 
     QLineEdit *m_departmentBox = nullptr;
     QPushButton *m_departmentButton = nullptr;
@@ -128,11 +125,7 @@ private:
     QPushButton *m_exit = nullptr;
     QTreeWidget *m_departmentTree = nullptr;
     QTabWidget *m_methodTabs = nullptr;
-    QFrame *m_returnPanel = nullptr;
-    QLabel *m_returnFormLabel = nullptr;
-    QPlainTextEdit *m_returnReason = nullptr;
-    QPushButton *m_confirmReturn = nullptr;
-    QPushButton *m_closeReturn = nullptr;
+    ReturnPanel *m_returnPanel = nullptr;
     FormDetailPanel *m_detail = nullptr;
     QStatusBar *m_statusBar = nullptr;
 };

@@ -4,6 +4,7 @@ namespace fin {
 
 namespace {
 
+const QString kTick = QStringLiteral("√");
 const QString kUntick = QStringLiteral("□");
 const QString kView = QStringLiteral("…");
 
@@ -38,12 +39,22 @@ QString dayText(const QDate &day, char separator)
 
 } // namespace
 
+QString payMarkText(PayMethod method, bool ticked)
+{
+    return ticked ? kTick : (method == PayMethod::Cheque ? QString() : kUntick);
+}
+
+QString printMarkText(bool ticked)
+{
+    return ticked ? kTick : kUntick;
+}
+
 QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
 {
     QStringList cells;
     cells.reserve(19);
-    cells << QString::number(row) << (m == PayMethod::Cheque ? QString() : kUntick) << kUntick
-          << f.voucherNo << f.summary << dayText(f.formDate, '-') << dayText(f.approvalDate, '/')
+    cells << QString::number(row) << payMarkText(m, false) << printMarkText(false) << f.voucherNo
+          << f.summary << dayText(f.formDate, '-') << dayText(f.approvalDate, '/')
           << f.amount.toText() << f.tax.toText() << totalText(m, f.total()) << f.department
           << f.payee;
     if (m == PayMethod::Cash) {

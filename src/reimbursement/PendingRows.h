@@ -8,6 +8,11 @@
 
 namespace fin {
 
+// The texts of a row's 选择 and 打印 cells, ticked or not; a cheque's unticked
+// 选择 cell is blank.
+QString payMarkText(PayMethod method, bool ticked);
+QString printMarkText(bool ticked);
+
 // The cells of a pending list's row (1-based row number): number, ticks, the
 // form's columns as the method's list shows them, and the hidden keys.
 QStringList pendingRowCells(PayMethod method, int row, const PendingForm &form);
