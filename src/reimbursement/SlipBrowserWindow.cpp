@@ -160,12 +160,12 @@ void SlipBrowserWindow::buildControls()
     m_filterChecks[1] =
         newControl<QCheckBox>(frame1, QStringLiteral("Check1(1)"), QStringLiteral("部门"));
     fl->addWidget(m_filterChecks[1], 2, 0);
-    m_departmentBox = newControl<QComboBox>(frame1, QStringLiteral("m_departmentBox"));
+    m_departmentBox = newControl<QComboBox>(frame1, QStringLiteral("Combo1"));
     fl->addWidget(m_departmentBox, 2, 1, 1, 2);
     m_filterChecks[2] = newControl<QCheckBox>(frame1, QStringLiteral("Check1(2)"),
                                               QStringLiteral("支付确认单编号"));
     fl->addWidget(m_filterChecks[2], 3, 0);
-    m_numberBox = newControl<QLineEdit>(frame1, QStringLiteral("m_numberBox"));
+    m_numberBox = newControl<QLineEdit>(frame1, QStringLiteral("Text1"));
     fl->addWidget(m_numberBox, 3, 1, 1, 2);
     auto *refresh =
         newControl<QPushButton>(frame1, QStringLiteral("Command2"), QStringLiteral("刷新"));
