@@ -202,7 +202,7 @@ void bonus(const char *name, Database &db, const QString &folder)
     }
     QElapsedTimer payoutTime;
     payoutTime.start();
-    const QString payout = payments.post(rows, kSheets, cardSaveStatements(rows), kToday,
+    const QString payout = payments.post(rows, kSheets, StoreCards::Yes, kToday,
                                          QStringLiteral("李丽"), QStringLiteral("银行卡"), kToday);
     const double seconds = payoutTime.nsecsElapsed() / 1e9;
     t.done(QStringLiteral("payout %1 storing %2 cards (%3 new, %4 corrected)")

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace fin {
 
 namespace {
@@ -33,6 +35,17 @@ QString bonusPayoutNumber(int year, qint64 serial)
 {
     return formatRecordNumber(QStringLiteral("JF-"), QString::number(year) + QLatin1Char('-'),
                               serial, 8);
+}
+
+bool anyCardMissing(const std::vector<BonusRow> &rows)
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const BonusRow &r) { return r.card.trimmed().isEmpty(); });
+}
+
+bool anyCardUnsaved(const std::vector<BonusRow> &rows)
+{
+    return std::any_of(rows.begin(), rows.end(), [](const BonusRow &r) { return !r.saved; });
 }
 
 std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows)
@@ -175,9 +188,11 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
 }
 
 QString BonusPayments::post(const std::vector<BonusRow> &rows, const QStringList &sheets,
-                            const std::vector<BoundStatement> &cardStatements, const QDate &payDate,
-                            const QString &handler, const QString &method, const QDate &today)
+                            StoreCards storeCards, const QDate &payDate, const QString &handler,
+                            const QString &method, const QDate &today)
 {
+    const std::vector<BoundStatement> cardStatements =
+        storeCards == StoreCards::Yes ? cardSaveStatements(rows) : std::vector<BoundStatement>{};
     QString number;
     m_db.ensureOpen();
     runPosting(m_db, [&] {

@@ -54,6 +54,15 @@ private:
 // "JF-", the year, "-" and the serial with at least eight digits.
 QString bonusPayoutNumber(int year, qint64 serial);
 
+// True when a row has no card number (blanks are none either): a payout by
+// card is refused then.
+bool anyCardMissing(const std::vector<BonusRow> &rows);
+// True when a row's bank and card are not a stored card unchanged.
+bool anyCardUnsaved(const std::vector<BonusRow> &rows);
+
+// Whether a payout also stores the typed cards for the next payout.
+enum class StoreCards { No, Yes };
+
 // The statements that store the cards of rows not saved: an update of the
 // stored card the row showed, or a new stored card when the employee has none;
 // a few hundred cards to a statement.
@@ -71,12 +80,13 @@ public:
     // stored card (ID order) and the list of all of them.
     std::vector<BonusRow> paymentList(const QStringList &sheets);
 
-    // Stores the given cards, the payout, its sheets and lines, and stamps the
-    // sheets paid today, in one transaction. Throws BonusSheetNotPayable or
-    // DbError; then nothing is written. Returns the payout number.
+    // Stores the cards of the rows not saved (when asked to), the payout, its
+    // sheets and lines, and stamps the sheets paid today, in one transaction.
+    // Throws BonusSheetNotPayable or DbError; then nothing is written. Returns
+    // the payout number.
     QString post(const std::vector<BonusRow> &rows, const QStringList &sheets,
-                 const std::vector<BoundStatement> &cardStatements, const QDate &payDate,
-                 const QString &handler, const QString &method, const QDate &today);
+                 StoreCards storeCards, const QDate &payDate, const QString &handler,
+                 const QString &method, const QDate &today);
 
 private:
     Database &m_db;

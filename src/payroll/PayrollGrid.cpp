@@ -1,10 +1,9 @@
 #include "payroll/PayrollGrid.h"
 
-#include "platform/FlexGrid.h"
-
-#include <algorithm>
+#include "app/Controls.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
@@ -16,8 +15,7 @@ namespace fin {
 FlexGrid *makePayrollGrid(QWidget *parent, const char *name, const QStringList &headings,
                           const std::vector<int> &alignments)
 {
-    auto *grid = new FlexGrid(parent);
-    grid->setObjectName(QString::fromUtf8(name));
+    auto *grid = newControl<FlexGrid>(parent, QString::fromUtf8(name));
     grid->setCols(int(headings.size()));
     grid->setFixedCols(1);
     grid->setHeadings(headings);
@@ -31,17 +29,22 @@ FlexGrid *makePayrollGrid(QWidget *parent, const char *name, const QStringList &
     return grid;
 }
 
-void widenToTexts(FlexGrid &grid, int col)
+FlexGrid::ColumnFit dataTextFit(const FlexGrid &grid, int firstCol, int lastCol)
 {
-    const QFontMetrics fm(grid.font());
-    int widest = 0;
-    for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
-        widest = std::max(widest, fm.horizontalAdvance(grid.textMatrix(r, col)));
-    }
-    const int needed = (widest + grid.cellTextPadding() + 2) * FlexGrid::TwipsPerPixel;
-    if (widest > 0 && needed > grid.colWidth(col)) {
-        grid.setColWidth(col, needed);
-    }
+    FlexGrid::ColumnFit fit;
+    fit.firstCol = firstCol;
+    fit.lastCol = lastCol;
+    fit.firstRow = grid.fixedRows();
+    fit.paddingPixels = grid.cellTextPadding() + 2;
+    return fit;
+}
+
+QFrame *newPayrollPanel(QWidget *parent, const QString &name)
+{
+    auto *panel = newControl<QFrame>(parent, name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
+    return panel;
 }
 
 void showWholeNodeTexts(QTreeWidget &tree)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/FlexGrid.h"
+
 #include <QStringList>
 
 #include <vector>
 
+class QFrame;
 class QLineEdit;
 class QString;
 class QTreeWidget;
@@ -11,17 +14,19 @@ class QWidget;
 
 namespace fin {
 
-class FlexGrid;
-
 // A list of the payroll windows: one heading row and one fixed column, the
 // headings centred, the given content alignment per column, and each column as
 // wide as its heading (blanks in a heading widen it).
 FlexGrid *makePayrollGrid(QWidget *parent, const char *name, const QStringList &headings,
                           const std::vector<int> &alignments);
 
-// Widens column col to its widest data text as the view draws it, inside the
-// style's cell margins and left of the grid line; never narrows it.
-void widenToTexts(FlexGrid &grid, int col);
+// The fit of columns firstCol..lastCol to their widest data text as the view
+// draws it, inside the style's cell margins and left of the grid line; it
+// never narrows a column.
+FlexGrid::ColumnFit dataTextFit(const FlexGrid &grid, int firstCol, int lastCol);
+
+// A raised panel of the payroll windows, named.
+QFrame *newPayrollPanel(QWidget *parent, const QString &name);
 
 // Widens the tree's column to its longest node text and lets the tree scroll
 // sideways, so that no node text is cut short.

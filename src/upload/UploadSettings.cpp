@@ -5,13 +5,55 @@
 
 namespace fin {
 
-std::optional<QString> readSystemSetting(Database &db, const QString &code)
+namespace {
+
+// The Value of a SystemSetup row, Null or not; nullopt when the row is missing.
+std::optional<QVariant> settingValue(Database &db, const QString &code)
 {
     QSqlQuery q = db.query(QStringLiteral("SELECT Value FROM SystemSetup WHERE Code = ?"), {code});
-    if (!q.next() || q.value(0).isNull()) {
+    if (!q.next()) {
         return std::nullopt;
     }
-    return q.value(0).toString();
+    return q.value(0);
+}
+
+} // namespace
+
+std::optional<QString> readSystemSetting(Database &db, const QString &code)
+{
+    const auto value = settingValue(db, code);
+    if (!value || value->isNull()) {
+        return std::nullopt;
+    }
+    return value->toString();
+}
+
+UploadStartMonths readUploadStartMonths(Database &db)
+{
+    UploadStartMonths months;
+    const auto voucher = readSystemSetting(db, UploadSetting::VoucherStartMonth);
+    if (!voucher) {
+        months.missing = QStringLiteral("上传接口的财务凭证起始年月没有设置,请先设置凭证起始年月!");
+        return months;
+    }
+    months.voucher = *voucher;
+    const auto form = readSystemSetting(db, UploadSetting::FormStartMonth);
+    if (!form) {
+        months.missing = QStringLiteral("上传接口的财务凭证报销单报批起始年月没有设置,"
+                                        "请先设置报销单报批起始年月!");
+        return months;
+    }
+    months.form = *form;
+    return months;
+}
+
+std::optional<QString> readInterfaceAddress(Database &db)
+{
+    const auto value = settingValue(db, UploadSetting::InterfaceAddress);
+    if (!value) {
+        return std::nullopt;
+    }
+    return variantToText(*value);
 }
 
 QDate dayOf(const QVariant &value)

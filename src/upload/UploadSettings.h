@@ -38,6 +38,20 @@ inline const QString BankAccountName = QStringLiteral("银行科目名称");
 // The Value of a SystemSetup row; nullopt when the row is missing or its Value Null.
 std::optional<QString> readSystemSetting(Database &db, const QString &code);
 
+// The start months the lists begin from. missing is the message naming the
+// first one not set (the voucher start month first), empty when both are.
+struct UploadStartMonths
+{
+    QString voucher;
+    QString form;
+    QString missing;
+};
+UploadStartMonths readUploadStartMonths(Database &db);
+
+// The interface program's address; nullopt when its SystemSetup row is
+// missing, empty when its Value is Null.
+std::optional<QString> readInterfaceAddress(Database &db);
+
 // The day of a date column: ISO texts (SQLite) are read directly, anything else
 // as variantToDate reads it. Invalid for Null.
 QDate dayOf(const QVariant &value);

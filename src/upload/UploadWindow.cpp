@@ -3,31 +3,28 @@
 #include "upload/ImportLineBuilder.h"
 #include "upload/ImportWorkbook.h"
 #include "upload/MessageLineBuilder.h"
-#include "upload/UploadLink.h"
+#include "upload/UploadPanel.h"
 #include "upload/UploadSettings.h"
 
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -56,26 +53,8 @@ namespace {
 
 const QString Title = QStringLiteral("系统提示");
 const QColor OddRowTint(208, 248, 255);
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-QLabel *label(QWidget *parent, const QString &text, int index)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("Label1_%1").arg(index));
-    return l;
-}
-
-QFrame *panel(QWidget *parent, const char *name)
-{
-    auto *f = new QFrame(parent);
-    f->setObjectName(QString::fromLatin1(name));
-    return f;
-}
+// The prefix of the department nodes' keys.
+const QString DepartmentKey = QStringLiteral("$");
 
 void setGridLayout(FlexGrid &grid, const QStringList &headings)
 {
@@ -90,23 +69,6 @@ void setGridLayout(FlexGrid &grid, const QStringList &headings)
     }
 }
 
-// The message lines as the link sends and marks them.
-QList<upload::UploadLine> linkLines(const UploadLines &lines)
-{
-    QList<upload::UploadLine> out;
-    out.reserve(lines.size());
-    for (const UploadLine &line : lines.lines()) {
-        upload::UploadLine l;
-        l.cells = line.cells;
-        l.source.table = line.source.table == UploadSource::ReimbursementForm
-                             ? upload::SourceTable::ReimbursementForm
-                             : upload::SourceTable::IncomeVoucher;
-        l.source.id = line.source.id;
-        out.append(l);
-    }
-    return out;
-}
-
 QList<int> widths(const FlexGrid &grid)
 {
     QList<int> out;
@@ -118,7 +80,7 @@ QList<int> widths(const FlexGrid &grid)
 
 } // namespace
 
-frm财务凭证上传::frm财务凭证上传(Session &session, QWidget *parent)
+UploadWindow::UploadWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
 {
@@ -127,112 +89,106 @@ frm财务凭证上传::frm财务凭证上传(Session &session, QWidget *parent)
     setFont(QFont(QStringLiteral("宋体"), 9));
 
     // Banner.
-    QFrame *banner = panel(this, "Picture1");
+    QFrame *banner = newControl<QFrame>(this, QStringLiteral("Picture1"));
     auto *bannerRow = new QHBoxLayout(banner);
-    QLabel *title = label(banner, QStringLiteral("财务凭证上传处理"), 0);
+    QLabel *title =
+        newControl<QLabel>(banner, QStringLiteral("Label1_0"), QStringLiteral("财务凭证上传处理"));
     title->setFont(QFont(QStringLiteral("微软雅黑"), 14, QFont::Bold));
     bannerRow->addWidget(title);
-    m_check2 = new QCheckBox(QStringLiteral("检查对应科目遗漏"), banner);
-    m_check2->setObjectName(QStringLiteral("Check2"));
-    m_check2->hide();
-    bannerRow->addWidget(m_check2);
-    m_redNotice =
-        label(banner,
-              QStringLiteral("说明：凭证列表中字体为红色，表示第三方软件对应科目没有设置，"
-                             "所有凭证将不上传！"),
-              4);
+    m_checkMissing =
+        newControl<QCheckBox>(banner, QStringLiteral("Check2"), QStringLiteral("检查对应科目遗漏"));
+    m_checkMissing->hide();
+    bannerRow->addWidget(m_checkMissing);
+    m_redNotice = newControl<QLabel>(
+        banner, QStringLiteral("Label1_4"),
+        QStringLiteral("说明：凭证列表中字体为红色，表示第三方软件对应科目没有设置，"
+                       "所有凭证将不上传！"));
     m_redNotice->hide();
     bannerRow->addWidget(m_redNotice);
     bannerRow->addStretch();
 
     // Date range and department tree.
-    QFrame *left = panel(this, "Picture2");
+    QFrame *left = newControl<QFrame>(this, QStringLiteral("Picture2"));
     auto *leftCol = new QVBoxLayout(left);
-    leftCol->addWidget(label(left, QStringLiteral("请设定凭证日期范围"), 6));
-    m_from = new QDateEdit(left);
-    m_from->setObjectName(QStringLiteral("DTPicker1"));
-    m_to = new QDateEdit(left);
-    m_to->setObjectName(QStringLiteral("DTPicker2"));
+    leftCol->addWidget(
+        newControl<QLabel>(left, QStringLiteral("Label1_6"), QStringLiteral("请设定凭证日期范围")));
+    m_from = newControl<QDateEdit>(left, QStringLiteral("DTPicker1"));
+    m_to = newControl<QDateEdit>(left, QStringLiteral("DTPicker2"));
     for (QDateEdit *d : {m_from, m_to}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
     auto *fromRow = new QHBoxLayout;
-    fromRow->addWidget(label(left, QStringLiteral("从"), 7));
+    fromRow->addWidget(newControl<QLabel>(left, QStringLiteral("Label1_7"), QStringLiteral("从")));
     fromRow->addWidget(m_from, 1);
     auto *toRow = new QHBoxLayout;
-    toRow->addWidget(label(left, QStringLiteral("至"), 8));
+    toRow->addWidget(newControl<QLabel>(left, QStringLiteral("Label1_8"), QStringLiteral("至")));
     toRow->addWidget(m_to, 1);
     leftCol->addLayout(fromRow);
     leftCol->addLayout(toRow);
     auto *treeHead = new QHBoxLayout;
-    treeHead->addWidget(label(left, QStringLiteral("请选择部门"), 1));
+    treeHead->addWidget(
+        newControl<QLabel>(left, QStringLiteral("Label1_1"), QStringLiteral("请选择部门")));
     treeHead->addStretch();
-    m_check1 = new QCheckBox(QStringLiteral("全选"), left);
-    m_check1->setObjectName(QStringLiteral("Check1"));
-    treeHead->addWidget(m_check1);
+    m_selectAll = newControl<QCheckBox>(left, QStringLiteral("Check1"), QStringLiteral("全选"));
+    treeHead->addWidget(m_selectAll);
     leftCol->addLayout(treeHead);
-    m_tree = new QTreeWidget(left);
-    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree = newControl<QTreeWidget>(left, QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
     leftCol->addWidget(m_tree, 1);
     m_ticks = std::make_unique<UploadTreeTicks>(*m_tree);
 
     // The list.
-    QFrame *listPanel = panel(this, "Picture3");
+    QFrame *listPanel = newControl<QFrame>(this, QStringLiteral("Picture3"));
     auto *listCol = new QVBoxLayout(listPanel);
-    QLabel *heading = label(listPanel, QStringLiteral("待上传财务凭证列表"), 2);
+    QLabel *heading = newControl<QLabel>(listPanel, QStringLiteral("Label1_2"),
+                                         QStringLiteral("待上传财务凭证列表"));
     heading->setAlignment(Qt::AlignCenter);
     listCol->addWidget(heading);
-    m_count = label(listPanel, QStringLiteral("部门"), 3);
+    m_count = newControl<QLabel>(listPanel, QStringLiteral("Label1_3"), QStringLiteral("部门"));
     listCol->addWidget(m_count);
-    m_grid = new FlexGrid(listPanel);
-    m_grid->setObjectName(QStringLiteral("MSFlexGrid1"));
+    m_grid = newControl<FlexGrid>(listPanel, QStringLiteral("MSFlexGrid1"));
     m_colours = new LineColourDelegate(m_grid);
     m_grid->setItemDelegate(m_colours);
     listCol->addWidget(m_grid, 1);
-    m_cashFlow = new FlexGrid(listPanel);
-    m_cashFlow->setObjectName(QStringLiteral("MSFlexGrid2"));
+    m_cashFlow = newControl<FlexGrid>(listPanel, QStringLiteral("MSFlexGrid2"));
     m_cashFlow->hide();
-    m_wait = panel(listPanel, "Picture6");
+    m_wait = newControl<QFrame>(listPanel, QStringLiteral("Picture6"));
     m_wait->setFrameShape(QFrame::Box);
     auto *waitRow = new QHBoxLayout(m_wait);
-    auto *waitText = new QLabel(QStringLiteral("正在提取凭证数据，请稍等......"), m_wait);
-    waitText->setObjectName(QStringLiteral("Label4"));
+    auto *waitText = newControl<QLabel>(m_wait, QStringLiteral("Label4"),
+                                        QStringLiteral("正在提取凭证数据，请稍等......"));
     waitRow->addWidget(waitText);
     m_wait->setAutoFillBackground(true);
     m_wait->hide();
 
     // Buttons.
-    m_buttonBar = panel(this, "Picture4");
+    m_buttonBar = newControl<QFrame>(this, QStringLiteral("Picture4"));
     auto *buttons = new QHBoxLayout(m_buttonBar);
     auto button = [this](const QString &caption, int index) {
-        auto *b = new QPushButton(caption, m_buttonBar);
-        b->setObjectName(QStringLiteral("Command%1").arg(index));
-        return b;
+        return newControl<QPushButton>(m_buttonBar, QStringLiteral("Command%1").arg(index),
+                                       caption);
     };
-    m_list = button(QStringLiteral("凭证列表"), 1);
-    m_upload = button(QStringLiteral("上传"), 3);
-    m_upload->hide();
+    m_listVouchers = button(QStringLiteral("凭证列表"), 1);
+    m_openUpload = button(QStringLiteral("上传"), 3);
+    m_openUpload->hide();
     m_export = button(QStringLiteral("导出Excel"), 7);
     m_exit = button(QStringLiteral("退出"), 2);
-    m_progress = new QProgressBar(m_buttonBar);
-    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress = newControl<QProgressBar>(m_buttonBar, QStringLiteral("ProgressBar1"));
     m_progress->hide();
-    QLabel *important =
-        label(m_buttonBar,
-              QStringLiteral("重要说明：凭证数据上传前，请确保第三方财务软件所需科目都已"
-                             "建立对照表，否则会出现数据遗漏情况！"),
-              5);
+    QLabel *important = newControl<QLabel>(
+        m_buttonBar, QStringLiteral("Label1_5"),
+        QStringLiteral("重要说明：凭证数据上传前，请确保第三方财务软件所需科目都已"
+                       "建立对照表，否则会出现数据遗漏情况！"));
     important->hide();
-    buttons->addWidget(m_list);
-    buttons->addWidget(m_upload);
+    buttons->addWidget(m_listVouchers);
+    buttons->addWidget(m_openUpload);
     buttons->addWidget(m_export);
     buttons->addWidget(m_progress, 1);
     buttons->addStretch();
     buttons->addWidget(m_exit);
 
-    buildUploadPanel();
+    m_uploadPanel = new UploadPanel(m_session, m_lines, this);
 
     auto *right = new QVBoxLayout;
     right->addWidget(listPanel, 1);
@@ -243,8 +199,7 @@ frm财务凭证上传::frm财务凭证上传(Session &session, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(banner);
     outer->addLayout(body, 1);
-    auto *status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar1"));
+    auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
     const LoginContext &login = m_session.login();
     for (const QString &text :
          {QStringLiteral("操作员"), login.UserName, QStringLiteral("部门"), login.DeptName,
@@ -259,111 +214,32 @@ frm财务凭证上传::frm财务凭证上传(Session &session, QWidget *parent)
     keepOnClock(time, m_session.clock(), QStringLiteral("HH:mm:ss"));
     outer->addWidget(status);
 
-    connect(m_check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
-    connect(m_check2, &QCheckBox::clicked, this, [this] { Check2_Click(); });
-    connect(m_tree, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem *node) { TreeView1_NodeCheck(node); });
-    connect(m_list, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(m_exit, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(m_upload, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(m_export, &QPushButton::clicked, this, [this] { Command7_Click(); });
-    connect(m_grid, &FlexGrid::cellClicked, this, [this] { MSFlexGrid1_Click(); });
+    connect(m_selectAll, &QCheckBox::clicked, this, &UploadWindow::selectAllDepartments);
+    connect(m_checkMissing, &QCheckBox::clicked, this, &UploadWindow::showRedNotice);
+    connect(m_tree, &QTreeWidget::itemChanged, this, &UploadWindow::departmentTicked);
+    connect(m_listVouchers, &QPushButton::clicked, this, &UploadWindow::listVouchers);
+    connect(m_exit, &QPushButton::clicked, this, &UploadWindow::closeWindow);
+    connect(m_openUpload, &QPushButton::clicked, this, &UploadWindow::openUploadPanel);
+    connect(m_export, &QPushButton::clicked, this, &UploadWindow::exportWorkbook);
+    connect(m_grid, &FlexGrid::cellClicked, this, &UploadWindow::gridClicked);
+    connect(m_uploadPanel, &UploadPanel::linesMarked, this, [this] {
+        m_lines.clear();
+        showLines();
+        m_count->setText(QStringLiteral("凭证明细数据共【0】条"));
+    });
+    connect(m_uploadPanel, &UploadPanel::closed, this, [this] { m_buttonBar->setEnabled(true); });
 
-    Form_Load();
+    load();
 }
 
-frm财务凭证上传::~frm财务凭证上传() = default;
+UploadWindow::~UploadWindow() = default;
 
-// The upload panel, hidden until 上传 opens it; the mouse drags it.
-void frm财务凭证上传::buildUploadPanel()
-{
-    m_uploadPanel = panel(this, "Picture5");
-    m_uploadPanel->setFrameShape(QFrame::Panel);
-    m_uploadPanel->setFrameShadow(QFrame::Raised);
-    m_uploadPanel->setAutoFillBackground(true);
-    auto *grid = new QGridLayout(m_uploadPanel);
-    auto caption = [this](const QString &text, int index) {
-        auto *l = new QLabel(text, m_uploadPanel);
-        l->setObjectName(QStringLiteral("Label2_%1").arg(index));
-        return l;
-    };
-    auto field = [this](const char *name, bool readOnly) {
-        auto *e = new QLineEdit(m_uploadPanel);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setReadOnly(readOnly);
-        return e;
-    };
-    auto *closeIcon = new QToolButton(m_uploadPanel);
-    closeIcon->setObjectName(QStringLiteral("Image1_0"));
-    closeIcon->setText(QStringLiteral("×"));
-    grid->addWidget(caption(QStringLiteral("凭证上传接口通讯状态"), 0), 0, 0, 1, 2);
-    grid->addWidget(closeIcon, 0, 2, Qt::AlignRight);
-    m_address = field("Text1_0", false);
-    m_connect = new QPushButton(QStringLiteral("连接"), m_uploadPanel);
-    m_connect->setObjectName(QStringLiteral("Command6"));
-    grid->addWidget(caption(QStringLiteral("接口程序IP地址"), 1), 1, 0);
-    grid->addWidget(m_address, 1, 1);
-    grid->addWidget(m_connect, 1, 2);
-    m_socketState = field("Text1_1", true);
-    grid->addWidget(caption(QStringLiteral("接口程序通讯状态"), 2), 2, 0);
-    grid->addWidget(m_socketState, 2, 1, 1, 2);
-    m_connectionState = field("Text1_2", true);
-    grid->addWidget(caption(QStringLiteral("接口程序连接状态"), 3), 3, 0);
-    grid->addWidget(m_connectionState, 3, 1, 1, 2);
-    auto *frame = new QGroupBox(QStringLiteral("上传状态"), m_uploadPanel);
-    frame->setObjectName(QStringLiteral("Frame1"));
-    auto *frameGrid = new QGridLayout(frame);
-    m_uploadProgress = field("Text2_0", true);
-    m_uploadResult = field("Text2_1", true);
-    frameGrid->addWidget(caption(QStringLiteral("上传过程"), 4), 0, 0);
-    frameGrid->addWidget(m_uploadProgress, 0, 1);
-    frameGrid->addWidget(caption(QStringLiteral("上传结果"), 5), 1, 0);
-    frameGrid->addWidget(m_uploadResult, 1, 1);
-    grid->addWidget(frame, 4, 0, 1, 3);
-    m_awaiting = new QLabel(QStringLiteral("请等待接口回传凭证保存结果......"), m_uploadPanel);
-    m_awaiting->setObjectName(QStringLiteral("Label3"));
-    m_awaiting->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
-    m_awaiting->hide();
-    grid->addWidget(m_awaiting, 5, 0, 1, 3);
-    m_start = new QPushButton(QStringLiteral("开始上传"), m_uploadPanel);
-    m_start->setObjectName(QStringLiteral("Command5"));
-    m_closePanel = new QPushButton(QStringLiteral("关闭"), m_uploadPanel);
-    m_closePanel->setObjectName(QStringLiteral("Command4"));
-    grid->addWidget(m_start, 6, 1, Qt::AlignRight);
-    grid->addWidget(m_closePanel, 6, 2);
-    m_uploadPanel->adjustSize();
-    m_uploadPanel->installEventFilter(this);
-    m_uploadPanel->hide();
-
-    connect(m_connect, &QPushButton::clicked, this, [this] { Command6_Click(); });
-    connect(m_start, &QPushButton::clicked, this, [this] { Command5_Click(); });
-    connect(m_closePanel, &QPushButton::clicked, this, [this] { Command4_Click(); });
-    connect(closeIcon, &QToolButton::clicked, this, [this] { Command4_Click(); });
-}
-
-bool frm财务凭证上传::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_uploadPanel) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_pressPoint = static_cast<QMouseEvent *>(event)->position().toPoint();
-            m_dragging = true;
-        } else if (event->type() == QEvent::MouseMove && m_dragging) {
-            m_uploadPanel->move(m_uploadPanel->pos() +
-                                static_cast<QMouseEvent *>(event)->position().toPoint() -
-                                m_pressPoint);
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            m_dragging = false;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void frm财务凭证上传::setSaveFileChooser(std::unique_ptr<upload::SaveFileChooser> chooser)
+void UploadWindow::setSaveFileChooser(std::unique_ptr<upload::SaveFileChooser> chooser)
 {
     m_chooser = std::move(chooser);
 }
 
-void frm财务凭证上传::Form_Load()
+void UploadWindow::load()
 {
     const QDate today = m_session.clock().today();
     m_from->setDate(today.addMonths(-1));
@@ -375,50 +251,39 @@ void frm财务凭证上传::Form_Load()
     CenterFormInMdi(this);
 }
 
-void frm财务凭证上传::showEvent(QShowEvent *event)
+void UploadWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    Form_Activate();
+    prepare();
 }
 
-void frm财务凭证上传::Form_Activate()
+void UploadWindow::prepare()
 {
     if (m_prepared) {
         return;
     }
     guarded(m_session.prompter(), [this] {
-        Database &db = m_session.db();
-        const auto voucherStart = readSystemSetting(db, UploadSetting::VoucherStartMonth);
-        std::optional<QString> formStart;
-        if (voucherStart) {
-            formStart = readSystemSetting(db, UploadSetting::FormStartMonth);
-        }
-        if (!voucherStart || !formStart) {
-            m_session.prompter().info(
-                voucherStart
-                    ? QStringLiteral("上传接口的财务凭证报销单报批起始年月没有设置,"
-                                     "请先设置报销单报批起始年月!")
-                    : QStringLiteral("上传接口的财务凭证起始年月没有设置,请先设置凭证起始年月!"),
-                Title);
+        const UploadStartMonths months = readUploadStartMonths(m_session.db());
+        if (!months.missing.isEmpty()) {
+            m_session.prompter().info(months.missing, Title);
             // Closed once the menu's show has returned.
             QTimer::singleShot(0, this, [this] { UnloadWindow(this); });
             return;
         }
-        m_voucherStartMonth = *voucherStart;
-        m_formStartMonth = *formStart;
+        m_voucherStartMonth = months.voucher;
+        m_formStartMonth = months.form;
         m_prepared = true;
-        LoadDepartments();
+        loadDepartments();
     });
 }
 
-void frm财务凭证上传::LoadDepartments()
+void UploadWindow::loadDepartments()
 {
     const QSignalBlocker block(m_tree);
     m_tree->clear();
     m_ticks = std::make_unique<UploadTreeTicks>(*m_tree);
     m_departments = loadUploadDepartments(m_session.db());
-    addDepartmentNodes(*m_tree, m_departments, buildDepartmentTree(m_departments),
-                       QStringLiteral("$"));
+    addDepartmentNodes(*m_tree, m_departments, buildDepartmentTree(m_departments), DepartmentKey);
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         (*it)->setFlags((*it)->flags() | Qt::ItemIsUserCheckable);
         (*it)->setCheckState(0, Qt::Unchecked);
@@ -432,33 +297,39 @@ void frm财务凭证上传::LoadDepartments()
     }
 }
 
-void frm财务凭证上传::TreeView1_NodeCheck(QTreeWidgetItem *node)
+void UploadWindow::departmentTicked(QTreeWidgetItem *node)
 {
     if (node) {
         m_ticks->nodeChecked(node);
     }
 }
 
-void frm财务凭证上传::Check1_Click()
+void UploadWindow::selectAllDepartments()
 {
-    m_ticks->selectAll(m_check1->isChecked());
+    m_ticks->selectAll(m_selectAll->isChecked());
 }
 
-void frm财务凭证上传::Check2_Click()
+void UploadWindow::showRedNotice()
 {
-    m_redNotice->setVisible(m_check2->isChecked());
+    m_redNotice->setVisible(m_checkMissing->isChecked());
 }
 
-QStringList frm财务凭证上传::tickedCodes() const
+std::vector<UploadDepartment> UploadWindow::tickedDepartments() const
 {
-    QStringList codes;
+    std::vector<UploadDepartment> departments;
     for (QTreeWidgetItem *node : m_ticks->tickedNodes()) {
-        codes << node->text(0).section(QLatin1Char(' '), 0, 0);
+        // The node's key is DepartmentKey and the code; the tree shows the first
+        // entry of a code.
+        const QString code = nodeKey(node).mid(DepartmentKey.size());
+        const auto entry =
+            std::find_if(m_departments.begin(), m_departments.end(),
+                         [&](const DepartmentTreeEntry &e) { return e.code == code; });
+        departments.push_back({code, entry != m_departments.end() ? entry->name : QString()});
     }
-    return codes;
+    return departments;
 }
 
-void frm财务凭证上传::Command1_Click()
+void UploadWindow::listVouchers()
 {
     if (m_to->date() < m_from->date()) {
         m_session.prompter().info(QStringLiteral("截至日期不能小于开始日期，请重新设定日期范围！"),
@@ -466,7 +337,7 @@ void frm财务凭证上传::Command1_Click()
         m_to->setFocus();
         return;
     }
-    WaitCursor wait;
+    BusyPointer busy;
     m_unmapped = false;
     m_count->setText(QStringLiteral("正在读取上传凭证明细数据,请稍等..."));
     m_wait->adjustSize();
@@ -480,8 +351,12 @@ void frm财务凭证上传::Command1_Click()
     showLines();
     // A failing statement leaves no part of a list behind.
     if (!guarded(m_session.prompter(), [this] {
+            QStringList codes;
+            for (const UploadDepartment &d : tickedDepartments()) {
+                codes << d.code;
+            }
             listIncomeVoucherLines(m_session.db(), m_session.prompter(), m_voucherStartMonth,
-                                   m_from->date(), m_to->date(), tickedCodes(), m_lines);
+                                   m_from->date(), m_to->date(), codes, m_lines);
         })) {
         m_lines.clear();
     }
@@ -490,19 +365,14 @@ void frm财务凭证上传::Command1_Click()
     m_wait->hide();
 }
 
-void frm财务凭证上传::ListMessageLines()
+void UploadWindow::listMessageVouchers()
 {
     m_unmapped = false;
     m_lines = UploadLines(UploadLayout::Message);
-    std::vector<UploadDepartment> departments;
-    for (QTreeWidgetItem *node : m_ticks->tickedNodes()) {
-        const QString text = node->text(0);
-        departments.push_back(
-            {text.section(QLatin1Char(' '), 0, 0), text.section(QLatin1Char(' '), 1)});
-    }
+    const std::vector<UploadDepartment> departments = tickedDepartments();
     if (!guarded(m_session.prompter(), [&] {
             listMessageLines(m_session.db(), m_session.prompter(), m_voucherStartMonth,
-                             m_formStartMonth, m_check2->isChecked(), departments, m_lines);
+                             m_formStartMonth, m_checkMissing->isChecked(), departments, m_lines);
         })) {
         m_lines.clear();
     }
@@ -513,7 +383,7 @@ void frm财务凭证上传::ListMessageLines()
 
 // Shows the model: headings of its layout, its rows, red unmapped lines and
 // tinted odd rows in the message layout; columns only ever widen.
-void frm财务凭证上传::showLines()
+void UploadWindow::showLines()
 {
     const bool message = m_lines.layout() == UploadLayout::Message;
     if (m_grid->cols() != m_lines.columnCount()) {
@@ -543,34 +413,26 @@ void frm财务凭证上传::showLines()
     }
     // The text, the margins the grid draws around it and the grid line, then 90
     // twips: without the margins a date or a long summary is cut short.
-    const QFontMetrics fm(m_grid->font());
-    const int margins = m_grid->cellTextPadding() + (m_grid->showGrid() ? 1 : 0);
-    std::vector<int> widths(size_t(shown), 0);
-    for (const UploadLine &line : m_lines.lines()) {
-        for (int c = 0; c < shown; ++c) {
-            widths[size_t(c)] = std::max(widths[size_t(c)], fm.horizontalAdvance(line.cells[c]));
-        }
-    }
-    for (int c = 0; c < shown; ++c) {
-        const int wanted = (widths[size_t(c)] + margins) * FlexGrid::TwipsPerPixel + 90;
-        if (!m_lines.isEmpty() && wanted > m_grid->colWidth(c)) {
-            m_grid->setColWidth(c, wanted);
-        }
-    }
+    FlexGrid::ColumnFit fit;
+    fit.lastCol = shown - 1;
+    fit.firstRow = m_grid->fixedRows();
+    fit.paddingPixels = m_grid->cellTextPadding() + (m_grid->showGrid() ? 1 : 0);
+    fit.marginTwips = 90;
+    m_grid->fitColumnsToTexts(fit);
 }
 
-void frm财务凭证上传::MSFlexGrid1_Click()
+void UploadWindow::gridClicked()
 {
     m_grid->setCol(0);
 }
 
-void frm财务凭证上传::Command2_Click()
+void UploadWindow::closeWindow()
 {
     m_prepared = false;
     UnloadWindow(this);
 }
 
-void frm财务凭证上传::Command3_Click()
+void UploadWindow::openUploadPanel()
 {
     // The link sends lines of the message layout only.
     if (m_lines.isEmpty() || m_lines.layout() != UploadLayout::Message) {
@@ -585,72 +447,18 @@ void frm财务凭证上传::Command3_Click()
         return;
     }
     guarded(prompter, [&] {
-        QSqlQuery row =
-            m_session.db().query(QStringLiteral("SELECT Value FROM SystemSetup WHERE Code = ?"),
-                                 {UploadSetting::InterfaceAddress});
-        if (!row.next()) {
+        const std::optional<QString> address = readInterfaceAddress(m_session.db());
+        if (!address) {
             prompter.info(QStringLiteral("第三方财务软件接口地址没有设置,请先设置接口IP地址!"),
                           QStringLiteral("系统提示:"));
             return;
         }
-        if (!m_link) {
-            m_link = std::make_unique<upload::UploadLink>(
-                m_session.db(), prompter, m_session.clock(), m_session.login().UserCode);
-            connect(m_link.get(), &upload::UploadLink::statusChanged, this,
-                    [this] { showLinkStatus(); });
-            connect(m_link.get(), &upload::UploadLink::linesMarked, this, [this] {
-                m_lines.clear();
-                showLines();
-                m_count->setText(QStringLiteral("凭证明细数据共【0】条"));
-            });
-        }
-        m_address->setText(variantToText(row.value(0)));
-        m_uploadPanel->adjustSize();
-        m_uploadPanel->move((width() - m_uploadPanel->width()) / 2,
-                            (height() - m_uploadPanel->height()) / 2);
-        m_uploadPanel->show();
-        m_uploadPanel->raise();
-        m_socketState->clear();
-        m_connectionState->clear();
-        m_uploadResult->clear();
-        m_uploadProgress->setText(QStringLiteral("等待上传"));
-        m_start->setEnabled(true);
-        m_closePanel->setEnabled(true);
+        m_uploadPanel->open(*address);
         m_buttonBar->setEnabled(false);
     });
 }
 
-void frm财务凭证上传::showLinkStatus()
-{
-    m_socketState->setText(m_link->socketStatus());
-    m_connectionState->setText(m_link->connectionStatus());
-    m_uploadProgress->setText(m_link->progressText());
-    m_uploadResult->setText(m_link->resultText());
-    m_start->setEnabled(m_link->canStart());
-    m_closePanel->setEnabled(m_link->canClose());
-    m_awaiting->setVisible(m_link->awaitingResult());
-}
-
-void frm财务凭证上传::Command6_Click()
-{
-    m_link->connectTo(m_address->text());
-}
-
-void frm财务凭证上传::Command5_Click()
-{
-    m_link->startUpload(linkLines(m_lines));
-}
-
-void frm财务凭证上传::Command4_Click()
-{
-    if (m_link) {
-        m_link->close();
-    }
-    m_uploadPanel->hide();
-    m_buttonBar->setEnabled(true);
-}
-
-void frm财务凭证上传::Command7_Click()
+void UploadWindow::exportWorkbook()
 {
     if (m_lines.isEmpty() || m_lines.layout() != UploadLayout::Import) {
         return;
@@ -663,7 +471,7 @@ void frm财务凭证上传::Command7_Click()
     if (!m_chooser) {
         m_chooser = std::make_unique<upload::QtSaveFileChooser>(this);
     }
-    for (QPushButton *b : {m_list, m_exit, m_export}) {
+    for (QPushButton *b : {m_listVouchers, m_exit, m_export}) {
         b->hide();
     }
     // The bar appears once the file is chosen and the writing starts.
@@ -678,16 +486,15 @@ void frm财务凭证上传::Command7_Click()
                                      });
     });
     m_progress->hide();
-    for (QPushButton *b : {m_list, m_exit, m_export}) {
+    for (QPushButton *b : {m_listVouchers, m_exit, m_export}) {
         b->show();
     }
 }
 
 void registerUploadWindows(WindowRegistry &registry)
 {
-    registry.add(
-        QStringLiteral("财务凭证上传"),
-        {[](Session &s, QWidget *parent) { return new frm财务凭证上传(s, parent); }, false});
+    registry.add(QStringLiteral("财务凭证上传"),
+                 {[](Session &s, QWidget *parent) { return new UploadWindow(s, parent); }, false});
 }
 
 } // namespace fin

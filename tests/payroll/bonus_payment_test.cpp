@@ -29,6 +29,35 @@ TEST(BonusCards, OnlyChangedRowsAreStoredAllValuesBound)
     EXPECT_EQ(s[1].params, (QVariantList{QStringLiteral("C"), QString(), QStringLiteral("3")}));
 }
 
+// The card checks before a payout by card: a blank card is none, and a row is
+// unsaved unless it shows a stored card unchanged.
+TEST(BonusCards, MissingAndUnsavedCards)
+{
+    auto row = [](const char *card, bool saved) {
+        BonusRow r;
+        r.card = QString::fromUtf8(card);
+        r.saved = saved;
+        return r;
+    };
+    struct Case
+    {
+        std::vector<BonusRow> rows;
+        bool missing;
+        bool unsaved;
+    };
+    const Case cases[] = {
+        {{}, false, false},
+        {{row("6222", true), row("6217", true)}, false, false},
+        {{row("6222", true), row("", false)}, true, true},
+        {{row(" \t ", true)}, true, false},
+        {{row("6222", false), row("6217", true)}, false, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(anyCardMissing(c.rows), c.missing) << c.rows.size();
+        EXPECT_EQ(anyCardUnsaved(c.rows), c.unsaved) << c.rows.size();
+    }
+}
+
 class BonusPaymentTest : public test::DbTest
 {
 protected:
@@ -50,13 +79,18 @@ protected:
         while (q.next()) {
             s += variantToText(q.value(0)) + QLatin1Char(';');
         }
+        return s + storedCards();
+    }
+    QString storedCards()
+    {
+        QString s;
         QSqlQuery c = db().query(QStringLiteral("SELECT 银行, 卡号 FROM 银行卡设置 ORDER BY ID"));
         while (c.next()) {
             s += variantToText(c.value(0)) + variantToText(c.value(1)) + QLatin1Char(';');
         }
         return s;
     }
-    QString post(Database &d, const QStringList &sheets)
+    QString post(Database &d, const QStringList &sheets, StoreCards store = StoreCards::Yes)
     {
         BonusPayments p(d);
         std::vector<BonusRow> rows = p.paymentList(sheets);
@@ -64,8 +98,8 @@ protected:
         rows[1].saved = false;
         rows[2].bank = QStringLiteral("农业银行");
         rows[2].card = QStringLiteral("6228480010000000000");
-        return p.post(rows, sheets, cardSaveStatements(rows), today.addDays(-1),
-                      QStringLiteral("李丽"), QStringLiteral("银行卡"), today);
+        return p.post(rows, sheets, store, today.addDays(-1), QStringLiteral("李丽"),
+                      QStringLiteral("银行卡"), today);
     }
 
     const QStringList sheets{QStringLiteral("JJ-001"), QStringLiteral("JJ-002")};
@@ -137,6 +171,23 @@ TEST_P(BonusPaymentTest, PostingStoresCardsPayoutAndStamps)
     EXPECT_EQ(snapshot(), before);
 }
 
+// Paid without storing the cards: the payout lines carry the cards as typed,
+// the stored cards stay as they were.
+TEST_P(BonusPaymentTest, PostingWithoutStoringCardsKeepsTheStoredOnes)
+{
+    const QString cardsBefore = storedCards();
+    const QString number = post(db(), sheets, StoreCards::No);
+    EXPECT_EQ(storedCards(), cardsBefore);
+    for (const auto &[employee, card] :
+         {std::pair{"2002", "6222021001000099999"}, std::pair{"2003", "6228480010000000000"}}) {
+        EXPECT_EQ(variantToText(db().scalar(QStringLiteral("SELECT 卡号 FROM 奖金出纳记录清单"
+                                                           " WHERE 发放编号 = ? AND 员工编号 = ?"),
+                                            {number, QString::fromUtf8(employee)})),
+                  QString::fromUtf8(card))
+            << employee;
+    }
+}
+
 TEST_P(BonusPaymentTest, FailureAtEveryStatementWritesNothing)
 {
     const QString before = snapshot();
@@ -165,8 +216,8 @@ TEST_P(BonusPaymentTest, TwoDesksPayOneSheetOnce)
             auto p = std::make_shared<BonusPayments>(conn);
             const auto rows = p->paymentList({QStringLiteral("JJ-003")});
             return [=, this] {
-                p->post(rows, {QStringLiteral("JJ-003")}, {}, today, QStringLiteral("李丽"),
-                        QStringLiteral("现金"), today);
+                p->post(rows, {QStringLiteral("JJ-003")}, StoreCards::No, today,
+                        QStringLiteral("李丽"), QStringLiteral("现金"), today);
             };
         });
     EXPECT_EQ(o.wins, 1);

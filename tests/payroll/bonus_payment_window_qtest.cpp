@@ -1,4 +1,5 @@
 #include "CellsWhole.h"
+#include "payroll/BonusHistoryView.h"
 #include "payroll/BonusPaymentWindow.h"
 #include "platform/FlexGrid.h"
 #include "report/ReportTestSupport.h"
@@ -49,7 +50,7 @@ private slots:
     void listsEditsACardPaysAndBrowsesTheHistory()
     {
         Desk d;
-        QPointer<frm奖金财务处理> w = new frm奖金财务处理(d.session, nullptr);
+        QPointer<BonusPaymentWindow> w = new BonusPaymentWindow(d.session, nullptr);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTRY_VERIFY(w->isMaximized());
@@ -65,7 +66,7 @@ private slots:
 
         tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
         button("Command1")->click();
-        FlexGrid *list = w->grid(1);
+        FlexGrid *list = w->paymentGrid();
         QCOMPARE(list->rows(), 4);
         QCOMPARE(list->rowTexts(2),
                  (QStringList{"2", "2002", "马晓红", "500.00", "工商银行", "6222021001000020022",
@@ -102,7 +103,7 @@ private slots:
         QVERIFY(editor->isHidden());
         QCOMPARE(list->textMatrix(3, 4), QStringLiteral("农业银行"));
         QCOMPARE(list->textMatrix(3, 5), QStringLiteral("6228480010000000003"));
-        QVERIFY(w->存在未保存卡号());
+        QVERIFY(w->hasUnsavedCards());
 
         // 打印清单 prints the list as typed, without the stored-card column.
         QTemporaryDir dir;
@@ -137,29 +138,30 @@ private slots:
         QVERIFY(!button("Command3")->isVisible());
         QCOMPARE(control<QLineEdit>(*w, "Text3(0)")->text(), QStringLiteral("2026-06-15"));
         button("Command8")->click();
-        FlexGrid *paid = w->grid(2);
+        FlexGrid *paid = w->historyView()->payoutGrid();
         QCOMPARE(paid->rows(), 2);
         QCOMPARE(paid->rowTexts(1),
                  (QStringList{"1", "JF-2026-00000003", "2026-06-15", "李丽", "银行卡"}));
         clickCell(paid, 1, 1);
-        FlexGrid *sheets = w->grid(3);
+        FlexGrid *sheets = w->historyView()->sheetGrid();
         QCOMPARE(sheets->rows(), 2);
         QCOMPARE(sheets->textMatrix(1, 1), QStringLiteral("JJ-001"));
         QCOMPARE(sheets->textMatrix(1, 8), QStringLiteral("指定部门预算"));
         QVERIFY(!control<QWidget>(*w, "Picture5")->isVisible());
         clickCell(sheets, 1, 14); // 查看
         QVERIFY(control<QWidget>(*w, "Picture5")->isVisible());
-        QCOMPARE(w->grid(4)->rows(), 4);
-        QCOMPARE(w->grid(4)->textMatrix(3, 3), QStringLiteral("2003"));
+        QCOMPARE(w->historyView()->namesGrid()->rows(), 4);
+        QCOMPARE(w->historyView()->namesGrid()->textMatrix(3, 3), QStringLiteral("2003"));
         button("Command11")->click();
         QVERIFY(!control<QWidget>(*w, "Picture5")->isVisible());
         button("Command12")->click();
         QVERIFY(control<QWidget>(*w, "Picture6")->isVisible());
-        QCOMPARE(w->grid(5)->rows(), 4);
-        for (int n = 2; n <= 5; ++n) {
-            verifyCellsWhole(w->grid(n));
+        QCOMPARE(w->historyView()->rosterGrid()->rows(), 4);
+        for (FlexGrid *grid :
+             {paid, sheets, w->historyView()->namesGrid(), w->historyView()->rosterGrid()}) {
+            verifyCellsWhole(grid);
         }
-        QCOMPARE(w->grid(5)->rowTexts(1),
+        QCOMPARE(w->historyView()->rosterGrid()->rowTexts(1),
                  (QStringList{"1", "11 翠湖花园管理处", "SF11 收费员", "临时", "2001", "何志明",
                               "500.00", "990000199001010000"}));
 
@@ -179,12 +181,12 @@ private slots:
             QStringLiteral("UPDATE 银行卡设置 SET 银行 = ?, 卡号 = ? WHERE 员工编号 = '2001'"),
             {QStringLiteral("中国工商银行股份有限公司深圳华强北支行"),
              QStringLiteral("62220210010000200119876543210123")});
-        frm奖金财务处理 w(d.session, nullptr);
+        BonusPaymentWindow w(d.session, nullptr);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.sheetTree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
         control<QPushButton>(w, "Command1")->click();
-        FlexGrid *list = w.grid(1);
+        FlexGrid *list = w.paymentGrid();
         verifyCellsWhole(list);
         clickCell(list, 3, 5);
         QTest::keyClicks(w.cellEditor(), QStringLiteral("6228480010000000003123456789012345"));
@@ -199,7 +201,7 @@ private slots:
     {
         Desk d;
         d.session.login().UserName = QStringLiteral("欧阳建国");
-        frm奖金财务处理 w(d.session, nullptr);
+        BonusPaymentWindow w(d.session, nullptr);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         control<QPushButton>(w, "Command2")->click();

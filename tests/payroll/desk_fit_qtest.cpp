@@ -31,12 +31,13 @@ private slots:
         WindowRegistry registry;
         registry.add(
             QStringLiteral("奖金财务处理"),
-            {[](Session &s, QWidget *parent) { return new frm奖金财务处理(s, parent); }, false});
+            {[](Session &s, QWidget *parent) { return new BonusPaymentWindow(s, parent); }, false});
         MDIForm1 main(d.session, registry);
         main.resize(1024, 738); // the screen less the window's title
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        auto *w = dynamic_cast<frm奖金财务处理 *>(main.openEntry(QStringLiteral("奖金财务处理")));
+        auto *w =
+            qobject_cast<BonusPaymentWindow *>(main.openEntry(QStringLiteral("奖金财务处理")));
         QVERIFY(w);
         auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
         QTRY_VERIFY(sub->isMaximized());

@@ -35,7 +35,7 @@ private slots:
     void buildsPostsAndShowsAStoredPayment()
     {
         Desk d;
-        QPointer<frm工资财务处理> w = new frm工资财务处理(d.session, nullptr);
+        QPointer<SalaryPaymentWindow> w = new SalaryPaymentWindow(d.session, nullptr);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTreeWidget *sheets = w->sheetTree();
@@ -102,7 +102,7 @@ private slots:
     void storedPaymentShowsItsCardAndCashLines()
     {
         Desk d;
-        frm工资财务处理 w(d.session, nullptr);
+        SalaryPaymentWindow w(d.session, nullptr);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTreeWidgetItem *stored = w.paymentTree()->topLevelItem(0);
@@ -129,7 +129,7 @@ private slots:
             {QStringLiteral("62220210010000200119876543210123")});
         d.session.db().execute(QStringLiteral("UPDATE 员工档案 SET 姓名 = ? WHERE 工号 = '2002'"),
                                {QStringLiteral("阿卜杜热合曼·买买提")});
-        frm工资财务处理 w(d.session, nullptr);
+        SalaryPaymentWindow w(d.session, nullptr);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (int i = 0; i < w.sheetTree()->topLevelItemCount(); ++i) {
@@ -145,7 +145,7 @@ private slots:
     void treesShowWholeNodeTexts()
     {
         Desk d;
-        frm工资财务处理 w(d.session, nullptr);
+        SalaryPaymentWindow w(d.session, nullptr);
         w.resize(640, 480);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

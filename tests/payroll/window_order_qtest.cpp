@@ -67,7 +67,7 @@ private slots:
         WindowRegistry registry;
         registry.add(
             QStringLiteral("奖金财务处理"),
-            {[](Session &s, QWidget *parent) { return new frm奖金财务处理(s, parent); }, false});
+            {[](Session &s, QWidget *parent) { return new BonusPaymentWindow(s, parent); }, false});
         registry.add(
             QStringLiteral("票据使用情况"),
             {[](Session &, QWidget *) { return plainWindow(QStringLiteral("票据使用情况")); },

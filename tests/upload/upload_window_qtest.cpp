@@ -5,6 +5,7 @@
 #include "upload/ImportWorkbook.h"
 #include "upload/UploadLines.h"
 #include "upload/UploadLink.h"
+#include "upload/UploadPanel.h"
 #include "upload/UploadWindow.h"
 
 #include <QCheckBox>
@@ -118,7 +119,7 @@ private slots:
     void opensTicksAndLists()
     {
         Desk d;
-        QPointer<frm财务凭证上传> w = new frm财务凭证上传(d.session, nullptr);
+        QPointer<UploadWindow> w = new UploadWindow(d.session, nullptr);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(w->prepared());
@@ -202,22 +203,23 @@ private slots:
         QTcpServer peer;
         QVERIFY(peer.listen(QHostAddress::LocalHost));
 
-        QPointer<frm财务凭证上传> w = new frm财务凭证上传(d.session, nullptr);
+        QPointer<UploadWindow> w = new UploadWindow(d.session, nullptr);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         node(w->tree(), QStringLiteral("11"))->setCheckState(0, Qt::Checked);
-        w->ListMessageLines();
+        w->listMessageVouchers();
         const int lineCount = w->lines().size();
         QVERIFY(lineCount >= 1);
         const QStringList &last = w->lines().lines().last().cells;
         QCOMPARE(last[MessageCol::VoucherNumber], QStringLiteral("ZZ-1"));
         QCOMPARE(last[MessageCol::VoucherDate], QStringLiteral("2026-06-30"));
+        QCOMPARE(last[MessageCol::Department], QStringLiteral("11 翠湖花园管理处"));
 
-        w->Command3_Click();
+        w->openUploadPanel();
         QVERIFY(w->uploadPanel()->isVisible());
         QVERIFY(!button(*w, 1)->isEnabled());
-        QVERIFY(w->link());
-        w->link()->setPort(peer.serverPort());
+        QVERIFY(w->uploadPanel()->link());
+        w->uploadPanel()->link()->setPort(peer.serverPort());
         button(*w, 6)->click();
         QVERIFY(peer.waitForNewConnection(5000));
         QTcpSocket *socket = peer.nextPendingConnection();
@@ -258,7 +260,7 @@ private slots:
         Desk d;
         d.session.db().execute(QStringLiteral("DELETE FROM SystemSetup WHERE Code = ?"),
                                {QStringLiteral("报销单报批起始年月")});
-        QPointer<frm财务凭证上传> w = new frm财务凭证上传(d.session, nullptr);
+        QPointer<UploadWindow> w = new UploadWindow(d.session, nullptr);
         w->show();
         QCOMPARE(d.prompter.lastText(),
                  QStringLiteral("上传接口的财务凭证报销单报批起始年月没有设置,"

@@ -4,7 +4,6 @@
 #include "platform/FlexGrid.h"
 #include "platform/Prompter.h"
 #include "platform/TextRules.h"
-#include "receipts/requisition/GridWidths.h"
 #include "receipts/settings/DepartmentTree.h"
 #include "report/ExportWindow.h"
 
@@ -201,7 +200,7 @@ void frm管理处现有票据查询::Combo1_Click()
         MSFlexGrid2->setDataRows(std::move(rows));
         MSFlexGrid2->clearSelection();
         // Columns only widen to their texts; the eighth stays hidden.
-        widenColumnsToText(*MSFlexGrid2, 90);
+        MSFlexGrid2->fitColumnsToTexts({.marginTwips = 90});
         MSFlexGrid2->setColWidth(MSFlexGrid2->cols() - 1, 0);
     });
 }
@@ -558,7 +557,7 @@ void frm部门票据领用汇总::Command4_Click()
         MSFlexGrid1->clearSelection();
         // Every column shows its whole texts; the type columns then share the
         // width left over.
-        widenColumnsToText(*MSFlexGrid1, 90);
+        MSFlexGrid1->fitColumnsToTexts({.marginTwips = 90});
         StretchGridColumns(*MSFlexGrid1, 2, MSFlexGrid1->cols() - 1, 200);
     });
     if (done) {

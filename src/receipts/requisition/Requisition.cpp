@@ -1,8 +1,8 @@
 #include "Requisition.h"
 
+#include "platform/TextRules.h"
 #include "receipts/common/ReceiptManagerRights.h"
 #include "receipts/common/ReceiptRequisitions.h"
-#include "platform/TextRules.h"
 
 #include <QSqlQuery>
 

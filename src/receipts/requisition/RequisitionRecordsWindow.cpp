@@ -1,12 +1,11 @@
 #include "RequisitionRecordsWindow.h"
 
 #include "DepartmentNodes.h"
-#include "GridWidths.h"
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
 #include "platform/TextRules.h"
-#include "receipts/settings/SettingsUi.h"
 #include "report/ExportWindow.h"
 #include "report/PrintJob.h"
 #include "report/PrintPreviewWindow.h"
@@ -25,44 +24,42 @@
 
 namespace fin {
 
-using settingsui::place;
-
 namespace {
 
 const QString kTag = QStringLiteral("票据领用记录");
 
-QPointer<Frm票据领用记录> &theWindow()
+QPointer<RequisitionRecordsWindow> &theWindow()
 {
-    static QPointer<Frm票据领用记录> window;
+    static QPointer<RequisitionRecordsWindow> window;
     return window;
 }
 
 } // namespace
 
-Frm票据领用记录 *Frm票据领用记录::instance(Session &session, QWidget *caller)
+RequisitionRecordsWindow *RequisitionRecordsWindow::instance(Session &session, QWidget *caller)
 {
-    QPointer<Frm票据领用记录> &w = theWindow();
+    QPointer<RequisitionRecordsWindow> &w = theWindow();
     if (!w) {
-        w = new Frm票据领用记录(session, nullptr);
+        w = new RequisitionRecordsWindow(session, nullptr);
         Q_UNUSED(caller);
     }
     return w;
 }
 
-Frm票据领用记录 *openRequisitionRecords(Session &session, QWidget *caller, int groupId,
-                                        const QString &departmentCode)
+RequisitionRecordsWindow *openRequisitionRecords(Session &session, QWidget *caller, int groupId,
+                                                 const QString &departmentCode)
 {
-    Frm票据领用记录 *w = Frm票据领用记录::instance(session, caller);
-    w->set管理人ID(groupId);
+    RequisitionRecordsWindow *w = RequisitionRecordsWindow::instance(session, caller);
+    w->setGroupId(groupId);
     if (!departmentCode.isEmpty()) {
         w->setPresetDepartment(departmentCode);
     }
     showBesideCaller(w, caller);
-    w->Form_Activate();
+    w->activate();
     return w;
 }
 
-Frm票据领用记录::Frm票据领用记录(Session &session, QWidget *parent)
+RequisitionRecordsWindow::RequisitionRecordsWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_records(session.db())
@@ -73,199 +70,211 @@ Frm票据领用记录::Frm票据领用记录(Session &session, QWidget *parent)
     resize(1000, 600);
     buildControls();
     const int year = m_session.clock().today().year();
-    DTPicker1[0]->setDate(QDate(year, 1, 1));
-    DTPicker1[1]->setDate(QDate(year, 12, 31));
+    m_fromDate->setDate(QDate(year, 1, 1));
+    m_toDate->setDate(QDate(year, 12, 31));
 }
 
-Frm票据领用记录::~Frm票据领用记录() = default;
+RequisitionRecordsWindow::~RequisitionRecordsWindow() = default;
 
-bool Frm票据领用记录::guarded(const std::function<void()> &work)
+bool RequisitionRecordsWindow::guarded(const std::function<void()> &work)
 {
     return fin::guarded(m_session.prompter(), work);
 }
 
-void Frm票据领用记录::buildControls()
+void RequisitionRecordsWindow::buildControls()
 {
-    ListLabel =
-        place<QLabel>(this, QStringLiteral("Label1"), {8, 6, 200, 20}, QStringLiteral("领用记录"));
-    MSFlexGrid1 = place<FlexGrid>(this, QStringLiteral("MSFlexGrid1"), {8, 28, 440, 440});
-    MSFlexGrid1->setCols(7);
-    MSFlexGrid1->setFixedCols(1);
-    MSFlexGrid1->setHeadings({QStringLiteral("序"), QStringLiteral("编号"),
-                              QStringLiteral("领用日期"), QStringLiteral("领用部门"),
-                              QStringLiteral("领用人"), QStringLiteral("数量"),
-                              QStringLiteral("票面金额")});
+    m_listLabel = newControl<QLabel>(this, QStringLiteral("Label1"), {8, 6, 200, 20},
+                                     QStringLiteral("领用记录"));
+    m_recordGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid1"), {8, 28, 440, 440});
+    m_recordGrid->setCols(7);
+    m_recordGrid->setFixedCols(1);
+    m_recordGrid->setHeadings({QStringLiteral("序"), QStringLiteral("编号"),
+                               QStringLiteral("领用日期"), QStringLiteral("领用部门"),
+                               QStringLiteral("领用人"), QStringLiteral("数量"),
+                               QStringLiteral("票面金额")});
     const int listWidths[] = {500, 1500, 1300, 1800, 900, 700, 1200};
     for (int c = 0; c < 7; ++c) {
-        MSFlexGrid1->setColWidth(c, listWidths[c]);
-        MSFlexGrid1->setFixedAlignment(c, FlexGrid::CenterCenter);
-        MSFlexGrid1->setColAlignment(c, c >= 5 ? FlexGrid::RightCenter : FlexGrid::LeftCenter);
+        m_recordGrid->setColWidth(c, listWidths[c]);
+        m_recordGrid->setFixedAlignment(c, FlexGrid::CenterCenter);
+        m_recordGrid->setColAlignment(c, c >= 5 ? FlexGrid::RightCenter : FlexGrid::LeftCenter);
     }
-    MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_recordGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
 
-    DetailLabel = place<QLabel>(this, QStringLiteral("Label2"), {456, 6, 200, 20},
-                                QStringLiteral("领用记录明细"));
-    MSFlexGrid2 = place<FlexGrid>(this, QStringLiteral("MSFlexGrid2"), {456, 28, 536, 440});
-    MSFlexGrid2->setCols(9);
-    MSFlexGrid2->setFixedCols(1);
-    MSFlexGrid2->setHeadings(
+    m_detailLabel = newControl<QLabel>(this, QStringLiteral("Label2"), {456, 6, 200, 20},
+                                       QStringLiteral("领用记录明细"));
+    m_detailGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid2"), {456, 28, 536, 440});
+    m_detailGrid->setCols(9);
+    m_detailGrid->setFixedCols(1);
+    m_detailGrid->setHeadings(
         {QStringLiteral("序"), QStringLiteral("票据类型"), QStringLiteral("票据本编号"),
          QStringLiteral("入库时间"), QStringLiteral("票据号码范围"), QStringLiteral("份数"),
          QStringLiteral("领用票据起始号码"), QStringLiteral("金额"), QStringLiteral("状态")});
     const int detailWidths[] = {500, 1200, 1500, 1100, 1900, 700, 1600, 900, 800};
     for (int c = 0; c < 9; ++c) {
-        MSFlexGrid2->setColWidth(c, detailWidths[c]);
-        MSFlexGrid2->setFixedAlignment(c, FlexGrid::CenterCenter);
-        MSFlexGrid2->setColAlignment(c, FlexGrid::CenterCenter);
+        m_detailGrid->setColWidth(c, detailWidths[c]);
+        m_detailGrid->setFixedAlignment(c, FlexGrid::CenterCenter);
+        m_detailGrid->setColAlignment(c, FlexGrid::CenterCenter);
     }
-    MSFlexGrid2->setColAlignment(5, FlexGrid::General);
-    MSFlexGrid2->setColAlignment(7, FlexGrid::General);
+    m_detailGrid->setColAlignment(5, FlexGrid::General);
+    m_detailGrid->setColAlignment(7, FlexGrid::General);
 
-    Picture2 = place<QWidget>(this, QStringLiteral("Picture2"), {0, 476, 1000, 90});
-    Check1 = place<QCheckBox>(Picture2, QStringLiteral("Check1"), {8, 8, 90, 26},
-                              QStringLiteral("选择部门"));
-    Text1 = place<QLineEdit>(Picture2, QStringLiteral("Text1"), {100, 8, 200, 26});
-    Text1->setReadOnly(true);
-    Command5 = place<QPushButton>(Picture2, QStringLiteral("Command5"), {302, 8, 26, 26},
-                                  QStringLiteral("…"));
-    Command5->setEnabled(false);
-    place<QLabel>(Picture2, QStringLiteral("Label3"), {8, 48, 90, 22},
-                  QStringLiteral("日期范围  从"));
-    DTPicker1[0] = place<QDateEdit>(Picture2, QStringLiteral("DTPicker1(0)"), {100, 46, 120, 26});
-    place<QLabel>(Picture2, QStringLiteral("Label4"), {226, 48, 20, 22}, QStringLiteral("到"));
-    DTPicker1[1] = place<QDateEdit>(Picture2, QStringLiteral("DTPicker1(1)"), {248, 46, 120, 26});
-    for (QDateEdit *d : DTPicker1) {
+    m_filterStrip = newControl<QWidget>(this, QStringLiteral("Picture2"), {0, 476, 1000, 90});
+    m_departmentFilter = newControl<QCheckBox>(m_filterStrip, QStringLiteral("Check1"),
+                                               {8, 8, 90, 26}, QStringLiteral("选择部门"));
+    m_departmentBox =
+        newControl<QLineEdit>(m_filterStrip, QStringLiteral("Text1"), {100, 8, 200, 26});
+    m_departmentBox->setReadOnly(true);
+    m_pickDepartment = newControl<QPushButton>(m_filterStrip, QStringLiteral("Command5"),
+                                               {302, 8, 26, 26}, QStringLiteral("…"));
+    m_pickDepartment->setEnabled(false);
+    newControl<QLabel>(m_filterStrip, QStringLiteral("Label3"), {8, 48, 90, 22},
+                       QStringLiteral("日期范围  从"));
+    m_fromDate =
+        newControl<QDateEdit>(m_filterStrip, QStringLiteral("DTPicker1(0)"), {100, 46, 120, 26});
+    newControl<QLabel>(m_filterStrip, QStringLiteral("Label4"), {226, 48, 20, 22},
+                       QStringLiteral("到"));
+    m_toDate =
+        newControl<QDateEdit>(m_filterStrip, QStringLiteral("DTPicker1(1)"), {248, 46, 120, 26});
+    for (QDateEdit *d : {m_fromDate, m_toDate}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     }
-    Command1 = place<QPushButton>(Picture2, QStringLiteral("Command1"), {380, 44, 100, 30},
-                                  QStringLiteral("刷新列表"));
+    m_refresh = newControl<QPushButton>(m_filterStrip, QStringLiteral("Command1"),
+                                        {380, 44, 100, 30}, QStringLiteral("刷新列表"));
 
-    Picture1 = place<QWidget>(Picture2, QStringLiteral("Picture1"), {520, 44, 460, 34});
-    Command2 = place<QPushButton>(Picture1, QStringLiteral("Command2"), {0, 0, 110, 30},
-                                  QStringLiteral("打印领用清单"));
-    Command6 = place<QPushButton>(Picture1, QStringLiteral("Command6"), {116, 0, 110, 30},
-                                  QStringLiteral("打印预览"));
-    Command4 = place<QPushButton>(Picture1, QStringLiteral("Command4"), {232, 0, 110, 30},
-                                  QStringLiteral("导出至Excel"));
-    Command3 = place<QPushButton>(Picture1, QStringLiteral("Command3"), {348, 0, 110, 30},
-                                  QStringLiteral("退出"));
-    Command2->setEnabled(false);
-    Command6->setEnabled(false);
+    m_buttonStrip =
+        newControl<QWidget>(m_filterStrip, QStringLiteral("Picture1"), {520, 44, 460, 34});
+    m_print = newControl<QPushButton>(m_buttonStrip, QStringLiteral("Command2"), {0, 0, 110, 30},
+                                      QStringLiteral("打印领用清单"));
+    m_preview = newControl<QPushButton>(m_buttonStrip, QStringLiteral("Command6"),
+                                        {116, 0, 110, 30}, QStringLiteral("打印预览"));
+    m_export = newControl<QPushButton>(m_buttonStrip, QStringLiteral("Command4"), {232, 0, 110, 30},
+                                       QStringLiteral("导出至Excel"));
+    m_exit = newControl<QPushButton>(m_buttonStrip, QStringLiteral("Command3"), {348, 0, 110, 30},
+                                     QStringLiteral("退出"));
+    m_print->setEnabled(false);
+    m_preview->setEnabled(false);
 
-    TreeView1 = place<QTreeWidget>(this, QStringLiteral("TreeView1"), {0, 0, 230, 220});
-    TreeView1->setHeaderHidden(true);
-    TreeView1->hide();
+    m_departmentTree = newControl<QTreeWidget>(this, QStringLiteral("TreeView1"), {0, 0, 230, 220});
+    m_departmentTree->setHeaderHidden(true);
+    m_departmentTree->hide();
 
-    StatusBar2 = place<QStatusBar>(this, QStringLiteral("StatusBar2"), {0, 576, 1000, 24});
-    StatusBar2->setSizeGripEnabled(false);
+    m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar2"), {0, 576, 1000, 24});
+    m_statusBar->setSizeGripEnabled(false);
 
-    connect(Check1, &QCheckBox::clicked, this, &Frm票据领用记录::Check1_Click);
-    connect(Command5, &QPushButton::clicked, this, &Frm票据领用记录::Command5_Click);
-    connect(TreeView1, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *node) { TreeView1_NodeClick(node); });
-    connect(Command1, &QPushButton::clicked, this, &Frm票据领用记录::Command1_Click);
-    connect(MSFlexGrid1, &FlexGrid::cellClicked, this, [this] { MSFlexGrid1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, &Frm票据领用记录::Command2_Click);
-    connect(Command6, &QPushButton::clicked, this, &Frm票据领用记录::Command6_Click);
-    connect(Command4, &QPushButton::clicked, this, &Frm票据领用记录::Command4_Click);
-    connect(Command3, &QPushButton::clicked, this, &Frm票据领用记录::Command3_Click);
+    connect(m_departmentFilter, &QCheckBox::clicked, this,
+            &RequisitionRecordsWindow::toggleDepartmentFilter);
+    connect(m_pickDepartment, &QPushButton::clicked, this,
+            &RequisitionRecordsWindow::toggleDepartmentTree);
+    connect(m_departmentTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *node) { pickDepartment(node); });
+    connect(m_refresh, &QPushButton::clicked, this, &RequisitionRecordsWindow::refreshList);
+    connect(m_recordGrid, &FlexGrid::cellClicked, this, [this] { showClickedRecord(); });
+    connect(m_print, &QPushButton::clicked, this, &RequisitionRecordsWindow::printClickedRecord);
+    connect(m_preview, &QPushButton::clicked, this,
+            &RequisitionRecordsWindow::previewClickedRecord);
+    connect(m_export, &QPushButton::clicked, this, &RequisitionRecordsWindow::exportDetail);
+    connect(m_exit, &QPushButton::clicked, this, &RequisitionRecordsWindow::exitWindow);
 }
 
-void Frm票据领用记录::set管理人ID(int groupId)
+void RequisitionRecordsWindow::setGroupId(int groupId)
 {
     m_groupId = groupId;
     if (m_treeGroupId != groupId) {
         // The records listed belong to the group chosen before.
-        MSFlexGrid1->clearData();
+        m_recordGrid->clearData();
         m_rows.clear();
         clearDetail();
-        guarded([&] { LoadManagedDepartmentTree(); });
+        guarded([&] { loadDepartmentTree(); });
     }
 }
 
-void Frm票据领用记录::LoadManagedDepartmentTree()
+void RequisitionRecordsWindow::loadDepartmentTree()
 {
-    Text1->clear();
+    m_departmentBox->clear();
     m_treeGroupId = m_groupId;
-    fillDepartmentNodes(*TreeView1, m_records.departments(m_groupId));
+    fillDepartmentNodes(*m_departmentTree, m_records.departments(m_groupId));
 }
 
-void Frm票据领用记录::Form_Activate()
+void RequisitionRecordsWindow::activate()
 {
     if (!m_presetDepartment.isEmpty()) {
-        if (QTreeWidgetItem *node = departmentNode(*TreeView1, m_presetDepartment)) {
-            TreeView1->setCurrentItem(node);
-            Text1->setText(node->text(0));
+        if (QTreeWidgetItem *node = departmentNode(*m_departmentTree, m_presetDepartment)) {
+            m_departmentTree->setCurrentItem(node);
+            m_departmentBox->setText(node->text(0));
         }
-        Check1->setChecked(true);
-        Check1_Click();
+        m_departmentFilter->setChecked(true);
+        toggleDepartmentFilter();
     }
-    Command1_Click();
+    refreshList();
 }
 
-void Frm票据领用记录::Check1_Click()
+void RequisitionRecordsWindow::toggleDepartmentFilter()
 {
-    Command5->setEnabled(Check1->isChecked());
+    m_pickDepartment->setEnabled(m_departmentFilter->isChecked());
 }
 
-void Frm票据领用记录::Command5_Click()
+void RequisitionRecordsWindow::toggleDepartmentTree()
 {
-    TreeView1->setVisible(!TreeView1->isVisible());
-    TreeView1->raise();
+    m_departmentTree->setVisible(!m_departmentTree->isVisible());
+    m_departmentTree->raise();
 }
 
-void Frm票据领用记录::TreeView1_NodeClick(QTreeWidgetItem *node)
+void RequisitionRecordsWindow::pickDepartment(QTreeWidgetItem *node)
 {
     if (!node) {
         return;
     }
-    Text1->setText(node->text(0));
-    TreeView1->hide();
+    m_departmentBox->setText(node->text(0));
+    m_departmentTree->hide();
 }
 
-void Frm票据领用记录::clearDetail()
+void RequisitionRecordsWindow::clearDetail()
 {
-    MSFlexGrid2->clearData();
+    m_detailGrid->clearData();
     m_clicked.clear();
-    Command2->setEnabled(false);
-    Command6->setEnabled(false);
+    m_print->setEnabled(false);
+    m_preview->setEnabled(false);
 }
 
-void Frm票据领用记录::Command1_Click()
+void RequisitionRecordsWindow::refreshList()
 {
-    if (Check1->isChecked() && Text1->text().isEmpty()) {
+    if (m_departmentFilter->isChecked() && m_departmentBox->text().isEmpty()) {
         m_session.prompter().message(QStringLiteral("请选择部门"), {}, MsgIcon::None);
         return;
     }
     QString department;
-    if (Check1->isChecked()) {
-        department = departmentOfNode(TreeView1->currentItem());
+    if (m_departmentFilter->isChecked()) {
+        department = departmentOfNode(m_departmentTree->currentItem());
     }
     guarded([&] {
-        m_rows = m_records.list(m_groupId, DTPicker1[0]->date(), DTPicker1[1]->date(), department);
+        m_rows = m_records.list(m_groupId, m_fromDate->date(), m_toDate->date(), department);
         std::vector<QStringList> rows;
         int n = 0;
         for (const RequisitionRecordRow &r : m_rows) {
             rows.push_back({QString::number(++n), r.number, dateTextSlash(r.date), r.departmentName,
                             r.recipient, QString::number(r.count), r.total.toText()});
         }
-        MSFlexGrid1->setDataRows(std::move(rows));
-        MSFlexGrid1->clearSelection();
-        widenColumnsToText(*MSFlexGrid1, 110);
+        m_recordGrid->setDataRows(std::move(rows));
+        m_recordGrid->clearSelection();
+        m_recordGrid->fitColumnsToTexts({.marginTwips = 110});
         // The detail belonged to a row of the list as it was.
         clearDetail();
     });
 }
 
-void Frm票据领用记录::MSFlexGrid1_Click()
+void RequisitionRecordsWindow::showClickedRecord()
 {
-    const int row = MSFlexGrid1->row();
-    if (MSFlexGrid1->rows() <= MSFlexGrid1->fixedRows() || row < MSFlexGrid1->fixedRows()) {
+    const int row = m_recordGrid->row();
+    if (m_recordGrid->rows() <= m_recordGrid->fixedRows() || row < m_recordGrid->fixedRows()) {
         return;
     }
-    MSFlexGrid1->selectRow(row - MSFlexGrid1->fixedRows());
-    const QString number = MSFlexGrid1->textMatrix(row, 1);
+    m_recordGrid->selectRow(row - m_recordGrid->fixedRows());
+    const auto index = static_cast<size_t>(row - m_recordGrid->fixedRows());
+    if (index >= m_rows.size()) {
+        return;
+    }
+    const QString number = m_rows[index].number;
     guarded([&] {
         std::vector<QStringList> rows;
         int n = 0;
@@ -274,15 +283,16 @@ void Frm票据领用记录::MSFlexGrid1_Click()
                             QString::number(l.count), l.startNumber, l.amount.toPlainText(),
                             l.stateText()});
         }
-        MSFlexGrid2->setDataRows(std::move(rows));
-        widenColumnsToText(*MSFlexGrid2, 110);
+        m_detailGrid->setDataRows(std::move(rows));
+        m_detailGrid->fitColumnsToTexts({.marginTwips = 110});
         m_clicked = number;
-        Command2->setEnabled(true);
-        Command6->setEnabled(true);
+        m_print->setEnabled(true);
+        m_preview->setEnabled(true);
     });
 }
 
-bool Frm票据领用记录::recordValues(const QString &number, RequisitionListValues &v, Money &listed)
+bool RequisitionRecordsWindow::recordValues(const QString &number, RequisitionListValues &v,
+                                            Money &listed)
 {
     const auto header = m_records.record(number);
     if (!header) {
@@ -302,7 +312,7 @@ bool Frm票据领用记录::recordValues(const QString &number, RequisitionListV
     return true;
 }
 
-void Frm票据领用记录::printRecord(PageSurface &surface, const QString &number)
+void RequisitionRecordsWindow::drawRecordPrintout(PageSurface &surface, const QString &number)
 {
     RequisitionListValues v;
     Money listed;
@@ -313,7 +323,7 @@ void Frm票据领用记录::printRecord(PageSurface &surface, const QString &num
     DrawRequisitionList(surface, RequisitionListLayout::record(), v);
 }
 
-void Frm票据领用记录::Command2_Click()
+void RequisitionRecordsWindow::printClickedRecord()
 {
     if (m_clicked.isEmpty()) {
         return;
@@ -321,7 +331,7 @@ void Frm票据领用记录::Command2_Click()
     const QString number = m_clicked;
     guarded([&] {
         try {
-            runPrintJob(this, [this, number](PageSurface &s) { printRecord(s, number); });
+            runPrintJob(this, [this, number](PageSurface &s) { drawRecordPrintout(s, number); });
         } catch (const PrintError &e) {
             m_session.prompter().message(QStringLiteral("打印失败：") + e.message(), {},
                                          MsgIcon::Information);
@@ -329,7 +339,7 @@ void Frm票据领用记录::Command2_Click()
     });
 }
 
-void Frm票据领用记录::Command6_Click()
+void RequisitionRecordsWindow::previewClickedRecord()
 {
     if (m_clicked.isEmpty()) {
         return;
@@ -350,40 +360,43 @@ void Frm票据领用记录::Command6_Click()
                 DrawRequisitionList(s, RequisitionListLayout::preview(), v);
             });
         // 打印 in the preview prints the record it shows, in the printout's layout.
-        preview->setOwner(kTag, this, [this, number](PageSurface &s) { printRecord(s, number); });
+        preview->setOwner(kTag, this,
+                          [this, number](PageSurface &s) { drawRecordPrintout(s, number); });
     });
 }
 
-void Frm票据领用记录::Command4_Click()
+void RequisitionRecordsWindow::exportDetail()
 {
     frmToExcel::instance(m_session.report(), this)->setTag(QString());
-    showExportWindow(m_session.report(), *MSFlexGrid2, QStringLiteral("票据领用记录列表"),
+    showExportWindow(m_session.report(), *m_detailGrid, QStringLiteral("票据领用记录列表"),
                      QStringLiteral("票据领用记录列表"), this);
 }
 
-void Frm票据领用记录::Command3_Click()
+void RequisitionRecordsWindow::exitWindow()
 {
     UnloadWindow(this);
 }
 
-void Frm票据领用记录::resizeEvent(QResizeEvent *event)
+void RequisitionRecordsWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int w = width();
     const int h = height();
-    StatusBar2->setGeometry(0, h - 24, w, 24);
-    Picture2->setGeometry(0, h - 24 - Picture2->height(), w, Picture2->height());
-    const int gridHeight = std::max(60, Picture2->y() - MSFlexGrid1->y() - 3);
+    m_statusBar->setGeometry(0, h - 24, w, 24);
+    m_filterStrip->setGeometry(0, h - 24 - m_filterStrip->height(), w, m_filterStrip->height());
+    const int gridHeight = std::max(60, m_filterStrip->y() - m_recordGrid->y() - 3);
     const int listWidth = std::max(200, w * 2 / 5);
-    MSFlexGrid1->setGeometry(8, MSFlexGrid1->y(), listWidth, gridHeight);
-    const int detailLeft = MSFlexGrid1->x() + listWidth + 8;
-    MSFlexGrid2->setGeometry(detailLeft, MSFlexGrid1->y(), std::max(200, w - detailLeft - 1),
-                             gridHeight);
-    DetailLabel->move(detailLeft, DetailLabel->y());
-    Picture1->move(std::max(Command1->x() + Command1->width() + 8,
-                            MSFlexGrid2->x() + (MSFlexGrid2->width() - Picture1->width()) / 2),
-                   Command1->y());
-    TreeView1->move(Picture2->x() + Text1->x(), Picture2->y() + Text1->y() - TreeView1->height());
+    m_recordGrid->setGeometry(8, m_recordGrid->y(), listWidth, gridHeight);
+    const int detailLeft = m_recordGrid->x() + listWidth + 8;
+    m_detailGrid->setGeometry(detailLeft, m_recordGrid->y(), std::max(200, w - detailLeft - 1),
+                              gridHeight);
+    m_detailLabel->move(detailLeft, m_detailLabel->y());
+    m_buttonStrip->move(
+        std::max(m_refresh->x() + m_refresh->width() + 8,
+                 m_detailGrid->x() + (m_detailGrid->width() - m_buttonStrip->width()) / 2),
+        m_refresh->y());
+    m_departmentTree->move(m_filterStrip->x() + m_departmentBox->x(),
+                           m_filterStrip->y() + m_departmentBox->y() - m_departmentTree->height());
 }
 
 } // namespace fin

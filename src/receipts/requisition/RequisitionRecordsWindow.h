@@ -23,29 +23,33 @@ class PageSurface;
 // 票据领用记录: the requisitions of one receipt-manager group in a date range,
 // for all or one department, with the books of the record clicked; prints,
 // previews and exports that record.
-class Frm票据领用记录 : public QWidget
+class RequisitionRecordsWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
     // The one window, created on first use.
-    static Frm票据领用记录 *instance(Session &session, QWidget *caller);
-    ~Frm票据领用记录() override;
+    static RequisitionRecordsWindow *instance(Session &session, QWidget *caller);
+    ~RequisitionRecordsWindow() override;
 
     // The group whose records are listed; the department tree follows it.
-    void set管理人ID(int groupId);
-    int 管理人ID() const { return m_groupId; }
-    // The preset department code (MSFlexGrid1's Tag); empty for none.
+    void setGroupId(int groupId);
+    int groupId() const { return m_groupId; }
+    // The preset department code (the record list's Tag); empty for none.
     void setPresetDepartment(const QString &code) { m_presetDepartment = code; }
 
-    void Form_Activate();
-    void Check1_Click();
-    void Command5_Click();
-    void TreeView1_NodeClick(QTreeWidgetItem *node);
-    void Command1_Click();
-    void MSFlexGrid1_Click();
-    void Command2_Click();
-    void Command6_Click();
-    void Command4_Click();
-    void Command3_Click();
+    // Each opening: takes the preset department, when there is one, and lists
+    // the records again.
+    void activate();
+    void toggleDepartmentFilter();
+    void toggleDepartmentTree();
+    void pickDepartment(QTreeWidgetItem *node);
+    void refreshList();
+    void showClickedRecord();
+    void printClickedRecord();
+    void previewClickedRecord();
+    void exportDetail();
+    void exitWindow();
 
     // The record whose books the detail shows; empty before a click.
     const QString &clickedRecord() const { return m_clicked; }
@@ -54,13 +58,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    Frm票据领用记录(Session &session, QWidget *parent);
+    RequisitionRecordsWindow(Session &session, QWidget *parent);
     void buildControls();
-    void LoadManagedDepartmentTree();
+    void loadDepartmentTree();
     void clearDetail();
     // The record's list read again by its number; false when the record is gone.
     bool recordValues(const QString &number, RequisitionListValues &values, Money &listed);
-    void printRecord(PageSurface &surface, const QString &number);
+    void drawRecordPrintout(PageSurface &surface, const QString &number);
     bool guarded(const std::function<void()> &work);
 
     Session &m_session;
@@ -71,28 +75,29 @@ private:
     QString m_clicked;
     std::vector<RequisitionRecordRow> m_rows;
 
-    QWidget *Picture2 = nullptr;
-    QCheckBox *Check1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command5 = nullptr;
-    QTreeWidget *TreeView1 = nullptr;
-    QDateEdit *DTPicker1[2] = {};
-    QPushButton *Command1 = nullptr;
-    QLabel *ListLabel = nullptr;
-    FlexGrid *MSFlexGrid1 = nullptr;
-    QLabel *DetailLabel = nullptr;
-    FlexGrid *MSFlexGrid2 = nullptr;
-    QWidget *Picture1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command6 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QStatusBar *StatusBar2 = nullptr;
+    QWidget *m_filterStrip = nullptr;
+    QCheckBox *m_departmentFilter = nullptr;
+    QLineEdit *m_departmentBox = nullptr;
+    QPushButton *m_pickDepartment = nullptr;
+    QTreeWidget *m_departmentTree = nullptr;
+    QDateEdit *m_fromDate = nullptr;
+    QDateEdit *m_toDate = nullptr;
+    QPushButton *m_refresh = nullptr;
+    QLabel *m_listLabel = nullptr;
+    FlexGrid *m_recordGrid = nullptr;
+    QLabel *m_detailLabel = nullptr;
+    FlexGrid *m_detailGrid = nullptr;
+    QWidget *m_buttonStrip = nullptr;
+    QPushButton *m_print = nullptr;
+    QPushButton *m_preview = nullptr;
+    QPushButton *m_export = nullptr;
+    QPushButton *m_exit = nullptr;
+    QStatusBar *m_statusBar = nullptr;
 };
 
 // What 领用记录查询 does: the records window for the group (and the department,
 // when one is given), shown beside the caller and refreshed.
-Frm票据领用记录 *openRequisitionRecords(Session &session, QWidget *caller, int groupId,
-                                        const QString &departmentCode);
+RequisitionRecordsWindow *openRequisitionRecords(Session &session, QWidget *caller, int groupId,
+                                                 const QString &departmentCode);
 
 } // namespace fin

@@ -6,10 +6,11 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,46 +22,41 @@ class QTreeWidgetItem;
 namespace fin {
 
 class FlexGrid;
+class HolderLookupPanel;
 class PageSurface;
 
 // 票据领用: issues books of a receipt-manager group's stock to a department and
 // a recipient under a numbered requisition record.
-// No Q_OBJECT: moc cannot read the Chinese class name; the handlers are
-// connected through member pointers and lambdas.
-class frm票据领用 : public QWidget
+class RequisitionWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
-    explicit frm票据领用(Session &session, QWidget *parent = nullptr);
-    ~frm票据领用() override;
+    explicit RequisitionWindow(Session &session, QWidget *parent = nullptr);
+    ~RequisitionWindow() override;
 
     // Fills the group list.
-    void 获取管理人ID();
+    void loadGroups();
     // The stock list of the chosen group, type and machine.
-    void 发票本列表();
-    // Recounts the marked books into the boxes.
-    void 合计();
+    void loadStockList();
 
-    void Form_Load();
-    void Combo4_Click();
-    void Combo1_Click();
-    void Combo2_Click();
-    void Check1_Click();
-    void Command5_Click();
-    void Command8_Click();
-    void TreeView1_NodeClick(QTreeWidgetItem *node);
-    void MSFlexGrid1_MouseUp(Qt::MouseButton button, bool modifier, int row);
-    void Command6_Click();
-    void Command7_Click();
-    void MSFlexGrid2_Click();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
-    void Command9_Click();
-    void Option2_Click();
-    void Option3_Click();
-    void Command10_Click();
-    void Command11_Click();
+    void chooseGroup();
+    void chooseType();
+    void chooseMachine();
+    void toggleAutoNumber();
+    void toggleNewEntry();
+    void toggleDepartmentTree();
+    void pickDepartment(QTreeWidgetItem *node);
+    // A mouse button released over the stock list's row (from 1).
+    void clickStockRow(Qt::MouseButton button, bool modifier, int row);
+    void moveMarkedToChosen();
+    void moveChosenBack();
+    void selectChosenRow();
+    void printChosenList();
+    void postRequisition();
+    void showRecords();
+    void exitWindow();
+    void showHolderLookup();
 
     const BookChoice &choice() const { return m_choice; }
     int groupId() const { return m_groupId; }
@@ -73,13 +69,18 @@ protected:
 
 private:
     void buildControls();
-    void LoadManagedDepartmentTree();
+    void buildEntryFrame();
+    void load();
+    void loadDepartmentTree();
     void enterNewEntryMode();
     void showStock();
     void showChosen();
     void showBoxes();
+    // The chosen books as the chosen list and the printout show them.
+    std::vector<std::array<QString, 8>> chosenRows() const;
+    QString typeNameOf(const StockBook &book) const;
     QString departmentCode() const;
-    void drawWindowList(PageSurface &surface);
+    void drawChosenList(PageSurface &surface);
     bool guarded(const std::function<void()> &work);
 
     Session &m_session;
@@ -90,44 +91,36 @@ private:
     std::vector<QString> m_recipientCodes;
     bool m_maximised = false;
 
-    QComboBox *Combo4 = nullptr;
-    QComboBox *Combo1 = nullptr;
-    QComboBox *Combo2 = nullptr;
-    QLabel *StockLabel = nullptr;
-    FlexGrid *MSFlexGrid1 = nullptr;
-    QLabel *HintLabel = nullptr;
-    QPushButton *Command6 = nullptr;
-    QPushButton *Command7 = nullptr;
-    QLabel *ChosenLabel = nullptr;
-    FlexGrid *MSFlexGrid2 = nullptr;
-    QWidget *Frame1 = nullptr;
-    QLineEdit *Text3 = nullptr;
-    QCheckBox *Check1 = nullptr;
-    QDateTimeEdit *DTPicker1 = nullptr;
-    QLineEdit *Text5 = nullptr;
-    QPushButton *Command8 = nullptr;
-    QTreeWidget *TreeView1 = nullptr;
-    QComboBox *Combo3 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QRadioButton *Option1[2] = {};
-    QPushButton *Command5 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command9 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QStatusBar *StatusBar2 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QRadioButton *Option3 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLineEdit *Text4 = nullptr;
-    QPushButton *Command10 = nullptr;
-    QPushButton *Command11 = nullptr;
-    QLabel *Label7 = nullptr;
-    QLabel *Label8 = nullptr;
-    QLabel *Label9 = nullptr;
+    QComboBox *m_groupBox = nullptr;
+    QComboBox *m_typeBox = nullptr;
+    QComboBox *m_machineBox = nullptr;
+    QLabel *m_stockLabel = nullptr;
+    FlexGrid *m_stockGrid = nullptr;
+    QLabel *m_markHint = nullptr;
+    QPushButton *m_moveToChosen = nullptr;
+    QPushButton *m_moveBack = nullptr;
+    QLabel *m_chosenLabel = nullptr;
+    FlexGrid *m_chosenGrid = nullptr;
+    QWidget *m_entryFrame = nullptr;
+    QLineEdit *m_numberBox = nullptr;
+    QCheckBox *m_autoNumber = nullptr;
+    QDateTimeEdit *m_datePicker = nullptr;
+    QLineEdit *m_departmentBox = nullptr;
+    QPushButton *m_pickDepartment = nullptr;
+    QTreeWidget *m_departmentTree = nullptr;
+    QComboBox *m_recipientBox = nullptr;
+    QLineEdit *m_countBox = nullptr;
+    QLineEdit *m_totalBox = nullptr;
+    QRadioButton *m_writeOffAtIssue = nullptr;
+    QRadioButton *m_keepOpenAtIssue = nullptr;
+    QPushButton *m_newEntry = nullptr;
+    QPushButton *m_post = nullptr;
+    QPushButton *m_printList = nullptr;
+    QPushButton *m_records = nullptr;
+    QPushButton *m_lookUpHolder = nullptr;
+    QPushButton *m_exit = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    HolderLookupPanel *m_holderPanel = nullptr;
 };
 
 } // namespace fin

@@ -6,8 +6,9 @@ namespace fin {
 
 void registerRequisitionWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("票据领用"),
-                 {[](Session &s, QWidget *parent) { return new frm票据领用(s, parent); }, true});
+    registry.add(
+        QStringLiteral("票据领用"),
+        {[](Session &s, QWidget *parent) { return new RequisitionWindow(s, parent); }, true});
 }
 
 } // namespace fin

@@ -1,6 +1,7 @@
 #include "TaxDeregistrationRecordsWindow.h"
 
 #include "WriteOffUi.h"
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/TextRules.h"
@@ -20,15 +21,15 @@ using namespace writeoffui;
 
 namespace {
 
-QPointer<frm票据税务注销记录> &theWindow()
+QPointer<TaxDeregistrationRecordsWindow> &theWindow()
 {
-    static QPointer<frm票据税务注销记录> window;
+    static QPointer<TaxDeregistrationRecordsWindow> window;
     return window;
 }
 
 } // namespace
 
-frm票据税务注销记录::frm票据税务注销记录(Session &session, QWidget *parent)
+TaxDeregistrationRecordsWindow::TaxDeregistrationRecordsWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_deregistration(session.db())
@@ -37,11 +38,11 @@ frm票据税务注销记录::frm票据税务注销记录(Session &session, QWidg
     setWindowTitle(QStringLiteral("票据注销记录"));
     resize(900, 520);
     buildControls();
-    Form_Load();
-    onActivation(this, [this] { Form_Activate(); });
+    load();
+    onBecomingActiveChild(this, [this] { refreshOnActivation(); });
 }
 
-void frm票据税务注销记录::buildControls()
+void TaxDeregistrationRecordsWindow::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 0);
@@ -51,9 +52,9 @@ void frm票据税务注销记录::buildControls()
         if (i == 1) {
             dates->addWidget(new QLabel(QStringLiteral("到"), this));
         }
-        Text1[i] = named(new QLineEdit(this), QStringLiteral("Text1(%1)").arg(i));
-        Text1[i]->setMaximumWidth(120);
-        dates->addWidget(Text1[i]);
+        m_dateBoxes[i] = newControl<QLineEdit>(this, QStringLiteral("Text1(%1)").arg(i));
+        m_dateBoxes[i]->setMaximumWidth(120);
+        dates->addWidget(m_dateBoxes[i]);
     }
     dates->addStretch(1);
     outer->addLayout(dates);
@@ -61,85 +62,91 @@ void frm票据税务注销记录::buildControls()
     auto *panes = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("注销记录"), this));
-    MSFlexGrid1 = named(new FlexGrid(this), QStringLiteral("MSFlexGrid1"));
-    applyFormat(*MSFlexGrid1, QStringLiteral("^序|<编号|<注销日期|<注销人|>注销数量"));
-    MSFlexGrid1->setFixedCols(1);
-    for (int c = 0; c < MSFlexGrid1->cols(); ++c) {
-        MSFlexGrid1->setColAlignment(c, FlexGrid::CenterCenter);
+    m_recordGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid1"));
+    applyFormat(*m_recordGrid, QStringLiteral("^序|<编号|<注销日期|<注销人|>注销数量"));
+    m_recordGrid->setFixedCols(1);
+    for (int c = 0; c < m_recordGrid->cols(); ++c) {
+        m_recordGrid->setColAlignment(c, FlexGrid::CenterCenter);
     }
-    HookWheel(*MSFlexGrid1);
-    left->addWidget(MSFlexGrid1, 1);
+    HookWheel(*m_recordGrid);
+    left->addWidget(m_recordGrid, 1);
     panes->addLayout(left, 2);
     auto *right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("注销记录明细"), this));
-    MSFlexGrid2 = named(new FlexGrid(this), QStringLiteral("MSFlexGrid2"));
-    applyFormat(*MSFlexGrid2, QStringLiteral("^序  |<票据类型   |<票据本编号      |<入库时间   "
-                                             "|^票据号码范围          |>注销份数  "));
-    MSFlexGrid2->setFixedCols(1);
-    for (int c = 0; c < MSFlexGrid2->cols(); ++c) {
-        MSFlexGrid2->setColAlignment(c, c == 5 ? FlexGrid::RightCenter : FlexGrid::CenterCenter);
+    m_lineGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid2"));
+    applyFormat(*m_lineGrid, QStringLiteral("^序  |<票据类型   |<票据本编号      |<入库时间   "
+                                            "|^票据号码范围          |>注销份数  "));
+    m_lineGrid->setFixedCols(1);
+    for (int c = 0; c < m_lineGrid->cols(); ++c) {
+        m_lineGrid->setColAlignment(c, c == 5 ? FlexGrid::RightCenter : FlexGrid::CenterCenter);
     }
-    HookWheel(*MSFlexGrid2);
-    right->addWidget(MSFlexGrid2, 1);
+    HookWheel(*m_lineGrid);
+    right->addWidget(m_lineGrid, 1);
     panes->addLayout(right, 3);
     outer->addLayout(panes, 1);
 
     auto *buttons = new QHBoxLayout;
-    Command1 = named(new QPushButton(QStringLiteral("刷新列表"), this), QStringLiteral("Command1"));
-    Command3 = named(new QPushButton(QStringLiteral("退出"), this), QStringLiteral("Command3"));
+    m_refresh =
+        newControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("刷新列表"));
+    m_exit = newControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("退出"));
     buttons->addStretch(1);
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command3);
+    buttons->addWidget(m_refresh);
+    buttons->addWidget(m_exit);
     outer->addLayout(buttons);
-    StatusBar2 = named(new QStatusBar(this), QStringLiteral("StatusBar2"));
-    StatusBar2->setSizeGripEnabled(false);
-    outer->addWidget(StatusBar2);
+    m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar2"));
+    m_statusBar->setSizeGripEnabled(false);
+    outer->addWidget(m_statusBar);
 
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(MSFlexGrid1, &FlexGrid::cellClicked, this, [this] { MSFlexGrid1_Click(); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { refreshList(); });
+    connect(m_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
+    connect(m_recordGrid, &FlexGrid::cellClicked, this, [this] { showClickedRecord(); });
 }
 
-void frm票据税务注销记录::Form_Load()
+void TaxDeregistrationRecordsWindow::load()
 {
     CenterFormInMdi(this);
     const int year = m_session.clock().today().year();
-    Text1[0]->setText(QStringLiteral("%1/01/01").arg(year));
-    Text1[1]->setText(QStringLiteral("%1/12/31").arg(year));
+    m_dateBoxes[0]->setText(QStringLiteral("%1/01/01").arg(year));
+    m_dateBoxes[1]->setText(QStringLiteral("%1/12/31").arg(year));
 }
 
-void frm票据税务注销记录::Form_Activate()
+void TaxDeregistrationRecordsWindow::refreshOnActivation()
 {
-    Command1_Click();
+    refreshList();
 }
 
-void frm票据税务注销记录::Command1_Click()
+void TaxDeregistrationRecordsWindow::refreshList()
 {
     QDate from;
     QDate to;
-    if (!readDateRange(m_session.prompter(), Text1[0], Text1[1], from, to)) {
+    if (!readDateRange(m_session.prompter(), m_dateBoxes[0], m_dateBoxes[1], from, to)) {
         return;
     }
     guarded(m_session.prompter(), [&] {
         std::vector<QStringList> rows;
-        for (const DeregistrationRecordRow &r : m_deregistration.records(from, to)) {
+        m_recordRows = m_deregistration.records(from, to);
+        for (const DeregistrationRecordRow &r : m_recordRows) {
             rows.push_back({QString::number(rows.size() + 1), r.number, dateTextSlash(r.date),
                             r.operatorName, r.books});
         }
-        MSFlexGrid1->setDataRows(std::move(rows));
-        const QFontMetrics metrics(font());
-        for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-            growColumns(*MSFlexGrid1, r, metrics, 150, 0, 4);
-        }
+        m_recordGrid->setDataRows(std::move(rows));
+        // Grown to the data rows' texts in the window's font; never narrowed.
+        const QFont windowFont = font();
+        m_recordGrid->fitColumnsToTexts(
+            {.lastCol = 4, .firstRow = 1, .marginTwips = 150, .font = &windowFont});
     });
 }
 
-void frm票据税务注销记录::MSFlexGrid1_Click()
+void TaxDeregistrationRecordsWindow::showClickedRecord()
 {
-    if (MSFlexGrid1->rows() <= MSFlexGrid1->fixedRows()) {
+    if (m_recordGrid->rows() <= m_recordGrid->fixedRows()) {
         return;
     }
-    const QString number = MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 1);
+    const auto index = static_cast<size_t>(m_recordGrid->row() - m_recordGrid->fixedRows());
+    if (index >= m_recordRows.size()) {
+        return;
+    }
+    const QString number = m_recordRows[index].number;
     guarded(m_session.prompter(), [&] {
         std::vector<QStringList> rows;
         for (const DeregistrationRecordLine &l : m_deregistration.recordLines(number)) {
@@ -147,24 +154,24 @@ void frm票据税务注销记录::MSFlexGrid1_Click()
                             dateTextIso(l.stockInDate),
                             l.firstNumber + QLatin1Char('-') + l.lastNumber, l.copies});
         }
-        MSFlexGrid2->setDataRows(std::move(rows));
-        const QFontMetrics metrics(font());
-        for (int r = 1; r < MSFlexGrid2->rows(); ++r) {
-            growColumns(*MSFlexGrid2, r, metrics, 120, 0, 5);
-        }
+        m_lineGrid->setDataRows(std::move(rows));
+        // Grown to the data rows' texts in the window's font; never narrowed.
+        const QFont windowFont = font();
+        m_lineGrid->fitColumnsToTexts(
+            {.lastCol = 5, .firstRow = 1, .marginTwips = 120, .font = &windowFont});
     });
 }
 
-void frm票据税务注销记录::Command3_Click()
+void TaxDeregistrationRecordsWindow::exitWindow()
 {
     UnloadWindow(this);
 }
 
-frm票据税务注销记录 *showDeregistrationRecords(Session &session, QWidget *caller)
+TaxDeregistrationRecordsWindow *showDeregistrationRecords(Session &session, QWidget *caller)
 {
-    QPointer<frm票据税务注销记录> &w = theWindow();
+    QPointer<TaxDeregistrationRecordsWindow> &w = theWindow();
     if (!w) {
-        w = new frm票据税务注销记录(session);
+        w = new TaxDeregistrationRecordsWindow(session);
     }
     showBesideCaller(w, caller);
     return w;

@@ -15,33 +15,36 @@ class FlexGrid;
 
 // 票据注销记录: the deregistration records in a date range and the books of
 // the record clicked. Reads only.
-// No Q_OBJECT: moc cannot read the Chinese class name.
-class frm票据税务注销记录 : public QWidget
+class TaxDeregistrationRecordsWindow : public QWidget
 {
-public:
-    explicit frm票据税务注销记录(Session &session, QWidget *parent = nullptr);
+    Q_OBJECT
 
-    void Form_Load();
-    void Form_Activate();
-    void Command1_Click();
-    void MSFlexGrid1_Click();
-    void Command3_Click();
+public:
+    explicit TaxDeregistrationRecordsWindow(Session &session, QWidget *parent = nullptr);
+
+    void load();
+    void refreshOnActivation();
+    void refreshList();
+    void showClickedRecord();
+    void exitWindow();
 
 private:
     void buildControls();
 
     Session &m_session;
     TaxDeregistration m_deregistration;
+    // The records listed, in the grid's order.
+    std::vector<DeregistrationRecordRow> m_recordRows;
 
-    QLineEdit *Text1[2] = {};
-    FlexGrid *MSFlexGrid1 = nullptr;
-    FlexGrid *MSFlexGrid2 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QStatusBar *StatusBar2 = nullptr;
+    QLineEdit *m_dateBoxes[2] = {};
+    FlexGrid *m_recordGrid = nullptr;
+    FlexGrid *m_lineGrid = nullptr;
+    QPushButton *m_refresh = nullptr;
+    QPushButton *m_exit = nullptr;
+    QStatusBar *m_statusBar = nullptr;
 };
 
 // Opens the one records window beside the caller.
-frm票据税务注销记录 *showDeregistrationRecords(Session &session, QWidget *caller);
+TaxDeregistrationRecordsWindow *showDeregistrationRecords(Session &session, QWidget *caller);
 
 } // namespace fin

@@ -2,6 +2,7 @@
 
 #include "TaxDeregistrationRecordsWindow.h"
 #include "WriteOffUi.h"
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/TextRules.h"
@@ -33,7 +34,7 @@ const QString GridFormat = QStringLiteral(
 
 } // namespace
 
-frm票据税务注销处理::frm票据税务注销处理(Session &session, QWidget *parent)
+TaxDeregistrationWindow::TaxDeregistrationWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_deregistration(session.db())
@@ -43,139 +44,135 @@ frm票据税务注销处理::frm票据税务注销处理(Session &session, QWidg
     resize(1000, 600);
     buildControls();
     maximiseInMdi(this);
-    Form_Load();
+    load();
 }
 
-bool frm票据税务注销处理::guarded(const std::function<void()> &work)
+bool TaxDeregistrationWindow::guarded(const std::function<void()> &work)
 {
     return fin::guarded(m_session.prompter(), work);
 }
 
-void frm票据税务注销处理::buildControls()
+void TaxDeregistrationWindow::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 0);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("票据类型"), this));
-    Combo1 = named(new QComboBox(this), QStringLiteral("Combo1"));
-    Combo1->setMinimumWidth(200);
-    top->addWidget(Combo1);
+    m_typeBox = newControl<QComboBox>(this, QStringLiteral("Combo1"));
+    m_typeBox->setMinimumWidth(200);
+    top->addWidget(m_typeBox);
     top->addStretch(1);
     outer->addLayout(top);
     outer->addWidget(new QLabel(QStringLiteral("已核销的票据（本）"), this));
-    MSFlexGrid1 = named(new FlexGrid(this), QStringLiteral("MSFlexGrid1"));
-    applyFormat(*MSFlexGrid1, GridFormat);
-    MSFlexGrid1->setFixedCols(4);
-    MSFlexGrid1->setColWidth(ColBookId, 0);
-    MSFlexGrid1->setItemDelegate(new CellColours(MSFlexGrid1, ColTick, {}));
-    MSFlexGrid1->installEventFilter(this);
-    HookWheel(*MSFlexGrid1);
-    outer->addWidget(MSFlexGrid1, 1);
+    m_bookGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid1"));
+    applyFormat(*m_bookGrid, GridFormat);
+    m_bookGrid->setFixedCols(4);
+    m_bookGrid->setColWidth(ColBookId, 0);
+    m_bookGrid->setItemDelegate(new CellColours(m_bookGrid, ColTick, {}));
+    m_bookGrid->installEventFilter(this);
+    HookWheel(*m_bookGrid);
+    outer->addWidget(m_bookGrid, 1);
 
-    Frame1 = named(new QGroupBox(this), QStringLiteral("Frame1"));
-    auto *form = new QGridLayout(Frame1);
-    Text8 = named(new QLineEdit(Frame1), QStringLiteral("Text8"));
-    DTPicker1 = named(new QDateEdit(Frame1), QStringLiteral("DTPicker1"));
-    DTPicker1->setCalendarPopup(true);
-    DTPicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Text1 = named(new QLineEdit(Frame1), QStringLiteral("Text1"));
+    m_entryFrame = newControl<QGroupBox>(this, QStringLiteral("Frame1"));
+    auto *form = new QGridLayout(m_entryFrame);
+    m_numberBox = newControl<QLineEdit>(m_entryFrame, QStringLiteral("Text8"));
+    m_datePicker = newControl<QDateEdit>(m_entryFrame, QStringLiteral("DTPicker1"));
+    m_datePicker->setCalendarPopup(true);
+    m_datePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_countBox = newControl<QLineEdit>(m_entryFrame, QStringLiteral("Text1"));
     // The count follows the ticked books.
-    Text1->setReadOnly(true);
-    Text2 = named(new QLineEdit(Frame1), QStringLiteral("Text2"));
-    form->addWidget(new QLabel(QStringLiteral("注销记录编号"), Frame1), 0, 0);
-    form->addWidget(Text8, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("税务注销日期"), Frame1), 0, 2);
-    form->addWidget(DTPicker1, 0, 3);
-    form->addWidget(new QLabel(QStringLiteral("注销数量"), Frame1), 0, 4);
-    form->addWidget(Text1, 0, 5);
-    form->addWidget(new QLabel(QStringLiteral("注销说明"), Frame1), 1, 0);
-    form->addWidget(Text2, 1, 1, 1, 5);
-    outer->addWidget(Frame1);
+    m_countBox->setReadOnly(true);
+    m_remarkBox = newControl<QLineEdit>(m_entryFrame, QStringLiteral("Text2"));
+    form->addWidget(new QLabel(QStringLiteral("注销记录编号"), m_entryFrame), 0, 0);
+    form->addWidget(m_numberBox, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("税务注销日期"), m_entryFrame), 0, 2);
+    form->addWidget(m_datePicker, 0, 3);
+    form->addWidget(new QLabel(QStringLiteral("注销数量"), m_entryFrame), 0, 4);
+    form->addWidget(m_countBox, 0, 5);
+    form->addWidget(new QLabel(QStringLiteral("注销说明"), m_entryFrame), 1, 0);
+    form->addWidget(m_remarkBox, 1, 1, 1, 5);
+    outer->addWidget(m_entryFrame);
 
-    Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("注销处理确认"));
-    Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("注销记录查询"));
-    Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("退出"));
-    outer->addWidget(buttonStrip(this, {Command2, Command3}, Command4));
-    StatusBar2 = named(new QStatusBar(this), QStringLiteral("StatusBar2"));
-    StatusBar2->setSizeGripEnabled(false);
+    m_post =
+        newControl<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("注销处理确认"));
+    m_records =
+        newControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("注销记录查询"));
+    m_exit = newControl<QPushButton>(this, QStringLiteral("Command4"), QStringLiteral("退出"));
+    outer->addWidget(buttonStrip(this, {m_post, m_records}, m_exit));
+    m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar2"));
+    m_statusBar->setSizeGripEnabled(false);
     const LoginContext &login = m_session.login();
-    StatusBar2->addWidget(new QLabel(QStringLiteral("操作员 ") + login.UserName, StatusBar2));
-    outer->addWidget(StatusBar2);
+    m_statusBar->addWidget(new QLabel(QStringLiteral("操作员 ") + login.UserName, m_statusBar));
+    outer->addWidget(m_statusBar);
 
-    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
-    connect(MSFlexGrid1, &FlexGrid::cellClicked, this,
-            [this](int row, int) { MSFlexGrid1_Click(row, QApplication::keyboardModifiers()); });
-    trackTickAnchor(*MSFlexGrid1, m_anchorRow);
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(m_typeBox, &QComboBox::activated, this, [this] { chooseType(); });
+    connect(m_bookGrid, &FlexGrid::cellClicked, this,
+            [this](int row, int) { clickBook(row, QApplication::keyboardModifiers()); });
+    trackTickAnchor(*m_bookGrid, m_anchorRow);
+    connect(m_post, &QPushButton::clicked, this, [this] { postDeregistration(); });
+    connect(m_records, &QPushButton::clicked, this, [this] { showRecords(); });
+    connect(m_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
 }
 
-void frm票据税务注销处理::Form_Load()
+void TaxDeregistrationWindow::load()
 {
-    DTPicker1->setDate(m_session.clock().today());
+    m_datePicker->setDate(m_session.clock().today());
     guarded([&] {
-        Combo1->clear();
-        Combo1->addItem(QStringLiteral("全部"));
-        Combo1->addItems(m_deregistration.typeEntries());
-        Combo1->setCurrentIndex(0);
-        Combo1_Click();
+        m_typeBox->clear();
+        m_typeBox->addItem(QStringLiteral("全部"));
+        m_typeBox->addItems(m_deregistration.typeEntries());
+        m_typeBox->setCurrentIndex(0);
+        chooseType();
     });
 }
 
-bool frm票据税务注销处理::eventFilter(QObject *watched, QEvent *event)
+bool TaxDeregistrationWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == MSFlexGrid1 && event->type() == QEvent::Resize) {
+    if (watched == m_bookGrid && event->type() == QEvent::Resize) {
         shareFreeWidth();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void frm票据税务注销处理::Combo1_Click()
+void TaxDeregistrationWindow::chooseType()
 {
-    if (Combo1->currentIndex() >= 0) {
-        guarded([&] { RefreshTaxDeregistrationList(); });
+    if (m_typeBox->currentIndex() >= 0) {
+        guarded([&] { refreshBookList(); });
     }
 }
 
-void frm票据税务注销处理::RefreshTaxDeregistrationList()
+void TaxDeregistrationWindow::refreshBookList()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore
-    {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    BusyPointer busy;
     const QString type =
-        Combo1->currentIndex() > 0 ? codeOfEntry(Combo1->currentText()) : QString();
+        m_typeBox->currentIndex() > 0 ? codeOfEntry(m_typeBox->currentText()) : QString();
     std::vector<QStringList> rows;
-    for (const DeregistrationCandidate &c : m_deregistration.candidates(type)) {
+    m_candidates = m_deregistration.candidates(type);
+    for (const DeregistrationCandidate &c : m_candidates) {
         rows.push_back({QString::number(rows.size() + 1), QString(), c.bookNumber, c.typeName,
                         c.firstNumber, c.lastNumber, c.copies, dateTextIso(c.stockInDate),
                         dateTextIso(c.requisitionDate), c.departmentName, c.recipientName,
                         dateTextIso(c.returnDate), dateTextIso(c.writeOffDate), c.remark,
                         QString::number(c.bookId)});
     }
-    MSFlexGrid1->setDataRows(std::move(rows));
+    m_bookGrid->setDataRows(std::move(rows));
     fitColumns();
-    m_anchorRow = MSFlexGrid1->row();
-    Text1->clear();
+    m_anchorRow = m_bookGrid->row();
+    m_countBox->clear();
     const PrefixedNumber n = m_deregistration.proposeNumber();
     m_serial = n.serial;
-    Text8->setText(n.text());
+    m_numberBox->setText(n.text());
 }
 
-void frm票据税务注销处理::fitColumns()
+void TaxDeregistrationWindow::fitColumns()
 {
-    const QFontMetrics metrics(MSFlexGrid1->font());
-    const int frame = MSFlexGrid1->cellTextPadding();
+    const int first = 2;
+    const int last = m_bookGrid->cols() - 2;
+    m_bookGrid->fitColumnsToTexts(
+        {.firstCol = first, .lastCol = last, .marginTwips = 90, .setExactly = true});
     m_fitted.clear();
-    for (int c = 2; c <= MSFlexGrid1->cols() - 2; ++c) {
-        int width = 0;
-        for (int r = 0; r < MSFlexGrid1->rows(); ++r) {
-            const int text = metrics.horizontalAdvance(MSFlexGrid1->textMatrix(r, c));
-            width = std::max(width, (text + frame) * FlexGrid::TwipsPerPixel + 90);
-        }
-        m_fitted.push_back(width);
+    for (int c = first; c <= last; ++c) {
+        m_fitted.push_back(m_bookGrid->colWidth(c));
     }
     shareFreeWidth();
 }
@@ -183,51 +180,56 @@ void frm票据税务注销处理::fitColumns()
 // Columns 2 to Cols - 2 share the grid's free width, each on top of the width
 // its texts need, so that none ends in an ellipsis; a grid narrower than the
 // texts scrolls sideways.
-void frm票据税务注销处理::shareFreeWidth()
+void TaxDeregistrationWindow::shareFreeWidth()
 {
     const int first = 2;
-    const int last = MSFlexGrid1->cols() - 2;
+    const int last = m_bookGrid->cols() - 2;
     if (m_fitted.size() != static_cast<std::size_t>(last - first + 1)) {
         return;
     }
     int used = 0;
-    for (int c = 0; c < MSFlexGrid1->cols(); ++c) {
-        used += c >= first && c <= last ? m_fitted[c - first] : MSFlexGrid1->colWidth(c);
+    for (int c = 0; c < m_bookGrid->cols(); ++c) {
+        used += c >= first && c <= last ? m_fitted[c - first] : m_bookGrid->colWidth(c);
     }
-    const int width = MSFlexGrid1->width() * FlexGrid::TwipsPerPixel;
+    const int width = m_bookGrid->width() * FlexGrid::TwipsPerPixel;
     const int extra = std::max(0, (width - used) / (last - first + 1) - 40);
     for (int c = first; c <= last; ++c) {
-        MSFlexGrid1->setColWidth(c, m_fitted[c - first] + extra);
+        m_bookGrid->setColWidth(c, m_fitted[c - first] + extra);
     }
 }
 
-void frm票据税务注销处理::countTicks()
+const DeregistrationCandidate &TaxDeregistrationWindow::candidateAt(int row) const
+{
+    return m_candidates.at(static_cast<size_t>(row - m_bookGrid->fixedRows()));
+}
+
+void TaxDeregistrationWindow::countTicks()
 {
     int ticked = 0;
-    for (int r = MSFlexGrid1->fixedRows(); r < MSFlexGrid1->rows(); ++r) {
-        ticked += MSFlexGrid1->textMatrix(r, ColTick).isEmpty() ? 0 : 1;
+    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
+        ticked += m_bookGrid->textMatrix(r, ColTick).isEmpty() ? 0 : 1;
     }
-    Text1->setText(QString::number(ticked));
+    m_countBox->setText(QString::number(ticked));
 }
 
-void frm票据税务注销处理::MSFlexGrid1_Click(int row, Qt::KeyboardModifiers modifiers)
+void TaxDeregistrationWindow::clickBook(int row, Qt::KeyboardModifiers modifiers)
 {
-    if (row < MSFlexGrid1->fixedRows() || row >= MSFlexGrid1->rows()) {
+    if (row < m_bookGrid->fixedRows() || row >= m_bookGrid->rows()) {
         return;
     }
     if (ticksRange(modifiers)) {
-        for (int r = std::max(m_anchorRow + 1, MSFlexGrid1->fixedRows()); r <= row; ++r) {
-            MSFlexGrid1->setTextMatrix(r, ColTick, Tick);
+        for (int r = std::max(m_anchorRow + 1, m_bookGrid->fixedRows()); r <= row; ++r) {
+            m_bookGrid->setTextMatrix(r, ColTick, Tick);
         }
     } else {
-        const bool ticked = MSFlexGrid1->textMatrix(row, ColTick).isEmpty();
-        MSFlexGrid1->setTextMatrix(row, ColTick, ticked ? Tick : QString());
+        const bool ticked = m_bookGrid->textMatrix(row, ColTick).isEmpty();
+        m_bookGrid->setTextMatrix(row, ColTick, ticked ? Tick : QString());
     }
     m_anchorRow = row;
     countTicks();
 }
 
-void frm票据税务注销处理::Command2_Click()
+void TaxDeregistrationWindow::postDeregistration()
 {
     Prompter &p = m_session.prompter();
     if (!p.ask(QStringLiteral("您确定当前选择的票据本要做税务注销处理吗？"), Remind,
@@ -236,24 +238,24 @@ void frm票据税务注销处理::Command2_Click()
     }
     DeregistrationRequest request;
     std::vector<int> rows;
-    for (int r = MSFlexGrid1->fixedRows(); r < MSFlexGrid1->rows(); ++r) {
-        if (!MSFlexGrid1->textMatrix(r, ColTick).isEmpty()) {
+    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
+        if (!m_bookGrid->textMatrix(r, ColTick).isEmpty()) {
             rows.push_back(r);
-            request.books << MSFlexGrid1->textMatrix(r, ColBook);
+            request.books << candidateAt(r).bookNumber;
         }
     }
     if (rows.empty()) {
         return;
     }
-    request.number = Text8->text().trimmed();
+    request.number = m_numberBox->text().trimmed();
     if (request.number.isEmpty()) {
         p.info(QStringLiteral("请输入注销记录编号！"));
-        Text8->setFocus();
+        m_numberBox->setFocus();
         return;
     }
     request.serial = m_serial;
-    request.date = DTPicker1->date();
-    request.remark = Text2->text();
+    request.date = m_datePicker->date();
+    request.remark = m_remarkBox->text();
     request.operatorCode = m_session.login().UserCode;
     request.today = m_session.clock().today();
     DeregistrationResult result;
@@ -262,28 +264,36 @@ void frm票据税务注销处理::Command2_Click()
     }
     if (result.status != DeregistrationResult::Posted) {
         for (int r : rows) {
-            if (MSFlexGrid1->textMatrix(r, ColBook) == result.bookNumber) {
-                MSFlexGrid1->setRow(r);
+            if (candidateAt(r).bookNumber == result.bookNumber) {
+                m_bookGrid->setRow(r);
             }
         }
         p.message(result.message, {}, MsgIcon::None);
         return;
     }
-    removeTickedRows(*MSFlexGrid1, ColTick);
-    m_anchorRow = MSFlexGrid1->row();
-    Text1->clear();
-    Text2->clear();
+    // The books deregistered leave the list; the others keep their order.
+    std::vector<DeregistrationCandidate> left;
+    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
+        if (m_bookGrid->textMatrix(r, ColTick).isEmpty()) {
+            left.push_back(candidateAt(r));
+        }
+    }
+    m_candidates = std::move(left);
+    removeTickedRows(*m_bookGrid, ColTick);
+    m_anchorRow = m_bookGrid->row();
+    m_countBox->clear();
+    m_remarkBox->clear();
     ++m_serial;
-    Text8->setText(PrefixedNumber{QString(), m_serial}.text());
+    m_numberBox->setText(PrefixedNumber{QString(), m_serial}.text());
     p.info(QStringLiteral("票据注销处理成功！"), Remind);
 }
 
-void frm票据税务注销处理::Command3_Click()
+void TaxDeregistrationWindow::showRecords()
 {
     showDeregistrationRecords(m_session, this);
 }
 
-void frm票据税务注销处理::Command4_Click()
+void TaxDeregistrationWindow::exitWindow()
 {
     UnloadWindow(this);
 }

@@ -20,9 +20,10 @@ class FlexGrid;
 
 // 票据注销处理: written-off, returned books are reported to the tax office
 // under a numbered deregistration record.
-// No Q_OBJECT: moc cannot read the Chinese class name.
-class frm票据税务注销处理 : public QWidget
+class TaxDeregistrationWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
     enum Column {
         ColNumber = 0,
@@ -34,19 +35,19 @@ public:
         ColBookId = 14
     };
 
-    explicit frm票据税务注销处理(Session &session, QWidget *parent = nullptr);
+    explicit TaxDeregistrationWindow(Session &session, QWidget *parent = nullptr);
 
     qint64 proposedSerial() const { return m_serial; }
 
-    void Form_Load();
-    void Combo1_Click();
+    void load();
+    void chooseType();
     // Toggles the row's tick; with Shift, Ctrl or Alt held ticks the rows after
     // the current row down to row.
-    void MSFlexGrid1_Click(int row, Qt::KeyboardModifiers modifiers = {});
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
-    void RefreshTaxDeregistrationList();
+    void clickBook(int row, Qt::KeyboardModifiers modifiers = {});
+    void postDeregistration();
+    void showRecords();
+    void exitWindow();
+    void refreshBookList();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,26 +57,30 @@ private:
     void shareFreeWidth();
     void buildControls();
     void countTicks();
+    // The book listed on a grid row.
+    const DeregistrationCandidate &candidateAt(int row) const;
     bool guarded(const std::function<void()> &work);
 
     Session &m_session;
     TaxDeregistration m_deregistration;
-    qint64 m_serial = 0; // the Tag of Text8
+    qint64 m_serial = 0; // the Tag of the number box
     int m_anchorRow = -1;
     // Widths (twips) that show the texts of columns 2 to Cols - 2 whole.
     std::vector<int> m_fitted;
+    // The books listed, one per grid row in the grid's order.
+    std::vector<DeregistrationCandidate> m_candidates;
 
-    QComboBox *Combo1 = nullptr;
-    FlexGrid *MSFlexGrid1 = nullptr;
-    QGroupBox *Frame1 = nullptr;
-    QLineEdit *Text8 = nullptr;
-    QDateEdit *DTPicker1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QStatusBar *StatusBar2 = nullptr;
+    QComboBox *m_typeBox = nullptr;
+    FlexGrid *m_bookGrid = nullptr;
+    QGroupBox *m_entryFrame = nullptr;
+    QLineEdit *m_numberBox = nullptr;
+    QDateEdit *m_datePicker = nullptr;
+    QLineEdit *m_countBox = nullptr;
+    QLineEdit *m_remarkBox = nullptr;
+    QPushButton *m_post = nullptr;
+    QPushButton *m_records = nullptr;
+    QPushButton *m_exit = nullptr;
+    QStatusBar *m_statusBar = nullptr;
 };
 
 } // namespace fin

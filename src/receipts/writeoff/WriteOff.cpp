@@ -322,4 +322,19 @@ WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
     return result;
 }
 
+BookCounts totalOf(const std::vector<WriteOffBookRow> &books)
+{
+    BookCounts sum;
+    for (const WriteOffBookRow &b : books) {
+        sum.issued += b.counts.issued;
+        sum.voided += b.counts.voided;
+        sum.unused += b.counts.unused;
+        sum.unpaid += b.counts.unpaid;
+        sum.writtenOff += b.counts.writtenOff;
+        sum.issuedAmount += b.counts.issuedAmount;
+        sum.unpaidAmount += b.counts.unpaidAmount;
+    }
+    return sum;
+}
+
 } // namespace fin

@@ -52,7 +52,15 @@ struct WriteOffBookRow
     QString copies; // 份数 as stored; empty when Null
     BookCounts counts;
     int approved = 0; // receipts whose income voucher is approved
+
+    // Pre-issued receipts not paid yet: the book is written off only with them
+    // voided.
+    bool holdsUnpaid() const { return counts.unpaid > 0; }
 };
+
+// The counts and amounts of the books together, as the write-off window totals
+// the books ticked.
+BookCounts totalOf(const std::vector<WriteOffBookRow> &books);
 
 // A record number: a prefix (字) and a serial written with five digits at least.
 struct PrefixedNumber

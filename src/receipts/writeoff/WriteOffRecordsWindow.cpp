@@ -2,6 +2,7 @@
 
 #include "WriteOff.h"
 #include "WriteOffUi.h"
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/TextRules.h"
@@ -34,9 +35,9 @@ const QString LineFormat = QStringLiteral(
     "|>开票份数  |>作废份数  |>未用份数  |>预开份数  |>预开金额合计  |>开票金额合计|查看");
 constexpr int ViewColumn = 12;
 
-QPointer<frm票据核销记录> &theWindow()
+QPointer<WriteOffRecordsWindow> &theWindow()
 {
-    static QPointer<frm票据核销记录> window;
+    static QPointer<WriteOffRecordsWindow> window;
     return window;
 }
 
@@ -57,7 +58,7 @@ WriteOffRecordSheet loadSheet(Session &session, const QString &number)
 
 } // namespace
 
-frm票据核销记录::frm票据核销记录(Session &session, int groupId, QWidget *parent)
+WriteOffRecordsWindow::WriteOffRecordsWindow(Session &session, int groupId, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_records(session.db())
@@ -67,133 +68,135 @@ frm票据核销记录::frm票据核销记录(Session &session, int groupId, QWid
     setWindowTitle(QStringLiteral("票据核销记录"));
     resize(1000, 600);
     buildControls();
-    Form_Load();
-    onActivation(this, [this] { Form_Activate(); });
+    load();
+    onBecomingActiveChild(this, [this] { activate(); });
 }
 
-bool frm票据核销记录::guarded(const std::function<void()> &work)
+bool WriteOffRecordsWindow::guarded(const std::function<void()> &work)
 {
     return fin::guarded(m_session.prompter(), work);
 }
 
-void frm票据核销记录::buildControls()
+void WriteOffRecordsWindow::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 0);
     auto *panes = new QHBoxLayout;
     outer->addLayout(panes, 1);
 
-    auto *left = named(new QWidget(this), QStringLiteral("Picture1(0)"));
+    auto *left = newControl<QWidget>(this, QStringLiteral("Picture1(0)"));
     left->setFixedWidth(4545 / FlexGrid::TwipsPerPixel);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(
-        named(new QLabel(QStringLiteral("核销记录"), left), QStringLiteral("Label1(0)")));
-    MSFlexGrid1 = named(new FlexGrid(left), QStringLiteral("MSFlexGrid1"));
-    applyFormat(*MSFlexGrid1, RecordFormat);
-    MSFlexGrid1->setFixedCols(1);
-    HookWheel(*MSFlexGrid1);
-    leftLayout->addWidget(MSFlexGrid1, 1);
+        newControl<QLabel>(left, QStringLiteral("Label1(0)"), QStringLiteral("核销记录")));
+    m_recordGrid = newControl<FlexGrid>(left, QStringLiteral("MSFlexGrid1"));
+    applyFormat(*m_recordGrid, RecordFormat);
+    m_recordGrid->setFixedCols(1);
+    HookWheel(*m_recordGrid);
+    leftLayout->addWidget(m_recordGrid, 1);
 
-    Picture2 = named(new QWidget(left), QStringLiteral("Picture2"));
-    auto *filter = new QVBoxLayout(Picture2);
+    m_filterPanel = newControl<QWidget>(left, QStringLiteral("Picture2"));
+    auto *filter = new QVBoxLayout(m_filterPanel);
     filter->setContentsMargins(0, 4, 0, 4);
     auto *dates = new QHBoxLayout;
-    dates->addWidget(
-        named(new QLabel(QStringLiteral("日期范围 从"), Picture2), QStringLiteral("Label1(1)")));
+    dates->addWidget(newControl<QLabel>(m_filterPanel, QStringLiteral("Label1(1)"),
+                                        QStringLiteral("日期范围 从")));
     for (int i = 0; i < 2; ++i) {
         if (i == 1) {
-            dates->addWidget(
-                named(new QLabel(QStringLiteral("到"), Picture2), QStringLiteral("Label1(2)")));
+            dates->addWidget(newControl<QLabel>(m_filterPanel, QStringLiteral("Label1(2)"),
+                                                QStringLiteral("到")));
         }
-        Text1[i] = named(new QLineEdit(Picture2), QStringLiteral("Text1(%1)").arg(i));
-        Command5[i] = named(new QToolButton(Picture2), QStringLiteral("Command5(%1)").arg(i));
-        Command5[i]->setArrowType(Qt::DownArrow);
-        dates->addWidget(Text1[i], 1);
-        dates->addWidget(Command5[i]);
-        connect(Command5[i], &QToolButton::clicked, this, [this, i] { Command5_Click(i); });
+        m_dateBoxes[i] = newControl<QLineEdit>(m_filterPanel, QStringLiteral("Text1(%1)").arg(i));
+        m_calendarButtons[i] =
+            newControl<QToolButton>(m_filterPanel, QStringLiteral("Command5(%1)").arg(i));
+        m_calendarButtons[i]->setArrowType(Qt::DownArrow);
+        dates->addWidget(m_dateBoxes[i], 1);
+        dates->addWidget(m_calendarButtons[i]);
+        connect(m_calendarButtons[i], &QToolButton::clicked, this,
+                [this, i] { toggleCalendar(i); });
     }
     filter->addLayout(dates);
     auto *department = new QHBoxLayout;
-    Check1 = named(new QCheckBox(QStringLiteral("选择部门"), Picture2), QStringLiteral("Check1"));
-    Combo1 = named(new QComboBox(Picture2), QStringLiteral("Combo1"));
-    Combo1->setEnabled(false);
-    department->addWidget(Check1);
-    department->addWidget(Combo1, 1);
+    m_departmentFilter =
+        newControl<QCheckBox>(m_filterPanel, QStringLiteral("Check1"), QStringLiteral("选择部门"));
+    m_departmentBox = newControl<QComboBox>(m_filterPanel, QStringLiteral("Combo1"));
+    m_departmentBox->setEnabled(false);
+    department->addWidget(m_departmentFilter);
+    department->addWidget(m_departmentBox, 1);
     filter->addLayout(department);
-    leftLayout->addWidget(Picture2);
+    leftLayout->addWidget(m_filterPanel);
     panes->addWidget(left);
 
     auto *right = new QVBoxLayout;
     right->addWidget(
-        named(new QLabel(QStringLiteral("核销记录明细"), this), QStringLiteral("Label1(3)")));
-    MSFlexGrid2 = named(new FlexGrid(this), QStringLiteral("MSFlexGrid2"));
-    applyFormat(*MSFlexGrid2, LineFormat);
-    MSFlexGrid2->setFixedCols(1);
-    for (int c = 0; c < MSFlexGrid2->cols(); ++c) {
-        MSFlexGrid2->setColAlignment(c, c == 5 || c == 7 ? FlexGrid::RightCenter
-                                                         : FlexGrid::CenterCenter);
+        newControl<QLabel>(this, QStringLiteral("Label1(3)"), QStringLiteral("核销记录明细")));
+    m_lineGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid2"));
+    applyFormat(*m_lineGrid, LineFormat);
+    m_lineGrid->setFixedCols(1);
+    for (int c = 0; c < m_lineGrid->cols(); ++c) {
+        m_lineGrid->setColAlignment(c, c == 5 || c == 7 ? FlexGrid::RightCenter
+                                                        : FlexGrid::CenterCenter);
     }
-    HookWheel(*MSFlexGrid2);
-    right->addWidget(MSFlexGrid2, 1);
+    HookWheel(*m_lineGrid);
+    right->addWidget(m_lineGrid, 1);
     panes->addLayout(right, 1);
 
-    auto *bottom = named(new QWidget(this), QStringLiteral("Picture1(1)"));
+    auto *bottom = newControl<QWidget>(this, QStringLiteral("Picture1(1)"));
     bottom->setFixedHeight(495 / FlexGrid::TwipsPerPixel);
     auto *buttons = new QHBoxLayout(bottom);
     buttons->setContentsMargins(0, 0, 0, 0);
-    Command1 =
-        named(new QPushButton(QStringLiteral("刷新列表"), bottom), QStringLiteral("Command1"));
-    Command2 =
-        named(new QPushButton(QStringLiteral("核销清单预览"), bottom), QStringLiteral("Command2"));
-    Command4 =
-        named(new QPushButton(QStringLiteral("打印核销清单"), bottom), QStringLiteral("Command4"));
-    Command3 = named(new QPushButton(QStringLiteral("退出"), bottom), QStringLiteral("Command3"));
-    Command2->setEnabled(false);
+    m_refresh =
+        newControl<QPushButton>(bottom, QStringLiteral("Command1"), QStringLiteral("刷新列表"));
+    m_preview =
+        newControl<QPushButton>(bottom, QStringLiteral("Command2"), QStringLiteral("核销清单预览"));
+    m_print =
+        newControl<QPushButton>(bottom, QStringLiteral("Command4"), QStringLiteral("打印核销清单"));
+    m_exit = newControl<QPushButton>(bottom, QStringLiteral("Command3"), QStringLiteral("退出"));
+    m_preview->setEnabled(false);
     // The list prints from the preview window.
-    Command4->setEnabled(false);
+    m_print->setEnabled(false);
     buttons->addStretch(1);
-    for (QPushButton *b : {Command1, Command2, Command4, Command3}) {
+    for (QPushButton *b : {m_refresh, m_preview, m_print, m_exit}) {
         buttons->addWidget(b);
     }
     outer->addWidget(bottom);
 
-    MonthView1 = named(new QCalendarWidget(left), QStringLiteral("MonthView1"));
-    MonthView1->resize(MonthView1->sizeHint());
-    MonthView1->hide();
+    m_calendar = newControl<QCalendarWidget>(left, QStringLiteral("MonthView1"));
+    m_calendar->resize(m_calendar->sizeHint());
+    m_calendar->hide();
 
-    connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(MonthView1, &QCalendarWidget::clicked, this,
-            [this](QDate d) { MonthView1_DateClick(d); });
-    connect(MSFlexGrid1, &FlexGrid::cellClicked, this, [this] { MSFlexGrid1_Click(); });
-    connect(MSFlexGrid2, &FlexGrid::cellClicked, this,
-            [this](int row, int col) { MSFlexGrid2_Click(row, col); });
+    connect(m_departmentFilter, &QCheckBox::clicked, this, [this] { toggleDepartmentFilter(); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { refreshList(); });
+    connect(m_preview, &QPushButton::clicked, this, [this] { previewRecord(); });
+    connect(m_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
+    connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate d) { takeCalendarDate(d); });
+    connect(m_recordGrid, &FlexGrid::cellClicked, this, [this] { showClickedRecord(); });
+    connect(m_lineGrid, &FlexGrid::cellClicked, this,
+            [this](int row, int col) { clickLine(row, col); });
 }
 
-void frm票据核销记录::Form_Load()
+void WriteOffRecordsWindow::load()
 {
     guarded([&] { loadDepartments(); });
     const int year = m_session.clock().today().year();
-    Text1[0]->setText(QStringLiteral("%1/01/01").arg(year));
-    Text1[1]->setText(QStringLiteral("%1/12/31").arg(year));
+    m_dateBoxes[0]->setText(QStringLiteral("%1/01/01").arg(year));
+    m_dateBoxes[1]->setText(QStringLiteral("%1/12/31").arg(year));
 }
 
-void frm票据核销记录::loadDepartments()
+void WriteOffRecordsWindow::loadDepartments()
 {
-    Combo1->clear();
+    m_departmentBox->clear();
     m_departmentCodes.clear();
     m_departmentsOf = m_groupId;
     for (const ManagedDepartment &d : ReceiptWriteOff(m_session.db()).departments(m_groupId)) {
-        Combo1->addItem(d.name);
+        m_departmentBox->addItem(d.name);
         m_departmentCodes << d.code;
     }
-    Combo1->setCurrentIndex(-1);
+    m_departmentBox->setCurrentIndex(-1);
 }
 
-void frm票据核销记录::set管理人ID(int groupId)
+void WriteOffRecordsWindow::setGroupId(int groupId)
 {
     m_groupId = groupId;
     if (m_departmentsOf != groupId) {
@@ -201,131 +204,139 @@ void frm票据核销记录::set管理人ID(int groupId)
     }
 }
 
-void frm票据核销记录::tickDepartmentSwitch()
+void WriteOffRecordsWindow::tickDepartmentSwitch()
 {
-    Check1->setChecked(true);
-    Check1_Click();
+    m_departmentFilter->setChecked(true);
+    toggleDepartmentFilter();
 }
 
-void frm票据核销记录::Form_Activate()
+void WriteOffRecordsWindow::activate()
 {
     if (!m_presetDepartment.isEmpty()) {
         const int index = static_cast<int>(m_departmentCodes.indexOf(m_presetDepartment));
         if (index >= 0) {
-            Combo1->setCurrentIndex(index);
+            m_departmentBox->setCurrentIndex(index);
         }
         tickDepartmentSwitch();
     }
-    Command1_Click();
+    refreshList();
 }
 
-void frm票据核销记录::Check1_Click()
+void WriteOffRecordsWindow::toggleDepartmentFilter()
 {
-    Combo1->setEnabled(Check1->isChecked());
+    m_departmentBox->setEnabled(m_departmentFilter->isChecked());
 }
 
-void frm票据核销记录::Command1_Click()
+void WriteOffRecordsWindow::refreshList()
 {
     Prompter &p = m_session.prompter();
-    if (Check1->isChecked() && Combo1->currentIndex() < 0) {
+    if (m_departmentFilter->isChecked() && m_departmentBox->currentIndex() < 0) {
         p.message(QStringLiteral("请选择部门"), {}, MsgIcon::None);
         return;
     }
     QDate from;
     QDate to;
-    if (!readDateRange(p, Text1[0], Text1[1], from, to)) {
+    if (!readDateRange(p, m_dateBoxes[0], m_dateBoxes[1], from, to)) {
         return;
     }
-    const QString department =
-        Check1->isChecked() ? m_departmentCodes.value(Combo1->currentIndex()) : QString();
+    const QString department = m_departmentFilter->isChecked()
+                                   ? m_departmentCodes.value(m_departmentBox->currentIndex())
+                                   : QString();
     guarded([&] {
-        const std::vector<WriteOffRecordRow> records =
-            m_records.list(m_groupId, department, from, to);
+        m_recordRows = m_records.list(m_groupId, department, from, to);
         std::vector<QStringList> rows;
-        for (const WriteOffRecordRow &r : records) {
+        for (const WriteOffRecordRow &r : m_recordRows) {
             rows.push_back({QString::number(rows.size() + 1), r.number, dateTextSlash(r.date),
                             r.departmentName, r.operatorName, r.books, r.issuedAmount.toText()});
         }
-        MSFlexGrid1->setDataRows(std::move(rows));
-        const QFontMetrics metrics(font());
-        for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-            growColumns(*MSFlexGrid1, r, metrics, 150, 0, 4);
-        }
+        m_recordGrid->setDataRows(std::move(rows));
+        // Grown to the data rows' texts in the window's font; never narrowed.
+        const QFont windowFont = font();
+        m_recordGrid->fitColumnsToTexts(
+            {.lastCol = 4, .firstRow = 1, .marginTwips = 150, .font = &windowFont});
         // The detail and its preview belong to the record clicked next.
-        MSFlexGrid2->clearData();
+        m_lineGrid->clearData();
         m_shownRecord.clear();
-        Command2->setEnabled(false);
+        m_preview->setEnabled(false);
     });
 }
 
-void frm票据核销记录::Command5_Click(int index)
+void WriteOffRecordsWindow::toggleCalendar(int index)
 {
     m_calendarFor = index;
-    QLineEdit *box = Text1[index];
-    const QPoint boxTop = box->mapTo(MonthView1->parentWidget(), QPoint(0, 0));
-    const int x = index == 0 ? boxTop.x() : boxTop.x() + box->width() - MonthView1->width();
-    MonthView1->move(std::max(0, x), std::max(0, boxTop.y() - MonthView1->height()));
+    QLineEdit *box = m_dateBoxes[index];
+    const QPoint boxTop = box->mapTo(m_calendar->parentWidget(), QPoint(0, 0));
+    const int x = index == 0 ? boxTop.x() : boxTop.x() + box->width() - m_calendar->width();
+    m_calendar->move(std::max(0, x), std::max(0, boxTop.y() - m_calendar->height()));
     const QDate d = parseTypedDate(box->text());
     if (d.isValid()) {
-        MonthView1->setSelectedDate(d);
+        m_calendar->setSelectedDate(d);
     }
-    MonthView1->setVisible(!MonthView1->isVisible());
-    MonthView1->raise();
+    m_calendar->setVisible(!m_calendar->isVisible());
+    m_calendar->raise();
 }
 
-void frm票据核销记录::MonthView1_DateClick(const QDate &date)
+void WriteOffRecordsWindow::takeCalendarDate(const QDate &date)
 {
     if (m_calendarFor >= 0) {
-        Text1[m_calendarFor]->setText(dateTextSlash(date));
+        m_dateBoxes[m_calendarFor]->setText(dateTextSlash(date));
     }
-    MonthView1->hide();
+    m_calendar->hide();
 }
 
-void frm票据核销记录::MSFlexGrid1_Click()
+void WriteOffRecordsWindow::showClickedRecord()
 {
-    if (MSFlexGrid1->rows() <= MSFlexGrid1->fixedRows()) {
+    if (m_recordGrid->rows() <= m_recordGrid->fixedRows()) {
         return;
     }
-    const QString number = MSFlexGrid1->textMatrix(MSFlexGrid1->row(), 1);
+    const auto index = static_cast<size_t>(m_recordGrid->row() - m_recordGrid->fixedRows());
+    if (index >= m_recordRows.size()) {
+        return;
+    }
+    const QString number = m_recordRows[index].number;
     guarded([&] {
-        const std::vector<WriteOffRecordLine> lines = m_records.lines(number);
+        m_lines = m_records.lines(number);
         std::vector<QStringList> rows;
-        for (const WriteOffRecordLine &l : lines) {
+        for (const WriteOffRecordLine &l : m_lines) {
             rows.push_back({QString::number(rows.size() + 1), l.typeName, l.bookNumber,
                             dateTextIso(l.stockInDate),
                             l.firstNumber + QLatin1Char('-') + l.lastNumber, l.copies, l.issued,
                             l.voided, l.unused, l.unpaid, lineAmountText(l.unpaidAmount),
                             lineAmountText(l.issuedAmount), QStringLiteral("…")});
         }
-        MSFlexGrid2->setDataRows(std::move(rows));
-        const QFontMetrics metrics(font());
-        for (int r = 1; r < MSFlexGrid2->rows(); ++r) {
-            growColumns(*MSFlexGrid2, r, metrics, 120, 0, MSFlexGrid2->cols() - 1);
-        }
+        m_lineGrid->setDataRows(std::move(rows));
+        // Grown to the data rows' texts in the window's font; never narrowed.
+        const QFont windowFont = font();
+        m_lineGrid->fitColumnsToTexts(
+            {.lastCol = -1, .firstRow = 1, .marginTwips = 120, .font = &windowFont});
         m_shownRecord = number;
-        Command2->setEnabled(true);
+        m_preview->setEnabled(true);
     });
 }
 
-void frm票据核销记录::MSFlexGrid2_Click(int row, int col)
+void WriteOffRecordsWindow::clickLine(int row, int col)
 {
-    if (MSFlexGrid2->rows() <= MSFlexGrid2->fixedRows() || row < MSFlexGrid2->fixedRows()) {
+    if (m_lineGrid->rows() <= m_lineGrid->fixedRows() || row < m_lineGrid->fixedRows()) {
         return;
     }
     if (col == ViewColumn) {
-        const QString book = MSFlexGrid2->textMatrix(row, 2);
+        const auto index = static_cast<size_t>(row - m_lineGrid->fixedRows());
+        if (index >= m_lines.size()) {
+            return;
+        }
+        const QString book = m_lines[index].bookNumber;
         showReceiptBookDetail(m_session, book, this);
     }
 }
 
-PageDrawing frm票据核销记录::printoutOf(Session &session, const QString &number)
+PageDrawing WriteOffRecordsWindow::printoutOf(Session &session, const QString &number)
 {
     return [&session, number](PageSurface &page) {
         drawWriteOffRecordPrintout(page, loadSheet(session, number));
     };
 }
 
-void frm票据核销记录::Command2_Click()
+void WriteOffRecordsWindow::previewRecord()
 {
     if (m_shownRecord.isEmpty()) {
         return;
@@ -340,7 +351,7 @@ void frm票据核销记录::Command2_Click()
     });
 }
 
-void frm票据核销记录::Command4_Click()
+void WriteOffRecordsWindow::printRecord()
 {
     if (m_shownRecord.isEmpty()) {
         return;
@@ -352,19 +363,19 @@ void frm票据核销记录::Command4_Click()
     }
 }
 
-void frm票据核销记录::Command3_Click()
+void WriteOffRecordsWindow::exitWindow()
 {
     UnloadWindow(this);
 }
 
-frm票据核销记录 *showWriteOffRecords(Session &session, int groupId, const QString &departmentCode,
-                                     QWidget *caller)
+WriteOffRecordsWindow *showWriteOffRecords(Session &session, int groupId,
+                                           const QString &departmentCode, QWidget *caller)
 {
-    QPointer<frm票据核销记录> &w = theWindow();
+    QPointer<WriteOffRecordsWindow> &w = theWindow();
     if (!w) {
-        w = new frm票据核销记录(session, groupId);
+        w = new WriteOffRecordsWindow(session, groupId);
     } else {
-        w->set管理人ID(groupId);
+        w->setGroupId(groupId);
     }
     if (!departmentCode.isEmpty()) {
         w->setPresetDepartment(departmentCode);

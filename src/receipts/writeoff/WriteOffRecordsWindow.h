@@ -22,33 +22,34 @@ class FlexGrid;
 // 票据核销记录: a receipt-manager group's posted write-offs in a date range,
 // of one department or all, with the books of the record clicked, its preview
 // and its printout.
-// No Q_OBJECT: moc cannot read the Chinese class name.
-class frm票据核销记录 : public QWidget
+class WriteOffRecordsWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
-    frm票据核销记录(Session &session, int groupId, QWidget *parent = nullptr);
+    WriteOffRecordsWindow(Session &session, int groupId, QWidget *parent = nullptr);
 
     // The group whose records are listed, and the department the opener
-    // preset (the Tag of MSFlexGrid1; empty for none).
-    int 管理人ID() const { return m_groupId; }
-    void set管理人ID(int groupId);
+    // preset (the record list's Tag; empty for none).
+    int groupId() const { return m_groupId; }
+    void setGroupId(int groupId);
     void setPresetDepartment(const QString &code) { m_presetDepartment = code; }
     void tickDepartmentSwitch();
     // The record whose books the detail shows; empty when none.
     const QString &shownRecord() const { return m_shownRecord; }
 
-    void Form_Load();
-    void Form_Activate();
-    void Check1_Click();
-    void Command1_Click();
-    void Command5_Click(int index);
-    void MonthView1_DateClick(const QDate &date);
-    void MSFlexGrid1_Click();
-    void MSFlexGrid2_Click(int row, int col);
-    void Command2_Click();
+    void load();
+    void activate();
+    void toggleDepartmentFilter();
+    void refreshList();
+    void toggleCalendar(int index);
+    void takeCalendarDate(const QDate &date);
+    void showClickedRecord();
+    void clickLine(int row, int col);
+    void previewRecord();
     // Prints the record shown (the preview's 打印 does the same).
-    void Command4_Click();
-    void Command3_Click();
+    void printRecord();
+    void exitWindow();
 
     // Draws the printout of one record, read again by its number.
     static PageDrawing printoutOf(Session &session, const QString &number);
@@ -65,25 +66,28 @@ private:
     QString m_presetDepartment;
     QStringList m_departmentCodes;
     QString m_shownRecord;
+    // The records listed and the books of the record shown, in their grids' order.
+    std::vector<WriteOffRecordRow> m_recordRows;
+    std::vector<WriteOffRecordLine> m_lines;
 
-    FlexGrid *MSFlexGrid1 = nullptr;
-    FlexGrid *MSFlexGrid2 = nullptr;
-    QWidget *Picture2 = nullptr;
-    QLineEdit *Text1[2] = {};
-    QToolButton *Command5[2] = {};
-    QCheckBox *Check1 = nullptr;
-    QComboBox *Combo1 = nullptr;
-    QCalendarWidget *MonthView1 = nullptr;
-    int m_calendarFor = -1; // the Tag of MonthView1
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QPushButton *Command3 = nullptr;
+    FlexGrid *m_recordGrid = nullptr;
+    FlexGrid *m_lineGrid = nullptr;
+    QWidget *m_filterPanel = nullptr;
+    QLineEdit *m_dateBoxes[2] = {};
+    QToolButton *m_calendarButtons[2] = {};
+    QCheckBox *m_departmentFilter = nullptr;
+    QComboBox *m_departmentBox = nullptr;
+    QCalendarWidget *m_calendar = nullptr;
+    int m_calendarFor = -1; // the date box the calendar fills (its Tag)
+    QPushButton *m_refresh = nullptr;
+    QPushButton *m_preview = nullptr;
+    QPushButton *m_print = nullptr;
+    QPushButton *m_exit = nullptr;
 };
 
 // Opens the one records window for the group, with the department preset when
 // one is given (and the switch 选择部门 ticked), beside the caller.
-frm票据核销记录 *showWriteOffRecords(Session &session, int groupId, const QString &departmentCode,
-                                     QWidget *caller);
+WriteOffRecordsWindow *showWriteOffRecords(Session &session, int groupId,
+                                           const QString &departmentCode, QWidget *caller);
 
 } // namespace fin

@@ -1,7 +1,7 @@
 #include "WriteOffUi.h"
 
 #include "WriteOffRecords.h"
-#include "app/WindowUtils.h"
+#include "app/Controls.h"
 #include "platform/FlexGrid.h"
 #include "platform/Prompter.h"
 #include "platform/TextRules.h"
@@ -10,14 +10,12 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
 
 #include <algorithm>
-#include <cmath>
 
 namespace fin::writeoffui {
 
@@ -49,15 +47,10 @@ protected:
 
 } // namespace
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
 QWidget *buttonStrip(QWidget *parent, std::initializer_list<QPushButton *> buttons,
                      QPushButton *exit)
 {
-    auto *strip = named(new QWidget(parent), QStringLiteral("Picture2"));
+    auto *strip = newControl<QWidget>(parent, QStringLiteral("Picture2"));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 4, 0, 4);
     row->addStretch(1);
@@ -117,45 +110,6 @@ void applyFormat(FlexGrid &grid, const QString &format)
     }
 }
 
-void growColumns(FlexGrid &grid, int row, const QFontMetrics &metrics, int margin, int first,
-                 int last)
-{
-    // The view draws a cell's text inside a small frame of its own; the margin
-    // stands clear of it.
-    const int frame = grid.cellTextPadding();
-    for (int c = first; c <= last && c < grid.cols(); ++c) {
-        const int wanted =
-            (metrics.horizontalAdvance(grid.textMatrix(row, c)) + frame) * FlexGrid::TwipsPerPixel +
-            margin;
-        if (wanted > grid.colWidth(c)) {
-            grid.setColWidth(c, wanted);
-        }
-    }
-}
-
-void fitColumnsToTexts(FlexGrid &grid, int first, int last, int gapPixels)
-{
-    const QHeaderView *header = grid.horizontalHeader();
-    const QFontMetrics headingMetrics(header->font());
-    const QFontMetrics cellMetrics(grid.font());
-    const int headingMargin =
-        2 * (grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 1);
-    const int cellMargin = grid.cellTextPadding();
-    for (int c = first; c <= last && c < grid.cols(); ++c) {
-        int pixels = headingMetrics.horizontalAdvance(grid.textMatrix(0, c)) + headingMargin;
-        for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
-            pixels =
-                std::max(pixels, cellMetrics.horizontalAdvance(grid.textMatrix(r, c)) + cellMargin);
-        }
-        grid.setColWidth(c, (pixels + gapPixels) * FlexGrid::TwipsPerPixel);
-    }
-}
-
-int countOf(const QString &text)
-{
-    return static_cast<int>(std::trunc(valueOfText(text)));
-}
-
 bool ticksRange(Qt::KeyboardModifiers modifiers)
 {
     return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
@@ -212,11 +166,6 @@ bool readDateRange(Prompter &prompter, QLineEdit *fromBox, QLineEdit *toBox, QDa
     prompter.info(QStringLiteral("日期范围不是有效的日期，请按 2026/01/01 的样式输入！"));
     (from.isValid() ? toBox : fromBox)->setFocus();
     return false;
-}
-
-void onActivation(QWidget *window, std::function<void()> work)
-{
-    onBecomingActiveChild(window, std::move(work));
 }
 
 void maximiseInMdi(QWidget *window)

@@ -5,9 +5,6 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
-#include <functional>
-
-class QFontMetrics;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -19,15 +16,6 @@ class Prompter;
 
 namespace writeoffui {
 
-// Names a control for the code that finds it.
-template<typename T> T *named(T *control, const QString &name)
-{
-    control->setObjectName(name);
-    return control;
-}
-
-// A named push button.
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption);
 // The window's button strip "Picture2": the buttons centred, the exit button
 // set apart after them.
 QWidget *buttonStrip(QWidget *parent, std::initializer_list<QPushButton *> buttons,
@@ -45,20 +33,6 @@ inline const QColor TickColour{187, 204, 250};
 // each column's alignment ('<' left, '>' right, '^' centred, none general) and
 // its first width, the heading text's width in the grid's font plus a margin.
 void applyFormat(FlexGrid &grid, const QString &format);
-
-// Widens columns first..last of the grid whose text in row, measured with
-// metrics, plus margin twips is wider than the column; columns never narrow.
-void growColumns(FlexGrid &grid, int row, const QFontMetrics &metrics, int margin, int first,
-                 int last);
-
-// Sets columns first..last of the grid to the width that their heading and
-// cell texts need in the grid's font, with the margins the view draws inside a
-// heading or a cell and a gap of gapPixels: every text shows whole and no
-// column is wider than that.
-void fitColumnsToTexts(FlexGrid &grid, int first, int last, int gapPixels);
-
-// The number a cell or box shows: its leading number, 0 for none.
-int countOf(const QString &text);
 
 // True when a click with these keys held ticks a range.
 bool ticksRange(Qt::KeyboardModifiers modifiers);
@@ -91,12 +65,6 @@ private:
 // refused with a message and the focus goes to its box.
 bool readDateRange(Prompter &prompter, QLineEdit *fromBox, QLineEdit *toBox, QDate &from,
                    QDate &to);
-
-// Calls work each time the window becomes the active window of its main
-// window's MDI area (switching back from another child window), and once when
-// it is first shown outside an MDI area. Message boxes and other top-level
-// windows coming and going do not count.
-void onActivation(QWidget *window, std::function<void()> work);
 
 // Maximises the window inside the main window when it is first shown there.
 void maximiseInMdi(QWidget *window);

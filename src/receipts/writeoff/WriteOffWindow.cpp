@@ -1,7 +1,10 @@
 #include "WriteOffWindow.h"
 
+#include "DepartmentDropDown.h"
+#include "WriteOffForm.h"
 #include "WriteOffRecordsWindow.h"
 #include "WriteOffUi.h"
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
@@ -12,17 +15,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace fin {
@@ -38,8 +37,7 @@ const QString GridFormat = QStringLiteral(
 
 QLineEdit *legend(QWidget *parent, const QString &name, const QString &text, const QColor &colour)
 {
-    auto *box = new QLineEdit(text, parent);
-    box->setObjectName(name);
+    auto *box = newControl<QLineEdit>(parent, name, text);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
     box->setAlignment(Qt::AlignCenter);
@@ -49,9 +47,33 @@ QLineEdit *legend(QWidget *parent, const QString &name, const QString &text, con
     return box;
 }
 
+// The cells of a book's grid row, numbered n.
+QStringList gridRow(int n, const WriteOffBookRow &b)
+{
+    const BookCounts &c = b.counts;
+    return {QString::number(n),
+            QString(),
+            b.bookNumber,
+            b.typeName,
+            dateTextIso(b.requisitionDate),
+            b.firstNumber,
+            b.lastNumber,
+            b.copies,
+            QString::number(c.issued),
+            QString::number(c.voided),
+            QString::number(c.unused),
+            c.issuedAmount.toText(),
+            QString::number(c.unpaid),
+            c.unpaidAmount.toText(),
+            QString::number(c.writtenOff),
+            QString::number(b.approved),
+            QStringLiteral("…"),
+            QString::number(b.lineId)};
+}
+
 } // namespace
 
-frm票据核销::frm票据核销(Session &session, QWidget *parent)
+WriteOffWindow::WriteOffWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_writeOff(session.db())
@@ -61,15 +83,15 @@ frm票据核销::frm票据核销(Session &session, QWidget *parent)
     resize(1100, 640);
     buildControls();
     maximiseInMdi(this);
-    Form_Load();
+    load();
 }
 
-bool frm票据核销::guarded(const std::function<void()> &work)
+bool WriteOffWindow::guarded(const std::function<void()> &work)
 {
     return fin::guarded(m_session.prompter(), work);
 }
 
-void frm票据核销::buildControls()
+void WriteOffWindow::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
     // The list runs to 45 twips of the window's inner edges.
@@ -77,27 +99,29 @@ void frm票据核销::buildControls()
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("票据管理组"), this));
-    Combo3 = named(new QComboBox(this), QStringLiteral("Combo3"));
-    Combo3->setMinimumWidth(150);
-    top->addWidget(Combo3);
+    m_groupBox = newControl<QComboBox>(this, QStringLiteral("Combo3"));
+    m_groupBox->setMinimumWidth(150);
+    top->addWidget(m_groupBox);
     top->addWidget(new QLabel(QStringLiteral("部门"), this));
-    Text10 = named(new QLineEdit(this), QStringLiteral("Text10"));
-    Text10->setMinimumWidth(180);
-    top->addWidget(Text10);
-    Command6 = named(new QToolButton(this), QStringLiteral("Command6"));
-    Command6->setArrowType(Qt::DownArrow);
-    top->addWidget(Command6);
+    m_departmentBox = newControl<QLineEdit>(this, QStringLiteral("Text10"));
+    m_departmentBox->setMinimumWidth(180);
+    top->addWidget(m_departmentBox);
+    m_dropDepartments = newControl<QToolButton>(this, QStringLiteral("Command6"));
+    m_dropDepartments->setArrowType(Qt::DownArrow);
+    top->addWidget(m_dropDepartments);
     top->addSpacing(8);
     top->addWidget(new QLabel(QStringLiteral("票据类型"), this));
-    Combo1 = named(new QComboBox(this), QStringLiteral("Combo1"));
-    Combo1->setMinimumWidth(150);
-    top->addWidget(Combo1);
-    Check4 = named(new QCheckBox(QStringLiteral("已使用完"), this), QStringLiteral("Check4"));
-    Check5 = named(new QCheckBox(QStringLiteral("全选"), this), QStringLiteral("Check5"));
-    Command5 = named(new QPushButton(QStringLiteral("编辑字"), this), QStringLiteral("Command5"));
-    top->addWidget(Check4);
-    top->addWidget(Check5);
-    top->addWidget(Command5);
+    m_typeBox = newControl<QComboBox>(this, QStringLiteral("Combo1"));
+    m_typeBox->setMinimumWidth(150);
+    top->addWidget(m_typeBox);
+    m_usedUpOnly =
+        newControl<QCheckBox>(this, QStringLiteral("Check4"), QStringLiteral("已使用完"));
+    m_tickAll = newControl<QCheckBox>(this, QStringLiteral("Check5"), QStringLiteral("全选"));
+    m_editPrefix =
+        newControl<QPushButton>(this, QStringLiteral("Command5"), QStringLiteral("编辑字"));
+    top->addWidget(m_usedUpOnly);
+    top->addWidget(m_tickAll);
+    top->addWidget(m_editPrefix);
     top->addStretch(1);
     outer->addLayout(top);
 
@@ -106,248 +130,167 @@ void frm票据核销::buildControls()
     auto *caption = new QHBoxLayout;
     caption->addWidget(new QLabel(QStringLiteral("领用的票据（本）"), this));
     caption->addStretch(1);
-    Text11 = legend(this, QStringLiteral("Text11"), QStringLiteral("票据未使用数"),
-                    QColor(43, 141, 201));
-    Text12 =
-        legend(this, QStringLiteral("Text12"), QStringLiteral("凭证审核通过数"), QColor(0, 128, 0));
-    caption->addWidget(Text11);
-    caption->addWidget(Text12);
+    caption->addWidget(legend(this, QStringLiteral("Text11"), QStringLiteral("票据未使用数"),
+                              QColor(43, 141, 201)));
+    caption->addWidget(legend(this, QStringLiteral("Text12"), QStringLiteral("凭证审核通过数"),
+                              QColor(0, 128, 0)));
     outer->addLayout(caption);
-    MSFlexGrid1 = named(new FlexGrid(this), QStringLiteral("MSFlexGrid1"));
-    applyFormat(*MSFlexGrid1, GridFormat);
-    MSFlexGrid1->setFixedCols(4);
-    MSFlexGrid1->setColWidth(ColLineId, 0);
-    MSFlexGrid1->setItemDelegate(
-        new CellColours(MSFlexGrid1, ColTick,
+    m_bookGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid1"));
+    applyFormat(*m_bookGrid, GridFormat);
+    m_bookGrid->setFixedCols(4);
+    m_bookGrid->setColWidth(ColLineId, 0);
+    m_bookGrid->setItemDelegate(
+        new CellColours(m_bookGrid, ColTick,
                         {{ColUnused, QColor(43, 141, 201)}, {ColApproved, QColor(0, 128, 0)}}));
-    outer->addWidget(MSFlexGrid1, 1);
+    outer->addWidget(m_bookGrid, 1);
 
-    Frame1 = named(new QGroupBox(this), QStringLiteral("Frame1"));
-    auto *form = new QGridLayout(Frame1);
-    auto addBox = [&](int row, int col, const QString &label, QWidget *box) {
-        form->addWidget(new QLabel(label, Frame1), row, col * 2, Qt::AlignRight);
-        form->addWidget(box, row, col * 2 + 1);
-    };
-    DTPicker1 = named(new QDateEdit(Frame1), QStringLiteral("DTPicker1"));
-    DTPicker1->setCalendarPopup(true);
-    DTPicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    addBox(0, 0, QStringLiteral("核销日期"), DTPicker1);
-    const QString labels[] = {{},
-                              QStringLiteral("核销数量"),
-                              QStringLiteral("开票数量合计"),
-                              QStringLiteral("作废数量合计"),
-                              QStringLiteral("未用数量合计"),
-                              QStringLiteral("未收款数量合计"),
-                              QStringLiteral("开票金额合计"),
-                              QStringLiteral("未收款金额合计"),
-                              QStringLiteral("核销记录编号")};
-    for (int i = 1; i <= 8; ++i) {
-        Text[i] = named(new QLineEdit(Frame1), QStringLiteral("Text%1").arg(i));
-        // The totals follow the ticked books and the number is built from the
-        // prefix and the serial; neither is typed.
-        Text[i]->setReadOnly(true);
-        Text[i]->setMinimumWidth(90);
-        if (i <= 7) {
-            Text[i]->setAlignment(Qt::AlignRight);
-        }
-    }
-    addBox(0, 1, labels[1], Text[1]);
-    addBox(0, 2, labels[2], Text[2]);
-    addBox(0, 3, labels[3], Text[3]);
-    addBox(0, 4, labels[4], Text[4]);
-    addBox(1, 0, labels[5], Text[5]);
-    addBox(1, 1, labels[6], Text[6]);
-    addBox(1, 2, labels[7], Text[7]);
-    Combo2 = named(new QComboBox(Frame1), QStringLiteral("Combo2"));
-    Combo2->setEditable(true);
-    Combo2->addItems({QStringLiteral("已用完"), QStringLiteral("不再使用归还"),
-                      QStringLiteral("审计"), QStringLiteral("部门撤销")});
-    addBox(1, 3, QStringLiteral("核销原因"), Combo2);
-    addBox(1, 4, labels[8], Text[8]);
-    Check1 = named(new QCheckBox(QStringLiteral("剩余票据做作废处理"), Frame1),
-                   QStringLiteral("Check1"));
-    Check2 = named(new QCheckBox(QStringLiteral("未收款票据做作废处理"), Frame1),
-                   QStringLiteral("Check2"));
-    Check3 = named(new QCheckBox(QStringLiteral("做归还处理"), Frame1), QStringLiteral("Check3"));
-    form->addWidget(Check1, 2, 1, 1, 2);
-    form->addWidget(Check2, 2, 3, 1, 2);
-    form->addWidget(Check3, 2, 5, 1, 2);
+    m_form = new WriteOffForm(this);
     auto *centred = new QHBoxLayout;
     centred->addStretch(1);
-    centred->addWidget(Frame1);
+    centred->addWidget(m_form);
     centred->addStretch(1);
     outer->addLayout(centred);
 
-    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("打印核销处理单"));
-    Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("核销处理确认"));
-    Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("核销记录查询"));
-    Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("退出"));
-    outer->addWidget(buttonStrip(this, {Command1, Command2, Command3}, Command4));
+    m_printList =
+        newControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("打印核销处理单"));
+    m_post =
+        newControl<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("核销处理确认"));
+    m_records =
+        newControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("核销记录查询"));
+    m_exit = newControl<QPushButton>(this, QStringLiteral("Command4"), QStringLiteral("退出"));
+    outer->addWidget(buttonStrip(this, {m_printList, m_post, m_records}, m_exit));
 
-    StatusBar1 = named(new QStatusBar(this), QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    outer->addWidget(StatusBar1);
+    m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
+    m_statusBar->setSizeGripEnabled(false);
+    outer->addWidget(m_statusBar);
 
-    // The department panel drops down under the department box.
-    Picture3 = named(new QFrame(this), QStringLiteral("Picture3"));
-    Picture3->setFrameShape(QFrame::Box);
-    Picture3->setAutoFillBackground(true);
-    Picture3->resize(280, 300);
-    auto *panel = new QVBoxLayout(Picture3);
-    TreeView1 = named(new QTreeWidget(Picture3), QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setRootIsDecorated(false);
-    panel->addWidget(TreeView1);
-    auto *panelButtons = new QHBoxLayout;
-    Command8 = named(new QPushButton(QStringLiteral("确定"), Picture3), QStringLiteral("Command8"));
-    Command9 = named(new QPushButton(QStringLiteral("关闭"), Picture3), QStringLiteral("Command9"));
-    panelButtons->addStretch(1);
-    panelButtons->addWidget(Command8);
-    panelButtons->addWidget(Command9);
-    panel->addLayout(panelButtons);
-    Picture3->hide();
+    // The department list drops down under the department box.
+    m_departmentList = new DepartmentDropDown(this);
 
-    Picture1 = named(new QFrame(this), QStringLiteral("Picture1"));
-    Picture1->setFrameShape(QFrame::Box);
-    Picture1->setAutoFillBackground(true);
-    auto *prefix = new QHBoxLayout(Picture1);
-    prefix->addWidget(new QLabel(QStringLiteral("字"), Picture1));
-    Text9 = named(new QLineEdit(Picture1), QStringLiteral("Text9"));
-    prefix->addWidget(Text9);
-    Command7 = named(new QPushButton(QStringLiteral("确定"), Picture1), QStringLiteral("Command7"));
-    prefix->addWidget(Command7);
-    Picture1->resize(240, 44);
-    Picture1->hide();
+    m_prefixPanel = newControl<QFrame>(this, QStringLiteral("Picture1"));
+    m_prefixPanel->setFrameShape(QFrame::Box);
+    m_prefixPanel->setAutoFillBackground(true);
+    auto *prefix = new QHBoxLayout(m_prefixPanel);
+    prefix->addWidget(new QLabel(QStringLiteral("字"), m_prefixPanel));
+    m_prefixBox = newControl<QLineEdit>(m_prefixPanel, QStringLiteral("Text9"));
+    prefix->addWidget(m_prefixBox);
+    m_applyPrefix =
+        newControl<QPushButton>(m_prefixPanel, QStringLiteral("Command7"), QStringLiteral("确定"));
+    prefix->addWidget(m_applyPrefix);
+    m_prefixPanel->resize(240, 44);
+    m_prefixPanel->hide();
 
-    connect(Combo3, &QComboBox::activated, this, [this] { Combo3_Click(); });
-    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
-    connect(Check4, &QCheckBox::clicked, this, [this] { Check4_Click(); });
-    connect(Check5, &QCheckBox::clicked, this, [this] { Check5_Click(); });
-    connect(Command6, &QToolButton::clicked, this, [this] { Command6_Click(); });
-    connect(Text10, &QLineEdit::textChanged, this, [this] { Text10_Change(); });
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1_DblClick(); });
-    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
-    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-    connect(MSFlexGrid1, &FlexGrid::cellClicked, this, [this](int row, int col) {
-        MSFlexGrid1_Click(row, col, QApplication::keyboardModifiers());
-    });
-    trackTickAnchor(*MSFlexGrid1, m_anchorRow);
-    HookWheel(*MSFlexGrid1);
+    connect(m_groupBox, &QComboBox::activated, this, &WriteOffWindow::chooseGroup);
+    connect(m_typeBox, &QComboBox::activated, this, &WriteOffWindow::chooseType);
+    connect(m_usedUpOnly, &QCheckBox::clicked, this, &WriteOffWindow::chooseType);
+    connect(m_tickAll, &QCheckBox::clicked, this, &WriteOffWindow::tickAll);
+    connect(m_dropDepartments, &QToolButton::clicked, this, &WriteOffWindow::toggleDepartmentList);
+    connect(m_departmentBox, &QLineEdit::textChanged, this, &WriteOffWindow::filterDepartments);
+    connect(m_departmentList, &DepartmentDropDown::taken, this, &WriteOffWindow::takeDepartment);
+    connect(m_editPrefix, &QPushButton::clicked, this, &WriteOffWindow::editPrefix);
+    connect(m_applyPrefix, &QPushButton::clicked, this, &WriteOffWindow::applyPrefix);
+    connect(m_printList, &QPushButton::clicked, this, &WriteOffWindow::printList);
+    connect(m_post, &QPushButton::clicked, this, &WriteOffWindow::postWriteOff);
+    connect(m_records, &QPushButton::clicked, this, &WriteOffWindow::showRecords);
+    connect(m_exit, &QPushButton::clicked, this, &WriteOffWindow::exitWindow);
+    connect(m_bookGrid, &FlexGrid::cellClicked, this,
+            [this](int row, int col) { clickBook(row, col, QApplication::keyboardModifiers()); });
+    trackTickAnchor(*m_bookGrid, m_anchorRow);
+    HookWheel(*m_bookGrid);
 }
 
-void frm票据核销::Form_Load()
+void WriteOffWindow::load()
 {
     const LoginContext &login = m_session.login();
     const QStringList panels = {QStringLiteral("操作员"), login.UserName,
                                 QStringLiteral("部门"),   login.DeptName,
                                 QStringLiteral("岗位"),   login.PostName};
     for (int i = 0; i < panels.size(); ++i) {
-        auto *panel = new QLabel(i % 2 ? QLatin1Char(' ') + panels[i] : panels[i], StatusBar1);
+        auto *panel = new QLabel(i % 2 ? QLatin1Char(' ') + panels[i] : panels[i], m_statusBar);
         panel->setObjectName(QStringLiteral("StatusBar1(%1)").arg(i + 1));
-        StatusBar1->addWidget(panel);
+        m_statusBar->addWidget(panel);
     }
     // The current date and the current time, each a panel of its own.
     const QString formats[] = {QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm")};
     for (int i = 0; i < 2; ++i) {
-        auto *clock = new QLabel(StatusBar1);
+        auto *clock = new QLabel(m_statusBar);
         clock->setObjectName(QStringLiteral("StatusBar1(%1)").arg(panels.size() + i + 1));
-        StatusBar1->addPermanentWidget(clock);
+        m_statusBar->addPermanentWidget(clock);
         keepOnClock(clock, m_session.clock(), formats[i]);
     }
 
-    DTPicker1->setDate(m_session.clock().today());
-    Combo2->setCurrentText(QStringLiteral("已用完"));
-    MSFlexGrid1->clearData();
-    guarded([&] { 获取管理人ID(); });
+    m_form->setDate(m_session.clock().today());
+    m_form->setReason(QStringLiteral("已用完"));
+    m_bookGrid->clearData();
+    m_books.clear();
+    guarded([&] { loadGroups(); });
 }
 
-void frm票据核销::获取管理人ID()
+void WriteOffWindow::loadGroups()
 {
-    Combo3->clear();
+    m_groupBox->clear();
     for (const WriteOffGroup &g : m_writeOff.groups(m_session.login().PostCode)) {
-        Combo3->addItem(g.name, g.id);
+        m_groupBox->addItem(g.name, g.id);
     }
-    Combo3->setCurrentIndex(-1);
+    m_groupBox->setCurrentIndex(-1);
 }
 
-void frm票据核销::Combo3_Click()
+void WriteOffWindow::chooseGroup()
 {
-    if (Combo3->currentIndex() < 0) {
+    if (m_groupBox->currentIndex() < 0) {
         return;
     }
     guarded([&] {
-        m_groupId = Combo3->currentData().toInt();
-        Combo1->clear();
-        Combo1->addItem(QStringLiteral("全部"));
-        Combo1->addItems(m_writeOff.typeNames(m_groupId));
-        Combo1->setCurrentIndex(0);
+        m_groupId = m_groupBox->currentData().toInt();
+        m_typeBox->clear();
+        m_typeBox->addItem(QStringLiteral("全部"));
+        m_typeBox->addItems(m_writeOff.typeNames(m_groupId));
+        m_typeBox->setCurrentIndex(0);
         // The list shows the group's books only: another group starts with no
         // department taken.
         m_departmentCode.clear();
         m_departmentEntry.clear();
-        Text10->clear();
-        MSFlexGrid1->clearData();
-        Check5->setChecked(false);
-        for (int i = 1; i <= 7; ++i) {
-            Text[i]->clear();
-        }
+        m_departmentBox->clear();
+        m_bookGrid->clearData();
+        m_books.clear();
+        m_tickAll->setChecked(false);
+        m_form->clearTotals();
         loadDepartments({});
     });
 }
 
-void frm票据核销::loadDepartments(const QString &filter)
+void WriteOffWindow::loadDepartments(const QString &filter)
 {
-    TreeView1->clear();
+    m_departmentList->clear();
     if (m_groupId == 0) {
         return;
     }
-    for (const ManagedDepartment &d : m_writeOff.departments(m_groupId, filter)) {
-        auto *node = new QTreeWidgetItem(TreeView1, {entryText(d.code, d.name)});
-        node->setData(0, Qt::UserRole, QLatin1Char('$') + d.code);
-    }
+    m_departmentList->fill(m_writeOff.departments(m_groupId, filter));
 }
 
-void frm票据核销::placeDepartmentPanel()
-{
-    const QPoint below = Text10->mapTo(this, QPoint(0, Text10->height() + 1));
-    Picture3->move(below);
-    Picture3->raise();
-}
-
-void frm票据核销::Combo1_Click()
+void WriteOffWindow::chooseType()
 {
     if (!m_departmentCode.isEmpty()) {
-        guarded([&] { RefreshWriteOffBookList(); });
+        guarded([&] { refreshBookList(); });
     }
 }
 
-void frm票据核销::Check4_Click()
+void WriteOffWindow::toggleDepartmentList()
 {
-    Combo1_Click();
-}
-
-void frm票据核销::Command6_Click()
-{
-    if (Combo3->currentIndex() < 0) {
+    if (m_groupBox->currentIndex() < 0) {
         m_session.prompter().info(QStringLiteral("请先选择票据管理组！"), SystemTitle);
-        Combo3->setFocus();
+        m_groupBox->setFocus();
         return;
     }
-    Text10->clear();
+    m_departmentBox->clear();
     guarded([&] { loadDepartments({}); });
-    placeDepartmentPanel();
-    Picture3->setVisible(!Picture3->isVisible());
+    m_departmentList->dropUnder(m_departmentBox);
+    m_departmentList->setVisible(!m_departmentList->isVisible());
 }
 
-void frm票据核销::Text10_Change()
+void WriteOffWindow::filterDepartments()
 {
-    const QString text = Text10->text();
+    const QString text = m_departmentBox->text();
     if (text.isEmpty()) {
         m_departmentEntry.clear();
         guarded([&] { loadDepartments({}); });
@@ -357,216 +300,193 @@ void frm票据核销::Text10_Change()
         return;
     }
     guarded([&] { loadDepartments(text); });
-    if (TreeView1->topLevelItemCount() > 0) {
-        placeDepartmentPanel();
-        Picture3->show();
+    if (!m_departmentList->isEmpty()) {
+        m_departmentList->dropUnder(m_departmentBox);
+        m_departmentList->show();
     } else {
-        Picture3->hide();
+        m_departmentList->hide();
     }
 }
 
-void frm票据核销::TreeView1_DblClick()
+void WriteOffWindow::takeDepartment()
 {
-    QTreeWidgetItem *node = TreeView1->currentItem();
-    if (!node) {
+    const std::optional<ManagedDepartment> department = m_departmentList->currentDepartment();
+    if (!department) {
         return;
     }
-    m_departmentEntry = node->text(0);
-    Text10->setText(m_departmentEntry);
-    m_departmentCode = node->data(0, Qt::UserRole).toString().mid(1);
-    guarded([&] { RefreshWriteOffBookList(); });
-    Picture3->hide();
+    m_departmentEntry = entryText(department->code, department->name);
+    m_departmentBox->setText(m_departmentEntry);
+    m_departmentCode = department->code;
+    guarded([&] { refreshBookList(); });
+    m_departmentList->hide();
 }
 
-void frm票据核销::Command8_Click()
+void WriteOffWindow::editPrefix()
 {
-    TreeView1_DblClick();
+    m_prefixPanel->move(m_editPrefix->mapTo(this, QPoint(0, m_editPrefix->height() + 1)));
+    m_prefixPanel->show();
+    m_prefixPanel->raise();
+    m_prefixBox->setFocus();
+    m_prefixBox->selectAll();
 }
 
-void frm票据核销::Command9_Click()
-{
-    Picture3->hide();
-}
-
-void frm票据核销::Command5_Click()
-{
-    Picture1->move(Command5->mapTo(this, QPoint(0, Command5->height() + 1)));
-    Picture1->show();
-    Picture1->raise();
-    Text9->setFocus();
-    Text9->selectAll();
-}
-
-void frm票据核销::Command7_Click()
+void WriteOffWindow::applyPrefix()
 {
     showNumber();
-    Picture1->hide();
+    m_prefixPanel->hide();
 }
 
-void frm票据核销::showNumber()
+void WriteOffWindow::showNumber()
 {
-    Text[8]->setText(m_serial > 0 ? PrefixedNumber{Text9->text(), m_serial}.text() : Text9->text());
+    m_form->setNumber(m_serial > 0 ? PrefixedNumber{m_prefixBox->text(), m_serial}.text()
+                                   : m_prefixBox->text());
 }
 
-void frm票据核销::proposeNumber()
+void WriteOffWindow::proposeNumber()
 {
-    const PrefixedNumber n = m_writeOff.proposeNumber(Text9->text());
-    Text9->setText(n.prefix);
+    const PrefixedNumber n = m_writeOff.proposeNumber(m_prefixBox->text());
+    m_prefixBox->setText(n.prefix);
     m_serial = n.serial;
     showNumber();
 }
 
-void frm票据核销::RefreshWriteOffBookList()
+void WriteOffWindow::refreshBookList()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore
-    {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    const QString type = Combo1->currentIndex() > 0 ? Combo1->currentText() : QString();
-    const std::vector<WriteOffBookRow> books =
-        m_writeOff.books(m_groupId, m_departmentCode, type, Check4->isChecked());
-    Check5->setChecked(false);
-    MSFlexGrid1->setUpdatesEnabled(false);
+    BusyPointer busy;
+    const QString type = m_typeBox->currentIndex() > 0 ? m_typeBox->currentText() : QString();
+    m_books = m_writeOff.books(m_groupId, m_departmentCode, type, m_usedUpOnly->isChecked());
+    m_tickAll->setChecked(false);
+    m_bookGrid->setUpdatesEnabled(false);
     std::vector<QStringList> rows;
-    rows.reserve(books.size());
-    for (const WriteOffBookRow &b : books) {
-        const BookCounts &c = b.counts;
-        rows.push_back({QString::number(rows.size() + 1), QString(), b.bookNumber, b.typeName,
-                        dateTextIso(b.requisitionDate), b.firstNumber, b.lastNumber, b.copies,
-                        QString::number(c.issued), QString::number(c.voided),
-                        QString::number(c.unused), c.issuedAmount.toText(),
-                        QString::number(c.unpaid), c.unpaidAmount.toText(),
-                        QString::number(c.writtenOff), QString::number(b.approved),
-                        QStringLiteral("…"), QString::number(b.lineId)});
+    rows.reserve(m_books.size());
+    for (const WriteOffBookRow &b : m_books) {
+        rows.push_back(gridRow(static_cast<int>(rows.size()) + 1, b));
     }
-    MSFlexGrid1->setDataRows(std::move(rows));
+    m_bookGrid->setDataRows(std::move(rows));
     // Each column as wide as its heading and texts need and no wider, so that
     // the counts at the right end stay in view on a 1024-pixel desk. The
     // printed list places its columns from these widths.
-    fitColumnsToTexts(*MSFlexGrid1, 0, ColView, 1);
-    MSFlexGrid1->setUpdatesEnabled(true);
-    m_anchorRow = MSFlexGrid1->row();
-    for (int i = 1; i <= 7; ++i) {
-        Text[i]->clear();
-    }
+    m_bookGrid->fitColumnsToTexts({.firstCol = 0,
+                                   .lastCol = ColView,
+                                   .marginTwips = FlexGrid::TwipsPerPixel,
+                                   .headingsInHeaderFont = true,
+                                   .setExactly = true});
+    m_bookGrid->setUpdatesEnabled(true);
+    m_anchorRow = m_bookGrid->row();
+    m_form->clearTotals();
     proposeNumber();
 }
 
-std::vector<int> frm票据核销::tickedRows() const
+const WriteOffBookRow &WriteOffWindow::bookAt(int row) const
+{
+    return m_books.at(static_cast<size_t>(row - m_bookGrid->fixedRows()));
+}
+
+std::vector<int> WriteOffWindow::tickedRows() const
 {
     std::vector<int> out;
-    for (int r = MSFlexGrid1->fixedRows(); r < MSFlexGrid1->rows(); ++r) {
-        if (!MSFlexGrid1->textMatrix(r, ColTick).isEmpty()) {
+    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
+        if (!m_bookGrid->textMatrix(r, ColTick).isEmpty()) {
             out.push_back(r);
         }
     }
     return out;
 }
 
-void frm票据核销::setTicked(int row, bool ticked)
+std::vector<WriteOffBookRow> WriteOffWindow::tickedBooks() const
 {
-    MSFlexGrid1->setTextMatrix(row, ColTick, ticked ? Tick : QString());
-}
-
-// The totals always follow the ticked rows.
-void frm票据核销::recomputeTotals()
-{
-    BookCounts sum;
-    Money issued;
-    Money unpaid;
-    const std::vector<int> rows = tickedRows();
-    for (int r : rows) {
-        sum.issued += countOf(MSFlexGrid1->textMatrix(r, ColIssued));
-        sum.voided += countOf(MSFlexGrid1->textMatrix(r, ColVoided));
-        sum.unused += countOf(MSFlexGrid1->textMatrix(r, ColUnused));
-        sum.unpaid += countOf(MSFlexGrid1->textMatrix(r, ColUnpaid));
-        issued += Money::fromText(MSFlexGrid1->textMatrix(r, ColIssuedAmount));
-        unpaid += Money::fromText(MSFlexGrid1->textMatrix(r, ColUnpaidAmount));
+    std::vector<WriteOffBookRow> out;
+    for (int r : tickedRows()) {
+        out.push_back(bookAt(r));
     }
-    setTotals(sum, static_cast<int>(rows.size()), issued, unpaid);
+    return out;
 }
 
-void frm票据核销::setTotals(const BookCounts &c, int books, Money issued, Money unpaid)
+void WriteOffWindow::setTicked(int row, bool ticked)
 {
-    Text[1]->setText(QString::number(books));
-    Text[2]->setText(QString::number(c.issued));
-    Text[3]->setText(QString::number(c.voided));
-    Text[4]->setText(QString::number(c.unused));
-    Text[5]->setText(QString::number(c.unpaid));
-    Text[6]->setText(issued.toText());
-    Text[7]->setText(unpaid.toText());
+    m_bookGrid->setTextMatrix(row, ColTick, ticked ? Tick : QString());
 }
 
-void frm票据核销::MSFlexGrid1_Click(int row, int col, Qt::KeyboardModifiers modifiers)
+// The totals always follow the ticked books.
+void WriteOffWindow::showTotals()
 {
-    if (MSFlexGrid1->rows() <= MSFlexGrid1->fixedRows() || row < MSFlexGrid1->fixedRows()) {
+    const std::vector<WriteOffBookRow> books = tickedBooks();
+    m_form->showTotals(static_cast<int>(books.size()), totalOf(books));
+}
+
+void WriteOffWindow::clickBook(int row, int col, Qt::KeyboardModifiers modifiers)
+{
+    if (m_bookGrid->rows() <= m_bookGrid->fixedRows() || row < m_bookGrid->fixedRows()) {
         return;
     }
     if (ticksRange(modifiers)) {
-        for (int r = std::max(m_anchorRow + 1, MSFlexGrid1->fixedRows()); r <= row; ++r) {
+        for (int r = std::max(m_anchorRow + 1, m_bookGrid->fixedRows()); r <= row; ++r) {
             setTicked(r, true);
         }
         m_anchorRow = row;
-        recomputeTotals();
+        showTotals();
         return;
     }
     m_anchorRow = row;
     if (col > ColApproved) {
         if (col == ColView) {
-            查询();
+            showBookDetail();
         }
         return;
     }
-    setTicked(row, MSFlexGrid1->textMatrix(row, ColTick).isEmpty());
-    recomputeTotals();
+    setTicked(row, m_bookGrid->textMatrix(row, ColTick).isEmpty());
+    showTotals();
 }
 
-void frm票据核销::Check5_Click()
+void WriteOffWindow::tickAll()
 {
-    const bool all = Check5->isChecked();
-    for (int r = MSFlexGrid1->fixedRows(); r < MSFlexGrid1->rows(); ++r) {
+    const bool all = m_tickAll->isChecked();
+    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
         setTicked(r, all);
     }
-    recomputeTotals();
+    showTotals();
 }
 
-void frm票据核销::查询()
+void WriteOffWindow::showBookDetail()
 {
-    const QString book = MSFlexGrid1->textMatrix(MSFlexGrid1->row(), ColBook);
+    const int row = m_bookGrid->row();
+    if (row < m_bookGrid->fixedRows() || row >= m_bookGrid->rows()) {
+        return;
+    }
+    const QString book = bookAt(row).bookNumber;
     if (!book.isEmpty()) {
         showReceiptBookDetail(m_session, book, this);
     }
 }
 
-WriteOffListSheet frm票据核销::listSheet() const
+WriteOffListSheet WriteOffWindow::listSheet() const
 {
     WriteOffListSheet s;
     s.department = m_departmentEntry;
-    s.date = DTPicker1->date();
-    s.number = Text[8]->text();
+    s.date = m_form->date();
+    s.number = m_form->number();
     double left = 0;
     for (int c = 0; c <= ColUnpaidAmount; ++c) {
         if (c >= ColBook) {
             s.columnLeft[c - ColBook] = left;
-            s.headings[c - ColBook] = MSFlexGrid1->textMatrix(0, c);
+            s.headings[c - ColBook] = m_bookGrid->textMatrix(0, c);
         }
-        left += MSFlexGrid1->colWidth(c);
+        left += m_bookGrid->colWidth(c);
     }
     for (int r : tickedRows()) {
+        const QStringList cells = gridRow(r, bookAt(r));
         std::array<QString, 12> row;
         for (int c = ColBook; c <= ColUnpaidAmount; ++c) {
-            row[c - ColBook] = MSFlexGrid1->textMatrix(r, c);
+            row[c - ColBook] = cells[c];
         }
         s.rows.push_back(row);
     }
-    s.totals = {Text[2]->text(), Text[3]->text(), Text[4]->text(),
-                Text[6]->text(), Text[5]->text(), Text[7]->text()};
+    s.totals = m_form->printedTotals();
     s.printDate = m_session.clock().today();
     return s;
 }
 
-void frm票据核销::Command1_Click()
+void WriteOffWindow::printList()
 {
     const WriteOffListSheet sheet = listSheet();
     try {
@@ -578,27 +498,28 @@ void frm票据核销::Command1_Click()
     }
 }
 
-void frm票据核销::Command2_Click()
+void WriteOffWindow::postWriteOff()
 {
     const std::vector<int> rows = tickedRows();
     if (rows.empty()) {
         return;
     }
     Prompter &p = m_session.prompter();
-    if (Check1->isChecked() &&
+    const WriteOffOptions options = m_form->options();
+    if (options.voidBlanks &&
         !p.ask(QStringLiteral("是否确认剩余票据做作废处理？"), SystemTitle, MsgIcon::Warning)) {
         return;
     }
-    if (Check2->isChecked()) {
+    if (options.voidUnpaid) {
         if (!p.ask(QStringLiteral("是否确认未收款票据做作废处理？"), SystemTitle,
                    MsgIcon::Warning)) {
             return;
         }
     } else {
         for (int r : rows) {
-            if (valueOfText(MSFlexGrid1->textMatrix(r, ColUnpaid)) > 0) {
-                MSFlexGrid1->setRow(r);
-                MSFlexGrid1->setCol(0);
+            if (bookAt(r).holdsUnpaid()) {
+                m_bookGrid->setRow(r);
+                m_bookGrid->setCol(0);
                 p.info(QStringLiteral("存在未收款的预开票据，不能核销，请核对!"), SystemTitle);
                 return;
             }
@@ -609,47 +530,52 @@ void frm票据核销::Command2_Click()
     request.postCode = m_session.login().PostCode;
     request.operatorCode = m_session.login().UserCode;
     request.departmentCode = m_departmentCode;
-    request.date = DTPicker1->date();
-    request.options = {Check1->isChecked(), Check2->isChecked(), Check3->isChecked()};
-    request.reason = Combo2->currentText();
-    request.number = {Text9->text(), m_serial};
+    request.date = m_form->date();
+    request.options = options;
+    request.reason = m_form->reason();
+    request.number = {m_prefixBox->text(), m_serial};
     for (int r : rows) {
-        request.books.push_back({MSFlexGrid1->textMatrix(r, ColLineId).toLongLong(),
-                                 MSFlexGrid1->textMatrix(r, ColBook)});
+        request.books.push_back({bookAt(r).lineId, bookAt(r).bookNumber});
     }
     WriteOffResult result;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyPointer busy;
     const bool ran = guarded([&] { result = m_writeOff.post(request); });
-    QApplication::restoreOverrideCursor();
+    busy.restore();
     if (!ran) {
         return;
     }
     if (result.status != WriteOffResult::Posted) {
         for (int r : rows) {
-            if (MSFlexGrid1->textMatrix(r, ColBook) == result.bookNumber) {
-                MSFlexGrid1->setRow(r);
+            if (bookAt(r).bookNumber == result.bookNumber) {
+                m_bookGrid->setRow(r);
             }
         }
         p.info(result.message, SystemTitle);
         return;
     }
-    removeTickedRows(*MSFlexGrid1, ColTick);
-    m_anchorRow = MSFlexGrid1->row();
-    Check5->setChecked(false);
-    for (int i = 1; i <= 7; ++i) {
-        Text[i]->clear();
+    // The books written off leave the list; the others keep their order.
+    std::vector<WriteOffBookRow> left;
+    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
+        if (m_bookGrid->textMatrix(r, ColTick).isEmpty()) {
+            left.push_back(bookAt(r));
+        }
     }
+    m_books = std::move(left);
+    removeTickedRows(*m_bookGrid, ColTick);
+    m_anchorRow = m_bookGrid->row();
+    m_tickAll->setChecked(false);
+    m_form->clearTotals();
     m_serial = result.number.serial + 1;
     showNumber();
     p.info(QStringLiteral("票据核销处理完成！"), QStringLiteral("提醒"));
 }
 
-void frm票据核销::Command3_Click()
+void WriteOffWindow::showRecords()
 {
     showWriteOffRecords(m_session, m_groupId, m_departmentCode, this);
 }
 
-void frm票据核销::Command4_Click()
+void WriteOffWindow::exitWindow()
 {
     UnloadWindow(this);
 }

@@ -8,10 +8,10 @@ namespace fin {
 void registerWriteOffWindows(WindowRegistry &registry)
 {
     registry.add(QStringLiteral("票据核销"),
-                 {[](Session &s, QWidget *parent) { return new frm票据核销(s, parent); }, true});
+                 {[](Session &s, QWidget *parent) { return new WriteOffWindow(s, parent); }, true});
     registry.add(
         QStringLiteral("税务注销"),
-        {[](Session &s, QWidget *parent) { return new frm票据税务注销处理(s, parent); }, true});
+        {[](Session &s, QWidget *parent) { return new TaxDeregistrationWindow(s, parent); }, true});
 }
 
 } // namespace fin

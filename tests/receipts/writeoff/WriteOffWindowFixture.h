@@ -142,7 +142,7 @@ struct WriteOffWindowFixture : TestSession
     // maximised there.
     template<typename W> static W *openInDesk(MDIForm1 &main, const QString &name)
     {
-        auto *w = dynamic_cast<W *>(main.openEntry(name));
+        auto *w = qobject_cast<W *>(main.openEntry(name));
         if (w) {
             auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
             [[maybe_unused]] const bool maximised =

@@ -22,14 +22,14 @@ private slots:
         Fixture f;
         WindowRegistry registry;
         registry.add(QStringLiteral("税务注销"),
-                     {[](Session &s, QWidget *) { return new frm票据税务注销处理(s); }, false});
+                     {[](Session &s, QWidget *) { return new TaxDeregistrationWindow(s); }, false});
         MDIForm1 main(f.session, registry);
         main.resize(1024, 738); // the screen less the window's title
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
 
         auto *deregistration =
-            Fixture::openInDesk<frm票据税务注销处理>(main, QStringLiteral("税务注销"));
+            Fixture::openInDesk<TaxDeregistrationWindow>(main, QStringLiteral("税务注销"));
         QVERIFY(deregistration);
         auto *list = Fixture::control<FlexGrid>(*deregistration, QStringLiteral("MSFlexGrid1"));
         QVERIFY(list->rows() > 2);

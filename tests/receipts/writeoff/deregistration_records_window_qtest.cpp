@@ -20,7 +20,7 @@ private slots:
             QStringLiteral("INSERT INTO 票据税务注销记录 (注销记录编号, 注销日期, 注销数量,"
                            " 注销人) VALUES ('00009', ?, 0, '超级用户')"),
             {QDateTime(QDate(2026, 12, 31), QTime(17, 45))});
-        frm票据税务注销记录 *w = showDeregistrationRecords(f.session, nullptr);
+        TaxDeregistrationRecordsWindow *w = showDeregistrationRecords(f.session, nullptr);
         QCOMPARE(w->windowTitle(), QStringLiteral("票据注销记录"));
         auto *list = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
         auto *books = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid2"));
@@ -33,7 +33,7 @@ private slots:
         QCOMPARE(list->rowTexts(2).mid(1), QStringList({"00009", "2026/12/31", "超级用户", "0"}));
 
         list->setRow(1);
-        w->MSFlexGrid1_Click();
+        w->showClickedRecord();
         QCOMPARE(Fixture::column(*books, 2), QStringList({"2026-HX01", "2026-HX02"}));
         QCOMPARE(books->rowTexts(1).mid(1),
                  QStringList({"收款收据", "2026-HX01", "2026-04-06", "10350001-10350050", "50"}));

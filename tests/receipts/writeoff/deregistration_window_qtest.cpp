@@ -9,7 +9,7 @@
 
 using namespace fin;
 using Fixture = fin::test::WriteOffWindowFixture;
-using W = frm票据税务注销处理;
+using W = TaxDeregistrationWindow;
 
 class DeregistrationWindowTest : public QObject
 {
@@ -53,13 +53,13 @@ private slots:
 
         // A type narrows the list.
         types->setCurrentIndex(types->findText(QStringLiteral("04 收款收据")));
-        w->Combo1_Click();
+        w->chooseType();
         QCOMPARE(Fixture::column(*grid, W::ColBook), QStringList({returned}));
         types->setCurrentIndex(0);
-        w->Combo1_Click();
+        w->chooseType();
 
         // A taken number is refused; nothing is written.
-        w->MSFlexGrid1_Click(1);
+        w->clickBook(1);
         QCOMPARE(count->text(), QStringLiteral("1"));
         number->setText(QStringLiteral("00001"));
         f.prompter.answer({true});
@@ -72,7 +72,7 @@ private slots:
 
         // Both books under 00002.
         number->setText(QStringLiteral("00002"));
-        w->MSFlexGrid1_Click(2, Qt::ShiftModifier);
+        w->clickBook(2, Qt::ShiftModifier);
         QCOMPARE(count->text(), QStringLiteral("2"));
         remark->setText(QStringLiteral("六月注销"));
         f.prompter.answer({true});
@@ -95,7 +95,7 @@ private slots:
 
         // The records window opens on them, the new one included.
         Fixture::click(*w, QStringLiteral("Command3"));
-        frm票据税务注销记录 *records = showDeregistrationRecords(f.session, nullptr);
+        TaxDeregistrationRecordsWindow *records = showDeregistrationRecords(f.session, nullptr);
         QVERIFY(records->isVisible());
         auto *list = Fixture::control<FlexGrid>(*records, QStringLiteral("MSFlexGrid1"));
         QCOMPARE(Fixture::column(*list, 1), QStringList({"00001", "00002"}));

@@ -11,7 +11,7 @@
 
 using namespace fin;
 using Fixture = fin::test::WriteOffWindowFixture;
-using W = frm票据核销;
+using W = WriteOffWindow;
 
 namespace {
 
@@ -60,7 +60,7 @@ private slots:
         auto *w = Fixture::openInDesk<W>(main, QStringLiteral("票据核销"));
         QVERIFY(w);
         Fixture::control<QComboBox>(*w, QStringLiteral("Combo3"))->setCurrentIndex(0);
-        w->Combo3_Click();
+        w->chooseGroup();
         auto *tree = Fixture::control<QTreeWidget>(*w, QStringLiteral("TreeView1"));
         auto *grid = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
         Fixture::click(*w, QStringLiteral("Command6"));

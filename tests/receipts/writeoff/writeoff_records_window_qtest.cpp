@@ -23,7 +23,8 @@ private slots:
         const int group =
             f.value(QStringLiteral("SELECT 管理人ID FROM 票据管理人组 WHERE 名称 = '财务部票据组'"))
                 .toInt();
-        frm票据核销记录 *w = showWriteOffRecords(f.session, group, QStringLiteral("12"), nullptr);
+        WriteOffRecordsWindow *w =
+            showWriteOffRecords(f.session, group, QStringLiteral("12"), nullptr);
         QCOMPARE(w->windowTitle(), QStringLiteral("票据核销记录"));
         auto *list = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));
         auto *detail = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid2"));
@@ -56,7 +57,7 @@ private slots:
         QVERIFY(!calendar->isVisible());
         Fixture::click(*w, QStringLiteral("Command5(0)"));
         QVERIFY(calendar->isVisible());
-        w->MonthView1_DateClick(QDate(2026, 6, 5));
+        w->takeCalendarDate(QDate(2026, 6, 5));
         QVERIFY(!calendar->isVisible());
         QCOMPARE(from->text(), QStringLiteral("2026/06/05"));
         Fixture::click(*w, QStringLiteral("Command1"));
@@ -65,7 +66,7 @@ private slots:
         // A record's books; its preview and its printout read it again.
         QVERIFY(!preview->isEnabled());
         list->setRow(2);
-        w->MSFlexGrid1_Click();
+        w->showClickedRecord();
         QCOMPARE(w->shownRecord(), QStringLiteral("00004"));
         QCOMPARE(detail->rows(), 2);
         QCOMPARE(detail->rowTexts(1).mid(1, 11),

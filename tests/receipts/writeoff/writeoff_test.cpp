@@ -87,6 +87,16 @@ TEST_P(WriteOffTest, CountsEachOpenLinesBookByReceiptState)
     EXPECT_EQ(rows[1].bookNumber, QStringLiteral("B2"));
     EXPECT_EQ(rows[1].approved, 0);
     EXPECT_EQ(rows[1].counts.unpaidAmount.toText(), QStringLiteral("0.00"));
+    EXPECT_TRUE(b1.holdsUnpaid());
+    EXPECT_FALSE(rows[1].holdsUnpaid());
+    // The window's totals are those of the rows listed.
+    const BookCounts sum = totalOf(rows);
+    EXPECT_EQ(sum.issued, 38);
+    EXPECT_EQ(sum.voided, 4);
+    EXPECT_EQ(sum.unused, 12);
+    EXPECT_EQ(sum.unpaid, 5);
+    EXPECT_EQ(sum.issuedAmount.toText(), QStringLiteral("445.00"));
+    EXPECT_EQ(sum.unpaidAmount.toText(), QStringLiteral("100.00"));
 
     const auto usedUp = w.books(groupId, QStringLiteral("11"), {}, true);
     ASSERT_EQ(usedUp.size(), 1u);
@@ -464,6 +474,38 @@ TEST_P(WriteOffTest, RecordsListNamesEveryRecordAndTakesTheWholeLastDay)
             .empty());
     ASSERT_TRUE(records.find(QStringLiteral("00002")).has_value());
     EXPECT_FALSE(records.find(QStringLiteral("0000")).has_value());
+}
+
+// The totals add the books' own counts and amounts (four decimals), not the
+// two-decimal texts the list shows: 10.005 + 20.005 is 30.01, where the shown
+// 10.01 and 20.01 would make 30.02.
+TEST(WriteOffTotals, AddTheBooksCountsAndExactAmounts)
+{
+    auto book = [](int issued, int voided, int unused, int unpaid, const char *issuedAmount,
+                   const char *unpaidAmount) {
+        WriteOffBookRow b;
+        b.counts.issued = issued;
+        b.counts.voided = voided;
+        b.counts.unused = unused;
+        b.counts.unpaid = unpaid;
+        b.counts.writtenOff = issued + voided;
+        b.counts.issuedAmount = Money::fromText(QString::fromLatin1(issuedAmount));
+        b.counts.unpaidAmount = Money::fromText(QString::fromLatin1(unpaidAmount));
+        return b;
+    };
+    const BookCounts none = totalOf({});
+    EXPECT_EQ(none.issued + none.voided + none.unused + none.unpaid + none.writtenOff, 0);
+    EXPECT_EQ(none.issuedAmount.toText(), QStringLiteral("0.00"));
+
+    const BookCounts sum =
+        totalOf({book(28, 0, 22, 3, "10.005", "0.0050"), book(48, 2, 0, 0, "20.005", "0.0050")});
+    EXPECT_EQ(sum.issued, 76);
+    EXPECT_EQ(sum.voided, 2);
+    EXPECT_EQ(sum.unused, 22);
+    EXPECT_EQ(sum.unpaid, 3);
+    EXPECT_EQ(sum.writtenOff, 78);
+    EXPECT_EQ(sum.issuedAmount.toText(), QStringLiteral("30.01"));
+    EXPECT_EQ(sum.unpaidAmount.toText(), QStringLiteral("0.01"));
 }
 
 TEST(TypedDates, AreReadInTheFormsUsersTypeAndRefusedOtherwise)

@@ -12,7 +12,7 @@
 
 using namespace fin;
 using Fixture = fin::test::WriteOffWindowFixture;
-using W = frm票据核销;
+using W = WriteOffWindow;
 
 class WriteOffWindowTest : public QObject
 {
@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(groups->count(), 1);
         QCOMPARE(groups->itemText(0), QStringLiteral("财务部票据组"));
         groups->setCurrentIndex(0);
-        w->Combo3_Click();
+        w->chooseGroup();
         QCOMPARE(types->itemText(0), QStringLiteral("全部"));
         QVERIFY(types->findText(QStringLiteral("收款收据")) > 0);
 
@@ -63,7 +63,7 @@ private slots:
         Fixture::click(*w, QStringLiteral("Command8"));
         QVERIFY(!panel->isVisible());
         QCOMPARE(department->text(), QStringLiteral("11 翠湖花园管理处"));
-        QCOMPARE(w->WriteOffDeptCode(), QStringLiteral("11"));
+        QCOMPARE(w->departmentCode(), QStringLiteral("11"));
         Fixture::shot(*w, QStringLiteral("writeoff-list"));
 
         const QString usedUp = QStringLiteral("2026-HX06");
@@ -81,8 +81,8 @@ private slots:
 
         // Ticking keeps the totals; a book with unpaid pre-issued receipts stops
         // the posting unless they are voided.
-        w->MSFlexGrid1_Click(r6, W::ColTick);
-        w->MSFlexGrid1_Click(r7, W::ColTick);
+        w->clickBook(r6, W::ColTick);
+        w->clickBook(r7, W::ColTick);
         QCOMPARE(box(1), QStringLiteral("2"));
         QCOMPARE(box(2), QStringLiteral("76"));
         QCOMPARE(box(5), QStringLiteral("3"));
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("14520.00")));
 
         // The used-up book is written off with its return.
-        w->MSFlexGrid1_Click(r7, W::ColTick);
+        w->clickBook(r7, W::ColTick);
         QCOMPARE(box(1), QStringLiteral("1"));
         Fixture::click(*w, QStringLiteral("Check3"));
         Fixture::click(*w, QStringLiteral("Command2"));
@@ -130,8 +130,8 @@ private slots:
 
         // A range: a plain click on the first row, then Shift on the last.
         const int last = grid->rows() - 1;
-        w->MSFlexGrid1_Click(1, W::ColTick);
-        w->MSFlexGrid1_Click(last, W::ColTick, Qt::ShiftModifier);
+        w->clickBook(1, W::ColTick);
+        w->clickBook(last, W::ColTick, Qt::ShiftModifier);
         QCOMPARE(Fixture::column(*grid, W::ColTick).count(QStringLiteral("√")), last);
         QCOMPARE(box(1), QString::number(last));
         Fixture::click(*w, QStringLiteral("Check5")); // 全选 on
@@ -148,9 +148,9 @@ private slots:
 
         // The records of the group open with the department preset.
         Fixture::click(*w, QStringLiteral("Command3"));
-        auto *records = showWriteOffRecords(f.session, w->WriteOffManagerId(), {}, nullptr);
+        auto *records = showWriteOffRecords(f.session, w->groupId(), {}, nullptr);
         QVERIFY(records->isVisible());
-        QCOMPARE(records->管理人ID(), w->WriteOffManagerId());
+        QCOMPARE(records->groupId(), w->groupId());
         auto *list = Fixture::control<FlexGrid>(*records, QStringLiteral("MSFlexGrid1"));
         QCOMPARE(Fixture::column(*list, 1), QStringList({"00001", "00004", "00006"}));
         QCOMPARE(f.prompter.unanswered(), 0);

@@ -1,4 +1,4 @@
-#include "../report/ReportTestSupport.h"
+#include "report/ReportTestSupport.h"
 #include "platform/Fonts.h"
 #include "platform/PageSurface.h"
 #include "receipts/requisition/RequisitionList.h"

@@ -1,7 +1,7 @@
 #include "RequisitionBooks.h"
-#include "SettingsWindowFixture.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
+#include "receipts/SettingsWindowFixture.h"
 #include "receipts/requisition/Requisition.h"
 #include "receipts/requisition/RequisitionRecordsWindow.h"
 #include "report/ExportWindow.h"
@@ -71,7 +71,7 @@ private slots:
         QWidget main;
         main.resize(1200, 800);
         main.show();
-        QPointer<Frm票据领用记录> w = openRequisitionRecords(f.session, &main, group, {});
+        QPointer<RequisitionRecordsWindow> w = openRequisitionRecords(f.session, &main, group, {});
         QCOMPARE(w->windowTitle(), QStringLiteral("票据领用记录"));
         auto *list = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
         auto *detail = Fixture::control<FlexGrid>(*w, "MSFlexGrid2");
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(!print->isEnabled() && !preview->isEnabled());
 
         list->setCurrentIndex(list->model()->index(0, 1));
-        w->MSFlexGrid1_Click();
+        w->showClickedRecord();
         QCOMPARE(detail->rows(), 4);
         QCOMPARE(detail->rowTexts(3), QStringList({"3", "收款收据", "E-3", "2026-03-02", "1-1", "1",
                                                    "1", "3.333", "使用中"}));
@@ -112,7 +112,7 @@ private slots:
                     .contains(QStringLiteral("合计             6.83")));
         // Another record is clicked; the preview still prints the one it shows.
         list->setCurrentIndex(list->model()->index(1, 1));
-        w->MSFlexGrid1_Click();
+        w->showClickedRecord();
         QCOMPARE(w->clickedRecord(), other);
         printed.clear();
         shown->findChild<QAction *>(QStringLiteral("打印"))->trigger();
@@ -170,7 +170,7 @@ private slots:
 
         QWidget main;
         main.show();
-        QPointer<Frm票据领用记录> w =
+        QPointer<RequisitionRecordsWindow> w =
             openRequisitionRecords(f.session, &main, finance, QStringLiteral("13"));
         const auto close = qScopeGuard([&] { delete w; });
         auto *list = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(list->textMatrix(1, 1), number);
 
         openRequisitionRecords(f.session, &main, offices, {});
-        QCOMPARE(w->管理人ID(), offices);
+        QCOMPARE(w->groupId(), offices);
         QCOMPARE(f.prompter.lastText(), QStringLiteral("请选择部门"));
         QCOMPARE(list->rows(), 1);
         QCOMPARE(Fixture::control<FlexGrid>(*w, "MSFlexGrid2")->rows(), 1);
@@ -198,13 +198,13 @@ private slots:
         area.show();
         QMdiSubWindow *caller = area.addSubWindow(new QWidget);
         caller->showMaximized();
-        QPointer<Frm票据领用记录> w =
+        QPointer<RequisitionRecordsWindow> w =
             openRequisitionRecords(f.session, caller->widget(), group, {});
         const auto close = qScopeGuard([&] { delete w; });
         QCOMPARE(area.activeSubWindow()->widget(), w.data());
         auto *list = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
         list->setCurrentIndex(list->model()->index(0, 1));
-        w->MSFlexGrid1_Click();
+        w->showClickedRecord();
         Fixture::click(*w, "Command6");
         QPointer<frm打印预览> preview = frm打印预览::instance(f.session.report(), w);
         QCOMPARE(area.activeSubWindow()->widget(), preview.data());

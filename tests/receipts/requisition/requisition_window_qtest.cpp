@@ -1,7 +1,7 @@
 #include "RequisitionBooks.h"
-#include "SettingsWindowFixture.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
+#include "receipts/SettingsWindowFixture.h"
 #include "receipts/requisition/RequisitionRecordsWindow.h"
 #include "receipts/requisition/RequisitionWindow.h"
 #include "report/PrintJob.h"
@@ -45,7 +45,7 @@ private slots:
         test::addBook(f.db(), group, QStringLiteral("D-0002"), QStringLiteral("04"), 51, 55, 6);
         test::addBook(f.db(), group, QStringLiteral("D-0003"), QStringLiteral("ZS01"), 1, 2, 1);
 
-        QPointer<frm票据领用> w = new frm票据领用(f.session);
+        QPointer<RequisitionWindow> w = new RequisitionWindow(f.session);
         w->resize(1100, 700);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -69,7 +69,7 @@ private slots:
         QVERIFY(!post->isEnabled());
 
         types->setCurrentIndex(4);
-        w->Combo1_Click();
+        w->chooseType();
         QCOMPARE(stock->rows(), 4);
         QCOMPARE(stock->textMatrix(1, 3), QStringLiteral("D-0001"));
         QCOMPARE(stock->textMatrix(2, 7), QStringLiteral("51"));
@@ -148,7 +148,7 @@ private slots:
 
         // The records of the office.
         Fixture::click(*w, "Command3");
-        Frm票据领用记录 *records = Frm票据领用记录::instance(f.session, w);
+        RequisitionRecordsWindow *records = RequisitionRecordsWindow::instance(f.session, w);
         QVERIFY(Fixture::control<QCheckBox>(*records, "Check1")->isChecked());
         QCOMPARE(Fixture::control<QLineEdit>(*records, "Text1")->text(),
                  QStringLiteral("11 翠湖花园管理处"));
@@ -173,14 +173,14 @@ private slots:
         test::addBook(f.db(), group, QStringLiteral("T-0001"), QStringLiteral("03"), 1, 5, 4, 10);
         test::addBook(f.db(), group, QStringLiteral("T-0002"), QStringLiteral("03"), 1, 3, 4, 10);
 
-        QPointer<frm票据领用> w = new frm票据领用(f.session);
+        QPointer<RequisitionWindow> w = new RequisitionWindow(f.session);
         w->resize(1100, 700);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         auto *types = Fixture::control<QComboBox>(*w, "Combo1");
         auto *stock = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
         types->setCurrentIndex(types->count() - 1);
-        w->Combo1_Click();
+        w->chooseType();
         QCOMPARE(stock->textMatrix(1, 3), QStringLiteral("T-0001"));
         QTest::mouseClick(stock->viewport(), Qt::LeftButton, {}, cellCentre(stock, 0, 3));
         Fixture::click(*w, "Command6");
