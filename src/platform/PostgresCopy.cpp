@@ -3,10 +3,13 @@
 #include "platform/BoundValues.h"
 
 #include <QDate>
+#include <QSqlError>
 #include <QStringEncoder>
 
 #include <algorithm>
 #include <charconv>
+
+#include <libpq-fe.h>
 
 namespace fin::detail {
 
@@ -134,6 +137,75 @@ void appendCopyRow(QByteArray &out, const QVariant *values, qsizetype width)
         appendCopyValue(out, values[i]);
     }
     out.append('\n');
+}
+
+namespace {
+
+// An error of the COPY in the form Qt's driver gives a statement's.
+QSqlError copyError(PGconn *conn, PGresult *res)
+{
+    QString text = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+    const QString code =
+        res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
+    if (!code.isEmpty()) {
+        text += QStringLiteral("(%1)").arg(code);
+    }
+    return QSqlError(QStringLiteral("QPSQL: Unable to copy rows"), text, QSqlError::StatementError,
+                     code);
+}
+
+// Reads every result of a COPY, so that the connection is ready for the next
+// statement; returns the first error among them.
+std::optional<QSqlError> finishCopy(PGconn *conn)
+{
+    std::optional<QSqlError> error;
+    while (PGresult *res = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(res);
+        if (status != PGRES_COMMAND_OK && !error) {
+            error = copyError(conn, res);
+        }
+        PQclear(res);
+        // Still copying: the data could not all be sent; end it as failed.
+        if (status == PGRES_COPY_IN && PQputCopyEnd(conn, "not all rows sent") != 1) {
+            break;
+        }
+    }
+    return error;
+}
+
+} // namespace
+
+std::optional<QSqlError> postgresCopyIn(PGconn *conn, const QString &sql,
+                                        const std::function<void(QByteArray &)> &nextPiece)
+{
+    PGresult *res = PQexec(conn, sql.toUtf8().constData());
+    if (PQresultStatus(res) != PGRES_COPY_IN) {
+        const QSqlError e = copyError(conn, res);
+        PQclear(res);
+        return e;
+    }
+    PQclear(res);
+    // The server stores one piece while the next is written. A refused row
+    // does not stop the sending: the server skips the rest and reports the
+    // refusal once the data is ended.
+    bool sent = true;
+    QByteArray piece;
+    try {
+        for (nextPiece(piece); sent && !piece.isEmpty(); nextPiece(piece)) {
+            sent = PQputCopyData(conn, piece.constData(), static_cast<int>(piece.size())) == 1;
+            piece.truncate(0);
+        }
+    } catch (...) {
+        PQputCopyEnd(conn, "the rows could not be written");
+        finishCopy(conn);
+        throw;
+    }
+    sent = sent && PQputCopyEnd(conn, nullptr) == 1;
+    std::optional<QSqlError> error = finishCopy(conn);
+    if (!error && !sent) {
+        error = copyError(conn, nullptr);
+    }
+    return error;
 }
 
 } // namespace fin::detail

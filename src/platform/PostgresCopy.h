@@ -1,7 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSqlError>
+#include <QString>
 #include <QVariant>
+
+#include <functional>
+#include <optional>
+
+typedef struct pg_conn PGconn;
 
 namespace fin::detail {
 
@@ -11,5 +18,15 @@ namespace fin::detail {
 // wall-clock time, flags 1/0, money as its decimal text. No value can end its
 // field, its row or the data.
 void appendCopyRow(QByteArray &out, const QVariant *values, qsizetype width);
+
+// Runs sql, a "COPY table (columns) FROM STDIN", on the libpq connection conn
+// and sends the rows in COPY's text format that nextPiece appends to the empty
+// buffer it is given, piece by piece, until it appends nothing. The server
+// stores one piece while the next is written. Returns the first error, in the
+// form Qt's driver gives a statement's; the connection is ready for the next
+// statement either way. Whatever nextPiece throws ends the COPY as failed and
+// goes on to the caller.
+std::optional<QSqlError> postgresCopyIn(PGconn *conn, const QString &sql,
+                                        const std::function<void(QByteArray &)> &nextPiece);
 
 } // namespace fin::detail

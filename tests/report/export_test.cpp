@@ -1,7 +1,7 @@
 #include "WorkbookTestSupport.h"
 #include "platform/FlexGrid.h"
 #include "platform/Workbook.h"
-#include "platform/WorkbookPackage.h"
+#include "platform/xlsx/WorkbookPackage.h"
 #include "report/GridExport.h"
 #include "support/QtPrinters.h"
 

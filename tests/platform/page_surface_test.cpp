@@ -1,14 +1,11 @@
-#include "ReportTestSupport.h"
 #include "platform/PageSurface.h"
-#include "report/PrintPreviewWindow.h"
+#include "support/ExternalTools.h"
+#include "support/PageSurfaceChecks.h"
 #include "support/QtPrinters.h"
 
-#include <QFontInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace fin {
 namespace {
@@ -78,9 +75,10 @@ TEST(PageSurfaceTest, PrinterPageIsThePrintableArea)
 }
 
 // 宋体 is printed in the Ming face, whose line is about as tall as the original
-// face's 1.0 em: a line of 宋体 is at most 1.1 em on paper, on the preview's page
-// and in the recorder, in both weights, so 50 lines of 10.5 pt fit an A4 page
-// as the printed lists are laid out. 微软雅黑 stays near its original 1.32 em.
+// face's 1.0 em: a line of 宋体 is at most 1.1 em on paper and in the
+// recorder (the preview's page is tried with the preview), in both weights,
+// so 50 lines of 10.5 pt fit an A4 page as the printed lists are laid out.
+// 微软雅黑 stays near its original 1.32 em.
 TEST(PageSurfaceTest, LinesStayNearTheOriginalFacesHeightOnEverySurface)
 {
     QTemporaryDir dir;
@@ -89,43 +87,15 @@ TEST(PageSurfaceTest, LinesStayNearTheOriginalFacesHeightOnEverySurface)
     printer.setOutputFileName(dir.filePath(QStringLiteral("lines.pdf")));
     printer.setPageSize(QPageSize(QPageSize::A4));
     PrinterPageSurface paper(printer);
-    test::ReportSession rs;
-    std::unique_ptr<frm打印预览> preview(frm打印预览::instance(rs.context()));
     RecordingPageSurface recorder;
     const struct
     {
         const char *name;
         PageSurface &surface;
-    } surfaces[] = {
-        {"PDF printer", paper}, {"preview page", preview->Picture2()}, {"recorder", recorder}};
-    const struct
-    {
-        const char *face;
-        const char *drawnWith;
-        double maxEm;
-    } faces[] = {{"宋体", "AR PL UMing CN", 1.1}, {"微软雅黑", "WenQuanYi Zen Hei", 1.32}};
-
-    constexpr double em = 10.5 * 20; // twips
+    } surfaces[] = {{"PDF printer", paper}, {"recorder", recorder}};
     for (const auto &[name, surface] : surfaces) {
         SCOPED_TRACE(name);
-        surface.setFontSize(10.5);
-        for (const auto &[face, drawnWith, maxEm] : faces) {
-            surface.setFontName(QString::fromUtf8(face));
-            for (const bool bold : {false, true}) {
-                surface.setFontBold(bold);
-                EXPECT_EQ(QFontInfo(surface.currentFont()).family(), QString::fromUtf8(drawnWith));
-                for (const char *text : {"中", "的"}) {
-                    const double h = surface.textHeight(QString::fromUtf8(text));
-                    EXPECT_LE(h, maxEm * em) << face << " bold " << bold << ": " << h / em << " em";
-                }
-            }
-        }
-        surface.setFontName(QStringLiteral("宋体"));
-        surface.setFontBold(false);
-        for (int i = 1; i <= 50; ++i) {
-            surface.print(QStringLiteral("第%1行 票据领用清单").arg(i));
-        }
-        EXPECT_LE(surface.currentY(), surface.scaleHeight());
+        test::expectLinesNearTheFacesHeight(surface);
     }
     paper.endDoc();
 

@@ -1,11 +1,10 @@
 // Exports into workbooks the user made: everything but the exported sheet's
 // old content stays as it was.
 
-#include "WorkbookTestSupport.h"
+#include "ListExport.h"
 #include "platform/FlexGrid.h"
 #include "platform/Workbook.h"
-#include "platform/WorkbookPackage.h"
-#include "report/GridExport.h"
+#include "platform/xlsx/WorkbookPackage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -265,12 +264,12 @@ const QStringList Listing = {
     "xl/styles.xml",       "xl/sharedStrings.xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
     "[Content_Types].xml", "xl/calcChain.xml",     "docProps/app.xml"};
 
-class PackageTest : public test::WorkbookTest
+class PackageTest : public test::ListWorkbookTest
 {
 protected:
     void SetUp() override
     {
-        WorkbookTest::SetUp();
+        test::ListWorkbookTest::SetUp();
         path = dir.filePath(QStringLiteral("月报.xlsx"));
     }
 
@@ -356,7 +355,7 @@ TEST_P(ExportIntoWorkbook, KeepsEverythingButTheSheetsOldContent)
     const QJsonObject before = inspect();
     ASSERT_EQ(test::strings(before[QStringLiteral("faults")]), QStringList());
     fill(3, 3);
-    exportGridToWorkbook(grid, layout, path, target);
+    test::exportList(grid, layout, path, target);
     const QJsonObject after = inspect();
 
     // A sound package: every XML part parses, every relationship leads to a
@@ -499,16 +498,40 @@ INSTANTIATE_TEST_SUITE_P(
                       IntoCase{"withoutStylesheet", "明细", R"({"bare": true})"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A hidden sheet whose name holds what looks like an attribute is shown when
+// the list goes into it, and keeps its name.
+TEST_F(PackageTest, HiddenSheetKeepsANameThatLooksLikeAnAttribute)
+{
+    const QString name = QStringLiteral("旧 state='1' 表");
+    const QString script = QStringLiteral("import sys, openpyxl\n"
+                                          "wb = openpyxl.Workbook()\n"
+                                          "wb.active.title = 'Summary'\n"
+                                          "ws = wb.create_sheet(sys.argv[2])\n"
+                                          "ws.sheet_state = 'hidden'\n"
+                                          "wb.save(sys.argv[1])\n");
+    QString error;
+    test::runTool(python, {QStringLiteral("-c"), script, path, name}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    fill(2, 2);
+    test::exportList(grid, layout, path, name);
+    const QJsonObject after = inspect();
+    EXPECT_EQ(test::strings(after[QStringLiteral("faults")]), QStringList());
+    EXPECT_EQ(test::strings(after[QStringLiteral("sheets")]),
+              (QStringList{QStringLiteral("Summary"), name}));
+    EXPECT_EQ(test::strings(after[QStringLiteral("hidden")]), QStringList());
+    EXPECT_EQ(after[QStringLiteral("active")].toString(), name);
+}
+
 // A long export with two heading rows and then a short one into the same
 // sheet of a workbook the desk made: the second leaves no cell, merge or look
 // of the first behind, and exporting the same again adds no formats.
 TEST_F(PackageTest, SecondExportLeavesNothingOfTheFirst)
 {
     fill(200, 8, 2);
-    exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
-    exportGridToWorkbook(grid, layout, path, QStringLiteral("其他"));
+    test::exportList(grid, layout, path, QStringLiteral("明细"));
+    test::exportList(grid, layout, path, QStringLiteral("其他"));
     fill(1, 2);
-    exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+    test::exportList(grid, layout, path, QStringLiteral("明细"));
     const QJsonObject second = inspect();
     EXPECT_EQ(test::strings(second[QStringLiteral("faults")]), QStringList());
     EXPECT_EQ(test::strings(second[QStringLiteral("sheets")]), (QStringList{"明细", "其他"}));
@@ -524,7 +547,7 @@ TEST_F(PackageTest, SecondExportLeavesNothingOfTheFirst)
     // The headings of the first, merged down, and its rows.
     EXPECT_EQ(cells(second, QStringLiteral("其他")).size(), 3 + 8 + 200 * 8);
 
-    exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+    test::exportList(grid, layout, path, QStringLiteral("明细"));
     const QJsonObject third = inspect();
     const auto part = [](const QJsonObject &book, const char *name) {
         return book[QStringLiteral("parts")].toObject()[QLatin1String(name)].toString();
@@ -551,11 +574,11 @@ TEST_F(PackageTest, SheetIsTheSameInANewWorkbookAndInAnExistingOne)
     }
     layout.columns = {0, 1, 2, 3};
     const QString fresh = path;
-    exportGridToWorkbook(grid, layout, fresh, QStringLiteral("明细"));
+    test::exportList(grid, layout, fresh, QStringLiteral("明细"));
     const QJsonObject alone = inspect();
     path = dir.filePath(QStringLiteral("existing.xlsx"));
     make();
-    exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+    test::exportList(grid, layout, path, QStringLiteral("明细"));
     const QJsonObject put = inspect();
 
     QJsonObject expected = sheet(alone, QStringLiteral("明细"));
@@ -631,9 +654,8 @@ TEST_P(RefusedWorkbook, IsLeftAsItWas)
     }
     fill(2, 2);
     try {
-        exportGridToWorkbook(grid, layout, path,
-                             kind == "chartsheet" ? QStringLiteral("图表页")
-                                                  : QStringLiteral("明细"));
+        test::exportList(grid, layout, path,
+                         kind == "chartsheet" ? QStringLiteral("图表页") : QStringLiteral("明细"));
         ADD_FAILURE() << "the export was not refused";
     } catch (const WorkbookError &e) {
         EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
@@ -753,12 +775,12 @@ TEST_F(PackageTest, APartInflatingBeyondItsLimitIsRefusedBeforeItIsInflated)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray before = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
         f.close();
-        EXPECT_EQ(inLittleMemory(
-                      [&] { exportGridToWorkbook(grid, layout, c.path, QStringLiteral("明细")); }),
-                  0)
+        EXPECT_EQ(
+            inLittleMemory([&] { test::exportList(grid, layout, c.path, QStringLiteral("明细")); }),
+            0)
             << c.path.toStdString();
         try {
-            exportGridToWorkbook(grid, layout, c.path, QStringLiteral("明细"));
+            test::exportList(grid, layout, c.path, QStringLiteral("明细"));
             ADD_FAILURE() << "not refused: " << c.path.toStdString();
         } catch (const WorkbookError &e) {
             EXPECT_EQ(e.message(), c.message);
@@ -777,7 +799,7 @@ TEST_F(PackageTest, PartsInflatingTogetherBeyondTheTotalAreRefused)
     make();
     fill(2, 2);
     Sheet sheet(QStringLiteral("明细"));
-    fillExportSheet(sheet, grid, layout);
+    test::fillListSheet(sheet, grid, layout);
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
     EXPECT_NO_THROW(patchWorkbookPackage(path, out, sheet, {1 << 20, 4 << 20}));
     try {
@@ -800,7 +822,7 @@ TEST_F(PackageTest, LibreOfficeReadsThePatchedWorkbook)
     }
     make();
     fill(3, 3);
-    exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+    test::exportList(grid, layout, path, QStringLiteral("明细"));
     QString error;
     test::runTool(soffice,
                   {QStringLiteral("--headless"), QStringLiteral("--convert-to"),

@@ -1,0 +1,146 @@
+#include "platform/Database.h"
+
+#include "platform/BoundValues.h"
+#include "platform/PostgresCopy.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+// Inserting many rows at once (Database::insertRows and its ways in on each
+// back end).
+namespace fin {
+
+namespace {
+
+// Table and column names are identifiers of our code; checked before anything
+// goes to the server.
+void checkNames(const QString &table, const QStringList &columns)
+{
+    static const QRegularExpression name(QStringLiteral("^\\w+$"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    if (columns.isEmpty() || !name.match(table).hasMatch()) {
+        throw DbError(QStringLiteral("bad table or column name"));
+    }
+    for (const QString &c : columns) {
+        if (!name.match(c).hasMatch()) {
+            throw DbError(QStringLiteral("bad table or column name"));
+        }
+    }
+}
+
+// Every row as wide as the column list, and the names sound.
+void checkBatch(const QString &table, const QStringList &columns,
+                const std::vector<QVariantList> &rows)
+{
+    checkNames(table, columns);
+    for (const QVariantList &row : rows) {
+        if (row.size() != columns.size()) {
+            throw DbError(QStringLiteral("a row has %1 values for %2 columns")
+                              .arg(row.size())
+                              .arg(columns.size()));
+        }
+        for (const QVariant &v : row) {
+            detail::refuseNul(v);
+        }
+    }
+}
+
+// The rows of a batch, all or nothing: one COPY on PostgreSQL, SQLite's own
+// statements bound by index there, multi-row statements elsewhere.
+void insertBatch(Database &db, const QString &table, const QStringList &columns, qsizetype rowCount,
+                 const Database::RowSource &rows)
+{
+    if (rowCount <= 0) {
+        return;
+    }
+    const qsizetype width = columns.size();
+    const QString names = columns.join(QStringLiteral(", "));
+    Transaction tx(db);
+    switch (db.backend()) {
+    case Backend::PostgreSQL: {
+        // About 64 KB of rows at a time.
+        qsizetype next = 0;
+        std::vector<QVariant> scratch(width);
+        const auto nextPiece = [&](QByteArray &piece) {
+            while (next < rowCount && piece.size() < 64 * 1024) {
+                detail::appendCopyRow(piece, rows(next++, scratch.data()), width);
+            }
+        };
+        db.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names), nextPiece);
+        break;
+    }
+    case Backend::SQLite:
+        db.insertEach(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, names, placeholderList(width)),
+                      width, rowCount, rows);
+        break;
+    case Backend::SqlServer: {
+        std::vector<QVariantList> all;
+        all.reserve(rowCount);
+        std::vector<QVariant> scratch(width);
+        for (qsizetype r = 0; r < rowCount; ++r) {
+            const QVariant *values = rows(r, scratch.data());
+            all.emplace_back(values, values + width);
+        }
+        db.insertRowsByStatements(table, columns, all);
+        break;
+    }
+    }
+    tx.commit();
+}
+
+} // namespace
+
+void Database::insertRows(const QString &table, const QStringList &columns,
+                          const std::vector<QVariantList> &rows)
+{
+    checkBatch(table, columns, rows);
+    insertBatch(*this, table, columns, static_cast<qsizetype>(rows.size()),
+                [&rows](qsizetype row, QVariant *) { return rows[std::size_t(row)].constData(); });
+}
+
+void Database::insertRows(const QString &table, const QStringList &columns, qsizetype rowCount,
+                          const RowFiller &fill)
+{
+    checkNames(table, columns);
+    insertBatch(*this, table, columns, rowCount, [&fill](qsizetype row, QVariant *scratch) {
+        fill(row, scratch);
+        return const_cast<const QVariant *>(scratch);
+    });
+}
+
+void Database::insertRowsByStatements(const QString &table, const QStringList &columns,
+                                      const std::vector<QVariantList> &rows)
+{
+    checkBatch(table, columns, rows);
+    const int width = static_cast<int>(columns.size());
+    // SQL Server takes at most 2,100 values and 1,000 rows in one statement.
+    const int perStatement = std::max(1, std::min(500, 2000 / width));
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                             .arg(table, columns.join(QStringLiteral(", ")));
+    const QString tuple = QLatin1Char('(') + placeholderList(width) + QLatin1Char(')');
+    const int total = static_cast<int>(rows.size());
+    for (int start = 0; start < total; start += perStatement) {
+        const int n = std::min(perStatement, total - start);
+        QStringList tuples(n, tuple);
+        QVariantList params;
+        params.reserve(n * width);
+        for (int r = start; r < start + n; ++r) {
+            params += rows[r];
+        }
+        execute(head + tuples.join(QStringLiteral(", ")), params);
+    }
+}
+
+void Database::copyIn(const QString &, const std::function<void(QByteArray &)> &)
+{
+    throw DbError(QStringLiteral("COPY is for PostgreSQL only"));
+}
+
+void Database::insertEach(const QString &, qsizetype, qsizetype, const RowSource &)
+{
+    throw DbError(QStringLiteral("binding through SQLite's own interface is for SQLite only"));
+}
+
+} // namespace fin

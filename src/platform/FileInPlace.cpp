@@ -1,0 +1,150 @@
+#include "platform/Workbook.h"
+
+#include "platform/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+// Replacing a file the desk writes (writeFileInPlace, declared in Workbook.h):
+// through a temporary file beside it, under a lock, keeping its access.
+namespace fin {
+
+namespace {
+
+// What a file created now gets: read and write for everyone, less the user's
+// file-creation mask.
+QFileDevice::Permissions newFilePermissions()
+{
+    QFileDevice::Permissions all = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                   QFileDevice::ReadOther | QFileDevice::WriteOther;
+#ifdef Q_OS_UNIX
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (mask & S_IWGRP) {
+        all &= ~QFileDevice::WriteGroup;
+    }
+    if (mask & S_IRGRP) {
+        all &= ~QFileDevice::ReadGroup;
+    }
+    if (mask & S_IWOTH) {
+        all &= ~QFileDevice::WriteOther;
+    }
+    if (mask & S_IROTH) {
+        all &= ~QFileDevice::ReadOther;
+    }
+#endif
+    return all;
+}
+
+// The file a write to path goes to: path itself, or for a symbolic link the
+// file it leads to (through every link of a chain), so that replacing it
+// keeps the link.
+QFileInfo writtenFile(const QString &path)
+{
+    QFileInfo info(path);
+    for (int hops = 0; info.isSymLink(); ++hops) {
+        if (hops == 40) {
+            throw WorkbookError(QStringLiteral("文件的链接层数过多，无法写入：%1").arg(path));
+        }
+        info = QFileInfo(info.symLinkTarget());
+    }
+    return info;
+}
+
+// A file the user may not write, or one marked read-only (which a user
+// allowed to write anything still respects), is not replaced.
+bool isReadOnly(const QFileInfo &file)
+{
+    return !file.isWritable() || !(file.permissions() & QFileDevice::WriteOwner);
+}
+
+// Gives the file at tempPath the owner and group of the file at path, as far
+// as the user may: the file that replaces another's workbook stays theirs, and
+// the group keeps the access its bits give it.
+void keepOwner(const QString &tempPath, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat old;
+    if (::stat(QFile::encodeName(path).constData(), &old) != 0) {
+        return;
+    }
+    const QByteArray temp = QFile::encodeName(tempPath);
+    if (::chown(temp.constData(), old.st_uid, old.st_gid) != 0 &&
+        ::chown(temp.constData(), uid_t(-1), old.st_gid) != 0) {
+        // A group the user is not in cannot be given; the file stays the user's.
+    }
+#else
+    Q_UNUSED(tempPath);
+    Q_UNUSED(path);
+#endif
+}
+
+} // namespace
+
+void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write)
+{
+    if (const QString refusal = Database::databaseFileRefusal(path); !refusal.isEmpty()) {
+        throw WorkbookError(refusal);
+    }
+    const QFileInfo target = writtenFile(path);
+    if (target.exists() && isReadOnly(target)) {
+        throw WorkbookError(QStringLiteral("文件是只读的，不能写入：%1").arg(path));
+    }
+    if (!target.absoluteDir().exists()) {
+        throw WorkbookError(QStringLiteral("文件夹不存在：%1").arg(target.absolutePath()));
+    }
+    // Two desks writing the same workbook take turns: each reads the file the
+    // other left, so that neither replaces it with a copy lacking the other's
+    // sheet.
+    QLockFile lock(
+        target.absoluteDir().filePath(QStringLiteral(".%1.lock").arg(target.fileName())));
+    lock.setStaleLockTime(10 * 60 * 1000);
+    if (!lock.tryLock(10 * 1000)) {
+        if (lock.error() == QLockFile::LockFailedError) {
+            throw WorkbookError(
+                QStringLiteral("另一位用户正在写入这个文件，请稍后再试：%1").arg(path));
+        }
+        throw WorkbookError(
+            QStringLiteral("无法在文件夹中写入文件：%1").arg(target.absolutePath()));
+    }
+    const bool existing = QFileInfo::exists(target.absoluteFilePath());
+    QTemporaryFile temp(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));
+    if (!temp.open()) {
+        throw WorkbookError(
+            QStringLiteral("无法在文件夹中写入文件：%1").arg(target.absolutePath()));
+    }
+    const QString tempPath = temp.fileName();
+    temp.close();
+    write(tempPath);
+    // The temporary file was made private; the file keeps the access it had,
+    // and a new one gets what any new file of the user gets.
+    if (existing) {
+        keepOwner(tempPath, target.absoluteFilePath());
+    }
+    QFile::setPermissions(tempPath, existing ? QFile::permissions(target.absoluteFilePath())
+                                             : newFilePermissions());
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
+                            std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);
+    if (ec) {
+        throw WorkbookError(
+            QStringLiteral("无法保存工作簿文件（文件正被其他程序使用？）：%1").arg(path));
+    }
+    temp.setAutoRemove(false);
+}
+
+} // namespace fin

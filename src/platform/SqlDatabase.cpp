@@ -1,0 +1,572 @@
+#include "platform/Database.h"
+
+#include "platform/BoundValues.h"
+#include "platform/DbFailure.h"
+#include "platform/OdbcLogin.h"
+#include "platform/PostgresCopy.h"
+#include "platform/SqliteBulk.h"
+#include "platform/SqliteFiles.h"
+#include "platform/StatementPool.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <libpq-fe.h>
+
+#include <optional>
+
+// The connection to each back end through Qt's SQL drivers: opening and
+// reconnecting, statements, transactions and the batch paths on the
+// connection's own library.
+namespace fin {
+
+using namespace detail;
+
+namespace {
+
+bool isIdentifier(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+QAtomicInt g_connectionSerial;
+
+Database::LockWaitIndicator &lockWaitIndicator()
+{
+    static Database::LockWaitIndicator indicator;
+    return indicator;
+}
+
+class SqlDatabase final : public Database
+{
+public:
+    explicit SqlDatabase(const ConnectionSpec &spec)
+        : Database(spec.backend)
+        , m_spec(spec)
+        , m_name(QStringLiteral("finance-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+    {
+        connect();
+        if (m_spec.backend == Backend::SQLite) {
+            m_openFile.emplace(m_spec.database);
+        }
+    }
+
+    ~SqlDatabase() override
+    {
+        m_cache.clear();
+        m_pool->clear();
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen()) {
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    Backend backend() const override { return m_spec.backend; }
+
+    QSqlQuery query(const QString &sql, const QVariantList &params) override
+    {
+        return onLiveConnection([&] {
+            if (m_spec.backend == Backend::PostgreSQL && !params.isEmpty()) {
+                return pooledQuery(sql, params);
+            }
+            QSqlQuery q(handle());
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            prepareAndRun(q, sql, params);
+            return q;
+        });
+    }
+
+    int execute(const QString &sql, const QVariantList &params) override
+    {
+        return onLiveConnection([&] { return executeOnce(sql, params); });
+    }
+
+    int executeOnce(const QString &sql, const QVariantList &params)
+    {
+        if (params.isEmpty()) {
+            QSqlQuery q(handle());
+            prepareAndRun(q, sql, params);
+            return q.numRowsAffected();
+        }
+        auto it = m_cache.find(sql);
+        if (it == m_cache.end()) {
+            if (m_cache.size() > 64) {
+                m_cache.clear();
+            }
+            QSqlQuery q(handle());
+            q.setForwardOnly(true);
+            if (!q.prepare(sql)) {
+                fail(q.lastError(), sql);
+            }
+            it = m_cache.insert(sql, q);
+        }
+        QSqlQuery &q = it.value();
+        bindAll(q, params);
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            m_cache.erase(it);
+            fail(e, sql);
+        }
+        const int n = q.numRowsAffected();
+        q.finish();
+        return n;
+    }
+
+    qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
+    {
+        static const QRegularExpression name(QStringLiteral("^\\w+$"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        if (!name.match(idColumn).hasMatch()) {
+            throw DbError(QStringLiteral("bad key column name"));
+        }
+        switch (m_spec.backend) {
+        case Backend::PostgreSQL: {
+            QSqlQuery q = query(sql + QStringLiteral(" RETURNING ") + idColumn, params);
+            if (!q.next()) {
+                throw DbError(QStringLiteral("the new row returned no key"));
+            }
+            return q.value(0).toLongLong();
+        }
+        case Backend::SqlServer: {
+            static const QRegularExpression values(QStringLiteral("\\bVALUES\\b|\\bSELECT\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+            const auto m = values.match(sql);
+            if (!m.hasMatch()) {
+                throw DbError(QStringLiteral("insert without VALUES"));
+            }
+            QString withOutput = sql;
+            withOutput.insert(m.capturedStart(),
+                              QStringLiteral("OUTPUT INSERTED.") + idColumn + QLatin1Char(' '));
+            QSqlQuery q = query(withOutput, params);
+            if (!q.next()) {
+                throw DbError(QStringLiteral("the new row returned no key"));
+            }
+            return q.value(0).toLongLong();
+        }
+        case Backend::SQLite:
+            break;
+        }
+        QSqlQuery q = query(sql, params);
+        return q.lastInsertId().toLongLong();
+    }
+
+    void beginTransaction() override
+    {
+        if (m_depth > 0) {
+            ++m_depth;
+            return;
+        }
+        // Nothing is done yet: a connection found lost here is made anew and the
+        // transaction begun on it.
+        onLiveConnection([&] { startTransaction(); });
+        m_depth = 1;
+        m_rollbackOnly = false;
+    }
+
+    void startTransaction()
+    {
+        bool ok = true;
+        QSqlDatabase db = handle();
+        if (m_spec.backend == Backend::SQLite) {
+            // IMMEDIATE takes the write lock at once, so a record number read
+            // inside the transaction cannot be taken by a second desk meanwhile.
+            // While another desk holds it, the wait is shown; a wait in vain
+            // ends the posting before it wrote anything.
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+            ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!ok && isSqliteBusy(q.lastError().nativeErrorCode())) {
+                const std::shared_ptr<void> shown =
+                    lockWaitIndicator() ? lockWaitIndicator()() : nullptr;
+                q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_spec.lockWaitMs));
+                ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            }
+            const QSqlError e = q.lastError();
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_spec.lockWaitMs));
+            if (!ok) {
+                fail(e, QStringLiteral("BEGIN"));
+            }
+        } else {
+            ok = db.transaction();
+            if (!ok) {
+                fail(db.lastError(), QStringLiteral("BEGIN"));
+            }
+        }
+    }
+
+    void commit() override
+    {
+        if (m_depth <= 0) {
+            throw DbError(QStringLiteral("commit without a transaction"));
+        }
+        if (--m_depth > 0) {
+            return;
+        }
+        if (m_rollbackOnly) {
+            const bool lost = m_lost;
+            endTransaction(false);
+            throw DbError(lost
+                              ? QString::fromUtf16(kLostInPosting)
+                              : QStringLiteral("the transaction was rolled back by an inner step"));
+        }
+        try {
+            endTransaction(true);
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            throw DbError(QString::fromUtf16(kLostAtCommit));
+        }
+    }
+
+    void rollback() override
+    {
+        if (m_depth <= 0) {
+            return;
+        }
+        m_rollbackOnly = true;
+        if (--m_depth > 0) {
+            return;
+        }
+        try {
+            endTransaction(false);
+        } catch (const ConnectionLost &) {
+            // The server undid the transaction when the connection went.
+            dropConnection();
+        }
+    }
+
+    int transactionDepth() const override { return m_depth; }
+
+    void copyIn(const QString &sql, const std::function<void(QByteArray &)> &nextPiece) override
+    {
+        if (m_spec.backend != Backend::PostgreSQL) {
+            Database::copyIn(sql, nextPiece);
+            return;
+        }
+        // Not run again on a new connection: the rows already taken from
+        // nextPiece cannot be had twice.
+        onLiveConnection([&] { copyInOnce(sql, nextPiece); }, false);
+    }
+
+    void copyInOnce(const QString &sql, const std::function<void(QByteArray &)> &nextPiece)
+    {
+        // The connection Qt's driver works on, so a transaction begun through Qt
+        // is the transaction the COPY runs in.
+        PGconn *conn = pgConnection();
+        if (!conn) {
+            fail(QSqlError(QStringLiteral("no PostgreSQL connection for COPY"), {},
+                           QSqlError::ConnectionError),
+                 sql);
+        }
+        if (const auto error = postgresCopyIn(conn, sql, nextPiece)) {
+            fail(*error, sql);
+        }
+    }
+
+    void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
+                    const RowSource &rows) override
+    {
+        if (m_spec.backend != Backend::SQLite) {
+            Database::insertEach(sql, width, rowCount, rows);
+            return;
+        }
+        // The connection Qt's driver works on (the same SQLite library), so the
+        // rows go into the transaction begun through Qt.
+        const QVariant h = handle().driver()->handle();
+        sqlite3 *conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
+                            ? *static_cast<sqlite3 *const *>(h.constData())
+                            : nullptr;
+        if (!conn) {
+            throw DbError(QStringLiteral("no SQLite connection to bind rows on"));
+        }
+        if (const auto error = detail::sqliteInsertEach(conn, sql, width, rowCount, rows)) {
+            fail(*error, sql);
+        }
+    }
+
+    bool isOpen() const override { return QSqlDatabase::database(m_name, false).isOpen(); }
+
+    void ensureOpen() override
+    {
+        if (!isOpen()) {
+            m_cache.clear();
+            m_pool->clear();
+            m_depth = 0;
+            m_lost = false;
+            connect();
+            m_dropped = false;
+        }
+    }
+
+private:
+    QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+
+    // The libpq connection behind Qt's PostgreSQL driver, or null. Qt 6 names
+    // the handle's type after the struct behind libpq's typedef.
+    PGconn *pgConnection() const
+    {
+        if (m_spec.backend != Backend::PostgreSQL) {
+            return nullptr;
+        }
+        const QVariant h = handle().driver()->handle();
+        const bool isConn = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 ||
+                                            qstrcmp(h.typeName(), "pg_conn*") == 0);
+        return isConn ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+    }
+
+    // Runs one statement (work) and notices a lost connection. Outside a
+    // transaction the connection is made anew and the statement run once more
+    // (when mayRunAgain). Inside one the server has already undone the
+    // transaction: it is doomed, every further statement of it is refused until
+    // it ends, and the clerk is told that nothing of it was saved.
+    template<typename Work>
+    auto onLiveConnection(Work &&work, bool mayRunAgain = true) -> decltype(work())
+    {
+        if (m_lost) {
+            throw DbError(QString::fromUtf16(kLostInPosting));
+        }
+        if (m_dropped && m_depth == 0) {
+            reconnect();
+        }
+        try {
+            return work();
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            if (m_depth > 0 || !mayRunAgain) {
+                m_lost = m_depth > 0;
+                m_rollbackOnly = m_depth > 0;
+                throw DbError(QString::fromUtf16(kLostInPosting));
+            }
+        }
+        reconnect();
+        try {
+            return work();
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            throw;
+        }
+    }
+
+    // Lets go of a lost connection and of the statements prepared on it.
+    void dropConnection()
+    {
+        m_cache.clear();
+        m_pool->clear();
+        handle().close();
+        m_dropped = true;
+    }
+
+    void reconnect()
+    {
+        try {
+            connect();
+        } catch (const DbError &e) {
+            handle().close();
+            throw DbError(QString::fromUtf16(kReconnectFailed) + e.text(), e.nativeCode());
+        }
+        m_dropped = false;
+    }
+
+    // True when e, or the state it left, says the connection itself is gone
+    // rather than the statement refused.
+    bool connectionLost(const QSqlError &e) const
+    {
+        if (m_spec.backend == Backend::SQLite) {
+            return false;
+        }
+        if (isConnectionLoss(e, m_spec.backend, handle().isOpen())) {
+            return true;
+        }
+        PGconn *conn = pgConnection();
+        return conn && PQstatus(conn) != CONNECTION_OK;
+    }
+
+    void connect()
+    {
+        QSqlDatabase db =
+            QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false) : QSqlDatabase();
+        if (!db.isValid()) {
+            const char *driver = "QSQLITE";
+            if (m_spec.backend == Backend::PostgreSQL) {
+                driver = "QPSQL";
+            } else if (m_spec.backend == Backend::SqlServer) {
+                driver = "QODBC";
+            }
+            db = QSqlDatabase::addDatabase(QString::fromLatin1(driver), m_name);
+            if (!db.isValid()) {
+                throw DbError(
+                    QStringLiteral("数据库驱动 %1 不可用").arg(QString::fromLatin1(driver)));
+            }
+        }
+        switch (m_spec.backend) {
+        case Backend::SQLite:
+            db.setDatabaseName(sqliteUri(m_spec));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_spec.lockWaitMs));
+            break;
+        case Backend::PostgreSQL:
+            db.setHostName(m_spec.host);
+            if (m_spec.port > 0) {
+                db.setPort(m_spec.port);
+            }
+            db.setDatabaseName(m_spec.database);
+            db.setUserName(m_spec.user);
+            db.setPassword(m_spec.password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=30"));
+            break;
+        case Backend::SqlServer: {
+            const OdbcLogin login = odbcLogin(m_spec);
+            db.setDatabaseName(login.text);
+            db.setUserName(login.user);
+            db.setPassword(login.password);
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30"));
+            break;
+        }
+        }
+        if (!db.open()) {
+            const QSqlError e = db.lastError();
+            if (m_spec.backend == Backend::SQLite && !m_spec.createFile &&
+                !QFileInfo::exists(m_spec.database)) {
+                throw DbError(QStringLiteral("数据库文件 %1 不存在")
+                                  .arg(QDir::toNativeSeparators(m_spec.database)));
+            }
+            throw DbError(scrub(e.text(), m_spec.password), e.nativeErrorCode());
+        }
+        if (m_spec.backend == Backend::SQLite) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            // 16 MB of page cache rather than SQLite's 2 MB: a long list walks
+            // an index once per row and would read the same pages again and again.
+            q.exec(QStringLiteral("PRAGMA cache_size=-16384"));
+        }
+        if (m_spec.backend == Backend::PostgreSQL && !m_spec.schema.isEmpty()) {
+            if (!isIdentifier(m_spec.schema)) {
+                throw DbError(QStringLiteral("bad schema name"));
+            }
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SET search_path TO ") + m_spec.schema)) {
+                fail(q.lastError(), QStringLiteral("SET search_path"));
+            }
+        }
+    }
+
+    // A statement with values from the pool of prepared statements: prepared
+    // once on this connection, then only executed again (on PostgreSQL one round
+    // trip, where Qt's driver takes three to prepare, execute and deallocate).
+    QSqlQuery pooledQuery(const QString &sql, const QVariantList &params)
+    {
+        QSqlQuery q;
+        QSqlError error;
+        if (!m_pool->take(handle(), sql, q, error)) {
+            fail(error, sql);
+        }
+        bindAll(q, params);
+        if (!q.exec()) {
+            fail(q.lastError(), sql); // a statement that failed is not kept
+        }
+        return m_pool->lend(sql, std::move(q));
+    }
+
+    void bindAll(QSqlQuery &q, const QVariantList &params)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            q.bindValue(i, detail::adaptValue(params[i], m_spec.backend));
+        }
+    }
+
+    void prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
+    {
+        // A statement without values runs as it stands (PostgreSQL cannot
+        // prepare DDL); every value is always bound, never joined in.
+        if (params.isEmpty()) {
+            if (!q.exec(sql)) {
+                fail(q.lastError(), sql);
+            }
+            return;
+        }
+        if (!q.prepare(sql)) {
+            fail(q.lastError(), sql);
+        }
+        bindAll(q, params);
+        if (!q.exec()) {
+            fail(q.lastError(), sql);
+        }
+    }
+
+    void endTransaction(bool commit)
+    {
+        if (m_lost) {
+            // Undone by the server when the connection went; the next statement
+            // runs on a new connection.
+            m_lost = false;
+            m_rollbackOnly = false;
+            return;
+        }
+        QSqlDatabase db = handle();
+        bool ok = true;
+        if (m_spec.backend == Backend::SQLite) {
+            QSqlQuery q(db);
+            ok = q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+            if (!ok) {
+                QSqlQuery r(db);
+                r.exec(QStringLiteral("ROLLBACK"));
+                fail(q.lastError(), QStringLiteral("COMMIT"));
+            }
+        } else {
+            ok = commit ? db.commit() : db.rollback();
+            if (!ok) {
+                if (commit) {
+                    db.rollback();
+                }
+                fail(db.lastError(), QStringLiteral("COMMIT"));
+            }
+        }
+        m_rollbackOnly = false;
+    }
+
+    [[noreturn]] void fail(const QSqlError &e, const QString &sql) const
+    {
+        Q_UNUSED(sql);
+        if (connectionLost(e)) {
+            throw ConnectionLost();
+        }
+        throw statementError(e, m_spec.backend, m_spec.password);
+    }
+
+    ConnectionSpec m_spec;
+    QString m_name;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+    // The connection went while a transaction was open; set until it ends.
+    bool m_lost = false;
+    // The connection was let go of; the next statement outside a transaction
+    // makes it anew.
+    bool m_dropped = false;
+    QHash<QString, QSqlQuery> m_cache;
+    std::optional<OpenFileEntry> m_openFile;
+    std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
+};
+
+} // namespace
+
+std::unique_ptr<Database> Database::open(const ConnectionSpec &spec)
+{
+    return std::make_unique<SqlDatabase>(spec);
+}
+
+void Database::setLockWaitIndicator(LockWaitIndicator indicator)
+{
+    lockWaitIndicator() = std::move(indicator);
+}
+
+} // namespace fin
