@@ -1,7 +1,7 @@
 #include "receipts/stockin/BatchStockIn.h"
 
-#include "receipts/common/ReceiptManagerRights.h"
 #include "platform/TextRules.h"
+#include "receipts/common/ReceiptManagerRights.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 #include "receipts/stockin/BatchStockInDialog.h"
 
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "receipts/settings/SettingsUi.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,24 +18,13 @@
 
 namespace fin {
 
-using settingsui::place;
-
 namespace {
 
 const QString kNoMachine = QStringLiteral("[无]");
 
-// The hourglass while a batch is written; the normal pointer whatever happens.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 } // namespace
 
-frm批量生成票据::frm批量生成票据(Session &session, QWidget *parent)
+BatchStockInDialog::BatchStockInDialog(Session &session, QWidget *parent)
     : QDialog(parent)
     , m_session(session)
     , m_books(session.db())
@@ -44,36 +33,39 @@ frm批量生成票据::frm批量生成票据(Session &session, QWidget *parent)
     setWindowTitle(QStringLiteral("批量生成票据"));
     setFixedSize(560, 452);
     buildControls();
-    Form_Load();
+    m_date->setDate(m_session.clock().today());
 }
 
-void frm批量生成票据::buildControls()
+void BatchStockInDialog::buildControls()
 {
-    Frame1 = place<QGroupBox>(this, QStringLiteral("Frame1"), {10, 6, 540, 436});
+    m_frame = newControl<QGroupBox>(this, QStringLiteral("Frame1"), {10, 6, 540, 436});
     auto label = [&](const QString &name, const QRect &r, const QString &text) {
-        return place<QLabel>(Frame1, name, r, text);
+        return newControl<QLabel>(m_frame, name, r, text);
     };
     label(QStringLiteral("Label3"), {16, 26, 90, 24}, QStringLiteral("票据类型"));
-    Combo1 = place<QComboBox>(Frame1, QStringLiteral("Combo1"), {110, 24, 150, 26});
+    m_typeList = newControl<QComboBox>(m_frame, QStringLiteral("Combo1"), {110, 24, 150, 26});
     label(QStringLiteral("Label4"), {284, 26, 70, 24}, QStringLiteral("税控机"));
-    Combo2 = place<QComboBox>(Frame1, QStringLiteral("Combo2"), {370, 24, 150, 26});
+    m_machineList = newControl<QComboBox>(m_frame, QStringLiteral("Combo2"), {370, 24, 150, 26});
 
     label(QStringLiteral("Label5"), {16, 62, 90, 24}, QStringLiteral("票据本编号字"));
-    Text6 = place<QLineEdit>(Frame1, QStringLiteral("Text6"), {110, 60, 150, 26});
+    m_bookPrefix = newControl<QLineEdit>(m_frame, QStringLiteral("Text6"), {110, 60, 150, 26});
 
-    Option1[0] = place<QRadioButton>(Frame1, QStringLiteral("Option1(0)"), {16, 98, 150, 24},
-                                     QStringLiteral("按流水号生成"));
-    Option1[1] = place<QRadioButton>(Frame1, QStringLiteral("Option1(1)"), {196, 98, 300, 24},
-                                     QStringLiteral("按每本首张票据编号为编号"));
+    m_numberingRules[0] = newControl<QRadioButton>(
+        m_frame, QStringLiteral("Option1(0)"), {16, 98, 150, 24}, QStringLiteral("按流水号生成"));
+    m_numberingRules[1] =
+        newControl<QRadioButton>(m_frame, QStringLiteral("Option1(1)"), {196, 98, 300, 24},
+                                 QStringLiteral("按每本首张票据编号为编号"));
     auto *help1 = label(QStringLiteral("Label6"), {16, 124, 510, 22},
                         QStringLiteral("如果选择按每本首张票据编号为票据本编号，系统会自动用首张"
                                        "编号来编号"));
-    Label1[0] =
+    m_firstSerialLabel =
         label(QStringLiteral("Label1(0)"), {16, 156, 110, 24}, QStringLiteral("票据本起始编号"));
-    Text1[0] = place<QLineEdit>(Frame1, QStringLiteral("Text1(0)"), {130, 154, 130, 26});
-    Label1[1] = label(QStringLiteral("Label1(1)"), {284, 156, 70, 24}, QStringLiteral("格式"));
-    Text1[1] = place<QLineEdit>(Frame1, QStringLiteral("Text1(1)"), {370, 154, 150, 26});
-    Text1[1]->setText(QStringLiteral("00000000"));
+    m_firstSerial = newControl<QLineEdit>(m_frame, QStringLiteral("Text1(0)"), {130, 154, 130, 26});
+    m_serialPatternLabel =
+        label(QStringLiteral("Label1(1)"), {284, 156, 70, 24}, QStringLiteral("格式"));
+    m_serialPattern =
+        newControl<QLineEdit>(m_frame, QStringLiteral("Text1(1)"), {370, 154, 150, 26});
+    m_serialPattern->setText(QStringLiteral("00000000"));
     auto *help2 = label(QStringLiteral("Label7"), {16, 184, 510, 22},
                         QStringLiteral("说明：如票选择按流水号生成，系统将按输入的票据本起始编号开"
                                        "始逐一编号。"));
@@ -82,153 +74,166 @@ void frm批量生成票据::buildControls()
     }
 
     label(QStringLiteral("Label8"), {16, 220, 90, 24}, QStringLiteral("每本份数"));
-    Text2 = place<QLineEdit>(Frame1, QStringLiteral("Text2"), {110, 218, 150, 26});
+    m_copies = newControl<QLineEdit>(m_frame, QStringLiteral("Text2"), {110, 218, 150, 26});
     label(QStringLiteral("Label9"), {284, 220, 80, 24}, QStringLiteral("入库时间"));
-    dtDate = place<QDateEdit>(Frame1, QStringLiteral("dtDate"), {370, 218, 150, 26});
-    dtDate->setCalendarPopup(true);
-    dtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date = newControl<QDateEdit>(m_frame, QStringLiteral("dtDate"), {370, 218, 150, 26});
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
 
     label(QStringLiteral("Label10"), {16, 256, 90, 24}, QStringLiteral("票据起始号码"));
-    Text4 = place<QLineEdit>(Frame1, QStringLiteral("Text4"), {110, 254, 150, 26});
+    m_firstReceipt = newControl<QLineEdit>(m_frame, QStringLiteral("Text4"), {110, 254, 150, 26});
     label(QStringLiteral("Label11"), {284, 256, 80, 24}, QStringLiteral("本数"));
-    Text5 = place<QLineEdit>(Frame1, QStringLiteral("Text5"), {370, 254, 150, 26});
+    m_bookCount = newControl<QLineEdit>(m_frame, QStringLiteral("Text5"), {370, 254, 150, 26});
     label(QStringLiteral("Label12"), {16, 292, 90, 24}, QStringLiteral("票据终止号码"));
-    Text3 = place<QLineEdit>(Frame1, QStringLiteral("Text3"), {110, 290, 150, 26});
+    m_lastReceipt = newControl<QLineEdit>(m_frame, QStringLiteral("Text3"), {110, 290, 150, 26});
 
-    Label2 = label(QStringLiteral("Label2"), {16, 330, 504, 22}, QStringLiteral("进度："));
-    ProgressBar1 = place<QProgressBar>(Frame1, QStringLiteral("ProgressBar1"), {16, 354, 504, 18});
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+    m_progressText = label(QStringLiteral("Label2"), {16, 330, 504, 22}, QStringLiteral("进度："));
+    m_progressBar =
+        newControl<QProgressBar>(m_frame, QStringLiteral("ProgressBar1"), {16, 354, 504, 18});
+    m_progressBar->setRange(0, 1);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
 
-    Command2 = place<QPushButton>(Frame1, QStringLiteral("Command2"), {324, 390, 90, 30},
-                                  QStringLiteral("确定"));
-    Command4 = place<QPushButton>(Frame1, QStringLiteral("Command4"), {430, 390, 90, 30},
-                                  QStringLiteral("取消"));
-    Command2->setAutoDefault(false);
-    Command4->setAutoDefault(false);
+    m_save = newControl<QPushButton>(m_frame, QStringLiteral("Command2"), {324, 390, 90, 30},
+                                     QStringLiteral("确定"));
+    m_cancel = newControl<QPushButton>(m_frame, QStringLiteral("Command4"), {430, 390, 90, 30},
+                                       QStringLiteral("取消"));
+    m_save->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
 
     // The type and the machine first, then the numbering, then the figures.
-    QWidget *order[] = {Combo1, Combo2, Text6, Option1[0], Option1[1], Text1[0], Text1[1],
-                        Text2,  dtDate, Text4, Text5,      Text3,      Command2, Command4};
+    QWidget *order[] = {m_typeList,
+                        m_machineList,
+                        m_bookPrefix,
+                        m_numberingRules[0],
+                        m_numberingRules[1],
+                        m_firstSerial,
+                        m_serialPattern,
+                        m_copies,
+                        m_date,
+                        m_firstReceipt,
+                        m_bookCount,
+                        m_lastReceipt,
+                        m_save,
+                        m_cancel};
     for (size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
 
-    connect(Combo1, &QComboBox::activated, this, &frm批量生成票据::Combo1_Click);
+    connect(m_typeList, &QComboBox::activated, this, &BatchStockInDialog::chooseType);
     for (int i = 0; i < 2; ++i) {
-        connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+        connect(m_numberingRules[i], &QRadioButton::clicked, this,
+                [this, i] { chooseNumberingRule(i); });
     }
-    connect(Text5, &QLineEdit::textChanged, this, &frm批量生成票据::Text5_Change);
-    connect(Command2, &QPushButton::clicked, this, &frm批量生成票据::Command2_Click);
-    connect(Command4, &QPushButton::clicked, this, &frm批量生成票据::Command4_Click);
+    connect(m_bookCount, &QLineEdit::textChanged, this, &BatchStockInDialog::proposeLastReceipt);
+    connect(m_save, &QPushButton::clicked, this, &BatchStockInDialog::saveBatch);
+    connect(m_cancel, &QPushButton::clicked, this, &BatchStockInDialog::cancel);
 }
 
-void frm批量生成票据::Form_Load()
-{
-    dtDate->setDate(m_session.clock().today());
-}
-
-void frm批量生成票据::showEvent(QShowEvent *event)
+void BatchStockInDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        Form_Activate();
+        fillLists();
     }
 }
 
-void frm批量生成票据::Form_Activate()
+void BatchStockInDialog::fillLists()
 {
     guarded(m_session.prompter(), [&] {
-        m_groupText = m_frameTag;
+        m_groupText = m_groupTag;
         const int groupId = m_groupText.trimmed().toInt();
-        Combo1->clear();
+        m_typeList->clear();
         m_types = groupReceiptTypes(m_session.db(), groupId);
         for (const StockInType &t : m_types) {
-            Combo1->addItem(t.name, t.taxControlled);
+            m_typeList->addItem(t.name, t.taxControlled);
         }
-        Combo1->setCurrentIndex(-1);
-        Combo2->clear();
-        Combo2->addItem(kNoMachine);
+        m_typeList->setCurrentIndex(-1);
+        m_machineList->clear();
+        m_machineList->addItem(kNoMachine);
         for (const StockInMachine &m :
              groupMachinesInUse(m_session.db(), groupId, m_session.clock().today())) {
-            Combo2->addItem(m.number);
+            m_machineList->addItem(m.number);
         }
-        Combo2->setCurrentIndex(0);
+        m_machineList->setCurrentIndex(0);
     });
 }
 
-void frm批量生成票据::Combo1_Click(int index)
+void BatchStockInDialog::chooseType(int index)
 {
     guarded(m_session.prompter(), [&] {
         if (index >= 0 && index < static_cast<int>(m_types.size())) {
-            Text2->setText(QString::number(m_types[index].copies));
+            m_copies->setText(QString::number(m_types[index].copies));
         }
-        Text1[0]->setText(m_books.proposedFirstSerial());
-        Text4->setFocus();
+        m_firstSerial->setText(m_books.proposedFirstSerial());
+        m_firstReceipt->setFocus();
     });
 }
 
-void frm批量生成票据::Option1_Click(int index)
+void BatchStockInDialog::chooseNumberingRule(int index)
 {
     const bool serial = index == 0;
-    for (int i = 0; i < 2; ++i) {
-        Text1[i]->setEnabled(serial);
-        Label1[i]->setEnabled(serial);
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_firstSerial), static_cast<QWidget *>(m_serialPattern),
+          static_cast<QWidget *>(m_firstSerialLabel),
+          static_cast<QWidget *>(m_serialPatternLabel)}) {
+        w->setEnabled(serial);
     }
 }
 
-void frm批量生成票据::Text5_Change()
+void BatchStockInDialog::proposeLastReceipt()
 {
-    if (const auto last = proposeBatchLastReceipt(Text4->text(), Text2->text(), Text5->text())) {
-        Text3->setText(*last);
+    if (const auto last = proposeBatchLastReceipt(m_firstReceipt->text(), m_copies->text(),
+                                                  m_bookCount->text())) {
+        m_lastReceipt->setText(*last);
     }
 }
 
-BatchEntries frm批量生成票据::entries() const
+BatchEntries BatchStockInDialog::entries() const
 {
     BatchEntries e;
-    const int type = Combo1->currentIndex();
+    const int type = m_typeList->currentIndex();
     e.typeChosen = type >= 0 && type < static_cast<int>(m_types.size());
-    e.taxControlledType = e.typeChosen && Combo1->itemData(type).toBool();
-    e.machineChosen = !Combo2->currentText().isEmpty() && Combo2->currentText() != kNoMachine;
-    if (Option1[0]->isChecked()) {
+    e.taxControlledType = e.typeChosen && m_typeList->itemData(type).toBool();
+    e.machineChosen =
+        !m_machineList->currentText().isEmpty() && m_machineList->currentText() != kNoMachine;
+    if (m_numberingRules[0]->isChecked()) {
         e.rule = BatchNumberRule::Serial;
-    } else if (Option1[1]->isChecked()) {
+    } else if (m_numberingRules[1]->isChecked()) {
         e.rule = BatchNumberRule::FirstReceipt;
     }
-    e.prefix = Text6->text();
-    e.firstSerial = Text1[0]->text();
-    e.serialPattern = Text1[1]->text();
-    e.copies = Text2->text();
-    e.firstReceipt = Text4->text();
-    e.books = Text5->text();
-    e.lastReceipt = Text3->text();
+    e.prefix = m_bookPrefix->text();
+    e.firstSerial = m_firstSerial->text();
+    e.serialPattern = m_serialPattern->text();
+    e.copies = m_copies->text();
+    e.firstReceipt = m_firstReceipt->text();
+    e.books = m_bookCount->text();
+    e.lastReceipt = m_lastReceipt->text();
     return e;
 }
 
-QWidget *frm批量生成票据::fieldWidget(BatchField field) const
+QWidget *BatchStockInDialog::fieldWidget(BatchField field) const
 {
     switch (field) {
     case BatchField::Type:
-        return Combo1;
+        return m_typeList;
     case BatchField::Copies:
-        return Text2;
+        return m_copies;
     case BatchField::FirstReceipt:
-        return Text4;
+        return m_firstReceipt;
     case BatchField::LastReceipt:
-        return Text3;
+        return m_lastReceipt;
     case BatchField::Books:
-        return Text5;
+        return m_bookCount;
     case BatchField::Machine:
-        return Combo2;
+        return m_machineList;
     case BatchField::None:
         break;
     }
     return nullptr;
 }
 
-bool frm批量生成票据::票据编号核对()
+bool BatchStockInDialog::checkBookNumbers()
 {
     const BatchCheck check = checkBatchEntries(entries());
     if (check.failure) {
@@ -237,63 +242,64 @@ bool frm批量生成票据::票据编号核对()
         if (QWidget *w = fieldWidget(f.focus)) {
             w->setFocus();
         }
-        return true;
+        return false;
     }
     const QStringList existing = m_books.existingBookNumbers(check.numbers);
     if (!existing.isEmpty()) {
         m_session.prompter().message(existingNumbersMessage(existing), {}, MsgIcon::None);
-        return true;
+        return false;
     }
     m_checked = check.numbers;
-    return false;
+    return true;
 }
 
-void frm批量生成票据::showProgress(qint64 done)
+void BatchStockInDialog::showProgress(qint64 done)
 {
     const qint64 books = m_checked.books;
-    Label2->setText(QStringLiteral("共%1本票据：正在生成第%2本票据...")
-                        .arg(Text5->text().trimmed())
-                        .arg(done < books ? done + 1 : books));
-    ProgressBar1->setValue(static_cast<int>(done / m_progressScale));
+    m_progressText->setText(QStringLiteral("共%1本票据：正在生成第%2本票据...")
+                                .arg(m_bookCount->text().trimmed())
+                                .arg(done < books ? done + 1 : books));
+    m_progressBar->setValue(static_cast<int>(done / m_progressScale));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void frm批量生成票据::GenerateBooks()
+void BatchStockInDialog::generateBooks()
 {
-    if (票据编号核对()) {
+    if (!checkBookNumbers()) {
         return;
     }
-    const int type = Combo1->currentIndex();
+    const int type = m_typeList->currentIndex();
     BatchStockIn batch;
     batch.groupId = m_groupText.trimmed().toInt();
     batch.postCode = m_session.login().PostCode;
     batch.typeCode = m_types[type].code;
     batch.faceValue = m_types[type].faceValue;
-    batch.machine = Combo2->currentText() == kNoMachine ? QString() : Combo2->currentText();
-    batch.date = dtDate->date();
+    batch.machine =
+        m_machineList->currentText() == kNoMachine ? QString() : m_machineList->currentText();
+    batch.date = m_date->date();
     batch.numbers = m_checked;
 
     BatchResult result;
     {
-        WaitCursor wait;
+        BusyPointer busy;
         m_progressScale = 1 + m_checked.books / INT_MAX;
-        ProgressBar1->setRange(0, static_cast<int>(m_checked.books / m_progressScale));
-        ProgressBar1->setValue(0);
-        Label2->setText(QStringLiteral("进度："));
+        m_progressBar->setRange(0, static_cast<int>(m_checked.books / m_progressScale));
+        m_progressBar->setValue(0);
+        m_progressText->setText(QStringLiteral("进度："));
         showProgress(0);
         try {
             result = m_books.post(batch, [this](qint64 done) { showProgress(done); });
         } catch (...) {
-            ProgressBar1->setValue(0);
-            Label2->setText(QStringLiteral("进度："));
+            m_progressBar->setValue(0);
+            m_progressText->setText(QStringLiteral("进度："));
             throw;
         }
         if (result.outcome != BatchOutcome::Saved) {
-            ProgressBar1->setValue(0);
-            Label2->setText(QStringLiteral("进度："));
+            m_progressBar->setValue(0);
+            m_progressText->setText(QStringLiteral("进度："));
         } else {
-            ProgressBar1->setValue(ProgressBar1->maximum());
-            Label2->setText(QStringLiteral("票据已生成！"));
+            m_progressBar->setValue(m_progressBar->maximum());
+            m_progressText->setText(QStringLiteral("票据已生成！"));
         }
     }
     Prompter &p = m_session.prompter();
@@ -313,17 +319,17 @@ void frm批量生成票据::GenerateBooks()
         break;
     case BatchOutcome::NeedsMachine:
         p.message(QStringLiteral("请选择对应的税控机"), {}, MsgIcon::None);
-        Combo2->setFocus();
+        m_machineList->setFocus();
         break;
     }
 }
 
-void frm批量生成票据::Command2_Click()
+void BatchStockInDialog::saveBatch()
 {
-    guarded(m_session.prompter(), [&] { GenerateBooks(); });
+    guarded(m_session.prompter(), [&] { generateBooks(); });
 }
 
-void frm批量生成票据::Command4_Click()
+void BatchStockInDialog::cancel()
 {
     UnloadWindow(this);
 }

@@ -22,32 +22,32 @@ class QShowEvent;
 namespace fin {
 
 // 批量生成票据: takes a run of receipt books of one type into a group's stock.
-// The opener puts the group's 管理人ID into Frame1's Tag and shows the dialog
-// modally; it fills its lists when it is shown.
-// No Q_OBJECT: moc cannot read the Chinese class name; the handlers are
-// connected through member pointers, which need no meta-object.
-class frm批量生成票据 : public QDialog
+// The opener gives the group's 管理人ID as its tag and shows the dialog modally;
+// it fills its lists when it is shown.
+class BatchStockInDialog : public QDialog
 {
-public:
-    explicit frm批量生成票据(Session &session, QWidget *parent = nullptr);
+    Q_OBJECT
 
-    QString Frame1Tag() const { return m_frameTag; }
-    void setFrame1Tag(const QString &tag) { m_frameTag = tag; }
+public:
+    explicit BatchStockInDialog(Session &session, QWidget *parent = nullptr);
+
+    QString groupTag() const { return m_groupTag; }
+    void setGroupTag(const QString &tag) { m_groupTag = tag; }
 
     // Called after a batch was written.
     std::function<void()> onSaved;
 
-    // True when a check failed (its message has been shown).
-    bool 票据编号核对();
-    void GenerateBooks();
+    // False when a check failed (its message has been shown).
+    bool checkBookNumbers();
+    void generateBooks();
 
-    void Form_Load();
-    void Form_Activate();
-    void Combo1_Click(int index);
-    void Option1_Click(int index);
-    void Text5_Change();
-    void Command2_Click();
-    void Command4_Click();
+    // The handlers of the dialog's controls (connected in the constructor).
+    void fillLists();
+    void chooseType(int index);
+    void chooseNumberingRule(int index);
+    void proposeLastReceipt();
+    void saveBatch();
+    void cancel();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,28 +60,30 @@ private:
 
     Session &m_session;
     BatchStockInBooks m_books;
-    QString m_frameTag;
-    QString m_groupText;              // the group's 管理人ID as read from the Tag
-    std::vector<StockInType> m_types; // by Combo1 item index
+    QString m_groupTag;
+    QString m_groupText;              // the group's 管理人ID as read from the tag
+    std::vector<StockInType> m_types; // by type list item index
     BatchNumbers m_checked;           // the numbers the last passed check built
     qint64 m_progressScale = 1;
 
-    QGroupBox *Frame1 = nullptr;
-    QComboBox *Combo1 = nullptr;
-    QComboBox *Combo2 = nullptr;
-    QLineEdit *Text6 = nullptr;
-    QRadioButton *Option1[2] = {};
-    QLabel *Label1[2] = {}; // 票据本起始编号, 格式
-    QLineEdit *Text1[2] = {};
-    QLineEdit *Text2 = nullptr;
-    QLineEdit *Text4 = nullptr;
-    QLineEdit *Text5 = nullptr;
-    QLineEdit *Text3 = nullptr;
-    QDateEdit *dtDate = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command4 = nullptr;
+    QGroupBox *m_frame = nullptr;
+    QComboBox *m_typeList = nullptr;
+    QComboBox *m_machineList = nullptr;
+    QLineEdit *m_bookPrefix = nullptr;
+    QRadioButton *m_numberingRules[2] = {}; // by serial, by the first receipt
+    QLabel *m_firstSerialLabel = nullptr;
+    QLabel *m_serialPatternLabel = nullptr;
+    QLineEdit *m_firstSerial = nullptr;
+    QLineEdit *m_serialPattern = nullptr;
+    QLineEdit *m_copies = nullptr;
+    QLineEdit *m_firstReceipt = nullptr;
+    QLineEdit *m_bookCount = nullptr;
+    QLineEdit *m_lastReceipt = nullptr;
+    QDateEdit *m_date = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QLabel *m_progressText = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_cancel = nullptr;
 };
 
 } // namespace fin

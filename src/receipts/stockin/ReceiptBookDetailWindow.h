@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -22,28 +23,29 @@ namespace fin {
 class FlexGrid;
 
 // 票据详细: one receipt book with its receipts, their states and billing lines.
-// The opener sets Text1 to the book number and shows the window modally; every
-// activation loads the book. The window only reads.
-// No Q_OBJECT: moc cannot read the Chinese class name; the handlers are
-// connected through member pointers, which need no meta-object.
-class frm票据详细 : public QDialog
+// The opener puts the book number into its box and shows the window modally;
+// every activation loads the book. The window only reads.
+class ReceiptBookDetailWindow : public QDialog
 {
-public:
-    explicit frm票据详细(Session &session, QWidget *parent = nullptr);
+    Q_OBJECT
 
-    QLineEdit *text1() const { return Text1; }
+public:
+    explicit ReceiptBookDetailWindow(Session &session, QWidget *parent = nullptr);
+
+    QLineEdit *bookNumberBox() const { return m_bookNumber; }
     // Which panel is in front: 1 issue detail, 2 face-value card, 3 detailed list.
     int panelInFront() const { return m_front; }
     // The column of the billing grid that takes the remaining width; -1 none.
     int summaryColumn() const { return m_summaryColumn; }
 
-    void Form_Activate();
-    void Command2_Click(); // 刷新: the load
-    void Command3_Click(); // 显示票据明细
-    void Command4_Click(); // 关闭 the detailed list
-    void Command6_Click(); // 输出EXCEL
-    void MSFlexGrid3_Click();
-    void Command1_Click(); // 退出
+    // The handlers of the window's controls (connected in the constructor).
+    void activate();           // loads the book as chosen
+    void refresh();            // 刷新: the load
+    void showDetailedList();   // 显示票据明细
+    void closeDetailedList();  // 关闭 the detailed list
+    void exportDetailedList(); // 输出EXCEL
+    void showClickedReceipt(); // the issue (or the number on the card) of a receipt
+    void exitWindow();         // 退出
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,34 +57,49 @@ private:
     void setUpBillingGrid(const QStringList &columns);
     void showPanel(int panel);
     void fillBillingGrid(const ReceiptIssue &issue);
+    // Gives the description column the billing grid's width the other columns
+    // leave; returns that width in twips.
+    int stretchSummaryColumn();
+    // The issue detail's boxes: payer, issue date, total, department, issuer.
+    std::array<QLineEdit *, 5> issueBoxes() const;
 
     Session &m_session;
     ReceiptBookDetail m_detail;
     int m_summaryColumn = -1;
     int m_front = 1;
-    QStringList m_billingColumns;     // the billing grid's columns, bare names
-    std::vector<qint64> m_receiptIds; // receipt list data row -> 票据.ID
+    QStringList m_billingColumns;          // the billing grid's columns, bare names
+    std::vector<ListedReceipt> m_receipts; // by receipt list data row
 
-    QLineEdit *Text1 = nullptr;
-    FlexGrid *MSFlexGrid3 = nullptr;
-    QFrame *Shape1 = nullptr;
-    QLabel *Label1[18] = {}; // 10, 12, 13 on the card; 15 .. 17 the legend
-    QFrame *Picture1 = nullptr;
-    QFrame *Picture2 = nullptr;
-    QFrame *Picture3 = nullptr;
-    QFrame *Card = nullptr;
-    QLineEdit *Text3[5] = {};
-    FlexGrid *MSFlexGrid1 = nullptr;
-    FlexGrid *MSFlexGrid2 = nullptr;
-    QPushButton *Command6 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QGroupBox *Frame1 = nullptr;
-    QRadioButton *Option1[6] = {};
-    QLineEdit *Text2[2] = {};
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QLineEdit *m_bookNumber = nullptr;
+    FlexGrid *m_receiptGrid = nullptr;
+    QFrame *m_legend = nullptr;
+    QLabel *m_writtenOffKey = nullptr; // the legend's colours
+    QLabel *m_voucherTakenKey = nullptr;
+    QLabel *m_voidedKey = nullptr;
+    QFrame *m_issuePanel = nullptr;
+    QFrame *m_faceValuePanel = nullptr;
+    QFrame *m_detailedPanel = nullptr;
+    QFrame *m_card = nullptr;
+    QLabel *m_cardKind = nullptr;
+    QLabel *m_cardFaceValue = nullptr;
+    QLabel *m_cardReceipt = nullptr;
+    QLineEdit *m_payer = nullptr;
+    QLineEdit *m_issueDate = nullptr;
+    QLineEdit *m_total = nullptr;
+    QLineEdit *m_issuingDepartment = nullptr;
+    QLineEdit *m_issuer = nullptr;
+    FlexGrid *m_billingGrid = nullptr;
+    FlexGrid *m_detailedGrid = nullptr;
+    QPushButton *m_exportDetailed = nullptr;
+    QPushButton *m_closeDetailed = nullptr;
+    QGroupBox *m_filterFrame = nullptr;
+    QRadioButton *m_filters[6] = {}; // by ReceiptFilter
+    QLineEdit *m_fromDate = nullptr;
+    QLineEdit *m_toDate = nullptr;
+    QPushButton *m_refresh = nullptr;
+    QPushButton *m_showDetailed = nullptr;
+    QPushButton *m_exit = nullptr;
+    QStatusBar *m_statusBar = nullptr;
 };
 
 } // namespace fin

@@ -1,8 +1,8 @@
 #include "receipts/stockin/StockIn.h"
 
-#include "receipts/common/ReceiptRequisitions.h"
 #include "platform/RecordNumbers.h"
 #include "platform/TextRules.h"
+#include "receipts/common/ReceiptRequisitions.h"
 #include "receipts/stockin/ReceiptNumbers.h"
 
 #include <QRegularExpression>
@@ -165,6 +165,11 @@ QStringList BookListRow::cells(int rowNumber) const
             end,
             typeCode,
             QString::number(id)};
+}
+
+bool BookListRow::isUntouched() const
+{
+    return requisitionDate.isEmpty() && state == QStringLiteral("在库") && !inUse;
 }
 
 QString StockIn::cannotDeleteText(const QString &requisitionDate)

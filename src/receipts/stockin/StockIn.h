@@ -1,10 +1,10 @@
 #pragma once
 
-#include "receipts/common/ReceiptManagerRights.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
 #include "platform/Prompter.h"
+#include "receipts/common/ReceiptManagerRights.h"
 #include "receipts/stockin/StockInLists.h"
 
 #include <QDate>
@@ -44,6 +44,9 @@ struct BookListRow
     // "…", remark, state, then the hidden 使用 ("True"/"False"), start, end,
     // type code and ID.
     QStringList cells(int rowNumber) const;
+    // True while the book may still be edited or deleted: in stock (在库), in use
+    // by nobody and never requisitioned.
+    bool isUntouched() const;
 };
 
 // The book grid's columns other code reads.

@@ -10,10 +10,10 @@ namespace fin {
 
 bool openBatchStockInDialog(Session &session, int groupId, QWidget *parent)
 {
-    QPointer<frm批量生成票据> dialog = new frm批量生成票据(session, parent);
+    QPointer<BatchStockInDialog> dialog = new BatchStockInDialog(session, parent);
     bool saved = false;
     dialog->onSaved = [&saved] { saved = true; };
-    dialog->setFrame1Tag(QString::number(groupId));
+    dialog->setGroupTag(QString::number(groupId));
     dialog->exec();
     // Closed by 取消 the dialog is already on its way out; closed otherwise it
     // goes here.
@@ -26,8 +26,8 @@ bool openBatchStockInDialog(Session &session, int groupId, QWidget *parent)
 
 void showReceiptBookDetail(Session &session, const QString &bookNumber, QWidget *parent)
 {
-    QPointer<frm票据详细> window = new frm票据详细(session, parent);
-    window->text1()->setText(bookNumber);
+    QPointer<ReceiptBookDetailWindow> window = new ReceiptBookDetailWindow(session, parent);
+    window->bookNumberBox()->setText(bookNumber);
     window->exec();
     if (window) {
         delete window.data();

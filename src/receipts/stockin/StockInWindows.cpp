@@ -7,7 +7,7 @@ namespace fin {
 void registerStockInWindows(WindowRegistry &registry)
 {
     registry.add(QStringLiteral("票据入库"),
-                 {[](Session &s, QWidget *parent) { return new frm票据入库(s, parent); }, true});
+                 {[](Session &s, QWidget *parent) { return new StockInWindow(s, parent); }, true});
 }
 
 } // namespace fin

@@ -510,6 +510,20 @@ TEST_P(StockInTest, DeleteTakesOnlyUntouchedBooks)
     db().execute(QStringLiteral("UPDATE 票据入库单 SET 状态 = '核销' WHERE 入库单编号 = ?"),
                  {writtenOff});
 
+    // The list says which books the window may offer to edit or delete: those the
+    // deleting statement takes.
+    BookQuery query;
+    query.typeCode = QStringLiteral("04");
+    const auto listed = logic().listBooks(group, query);
+    ASSERT_TRUE(listed);
+    QStringList untouched;
+    for (const BookListRow &r : *listed) {
+        if (r.isUntouched()) {
+            untouched << r.bookNumber;
+        }
+    }
+    EXPECT_EQ(untouched, QStringList({plain, other}));
+
     ASSERT_TRUE(logic().deleteBook(plain, kPost));
     EXPECT_TRUE(bookValue(plain, QStringLiteral("ID")).isNull());
     EXPECT_EQ(receiptsOf(plain), 0);
@@ -540,6 +554,33 @@ TEST_P(StockInTest, DeleteTakesOnlyUntouchedBooks)
     prompter.clear();
     EXPECT_FALSE(logic().deleteBook(other, QStringLiteral("CW01")));
     EXPECT_EQ(receiptsOf(other), 50);
+}
+
+TEST(BookListRowTest, OnlyABookInStockUnusedAndNeverRequisitionedIsUntouched)
+{
+    struct Case
+    {
+        const char *state;
+        bool inUse;
+        const char *requisitionDate;
+        bool untouched;
+    } cases[] = {
+        {"在库", false, "", true},
+        {"在库", true, "", false},            // in use at a desk
+        {"在库", false, "2026-05-01", false}, // back in stock after a requisition
+        {"领用", false, "2026-05-01", false},
+        {"核销", false, "", false},
+        {"税务注销", false, "", false},
+        {"", false, "", false},
+    };
+    for (const Case &c : cases) {
+        BookListRow row;
+        row.state = QString::fromUtf8(c.state);
+        row.inUse = c.inUse;
+        row.requisitionDate = QString::fromUtf8(c.requisitionDate);
+        EXPECT_EQ(row.isUntouched(), c.untouched)
+            << c.state << (c.inUse ? " in use " : " ") << c.requisitionDate;
+    }
 }
 
 TEST_P(StockInTest, ADeleteBrokenAtAnyStatementKeepsTheBookWhole)

@@ -4,8 +4,10 @@
 #include "receipts/stockin/StockInWindows.h"
 #include "report/ExportWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +69,7 @@ private slots:
     void stocksInListsEditsIssuesAndDeletesBooks()
     {
         Fixture f;
-        QPointer<frm票据入库> w = new frm票据入库(f.session);
+        QPointer<StockInWindow> w = new StockInWindow(f.session);
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("票据入库"));
         auto *groups = Fixture::control<QComboBox>(*w, QStringLiteral("Combo4"));
@@ -114,7 +116,8 @@ private slots:
         QCOMPARE(add->text(), QStringLiteral("取消新增"));
         QCOMPARE(copies->text(), QStringLiteral("50"));
         start->setText(QStringLiteral("0001"));
-        w->Text3_LostFocus();
+        QFocusEvent leave(QEvent::FocusOut);
+        QApplication::sendEvent(start, &leave);
         QCOMPARE(end->text(), QStringLiteral("0050"));
         // Letters never reach the receipt numbers.
         f.prompter.clear();
@@ -227,7 +230,7 @@ private slots:
     void theMachineListFollowsTheTypeOfTheBookInThePanel()
     {
         Fixture f;
-        QPointer<frm票据入库> w = new frm票据入库(f.session);
+        QPointer<StockInWindow> w = new StockInWindow(f.session);
         w->show();
         auto *groups = Fixture::control<QComboBox>(*w, QStringLiteral("Combo4"));
         auto *tree = Fixture::control<QTreeWidget>(*w, QStringLiteral("TreeView1"));
@@ -294,7 +297,7 @@ private slots:
         f.db().execute(QStringLiteral("UPDATE 票据入库单 SET 状态 = '核销', 税务注销日期 = ? "
                                       "WHERE 票据类型编号 = '04' AND 状态 = '领用'"),
                        {QDate(2026, 6, 1)});
-        QPointer<frm票据入库> w = new frm票据入库(f.session);
+        QPointer<StockInWindow> w = new StockInWindow(f.session);
         w->show();
         auto *groups = Fixture::control<QComboBox>(*w, QStringLiteral("Combo4"));
         auto *grid = Fixture::control<FlexGrid>(*w, QStringLiteral("MSFlexGrid1"));

@@ -1,6 +1,6 @@
-#include "SettingsWindowFixture.h"
 #include "platform/FlexGrid.h"
 #include "platform/Money.h"
+#include "receipts/SettingsWindowFixture.h"
 #include "receipts/stockin/ReceiptBookDetailWindow.h"
 #include "receipts/stockin/StockInDialogs.h"
 #include "report/ExportWindow.h"
@@ -90,8 +90,8 @@ private slots:
     void showsABookItsReceiptsAndTheirIssue()
     {
         DetailFixture f;
-        QPointer<frm票据详细> w = new frm票据详细(f.session);
-        w->text1()->setText(QStringLiteral("DT-1"));
+        QPointer<ReceiptBookDetailWindow> w = new ReceiptBookDetailWindow(f.session);
+        w->bookNumberBox()->setText(QStringLiteral("DT-1"));
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("票据详细"));
         FlexGrid *list = grid(*w, "MSFlexGrid3");
@@ -195,7 +195,7 @@ private slots:
 
         // A fixed-value book shows its card; a click shows the number on it.
         Fixture::click(*w, QStringLiteral("Option1(0)"));
-        w->text1()->setText(QStringLiteral("DT-2"));
+        w->bookNumberBox()->setText(QStringLiteral("DT-2"));
         Fixture::click(*w, QStringLiteral("Command2"));
         QCOMPARE(w->panelInFront(), 2);
         const auto label = [&](int i) {
@@ -208,7 +208,7 @@ private slots:
         Fixture::shot(*w, QStringLiteral("detail-card"));
 
         // A number that names no book: the message and an empty list.
-        w->text1()->setText(QStringLiteral("DT-1' OR '1'='1"));
+        w->bookNumberBox()->setText(QStringLiteral("DT-1' OR '1'='1"));
         Fixture::click(*w, QStringLiteral("Command2"));
         QCOMPARE(f.prompter.lastText(), QStringLiteral("未找到对应票据入库单"));
         QCOMPARE(list->rows(), 1);
@@ -232,8 +232,8 @@ private slots:
                                "收款日期, 收款凭证编号) VALUES ('DT-3', ?, ?, ?, 'DV-3')"),
                 {QString::fromUtf8(number), f.issued, f.issued});
         }
-        QPointer<frm票据详细> w = new frm票据详细(f.session);
-        w->text1()->setText(QStringLiteral("DT-3"));
+        QPointer<ReceiptBookDetailWindow> w = new ReceiptBookDetailWindow(f.session);
+        w->bookNumberBox()->setText(QStringLiteral("DT-3"));
         w->show();
         FlexGrid *list = grid(*w, "MSFlexGrid3");
         QCOMPARE(list->textMatrix(1, 1), QStringLiteral("00020001  已使用收款凭证未提交"));

@@ -1,4 +1,4 @@
-#include "SettingsWindowFixture.h"
+#include "receipts/SettingsWindowFixture.h"
 #include "receipts/stockin/BatchStockInDialog.h"
 #include "receipts/stockin/StockInDialogs.h"
 
@@ -44,10 +44,10 @@ private slots:
     void writesABatchOnceItsEntriesPass()
     {
         Fixture f;
-        QPointer<frm批量生成票据> w = new frm批量生成票据(f.session);
+        QPointer<BatchStockInDialog> w = new BatchStockInDialog(f.session);
         int saved = 0;
         w->onSaved = [&] { ++saved; };
-        w->setFrame1Tag(QStringLiteral("1"));
+        w->setGroupTag(QStringLiteral("1"));
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("批量生成票据"));
         auto *types = Fixture::control<QComboBox>(*w, QStringLiteral("Combo1"));
