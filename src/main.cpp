@@ -15,7 +15,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
-#include "receipts/queries/QueryWindows.h"
+#include "receipts/queries/ReceiptQueryWindows.h"
 #include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
 #include "receipts/stockin/StockInWindows.h"

@@ -68,7 +68,8 @@ UploadPanel::UploadPanel(Session &session, const UploadLines &lines, QWidget *pa
     m_connectionState = field("Text1_2", true);
     grid->addWidget(caption(this, QStringLiteral("接口程序连接状态"), 3), 3, 0);
     grid->addWidget(m_connectionState, 3, 1, 1, 2);
-    auto *frame = newControl<QGroupBox>(this, QStringLiteral("Frame1"), QStringLiteral("上传状态"));
+    // A group box has a title, not a text: newControl would leave it without.
+    auto *frame = named(new QGroupBox(QStringLiteral("上传状态"), this), QStringLiteral("Frame1"));
     auto *frameGrid = new QGridLayout(frame);
     m_uploadProgress = field("Text2_0", true);
     m_uploadResult = field("Text2_1", true);

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -217,6 +218,9 @@ private slots:
 
         w->openUploadPanel();
         QVERIFY(w->uploadPanel()->isVisible());
+        // The frame around the upload's progress and result keeps its caption.
+        QCOMPARE(w->findChild<QGroupBox *>(QStringLiteral("Frame1"))->title(),
+                 QStringLiteral("上传状态"));
         QVERIFY(!button(*w, 1)->isEnabled());
         QVERIFY(w->uploadPanel()->link());
         w->uploadPanel()->link()->setPort(peer.serverPort());

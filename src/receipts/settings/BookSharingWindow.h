@@ -1,51 +1,43 @@
 #pragma once
 
 #include "BookSharing.h"
-#include "app/DepartmentTree.h"
 #include "app/Session.h"
 
 #include <QWidget>
 
 class QComboBox;
 class QListWidget;
-class QPushButton;
-class QShowEvent;
 class QTreeWidget;
 
 namespace fin {
 
 // 票据簿共用设置: which departments share a requisitioning department's books.
-// No Q_OBJECT: moc cannot read the Chinese class name; the handlers are
-// connected through member pointers, which need no meta-object.
-class frm票据簿共用设置 : public QWidget
+class BookSharingWindow : public QWidget
 {
-public:
-    explicit frm票据簿共用设置(Session &session, QWidget *parent = nullptr);
+    Q_OBJECT
 
-    // Handlers of the controls' events (connected in the constructor).
-    void Form_Load();
-    void DataToCombo();
-    void Combo1_Click();
-    void Command1_Click(int index);
-    void TreeView1_DblClick();
-    void Command2_Click();
-    void Command3_Click();
-    void RebuildDepartmentTree();
-    void LoadDepartments();
+public:
+    explicit BookSharingWindow(Session &session, QWidget *parent = nullptr);
+
+    // A double-click in the department tree: an open department with children
+    // stays open, any other one is added to the sharing departments.
+    void addDoubleClickedDepartment();
 
 private:
+    void load();
+    void loadDepartmentTree();
+    void fillRequisitioningDepartments();
+    void showSharingDepartments();
     void addSelectedDepartment();
+    void removeChosenDepartment();
+    void save();
 
     Session &m_session;
     BookSharing m_sharing;
-    std::vector<DepartmentTreeEntry> m_departments;
 
-    QComboBox *Combo1 = nullptr;
-    QTreeWidget *TreeView1 = nullptr;
-    QPushButton *Command1[3] = {};
-    QListWidget *List1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
+    QComboBox *m_requisitioningDepartment = nullptr;
+    QTreeWidget *m_departmentTree = nullptr;
+    QListWidget *m_sharingDepartments = nullptr;
 };
 
 } // namespace fin

@@ -10,12 +10,13 @@ void registerReceiptSettingsWindows(WindowRegistry &registry)
 {
     registry.add(
         QStringLiteral("票据管理人员设置"),
-        {[](Session &s, QWidget *parent) { return new frm票据管理人员设置(s, parent); }, false});
-    registry.add(QStringLiteral("税控机设置"),
-                 {[](Session &s, QWidget *parent) { return new frm税控机设置(s, parent); }, true});
+        {[](Session &s, QWidget *parent) { return new ReceiptManagerWindow(s, parent); }, false});
+    registry.add(
+        QStringLiteral("税控机设置"),
+        {[](Session &s, QWidget *parent) { return new TaxMachineWindow(s, parent); }, true});
     registry.add(
         QStringLiteral("票据簿共用设置"),
-        {[](Session &s, QWidget *parent) { return new frm票据簿共用设置(s, parent); }, true});
+        {[](Session &s, QWidget *parent) { return new BookSharingWindow(s, parent); }, true});
 }
 
 } // namespace fin

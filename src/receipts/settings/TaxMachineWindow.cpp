@@ -1,6 +1,7 @@
 #include "TaxMachineWindow.h"
 
 #include "SettingsUi.h"
+#include "app/Controls.h"
 #include "app/DepartmentTree.h"
 #include "app/WindowUtils.h"
 #include "platform/TextRules.h"
@@ -18,8 +19,6 @@
 
 namespace fin {
 
-using settingsui::place;
-
 namespace {
 
 const QString kRemind = QStringLiteral("提醒");
@@ -36,7 +35,7 @@ QString notFoundText(const QString &number)
 
 } // namespace
 
-frm税控机设置::frm税控机设置(Session &session, QWidget *parent)
+TaxMachineWindow::TaxMachineWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_register(session.db())
@@ -47,157 +46,160 @@ frm税控机设置::frm税控机设置(Session &session, QWidget *parent)
     settingsui::keepAtTopWhenMaximised(*this);
     RemoveMinMaxButtons(this);
     buildControls();
-    Form_Load();
+    load();
 }
 
-void frm税控机设置::buildControls()
+void TaxMachineWindow::buildControls()
 {
-    TreeView1 = place<QTreeWidget>(this, QStringLiteral("TreeView1"), {10, 10, 190, 380});
-    TreeView1->setHeaderHidden(true);
-    Check1 = place<QCheckBox>(this, QStringLiteral("Check1"), {10, 398, 190, 24},
-                              QStringLiteral("显示终止使用数据"));
+    m_machineList = newControl<QTreeWidget>(this, QStringLiteral("TreeView1"), {10, 10, 190, 380});
+    m_machineList->setHeaderHidden(true);
+    m_showStopped = newControl<QCheckBox>(this, QStringLiteral("Check1"), {10, 398, 190, 24},
+                                          QStringLiteral("显示终止使用数据"));
 
-    const QStringList labels = {QString(),
-                                QStringLiteral("税控机编号"),
-                                QStringLiteral("使用部门"),
-                                QStringLiteral("对应票据类型"),
-                                QStringLiteral("税 控 码"),
-                                QStringLiteral("税务登记号"),
-                                QStringLiteral("开户银行"),
-                                QStringLiteral("银行帐号"),
-                                QStringLiteral("启用日期"),
-                                QStringLiteral("停用日期")};
+    const QStringList labels = {
+        QStringLiteral("税控机编号"), QStringLiteral("使用部门"),   QStringLiteral("对应票据类型"),
+        QStringLiteral("税 控 码"),   QStringLiteral("税务登记号"), QStringLiteral("开户银行"),
+        QStringLiteral("银行帐号"),   QStringLiteral("启用日期"),   QStringLiteral("停用日期")};
     // Rows: Text1, Text2, Combo1, Text3 .. Text8.
-    const int boxOfRow[] = {1, 2, 0, 3, 4, 5, 6, 7, 8};
+    QLineEdit **boxOfRow[] = {&m_number,      &m_department,      nullptr,
+                              &m_taxCode,     &m_taxRegistration, &m_bank,
+                              &m_bankAccount, &m_startDate,       &m_stopDate};
+    const int textNumberOfRow[] = {1, 2, 0, 3, 4, 5, 6, 7, 8};
     for (int row = 0; row < 9; ++row) {
         const int y = 10 + row * 34;
-        const int box = boxOfRow[row];
-        const QString caption = labels[row + 1];
         // Element 2 of the label array is the date frame's label.
-        place<QLabel>(this, QStringLiteral("Label1(%1)").arg(row < 2 ? row : row + 1),
-                      {216, y + 3, 90, 22}, caption);
-        if (box == 0) {
-            Combo1 = place<QComboBox>(this, QStringLiteral("Combo1"), {310, y, 228, 26});
+        newControl<QLabel>(this, QStringLiteral("Label1(%1)").arg(row < 2 ? row : row + 1),
+                           {216, y + 3, 90, 22}, labels[row]);
+        if (!boxOfRow[row]) {
+            m_receiptType =
+                newControl<QComboBox>(this, QStringLiteral("Combo1"), {310, y, 228, 26});
         } else {
-            Text[box] = place<QLineEdit>(this, QStringLiteral("Text%1").arg(box),
-                                         {310, y, box == 2 ? 202 : 228, 26});
+            *boxOfRow[row] =
+                newControl<QLineEdit>(this, QStringLiteral("Text%1").arg(textNumberOfRow[row]),
+                                      {310, y, row == 1 ? 202 : 228, 26});
         }
     }
-    Text[2]->setReadOnly(true); // the department is picked, its code kept aside
-    Text[7]->setReadOnly(true);
-    Text[8]->setReadOnly(true);
-    Command1 = place<QPushButton>(this, QStringLiteral("Command1"), {512, 44, 26, 26},
-                                  QStringLiteral("…"));
+    m_department->setReadOnly(true); // the department is picked, its code kept aside
+    m_startDate->setReadOnly(true);
+    m_stopDate->setReadOnly(true);
+    m_pickDepartment = newControl<QPushButton>(this, QStringLiteral("Command1"), {512, 44, 26, 26},
+                                               QStringLiteral("…"));
     // The department's picker button is next after its box.
-    setTabOrder(Text[2], Command1);
-    setTabOrder(Command1, Combo1);
-    place<QLabel>(this, QStringLiteral("Label2"), {216, 318, 400, 22},
-                  QStringLiteral("说明：设置了使用部门后才能设置启用日期"));
+    setTabOrder(m_department, m_pickDepartment);
+    setTabOrder(m_pickDepartment, m_receiptType);
+    newControl<QLabel>(this, QStringLiteral("Label2"), {216, 318, 400, 22},
+                       QStringLiteral("说明：设置了使用部门后才能设置启用日期"));
 
-    Command2 = place<QPushButton>(this, QStringLiteral("Command2"), {216, 356, 76, 30},
-                                  QStringLiteral("新增"));
-    Command3 = place<QPushButton>(this, QStringLiteral("Command3"), {298, 356, 76, 30},
-                                  QStringLiteral("确定"));
-    Command4 = place<QPushButton>(this, QStringLiteral("Command4"), {380, 356, 76, 30},
-                                  QStringLiteral("删除"));
-    Command5 = place<QPushButton>(this, QStringLiteral("Command5"), {462, 356, 76, 30},
-                                  QStringLiteral("启用"));
-    Command6 = place<QPushButton>(this, QStringLiteral("Command6"), {544, 356, 76, 30},
-                                  QStringLiteral("关闭"));
-    Command5->setEnabled(false);
+    m_newMachine = newControl<QPushButton>(this, QStringLiteral("Command2"), {216, 356, 76, 30},
+                                           QStringLiteral("新增"));
+    m_save = newControl<QPushButton>(this, QStringLiteral("Command3"), {298, 356, 76, 30},
+                                     QStringLiteral("确定"));
+    m_delete = newControl<QPushButton>(this, QStringLiteral("Command4"), {380, 356, 76, 30},
+                                       QStringLiteral("删除"));
+    m_startStop = newControl<QPushButton>(this, QStringLiteral("Command5"), {462, 356, 76, 30},
+                                          QStringLiteral("启用"));
+    m_exit = newControl<QPushButton>(this, QStringLiteral("Command6"), {544, 356, 76, 30},
+                                     QStringLiteral("关闭"));
+    m_startStop->setEnabled(false);
 
-    TreeView2 = place<QTreeWidget>(this, QStringLiteral("TreeView2"), {310, 70, 228, 240});
-    TreeView2->setHeaderHidden(true);
-    TreeView2->hide();
+    m_departmentPicker =
+        newControl<QTreeWidget>(this, QStringLiteral("TreeView2"), {310, 70, 228, 240});
+    m_departmentPicker->setHeaderHidden(true);
+    m_departmentPicker->hide();
 
-    Frame1 = place<QFrame>(this, QStringLiteral("Frame1"), {262, 236, 320, 100});
-    Frame1->setFrameShape(QFrame::Panel);
-    Frame1->setFrameShadow(QFrame::Raised);
-    Frame1->setAutoFillBackground(true);
-    FrameLabel = place<QLabel>(Frame1, QStringLiteral("Label1(2)"), {14, 16, 80, 22},
-                               QStringLiteral("启用日期"));
-    DTPicker1 = place<QDateEdit>(Frame1, QStringLiteral("DTPicker1"), {100, 12, 200, 28});
-    DTPicker1->setCalendarPopup(true);
-    DTPicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DTPicker1->setDate(m_session.clock().today());
-    Command7 = place<QPushButton>(Frame1, QStringLiteral("Command7"), {100, 58, 90, 30},
-                                  QStringLiteral("确定"));
-    Command8 = place<QPushButton>(Frame1, QStringLiteral("Command8"), {210, 58, 90, 30},
-                                  QStringLiteral("取消"));
-    Frame1->hide();
+    m_dateFrame = newControl<QFrame>(this, QStringLiteral("Frame1"), {262, 236, 320, 100});
+    m_dateFrame->setFrameShape(QFrame::Panel);
+    m_dateFrame->setFrameShadow(QFrame::Raised);
+    m_dateFrame->setAutoFillBackground(true);
+    m_dateLabel = newControl<QLabel>(m_dateFrame, QStringLiteral("Label1(2)"), {14, 16, 80, 22},
+                                     QStringLiteral("启用日期"));
+    m_date = newControl<QDateEdit>(m_dateFrame, QStringLiteral("DTPicker1"), {100, 12, 200, 28});
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setDate(m_session.clock().today());
+    m_confirmDate = newControl<QPushButton>(m_dateFrame, QStringLiteral("Command7"),
+                                            {100, 58, 90, 30}, QStringLiteral("确定"));
+    m_cancelDate = newControl<QPushButton>(m_dateFrame, QStringLiteral("Command8"),
+                                           {210, 58, 90, 30}, QStringLiteral("取消"));
+    m_dateFrame->hide();
 
-    connect(Check1, &QCheckBox::clicked, this, &frm税控机设置::Check1_Click);
-    connect(TreeView1, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *item) { TreeView1_NodeClick(item); });
-    connect(Command1, &QPushButton::clicked, this, &frm税控机设置::Command1_Click);
-    connect(TreeView2, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *item) { TreeView2_NodeClick(item); });
-    connect(Command2, &QPushButton::clicked, this, &frm税控机设置::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &frm税控机设置::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &frm税控机设置::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &frm税控机设置::Command5_Click);
-    connect(Command6, &QPushButton::clicked, this, &frm税控机设置::Command6_Click);
-    connect(Command7, &QPushButton::clicked, this, &frm税控机设置::Command7_Click);
-    connect(Command8, &QPushButton::clicked, this, &frm税控机设置::Command8_Click);
+    connect(m_showStopped, &QCheckBox::clicked, this, &TaxMachineWindow::reloadMachineList);
+    connect(m_machineList, &QTreeWidget::itemClicked, this, &TaxMachineWindow::showChosenMachine);
+    connect(m_pickDepartment, &QPushButton::clicked, this,
+            &TaxMachineWindow::toggleDepartmentPicker);
+    connect(m_departmentPicker, &QTreeWidget::itemClicked, this, &TaxMachineWindow::pickDepartment);
+    connect(m_newMachine, &QPushButton::clicked, this, &TaxMachineWindow::toggleNewMachine);
+    connect(m_save, &QPushButton::clicked, this, &TaxMachineWindow::saveMachine);
+    connect(m_delete, &QPushButton::clicked, this, &TaxMachineWindow::deleteMachine);
+    connect(m_startStop, &QPushButton::clicked, this, &TaxMachineWindow::openDateFrame);
+    connect(m_exit, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
+    connect(m_confirmDate, &QPushButton::clicked, this, &TaxMachineWindow::setMachineDate);
+    connect(m_cancelDate, &QPushButton::clicked, m_dateFrame, &QWidget::hide);
 }
 
-void frm税控机设置::Form_Load()
+std::array<QLineEdit *, 8> TaxMachineWindow::boxes() const
+{
+    return {m_number, m_department,  m_taxCode,   m_taxRegistration,
+            m_bank,   m_bankAccount, m_startDate, m_stopDate};
+}
+
+void TaxMachineWindow::load()
 {
     CenterFormInMdi(this);
     guarded(m_session.prompter(), [&] {
-        Combo1->clear();
-        Combo1->addItems(m_register.receiptTypeEntries());
-        Combo1->setCurrentIndex(-1);
-        LoadTaxMachineList();
+        m_receiptType->clear();
+        m_receiptType->addItems(m_register.receiptTypeEntries());
+        m_receiptType->setCurrentIndex(-1);
+        loadMachineList();
         loadDepartmentPicker();
     });
 }
 
-void frm税控机设置::loadDepartmentPicker()
+void TaxMachineWindow::loadDepartmentPicker()
 {
-    TreeView2->clear();
+    m_departmentPicker->clear();
     const std::vector<DepartmentTreeEntry> entries =
         loadPickerEntries(m_session.db(), m_session.clock().today());
-    addDepartmentNodes(*TreeView2, entries, buildPickerTree(entries), QStringLiteral("B"));
+    addDepartmentNodes(*m_departmentPicker, entries, buildPickerTree(entries), QStringLiteral("B"));
 }
 
-void frm税控机设置::LoadTaxMachineList()
+void TaxMachineWindow::loadMachineList()
 {
-    TreeView1->clear();
-    auto *root = new QTreeWidgetItem(TreeView1, {QStringLiteral("税控机列表")});
+    m_machineList->clear();
+    auto *root = new QTreeWidgetItem(m_machineList, {QStringLiteral("税控机列表")});
     root->setData(0, Qt::UserRole, QStringLiteral("Z"));
     const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
     root->setIcon(0, icon);
-    for (const QString &number : m_register.machineNumbers(Check1->isChecked())) {
+    for (const QString &number : m_register.machineNumbers(m_showStopped->isChecked())) {
         auto *node = new QTreeWidgetItem(root, {number});
         node->setData(0, Qt::UserRole, number + QStringLiteral("H"));
         node->setIcon(0, icon);
     }
     root->setExpanded(true);
-    TreeView1->setCurrentItem(root);
-    TreeView1_NodeClick(root);
+    m_machineList->setCurrentItem(root);
+    showChosenMachine(root);
 }
 
-void frm税控机设置::Check1_Click()
+void TaxMachineWindow::reloadMachineList()
 {
-    guarded(m_session.prompter(), [&] { LoadTaxMachineList(); });
+    guarded(m_session.prompter(), [&] { loadMachineList(); });
 }
 
-void frm税控机设置::setNewMode(bool on)
+void TaxMachineWindow::setNewMode(bool on)
 {
     m_newMode = on;
-    Command2->setText(on ? QStringLiteral("取消") : QStringLiteral("新增"));
+    m_newMachine->setText(on ? QStringLiteral("取消") : QStringLiteral("新增"));
     // An edit always goes to the machine shown: its number is not typed over.
-    Text[1]->setReadOnly(!on);
+    m_number->setReadOnly(!on);
 }
 
-void frm税控机设置::TreeView1_NodeClick(QTreeWidgetItem *node)
+void TaxMachineWindow::showChosenMachine(QTreeWidgetItem *node)
 {
     if (!node) {
         return;
     }
     setNewMode(false);
-    Command4->setEnabled(true);
+    m_delete->setEnabled(true);
     const QString key = node->data(0, Qt::UserRole).toString();
     guarded(m_session.prompter(), [&] {
         if (key.endsWith(QLatin1Char('H'))) {
@@ -209,34 +211,34 @@ void frm税控机设置::TreeView1_NodeClick(QTreeWidgetItem *node)
     });
 }
 
-void frm税控机设置::showMachine(const TaxMachine &m)
+void TaxMachineWindow::showMachine(const TaxMachine &m)
 {
     m_shownNumber = m.number;
-    Text[1]->setText(m.number);
-    Text[2]->setText(m.departmentName);
+    m_number->setText(m.number);
+    m_department->setText(m.departmentName);
     m_departmentCode = m.departmentCode;
     int index = -1;
-    for (int i = 0; i < Combo1->count(); ++i) {
-        if (codeOfEntry(Combo1->itemText(i)) == m.receiptType && !m.receiptType.isEmpty()) {
+    for (int i = 0; i < m_receiptType->count(); ++i) {
+        if (codeOfEntry(m_receiptType->itemText(i)) == m.receiptType && !m.receiptType.isEmpty()) {
             index = i;
             break;
         }
     }
-    Combo1->setCurrentIndex(index);
-    Text[3]->setText(m.taxCode);
-    Text[4]->setText(m.taxRegistration);
-    Text[5]->setText(m.bank);
-    Text[6]->setText(m.bankAccount);
-    Text[7]->setText(dateText(m.startDate));
-    Text[8]->setText(dateText(m.stopDate));
+    m_receiptType->setCurrentIndex(index);
+    m_taxCode->setText(m.taxCode);
+    m_taxRegistration->setText(m.taxRegistration);
+    m_bank->setText(m.bank);
+    m_bankAccount->setText(m.bankAccount);
+    m_startDate->setText(dateText(m.startDate));
+    m_stopDate->setText(dateText(m.stopDate));
 }
 
 // The start/stop button follows the stored dates of the machine shown; it is off
 // while the boxes hold no shown machine (emptied by 新增, or typed in new mode).
-void frm税控机设置::updateStartStop()
+void TaxMachineWindow::updateStartStop()
 {
-    if (m_newMode || m_shownNumber.isEmpty() || Text[1]->text().trimmed() != m_shownNumber) {
-        Command5->setEnabled(false);
+    if (m_newMode || m_shownNumber.isEmpty() || m_number->text().trimmed() != m_shownNumber) {
+        m_startStop->setEnabled(false);
         return;
     }
     const auto m = m_register.find(m_shownNumber);
@@ -245,8 +247,8 @@ void frm税控机设置::updateStartStop()
         setStartStop(true, false);
         return;
     }
-    Text[7]->setText(dateText(m->startDate));
-    Text[8]->setText(dateText(m->stopDate));
+    m_startDate->setText(dateText(m->startDate));
+    m_stopDate->setText(dateText(m->stopDate));
     if (m->stopDate.isValid()) {
         setStartStop(true, false);
     } else {
@@ -254,74 +256,74 @@ void frm税控机设置::updateStartStop()
     }
 }
 
-void frm税控机设置::setStartStop(bool start, bool enabled)
+void TaxMachineWindow::setStartStop(bool start, bool enabled)
 {
     m_setsStart = start;
-    Command5->setText(start ? QStringLiteral("启用") : QStringLiteral("停用"));
-    Command5->setEnabled(enabled);
+    m_startStop->setText(start ? QStringLiteral("启用") : QStringLiteral("停用"));
+    m_startStop->setEnabled(enabled);
 }
 
-void frm税控机设置::Command1_Click()
+void TaxMachineWindow::toggleDepartmentPicker()
 {
-    TreeView2->setVisible(!TreeView2->isVisible());
-    TreeView2->raise();
+    m_departmentPicker->setVisible(!m_departmentPicker->isVisible());
+    m_departmentPicker->raise();
 }
 
-void frm税控机设置::TreeView2_NodeClick(QTreeWidgetItem *node)
+void TaxMachineWindow::pickDepartment(QTreeWidgetItem *node)
 {
     if (!node || node->text(0).isEmpty()) {
         return;
     }
     const QString text = node->text(0);
     const int blank = text.indexOf(QLatin1Char(' '));
-    Text[2]->setText(blank < 0 ? text : text.mid(blank + 1));
+    m_department->setText(blank < 0 ? text : text.mid(blank + 1));
     m_departmentCode = nodeKey(node).mid(1);
-    TreeView2->hide();
+    m_departmentPicker->hide();
 }
 
-void frm税控机设置::Command2_Click()
+void TaxMachineWindow::toggleNewMachine()
 {
     if (!m_newMode) {
         setNewMode(true);
-        for (int i = 1; i <= 8; ++i) {
-            Text[i]->clear();
+        for (QLineEdit *box : boxes()) {
+            box->clear();
         }
-        Command4->setEnabled(false);
-        Command5->setEnabled(false);
-        Text[1]->setFocus();
+        m_delete->setEnabled(false);
+        m_startStop->setEnabled(false);
+        m_number->setFocus();
     } else {
         setNewMode(false);
-        Command4->setEnabled(true);
+        m_delete->setEnabled(true);
         guarded(m_session.prompter(), [&] { updateStartStop(); });
     }
 }
 
-TaxMachine frm税控机设置::machineFromBoxes() const
+TaxMachine TaxMachineWindow::machineFromBoxes() const
 {
     TaxMachine m;
-    m.number = Text[1]->text().trimmed();
+    m.number = m_number->text().trimmed();
     m.departmentCode = m_departmentCode;
-    m.receiptType = codeOfEntry(Combo1->currentText());
-    m.taxCode = Text[3]->text().trimmed();
-    m.taxRegistration = Text[4]->text().trimmed();
-    m.bank = Text[5]->text().trimmed();
-    m.bankAccount = Text[6]->text().trimmed();
+    m.receiptType = codeOfEntry(m_receiptType->currentText());
+    m.taxCode = m_taxCode->text().trimmed();
+    m.taxRegistration = m_taxRegistration->text().trimmed();
+    m.bank = m_bank->text().trimmed();
+    m.bankAccount = m_bankAccount->text().trimmed();
     return m;
 }
 
-void frm税控机设置::Command3_Click()
+void TaxMachineWindow::saveMachine()
 {
     Prompter &p = m_session.prompter();
     const QString title = programTitle();
-    if (Text[1]->text().trimmed().isEmpty()) {
+    if (m_number->text().trimmed().isEmpty()) {
         p.info(QStringLiteral("税控机编号不能为空，请输入税控机编号！"), title);
         return;
     }
-    if (Text[2]->text().isEmpty() || m_departmentCode.isEmpty()) {
+    if (m_department->text().isEmpty() || m_departmentCode.isEmpty()) {
         p.info(QStringLiteral("请选择税控机对应部门！"), title);
         return;
     }
-    if (Combo1->currentIndex() < 0) {
+    if (m_receiptType->currentIndex() < 0) {
         p.info(QStringLiteral("请选择税控机对应票据类型！"), title);
         return;
     }
@@ -349,14 +351,14 @@ void frm税控机设置::Command3_Click()
                                       "选择该税控机！"),
                    title);
         }
-        LoadTaxMachineList();
+        loadMachineList();
     });
 }
 
-void frm税控机设置::Command4_Click()
+void TaxMachineWindow::deleteMachine()
 {
     Prompter &p = m_session.prompter();
-    const QString number = Text[1]->text().trimmed();
+    const QString number = m_number->text().trimmed();
     if (number.isEmpty()) {
         p.info(QStringLiteral("请选择要删除的税控机编号！"), programTitle());
         return;
@@ -380,22 +382,22 @@ void frm税控机设置::Command4_Click()
                    programTitle());
             break;
         }
-        LoadTaxMachineList();
+        loadMachineList();
     });
 }
 
-void frm税控机设置::Command5_Click()
+void TaxMachineWindow::openDateFrame()
 {
-    FrameLabel->setText(m_setsStart ? QStringLiteral("启用日期") : QStringLiteral("停用日期"));
-    Frame1->show();
-    Frame1->raise();
+    m_dateLabel->setText(m_setsStart ? QStringLiteral("启用日期") : QStringLiteral("停用日期"));
+    m_dateFrame->show();
+    m_dateFrame->raise();
 }
 
-void frm税控机设置::Command7_Click()
+void TaxMachineWindow::setMachineDate()
 {
     Prompter &p = m_session.prompter();
-    const QString number = Text[1]->text().trimmed();
-    const QDate date = DTPicker1->date();
+    const QString number = m_number->text().trimmed();
+    const QDate date = m_date->date();
     if (number.isEmpty() || number != m_shownNumber) {
         p.info(QStringLiteral("请先选择要设置日期的税控机！"), programTitle());
         return;
@@ -427,19 +429,9 @@ void frm税控机设置::Command7_Click()
         }
         // Written, or changed from another desk since it was shown: the list and
         // the button follow what is stored now.
-        Frame1->hide();
-        LoadTaxMachineList();
+        m_dateFrame->hide();
+        loadMachineList();
     });
-}
-
-void frm税控机设置::Command8_Click()
-{
-    Frame1->hide();
-}
-
-void frm税控机设置::Command6_Click()
-{
-    UnloadWindow(this);
 }
 
 } // namespace fin

@@ -1,6 +1,6 @@
 #include "QueryWindowFixture.h"
 #include "platform/FlexGrid.h"
-#include "receipts/queries/QueryWindows.h"
+#include "receipts/queries/DepartmentHoldingsWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -39,7 +39,7 @@ private slots:
     void ticksCountsAndExports()
     {
         Fixture f;
-        QPointer<frm部门票据领用汇总> w = f.open<frm部门票据领用汇总>();
+        QPointer<DepartmentHoldingsWindow> w = f.open<DepartmentHoldingsWindow>();
         QCOMPARE(w->windowTitle(), QStringLiteral("部门票据领用汇总"));
         auto *departments = Ui::control<QTreeWidget>(*w, "TreeView1");
         auto *types = Ui::control<QTreeWidget>(*w, "TreeView2");

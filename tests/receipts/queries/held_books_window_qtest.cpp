@@ -1,6 +1,6 @@
 #include "QueryWindowFixture.h"
 #include "platform/FlexGrid.h"
-#include "receipts/queries/QueryWindows.h"
+#include "receipts/queries/HeldBooksWindow.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -20,7 +20,7 @@ private slots:
     void choosesCountsAndExports()
     {
         Fixture f;
-        QPointer<frm管理处现有票据查询> w = f.open<frm管理处现有票据查询>();
+        QPointer<HeldBooksWindow> w = f.open<HeldBooksWindow>();
         QCOMPARE(w->windowTitle(), QStringLiteral("管理处现有票据查询"));
         auto *combo = Ui::control<QComboBox>(*w, "Combo1");
         auto *grid = Ui::control<FlexGrid>(*w, "MSFlexGrid2");
@@ -33,7 +33,7 @@ private slots:
         QCOMPARE(grid->colWidth(7), 0);
 
         combo->setCurrentIndex(combo->findText(QStringLiteral("A4 四处")));
-        w->Combo1_Click();
+        w->showDepartment();
         QCOMPARE(grid->rows(), 2);
         QCOMPARE(grid->rowTexts(1).mid(0, 7), QStringList({"1", "定额发票", "K05", "2026-01-05",
                                                            "2026-02-04", "0501-0550", "50"}));
@@ -42,10 +42,10 @@ private slots:
             widths.push_back(grid->colWidth(c));
         }
         combo->setCurrentIndex(combo->findText(QStringLiteral("A3 三处")));
-        w->Combo1_Click();
+        w->showDepartment();
         QCOMPARE(grid->rows(), 1);
         combo->setCurrentIndex(combo->findText(QStringLiteral("A1 一处")));
-        w->Combo1_Click();
+        w->showDepartment();
         QCOMPARE(grid->rows(), 3);
         QCOMPARE(grid->textMatrix(1, 0), QStringLiteral("1"));
         QCOMPARE(grid->textMatrix(2, 2), QStringLiteral("K03"));

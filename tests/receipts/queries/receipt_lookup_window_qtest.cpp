@@ -1,5 +1,5 @@
 #include "QueryWindowFixture.h"
-#include "receipts/queries/QueryWindows.h"
+#include "receipts/queries/ReceiptLookupWindow.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,7 +20,7 @@ private slots:
     void checksAndLooksUp()
     {
         Fixture f;
-        QPointer<frm票据使用查询> w = f.open<frm票据使用查询>();
+        QPointer<ReceiptLookupWindow> w = f.open<ReceiptLookupWindow>();
         QCOMPARE(w->windowTitle(), QStringLiteral("票据使用查询"));
         auto *book = Ui::control<QLineEdit>(*w, "Text2");
         auto *receipt = Ui::control<QLineEdit>(*w, "Text1");

@@ -1,6 +1,6 @@
 #include "QueryFixture.h"
+#include "app/DepartmentTree.h"
 #include "receipts/queries/ReceiptQueries.h"
-#include "receipts/settings/DepartmentTree.h"
 #include "support/TestDb.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "QueryWindowFixture.h"
 #include "platform/FlexGrid.h"
-#include "receipts/queries/QueryWindows.h"
+#include "receipts/queries/StockStatisticsWindow.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -20,7 +20,7 @@ private slots:
     void countsStretchesAndExports()
     {
         Fixture f;
-        QPointer<frm票据库存情况统计> w = f.open<frm票据库存情况统计>();
+        QPointer<StockStatisticsWindow> w = f.open<StockStatisticsWindow>();
         QCOMPARE(w->windowTitle(), QStringLiteral("票据库存情况统计"));
         auto *grid = Ui::control<FlexGrid>(*w, "MSFlexGrid1");
         QCOMPARE(grid->rowTexts(0), QStringList({"序", "票据状态", "1 收据甲", "2 增值税 普通发票",

@@ -1,4 +1,4 @@
-#include "SettingsWindowFixture.h"
+#include "receipts/SettingsWindowFixture.h"
 #include "receipts/settings/BookSharingWindow.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ private slots:
     void keepsTheSharingListOfADepartment()
     {
         Fixture f;
-        frm票据簿共用设置 w(f.session);
+        BookSharingWindow w(f.session);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("票据簿共用设置"));
         auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
@@ -52,7 +52,7 @@ private slots:
         Fixture::click(w, QStringLiteral("Command1(0)"));
         Fixture::click(w, QStringLiteral("Command1(0)"));
         tree->setCurrentItem(Fixture::node(tree, QStringLiteral("11 翠湖花园管理处")));
-        w.TreeView1_DblClick();
+        w.addDoubleClickedDepartment();
         QCOMPARE(texts(list),
                  QStringList({"12 金桥大厦管理处", "13 滨江苑管理处", "14 阳光新城管理处"}));
 
@@ -60,7 +60,7 @@ private slots:
         QTreeWidgetItem *top = tree->topLevelItem(0);
         top->setExpanded(true);
         tree->setCurrentItem(top);
-        w.TreeView1_DblClick();
+        w.addDoubleClickedDepartment();
         QVERIFY(top->isExpanded());
         QCOMPARE(list->count(), 3);
         Fixture::shot(w, QStringLiteral("sharing"));

@@ -1,4 +1,4 @@
-#include "SettingsWindowFixture.h"
+#include "receipts/SettingsWindowFixture.h"
 #include "receipts/settings/BookSharingWindow.h"
 #include "receipts/settings/ReceiptManagerWindow.h"
 #include "receipts/settings/TaxMachineWindow.h"
@@ -29,9 +29,9 @@ private slots:
             const char *title;
             std::function<QWidget *(Session &)> make;
         } windows[] = {
-            {"票据簿共用设置", [](Session &s) { return new frm票据簿共用设置(s); }},
-            {"税控机设置", [](Session &s) { return new frm税控机设置(s); }},
-            {"票据管理人员设置", [](Session &s) { return new frm票据管理人员设置(s); }},
+            {"票据簿共用设置", [](Session &s) { return new BookSharingWindow(s); }},
+            {"税控机设置", [](Session &s) { return new TaxMachineWindow(s); }},
+            {"票据管理人员设置", [](Session &s) { return new ReceiptManagerWindow(s); }},
         };
         for (const bool beside : {false, true}) {
             for (const auto &w : windows) {

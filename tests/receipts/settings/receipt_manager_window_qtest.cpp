@@ -1,5 +1,5 @@
-#include "SettingsWindowFixture.h"
 #include "platform/FlexGrid.h"
+#include "receipts/SettingsWindowFixture.h"
 #include "receipts/settings/ReceiptManagerWindow.h"
 #include "support/DemoRows.h"
 
@@ -41,7 +41,7 @@ private slots:
     void keepsGroupsMembersDepartmentsAndReceiptTypes()
     {
         Fixture f;
-        frm票据管理人员设置 w(f.session);
+        ReceiptManagerWindow w(f.session);
         w.show();
         QCOMPARE(w.objectName(), QStringLiteral("frm票据管理人员设置"));
         QCOMPARE(w.windowTitle(), QStringLiteral("票据管理人员设置"));
@@ -185,7 +185,7 @@ private slots:
     void saveAndDeleteActOnTheMemberChosenWithTheKeys()
     {
         Fixture f;
-        frm票据管理人员设置 w(f.session);
+        ReceiptManagerWindow w(f.session);
         w.show();
         auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
         auto *members = Fixture::control<QListWidget>(w, QStringLiteral("List1"));
@@ -249,7 +249,7 @@ private slots:
     {
         Fixture f;
         test::clearReceiptBooks(f.db()); // a group that owns books is never deleted
-        frm票据管理人员设置 w(f.session);
+        ReceiptManagerWindow w(f.session);
         w.show();
         auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
         auto *text5 = Fixture::control<QLineEdit>(w, QStringLiteral("Text5"));
@@ -289,7 +289,7 @@ private slots:
     {
         Fixture f;
         test::clearReceiptBooks(f.db()); // a group that owns books is never deleted
-        frm票据管理人员设置 w(f.session);
+        ReceiptManagerWindow w(f.session);
         w.show();
         auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
         auto *text5 = Fixture::control<QLineEdit>(w, QStringLiteral("Text5"));
@@ -351,10 +351,151 @@ private slots:
         QCOMPARE(f.prompter.unanswered(), 0);
     }
 
+    // The window keeps its layout across its panels: the controls at their
+    // places in the window, each picker floating over what it serves (the
+    // department tree below the member's department box or over the department
+    // grid, the receipt types over theirs), a row's editor over its cell, and
+    // each of them, like 退出, the control under the pointer there.
+    void pickersAndEditorsFloatOverWhatTheyServe()
+    {
+        Fixture f;
+        ReceiptManagerWindow w(f.session);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto at = [&w](const char *name) {
+            auto *c = Fixture::control<QWidget>(w, QString::fromUtf8(name));
+            return c ? QRect(c->mapTo(&w, QPoint(0, 0)), c->size()) : QRect();
+        };
+        const auto onTop = [&w](const char *name) {
+            auto *c = Fixture::control<QWidget>(w, QString::fromUtf8(name));
+            QWidget *hit = w.childAt(QRect(c->mapTo(&w, QPoint(0, 0)), c->size()).center());
+            return c->isVisible() && (hit == c || c->isAncestorOf(hit));
+        };
+        QCOMPARE(at("Combo1"), QRect(96, 10, 200, 26));
+        QCOMPARE(at("List1"), QRect(12, 68, 384, 196));
+        QCOMPARE(at("Text1"), QRect(96, 276, 274, 26));
+        QCOMPARE(at("Check1(3)"), QRect(300, 350, 92, 24));
+        QCOMPARE(at("Command6"), QRect(208, 392, 90, 30));
+        QCOMPARE(at("MSFlexGrid1"), QRect(416, 36, 472, 170));
+        QCOMPARE(at("Command18"), QRect(612, 212, 90, 30));
+        QCOMPARE(at("MSFlexGrid2"), QRect(416, 274, 472, 148));
+        QCOMPARE(at("Command19"), QRect(612, 428, 90, 30));
+        QVERIFY(onTop("Command8"));
+        choose(Fixture::control<QComboBox>(w, QStringLiteral("Combo1")),
+               QStringLiteral("财务部票据组"));
+
+        // The member's department: the tree drops below its box, over the post.
+        Fixture::click(w, QStringLiteral("Command3"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(at("TreeView1"), QRect(12, 303, 358, 173));
+        QVERIFY(onTop("TreeView1"));
+        Fixture::pick(Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1")),
+                      QStringLiteral("02 财务部"));
+        QVERIFY(!Fixture::control<QWidget>(w, QStringLiteral("TreeView1"))->isVisible());
+        Fixture::click(w, QStringLiteral("Command9"));
+        QCOMPARE(at("List2"), QRect(96, 336, 300, 120));
+        QVERIFY(onTop("List2"));
+
+        // A department row: the editor over its cell, its drop button beside it,
+        // the tree over the grid; the post list closes.
+        auto *deptGrid = Fixture::control<FlexGrid>(w, QStringLiteral("MSFlexGrid1"));
+        Fixture::click(w, QStringLiteral("Command4"));
+        QVERIFY(!Fixture::control<QWidget>(w, QStringLiteral("List2"))->isVisible());
+        const QRect cell = deptGrid->visualRect(deptGrid->model()->index(deptGrid->row() - 1, 1));
+        QCOMPARE(at("Text2"), QRect(deptGrid->viewport()->mapTo(&w, cell.topLeft()), cell.size()));
+        QCOMPARE(at("Command2").topLeft(), at("Text2").topRight() + QPoint(2, 2));
+        QVERIFY(onTop("Text2"));
+        QVERIFY(onTop("Command2"));
+        Fixture::click(w, QStringLiteral("Command2"));
+        const QRect grid = at("MSFlexGrid1");
+        QCOMPARE(at("TreeView1").topLeft(), grid.topLeft());
+        QCOMPARE(at("TreeView1").height(), grid.height());
+        QCOMPARE(at("TreeView1").right(), std::max(grid.right(), at("Text2").right()));
+        QVERIFY(onTop("TreeView1"));
+        Fixture::click(w, QStringLiteral("Command2"));
+
+        // A receipt-type row: the list over its grid.
+        Fixture::click(w, QStringLiteral("Command10"));
+        QVERIFY(onTop("Text4"));
+        Fixture::click(w, QStringLiteral("Command12"));
+        const QRect types = at("MSFlexGrid2");
+        QCOMPARE(at("List3").topLeft(), types.topLeft());
+        QCOMPARE(at("List3").height(), types.height());
+        QVERIFY(onTop("List3"));
+
+        // The group panel over the member list.
+        Fixture::click(w, QStringLiteral("Command13"));
+        QCOMPARE(at("Picture1"), QRect(60, 40, 340, 120));
+        QVERIFY(onTop("Text5"));
+        QVERIFY(onTop("Command8"));
+    }
+
+    // A row entered and not saved goes without touching what is stored; a stored
+    // row goes from the database, the rows below move up and take their new
+    // numbers, and a save keeps the others.
+    void deletingRowsOfTheDepartmentGrid()
+    {
+        Fixture f;
+        ReceiptManagerWindow w(f.session);
+        w.show();
+        choose(Fixture::control<QComboBox>(w, QStringLiteral("Combo1")),
+               QStringLiteral("财务部票据组"));
+        auto *grid = Fixture::control<FlexGrid>(w, QStringLiteral("MSFlexGrid1"));
+        auto *tree = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
+        const QString stored =
+            QStringLiteral("SELECT COUNT(*) FROM 票据管理人管理部门 d INNER JOIN 票据管理人组 g"
+                           " ON d.管理人ID = g.管理人ID WHERE g.名称 = '财务部票据组'");
+        const int saved = f.db().scalar(stored).toInt();
+        QVERIFY(saved >= 3);
+        QCOMPARE(grid->rows(), 1 + saved);
+        const auto choose = [&](int row) {
+            grid->setRow(row);
+            emit grid->cellClicked(row, 1);
+        };
+
+        // Entered, then deleted before a save.
+        Fixture::click(w, QStringLiteral("Command4"));
+        Fixture::click(w, QStringLiteral("Command2"));
+        Fixture::pick(tree, QStringLiteral("02 财务部"));
+        QCOMPARE(grid->rows(), 1 + saved + 2);
+        QCOMPARE(grid->textMatrix(saved + 1, 1), QStringLiteral("02 财务部"));
+        QVERIFY(grid->textMatrix(saved + 1, 2).isEmpty());
+        choose(saved + 1);
+        QVERIFY(Fixture::control<QPushButton>(w, QStringLiteral("Command7"))->isEnabled());
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command7"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("确认要删除 02 财务部 这个部门"));
+        QCOMPARE(f.db().scalar(stored).toInt(), saved);
+        QCOMPARE(grid->rows(), 1 + saved + 1);
+        QVERIFY(grid->textMatrix(saved + 1, 1).isEmpty());
+
+        // A stored row in the middle.
+        const QString second = grid->textMatrix(2, 1);
+        const QString third = grid->textMatrix(3, 1);
+        choose(2);
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command7"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("确认要删除 ") + second + QStringLiteral(" 这个部门"));
+        QCOMPARE(f.db().scalar(stored).toInt(), saved - 1);
+        QCOMPARE(grid->rowTexts(1).at(0), QStringLiteral("1"));
+        QCOMPARE(grid->textMatrix(2, 0), QStringLiteral("2"));
+        QCOMPARE(grid->textMatrix(2, 1), third);
+
+        Fixture::click(w, QStringLiteral("Command18"));
+        QCOMPARE(grid->rows(), 1 + saved - 1);
+        QCOMPARE(f.db().scalar(stored).toInt(), saved - 1);
+        for (int r = 1; r < grid->rows(); ++r) {
+            QVERIFY(grid->textMatrix(r, 1) != second);
+            QCOMPARE(grid->textMatrix(r, 0), QString::number(r));
+        }
+        QCOMPARE(f.prompter.unanswered(), 0);
+    }
+
     void savingNeedsAPickedDepartmentAndPost()
     {
         Fixture f;
-        frm票据管理人员设置 w(f.session);
+        ReceiptManagerWindow w(f.session);
         auto *combo = Fixture::control<QComboBox>(w, QStringLiteral("Combo1"));
         combo->setCurrentIndex(0);
         emit combo->activated(0);

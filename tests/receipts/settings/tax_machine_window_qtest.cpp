@@ -1,4 +1,4 @@
-#include "SettingsWindowFixture.h"
+#include "receipts/SettingsWindowFixture.h"
 #include "receipts/settings/TaxMachineWindow.h"
 #include "support/DemoRows.h"
 
@@ -46,7 +46,7 @@ private slots:
     {
         Fixture f;
         test::clearReceiptBooks(f.db()); // no book names a machine yet
-        frm税控机设置 w(f.session);
+        TaxMachineWindow w(f.session);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("税控机设置"));
         auto *list = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
@@ -166,7 +166,7 @@ private slots:
     void startStopIsOffWhileTheBoxesHoldNoShownMachine()
     {
         Fixture f;
-        frm税控机设置 w(f.session);
+        TaxMachineWindow w(f.session);
         w.show();
         auto *list = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
         auto *startStop = Fixture::control<QPushButton>(w, QStringLiteral("Command5"));
@@ -194,7 +194,7 @@ private slots:
     void datesGoToTheStoredMachineAndEveryRefusalIsSaid()
     {
         Fixture f;
-        frm税控机设置 w(f.session);
+        TaxMachineWindow w(f.session);
         w.show();
         auto *list = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
         auto *picker = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView2"));
@@ -244,7 +244,7 @@ private slots:
     void okThatStoresNothingSaysSo()
     {
         Fixture f;
-        frm税控机设置 w(f.session);
+        TaxMachineWindow w(f.session);
         w.show();
         auto *list = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView1"));
         auto *picker = Fixture::control<QTreeWidget>(w, QStringLiteral("TreeView2"));
@@ -284,7 +284,7 @@ private slots:
         QMdiArea area;
         area.resize(900, 600);
         area.show();
-        QMdiSubWindow *frame = area.addSubWindow(new frm税控机设置(f.session));
+        QMdiSubWindow *frame = area.addSubWindow(new TaxMachineWindow(f.session));
         frame->show();
         Fixture::shot(area, QStringLiteral("machine-frame"));
         QVERIFY(!(frame->windowFlags() & Qt::WindowMinimizeButtonHint));
