@@ -14,7 +14,9 @@ template<typename T> T *named(T *control, const QString &name)
     return control;
 }
 
-// A new control of the window, named, with its caption when it has one.
+// A new control of the window, named, with its caption when it has one: the
+// text of a button, label or box, the title of a frame (QGroupBox). A caption
+// for a control that shows none is a mistake (asserted in debug builds).
 template<typename T> T *newControl(QWidget *parent, const QString &name, const QString &text = {})
 {
     T *control = named(new T(parent), name);
@@ -22,6 +24,12 @@ template<typename T> T *newControl(QWidget *parent, const QString &name, const Q
         if (!text.isEmpty()) {
             control->setText(text);
         }
+    } else if constexpr (requires { control->setTitle(text); }) {
+        if (!text.isEmpty()) {
+            control->setTitle(text);
+        }
+    } else {
+        Q_ASSERT(text.isEmpty());
     }
     return control;
 }

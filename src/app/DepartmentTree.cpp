@@ -225,4 +225,22 @@ QString nodeKey(const QTreeWidgetItem *item)
     return item ? item->data(0, Qt::UserRole).toString() : QString();
 }
 
+DepartmentTreeEntry departmentOfNode(const QTreeWidgetItem *item,
+                                     const std::vector<DepartmentTreeEntry> &entries,
+                                     const QString &keyPrefix)
+{
+    DepartmentTreeEntry department;
+    const QString key = nodeKey(item);
+    if (!key.startsWith(keyPrefix)) {
+        return department;
+    }
+    department.code = key.mid(keyPrefix.size());
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const auto &e) { return e.code == department.code; });
+    if (entry != entries.end()) {
+        department = *entry;
+    }
+    return department;
+}
+
 } // namespace fin

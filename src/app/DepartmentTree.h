@@ -64,4 +64,12 @@ void addDepartmentNodes(QTreeWidget &tree, const std::vector<DepartmentTreeEntry
 // The key of an item added by addDepartmentNodes ("$01", "B11"...).
 QString nodeKey(const QTreeWidgetItem *item);
 
+// The department an item added by addDepartmentNodes with keyPrefix stands for:
+// its code, and the name of the first entry of that code (the one the tree
+// shows; empty when the entries hold none). Empty code for an item of another
+// kind.
+DepartmentTreeEntry departmentOfNode(const QTreeWidgetItem *item,
+                                     const std::vector<DepartmentTreeEntry> &entries,
+                                     const QString &keyPrefix);
+
 } // namespace fin

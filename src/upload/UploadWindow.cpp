@@ -318,13 +318,8 @@ std::vector<UploadDepartment> UploadWindow::tickedDepartments() const
 {
     std::vector<UploadDepartment> departments;
     for (QTreeWidgetItem *node : m_ticks->tickedNodes()) {
-        // The node's key is DepartmentKey and the code; the tree shows the first
-        // entry of a code.
-        const QString code = nodeKey(node).mid(DepartmentKey.size());
-        const auto entry =
-            std::find_if(m_departments.begin(), m_departments.end(),
-                         [&](const DepartmentTreeEntry &e) { return e.code == code; });
-        departments.push_back({code, entry != m_departments.end() ? entry->name : QString()});
+        const DepartmentTreeEntry d = departmentOfNode(node, m_departments, DepartmentKey);
+        departments.push_back({d.code, d.name});
     }
     return departments;
 }

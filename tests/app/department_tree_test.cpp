@@ -77,6 +77,28 @@ TEST(DepartmentTreeBuilder, NodesCarryKeyAndCodeNameText)
     EXPECT_FALSE(top->isExpanded());
 }
 
+// A ticked node names its department: the code from its key, the name of the
+// first entry of that code; a node of another kind names none.
+TEST(DepartmentTreeBuilder, NodeNamesTheFirstEntryOfItsCode)
+{
+    auto entries = entriesOf(QStringLiteral("01 11>01"));
+    entries.push_back({QStringLiteral("11"), QStringLiteral("后来的名称"), QString()});
+    QTreeWidget tree;
+    addDepartmentNodes(tree, entries, buildDepartmentTree(entries), QStringLiteral("$"));
+    QTreeWidgetItem *child = tree.topLevelItem(0)->child(0);
+    EXPECT_EQ(departmentOfNode(child, entries, QStringLiteral("$")).code, QStringLiteral("11"));
+    EXPECT_EQ(departmentOfNode(child, entries, QStringLiteral("$")).name, QStringLiteral("部门11"));
+    // Known by its key only: the code, no name.
+    QTreeWidgetItem orphan;
+    orphan.setData(0, Qt::UserRole, QStringLiteral("$99"));
+    EXPECT_EQ(departmentOfNode(&orphan, entries, QStringLiteral("$")).code, QStringLiteral("99"));
+    EXPECT_TRUE(departmentOfNode(&orphan, entries, QStringLiteral("$")).name.isEmpty());
+    // A receipt-type node ("B11") is no department.
+    QTreeWidgetItem type;
+    type.setData(0, Qt::UserRole, QStringLiteral("B11"));
+    EXPECT_TRUE(departmentOfNode(&type, entries, QStringLiteral("$")).code.isEmpty());
+}
+
 // A small organisation on a real database: departments and dated parent links.
 class DepartmentTreeDbTest : public test::DbTest
 {

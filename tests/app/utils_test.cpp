@@ -1,3 +1,4 @@
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"
@@ -7,10 +8,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -312,6 +316,27 @@ TEST(RemoveMinMaxButtons, TheFrameKeepsOnlyTitleAndClose)
         EXPECT_TRUE(flags & Qt::WindowTitleHint);
         EXPECT_TRUE(frame->isVisible());
     }
+}
+
+// A control made by newControl carries its legacy name and shows its caption,
+// whichever way the control takes one (a frame's is its title).
+TEST(NewControl, NamesTheControlAndShowsItsCaption)
+{
+    QWidget window;
+    auto *button =
+        newControl<QPushButton>(&window, QStringLiteral("Command3"), QStringLiteral("删除"));
+    auto *frame = newControl<QGroupBox>(&window, QStringLiteral("Frame1"), QRect(5, 6, 70, 80),
+                                        QStringLiteral("上传状态"));
+    auto *label = newControl<QLabel>(&window, QStringLiteral("Label1"), QStringLiteral("部门"));
+    auto *grid = newControl<FlexGrid>(&window, QStringLiteral("MSFlexGrid1"));
+    EXPECT_EQ(window.findChild<QPushButton *>(QStringLiteral("Command3")), button);
+    EXPECT_EQ(button->text(), QStringLiteral("删除"));
+    EXPECT_EQ(window.findChild<QGroupBox *>(QStringLiteral("Frame1")), frame);
+    EXPECT_EQ(frame->title(), QStringLiteral("上传状态"));
+    EXPECT_EQ(frame->geometry(), QRect(5, 6, 70, 80));
+    EXPECT_EQ(label->text(), QStringLiteral("部门"));
+    EXPECT_EQ(grid->parentWidget(), &window);
+    EXPECT_EQ(grid->objectName(), QStringLiteral("MSFlexGrid1"));
 }
 
 } // namespace

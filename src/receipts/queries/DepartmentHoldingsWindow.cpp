@@ -183,14 +183,9 @@ std::vector<DepartmentPick> DepartmentHoldingsWindow::tickedDepartments() const
 {
     std::vector<DepartmentPick> departments;
     for (QTreeWidgetItemIterator it(m_departmentTree); *it; ++it) {
-        const QString key = nodeKey(*it);
-        if ((*it)->checkState(0) == Qt::Checked && key.startsWith(DepartmentKey)) {
-            // The tree shows the first entry of a code.
-            const QString code = key.mid(DepartmentKey.size());
-            const auto entry =
-                std::find_if(m_departments.begin(), m_departments.end(),
-                             [&](const DepartmentTreeEntry &e) { return e.code == code; });
-            departments.push_back({code, entry != m_departments.end() ? entry->name : QString()});
+        const DepartmentTreeEntry d = departmentOfNode(*it, m_departments, DepartmentKey);
+        if ((*it)->checkState(0) == Qt::Checked && !d.code.isEmpty()) {
+            departments.push_back({d.code, d.name});
         }
     }
     return departments;
