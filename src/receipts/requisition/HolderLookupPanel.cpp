@@ -11,10 +11,12 @@
 
 namespace fin {
 
-HolderLookupPanel::HolderLookupPanel(RequisitionDesk &desk, Prompter &prompter, QWidget *parent)
+HolderLookupPanel::HolderLookupPanel(RequisitionDesk &desk, Prompter &prompter,
+                                     std::function<int()> group, QWidget *parent)
     : QGroupBox(parent)
     , m_desk(desk)
     , m_prompter(prompter)
+    , m_group(std::move(group))
 {
     setObjectName(QStringLiteral("Frame2"));
     setTitle(QStringLiteral("票据查询"));
@@ -51,9 +53,8 @@ HolderLookupPanel::HolderLookupPanel(RequisitionDesk &desk, Prompter &prompter, 
     connect(m_close, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-void HolderLookupPanel::open(int groupId, const QRect &geometry)
+void HolderLookupPanel::open(const QRect &geometry)
 {
-    m_groupId = groupId;
     setGeometry(geometry);
     show();
     raise();
@@ -90,9 +91,11 @@ void HolderLookupPanel::lookUp()
     if (text.isEmpty()) {
         return;
     }
+    // The group may have changed while the panel stood open.
+    const int groupId = m_group();
     guarded(m_prompter, [&] {
-        const auto found = m_byReceipt->isChecked() ? m_desk.holderOfReceipt(m_groupId, text)
-                                                    : m_desk.holderOfBook(m_groupId, text);
+        const auto found = m_byReceipt->isChecked() ? m_desk.holderOfReceipt(groupId, text)
+                                                    : m_desk.holderOfBook(groupId, text);
         clearFound();
         if (found) {
             m_department->setText(found->department);

@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,17 +15,20 @@ class Prompter;
 class RequisitionDesk;
 
 // 票据查询 of the requisition window: who holds a receipt or a book of the
-// group, by receipt number or by book number, from its latest requisition.
+// group chosen in the window when 查询确定 is pressed, by receipt number or by
+// book number, from its latest requisition.
 class HolderLookupPanel : public QGroupBox
 {
     Q_OBJECT
 
 public:
-    HolderLookupPanel(RequisitionDesk &desk, Prompter &prompter, QWidget *parent);
+    // group: the group the window has chosen now.
+    HolderLookupPanel(RequisitionDesk &desk, Prompter &prompter, std::function<int()> group,
+                      QWidget *parent);
 
-    // Shows the panel at geometry for the group, asking by receipt number with
-    // nothing typed and nothing found.
-    void open(int groupId, const QRect &geometry);
+    // Shows the panel at geometry, asking by receipt number with nothing typed
+    // and nothing found.
+    void open(const QRect &geometry);
 
     void askByReceipt();
     void askByBook();
@@ -34,7 +39,7 @@ private:
 
     RequisitionDesk &m_desk;
     Prompter &m_prompter;
-    int m_groupId = 0;
+    std::function<int()> m_group;
 
     QRadioButton *m_byReceipt = nullptr;
     QRadioButton *m_byBook = nullptr;

@@ -93,7 +93,8 @@ void RequisitionWindow::buildControls()
     m_departmentTree->setHeaderHidden(true);
     m_departmentTree->hide();
 
-    m_holderPanel = new HolderLookupPanel(m_desk, m_session.prompter(), this);
+    m_holderPanel = new HolderLookupPanel(
+        m_desk, m_session.prompter(), [this] { return m_groupId; }, this);
     m_holderPanel->setGeometry(10, 434, 960, 150);
 
     m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar2"), {0, 610, 980, 24});
@@ -599,7 +600,7 @@ void RequisitionWindow::exitWindow()
 
 void RequisitionWindow::showHolderLookup()
 {
-    m_holderPanel->open(m_groupId, m_entryFrame->geometry());
+    m_holderPanel->open(m_entryFrame->geometry());
 }
 
 bool RequisitionWindow::eventFilter(QObject *watched, QEvent *event)

@@ -200,6 +200,55 @@ private slots:
                  qPrintable(texts.join('|')));
         delete w;
     }
+
+    // 票据查询 answers for the group chosen when 查询确定 is pressed, also when
+    // the group was changed while the panel stood open.
+    void holderLookupFollowsTheGroupChosen()
+    {
+        Fixture f;
+        // The post also issues for the offices' group, which has issued nothing.
+        f.db().execute(QStringLiteral("INSERT INTO 票据管理人员 (管理人ID, 岗位, 领用)"
+                                      " VALUES (?, 'CW04', 1)"),
+                       {test::groupNamed(f.db(), QStringLiteral("管理处票据组"))});
+        const QString book =
+            f.db()
+                .scalar(QStringLiteral("SELECT 入库单编号 FROM 票据入库单 WHERE 入库单编号 LIKE ?"),
+                        {QStringLiteral("%-HX06")})
+                .toString();
+        QVERIFY(!book.isEmpty());
+
+        QPointer<RequisitionWindow> w = new RequisitionWindow(f.session);
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *groups = Fixture::control<QComboBox>(*w, "Combo4");
+        QCOMPARE(groups->count(), 2);
+        auto choose = [&](const QString &name) {
+            groups->setCurrentIndex(groups->findText(name));
+            w->chooseGroup();
+        };
+        auto *department = Fixture::control<QLabel>(*w, "Label7");
+        auto *recipient = Fixture::control<QLabel>(*w, "Label8");
+
+        choose(QStringLiteral("管理处票据组"));
+        Fixture::click(*w, "Command9");
+        Fixture::click(*w, "Option3");
+        Fixture::control<QLineEdit>(*w, "Text4")->setText(book);
+        Fixture::click(*w, "Command10");
+        QCOMPARE(department->text(), QString());
+
+        choose(QStringLiteral("财务部票据组"));
+        QVERIFY(Fixture::control<QGroupBox>(*w, "Frame2")->isVisible());
+        Fixture::click(*w, "Command10");
+        QCOMPARE(department->text(), QStringLiteral("翠湖花园管理处"));
+        QVERIFY(!recipient->text().isEmpty());
+
+        choose(QStringLiteral("管理处票据组"));
+        Fixture::click(*w, "Command10");
+        QCOMPARE(department->text(), QString());
+        QVERIFY(f.prompter.texts().isEmpty());
+        delete w;
+    }
 };
 
 QTEST_MAIN(RequisitionWindowTest)
