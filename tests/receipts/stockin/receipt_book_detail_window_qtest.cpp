@@ -6,6 +6,7 @@
 #include "report/ExportWindow.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -94,6 +95,9 @@ private slots:
         w->bookNumberBox()->setText(QStringLiteral("DT-1"));
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("票据详细"));
+        // The query frame shows its title (a frame's caption is its title).
+        QCOMPARE(Fixture::control<QGroupBox>(*w, QStringLiteral("Frame1"))->title(),
+                 QStringLiteral("查询范围设置"));
         FlexGrid *list = grid(*w, "MSFlexGrid3");
         FlexGrid *lines = grid(*w, "MSFlexGrid1");
         FlexGrid *detailed = grid(*w, "MSFlexGrid2");
