@@ -21,7 +21,7 @@
 #include "receipts/stockin/StockInWindows.h"
 #include "receipts/writeoff/WriteOffWindows.h"
 #include "reimbursement/DemoAttachments.h"
-#include "reimbursement/PaymentWindow.h"
+#include "reimbursement/ReimbursementWindows.h"
 #include "upload/UploadWindow.h"
 #include "vouchers/audit/AuditWindows.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"

@@ -1,11 +1,10 @@
 #include "AttachmentWindow.h"
 
-#include "GridText.h"
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/Money.h"
 #include "platform/Shell.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -46,8 +45,8 @@ public:
 
 } // namespace
 
-frm报销单附件::frm报销单附件(Session &session, qint64 lineId, QWidget *parent, AttachmentMode mode,
-                             AttachmentFileChooser *files)
+AttachmentWindow::AttachmentWindow(Session &session, qint64 lineId, QWidget *parent,
+                                   AttachmentMode mode, AttachmentFileChooser *files)
     : QDialog(parent)
     , m_session(session)
     , m_lineId(lineId)
@@ -61,64 +60,65 @@ frm报销单附件::frm报销单附件(Session &session, qint64 lineId, QWidget 
     resize(520, 560);
     auto *root = new QVBoxLayout(this);
     auto *top = new QHBoxLayout();
-    top->addWidget(control<QLabel>(this, QStringLiteral("Label2"), QStringLiteral("附件份数：")));
-    labCount = control<QLabel>(this, QStringLiteral("labCount"));
-    top->addWidget(labCount, 1);
+    top->addWidget(
+        newControl<QLabel>(this, QStringLiteral("Label2"), QStringLiteral("附件份数：")));
+    m_caption = newControl<QLabel>(this, QStringLiteral("labCount"));
+    top->addWidget(m_caption, 1);
     root->addLayout(top);
     auto *form = new QFormLayout();
-    Combo1 = control<QComboBox>(this, QStringLiteral("Combo1"));
-    Combo1->addItems({QStringLiteral("发票"), QStringLiteral("收据"), QStringLiteral("合同"),
-                      QStringLiteral("其他")});
-    Combo1->setEditable(true);
-    Combo1->setEnabled(editing);
-    form->addRow(QStringLiteral("附件类型"), Combo1);
+    m_typeBox = newControl<QComboBox>(this, QStringLiteral("Combo1"));
+    m_typeBox->addItems({QStringLiteral("发票"), QStringLiteral("收据"), QStringLiteral("合同"),
+                         QStringLiteral("其他")});
+    m_typeBox->setEditable(true);
+    m_typeBox->setEnabled(editing);
+    form->addRow(QStringLiteral("附件类型"), m_typeBox);
     const char *labels[] = {"金    额", "票据数量", "票据编号",  "文 件 号",
                             "合同编号", "备    注", "采购单编号"};
     for (int i = 0; i < 7; ++i) {
-        Text1[i] = control<QLineEdit>(this, QStringLiteral("Text1(%1)").arg(i));
-        Text1[i]->setReadOnly(!editing);
+        m_fields[i] = newControl<QLineEdit>(this, QStringLiteral("Text1(%1)").arg(i));
+        m_fields[i]->setReadOnly(!editing);
         if (!editing) {
             // Shown, not typed into: the window's colour and no focus.
-            QPalette look = Text1[i]->palette();
+            QPalette look = m_fields[i]->palette();
             look.setColor(QPalette::Base, look.color(QPalette::Window));
-            Text1[i]->setPalette(look);
-            Text1[i]->setFocusPolicy(Qt::NoFocus);
+            m_fields[i]->setPalette(look);
+            m_fields[i]->setFocusPolicy(Qt::NoFocus);
         }
         // Enter moves on to the next field.
-        connect(Text1[i], &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        connect(m_fields[i], &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
         if (i == 4) {
             auto *row = new QHBoxLayout();
-            row->addWidget(Text1[4], 1);
-            Command6 = control<QPushButton>(this, QStringLiteral("Command6"),
-                                            QStringLiteral("浏览合同信息"));
-            row->addWidget(Command6);
+            row->addWidget(m_fields[4], 1);
+            m_contractButton = newControl<QPushButton>(this, QStringLiteral("Command6"),
+                                                       QStringLiteral("浏览合同信息"));
+            row->addWidget(m_contractButton);
             form->addRow(QString::fromUtf8(labels[i]), row);
         } else if (i == 6) {
-            Picture1 = control<QWidget>(this, QStringLiteral("Picture1"));
-            auto *row = new QHBoxLayout(Picture1);
+            m_purchaseOrderRow = newControl<QWidget>(this, QStringLiteral("Picture1"));
+            auto *row = new QHBoxLayout(m_purchaseOrderRow);
             row->setContentsMargins(0, 0, 0, 0);
-            row->addWidget(
-                control<QLabel>(Picture1, QStringLiteral("Label3"), QString::fromUtf8(labels[i])));
-            row->addWidget(Text1[6], 1);
-            row->addWidget(
-                control<QPushButton>(Picture1, QStringLiteral("Command8"), QStringLiteral("查看")));
-            form->addRow(Picture1);
+            row->addWidget(newControl<QLabel>(m_purchaseOrderRow, QStringLiteral("Label3"),
+                                              QString::fromUtf8(labels[i])));
+            row->addWidget(m_fields[6], 1);
+            row->addWidget(newControl<QPushButton>(m_purchaseOrderRow, QStringLiteral("Command8"),
+                                                   QStringLiteral("查看")));
+            form->addRow(m_purchaseOrderRow);
         } else {
-            form->addRow(QString::fromUtf8(labels[i]), Text1[i]);
+            form->addRow(QString::fromUtf8(labels[i]), m_fields[i]);
         }
     }
     // The amount takes digits and one point; the sheet count is a whole number.
-    Text1[0]->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), Text1[0]));
-    Text1[1]->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Text1[1]));
+    m_fields[0]->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), m_fields[0]));
+    m_fields[1]->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_fields[1]));
     if (editing) {
-        connect(Text1[0], &QLineEdit::editingFinished, this, [this] {
-            if (Text1[0]->text().isEmpty()) {
+        connect(m_fields[0], &QLineEdit::editingFinished, this, [this] {
+            if (m_fields[0]->text().isEmpty()) {
                 return;
             }
             try {
-                Text1[0]->setText(Money::fromText(Text1[0]->text()).toText());
+                m_fields[0]->setText(Money::fromText(m_fields[0]->text()).toText());
             } catch (const AmountError &) {
                 // Left as typed: saving names the amount that does not fit.
             }
@@ -126,54 +126,57 @@ frm报销单附件::frm报销单附件(Session &session, qint64 lineId, QWidget 
     }
     root->addLayout(form);
     auto *actions = new QHBoxLayout();
-    AddPicture =
-        control<QPushButton>(this, QStringLiteral("Label1(1)"), QStringLiteral("添加图片"));
-    AddFile = control<QPushButton>(this, QStringLiteral("Label1(6)"), QStringLiteral("添加文件"));
-    DeleteEntry =
-        control<QPushButton>(this, QStringLiteral("Label1(2)"), QStringLiteral("删除附件"));
-    for (QPushButton *b : {AddPicture, AddFile, DeleteEntry}) {
+    m_addPicture =
+        newControl<QPushButton>(this, QStringLiteral("Label1(1)"), QStringLiteral("添加图片"));
+    m_addDocument =
+        newControl<QPushButton>(this, QStringLiteral("Label1(6)"), QStringLiteral("添加文件"));
+    m_deleteEntry =
+        newControl<QPushButton>(this, QStringLiteral("Label1(2)"), QStringLiteral("删除附件"));
+    for (QPushButton *b : {m_addPicture, m_addDocument, m_deleteEntry}) {
         b->setFlat(true);
         b->setVisible(editing);
         actions->addWidget(b);
     }
     actions->addStretch();
     root->addLayout(actions);
-    root->addWidget(control<QLabel>(this, QStringLiteral("Label4"), QStringLiteral("票据附件")));
-    MSFlexGrid3 = control<QListWidget>(this, QStringLiteral("MSFlexGrid3"));
-    MSFlexGrid3->setViewMode(QListView::IconMode);
-    MSFlexGrid3->setIconSize(QSize(75, 56));
-    MSFlexGrid3->setFlow(QListView::LeftToRight);
-    MSFlexGrid3->setMaximumHeight(110);
-    root->addWidget(MSFlexGrid3);
+    root->addWidget(newControl<QLabel>(this, QStringLiteral("Label4"), QStringLiteral("票据附件")));
+    m_strip = newControl<QListWidget>(this, QStringLiteral("MSFlexGrid3"));
+    m_strip->setViewMode(QListView::IconMode);
+    m_strip->setIconSize(QSize(75, 56));
+    m_strip->setFlow(QListView::LeftToRight);
+    m_strip->setMaximumHeight(110);
+    root->addWidget(m_strip);
     root->addWidget(
-        control<QLabel>(this, QStringLiteral("Label5"), QStringLiteral("双击浏览图片")));
+        newControl<QLabel>(this, QStringLiteral("Label5"), QStringLiteral("双击浏览图片")));
     auto *buttons = new QHBoxLayout();
-    auto *prev = control<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("上一份"));
-    auto *next = control<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("下一份"));
-    Command3 = control<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("保存"));
-    Command5 = control<QPushButton>(this, QStringLiteral("Command5"), QStringLiteral("删除"));
-    auto *quit = control<QPushButton>(this, QStringLiteral("Command4"), QStringLiteral("退出"));
-    Command3->setVisible(editing);
-    Command5->setVisible(editing);
-    for (QPushButton *b : {prev, next, Command3, Command5}) {
+    auto *prev =
+        newControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("上一份"));
+    auto *next =
+        newControl<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("下一份"));
+    m_save = newControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("保存"));
+    m_delete = newControl<QPushButton>(this, QStringLiteral("Command5"), QStringLiteral("删除"));
+    auto *quit = newControl<QPushButton>(this, QStringLiteral("Command4"), QStringLiteral("退出"));
+    m_save->setVisible(editing);
+    m_delete->setVisible(editing);
+    for (QPushButton *b : {prev, next, m_save, m_delete}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     buttons->addStretch();
     buttons->addWidget(quit);
     root->addLayout(buttons);
-    connect(prev, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(next, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(prev, &QPushButton::clicked, this, &AttachmentWindow::showPrevious);
+    connect(next, &QPushButton::clicked, this, &AttachmentWindow::showNext);
+    connect(m_save, &QPushButton::clicked, this, &AttachmentWindow::saveShown);
+    connect(m_delete, &QPushButton::clicked, this, &AttachmentWindow::deleteShown);
     connect(quit, &QPushButton::clicked, this, &QDialog::accept);
-    connect(AddPicture, &QPushButton::clicked, this, [this] { Label1_Click(1); });
-    connect(DeleteEntry, &QPushButton::clicked, this, [this] { Label1_Click(2); });
-    connect(AddFile, &QPushButton::clicked, this, [this] { Label1_Click(6); });
-    connect(MSFlexGrid3, &QListWidget::itemClicked, this, [this] { MSFlexGrid3_Click(); });
-    connect(MSFlexGrid3, &QListWidget::itemDoubleClicked, this, [this] { MSFlexGrid3_DblClick(); });
+    connect(m_addPicture, &QPushButton::clicked, this, &AttachmentWindow::addPicture);
+    connect(m_deleteEntry, &QPushButton::clicked, this, &AttachmentWindow::deleteEntry);
+    connect(m_addDocument, &QPushButton::clicked, this, &AttachmentWindow::addDocument);
+    connect(m_strip, &QListWidget::itemClicked, this, &AttachmentWindow::chooseEntry);
+    connect(m_strip, &QListWidget::itemDoubleClicked, this, &AttachmentWindow::openEntry);
 
-    Picture1->hide();
+    m_purchaseOrderRow->hide();
     setPictureActions(false);
     guarded(m_session.prompter(), [&] {
         m_records = loadAttachments(m_session.db(), lineId);
@@ -181,109 +184,91 @@ frm报销单附件::frm报销单附件(Session &session, qint64 lineId, QWidget 
     });
     m_current = 1;
     if (m_records.empty()) {
-        ClearEntryFields();
-        labCount->setText(emptyCaption());
+        clearFields();
+        m_caption->setText(emptyCaption());
     } else {
-        ShowAttachment(1);
+        showRecord(1);
     }
 }
 
-frm报销单附件::~frm报销单附件() = default;
+AttachmentWindow::~AttachmentWindow() = default;
 
-QPushButton *frm报销单附件::action(int index) const
-{
-    switch (index) {
-    case 1:
-        return AddPicture;
-    case 2:
-        return DeleteEntry;
-    case 3:
-        return Command3;
-    case 5:
-        return Command5;
-    case 6:
-        return AddFile;
-    default:
-        return nullptr;
-    }
-}
-
-void frm报销单附件::ShowAttachment(int n)
+void AttachmentWindow::showRecord(int n)
 {
     const AttachmentRecord &r = m_records[static_cast<size_t>(n - 1)];
-    Combo1->setCurrentText(r.type);
+    m_typeBox->setCurrentText(r.type);
     const QString values[] = {r.amount,   r.sheets, r.receipts,     r.signOff,
                               r.contract, r.remark, r.purchaseOrder};
     for (int i = 0; i < 7; ++i) {
-        Text1[i]->setText(values[i]);
+        m_fields[i]->setText(values[i]);
     }
     rememberShownValues();
-    Picture1->setVisible(!r.purchaseOrder.isEmpty());
-    Command6->setEnabled(r.purchaseOrder.isEmpty() && !r.contract.isEmpty());
+    m_purchaseOrderRow->setVisible(!r.purchaseOrder.isEmpty());
+    m_contractButton->setEnabled(r.purchaseOrder.isEmpty() && !r.contract.isEmpty());
     showPositionCaption();
     guarded(m_session.prompter(), [&] { refreshStrip(r.id); });
     setPictureActions(true);
 }
 
-void frm报销单附件::showPositionCaption()
+void AttachmentWindow::showPositionCaption()
 {
-    labCount->setText(positionCaption(m_current, count(), m_total));
+    m_caption->setText(positionCaption(m_current, count(), m_total));
 }
 
-void frm报销单附件::ClearEntryFields()
+void AttachmentWindow::clearFields()
 {
-    for (QLineEdit *f : Text1) {
+    for (QLineEdit *f : m_fields) {
         f->clear();
     }
     m_storedText.fill(QString());
 }
 
 // Empty fields for a new record; nothing to add pictures to yet.
-void frm报销单附件::showNewEntryPosition(const QString &caption)
+void AttachmentWindow::showNewEntryPosition(const QString &caption)
 {
-    ClearEntryFields();
-    Picture1->hide();
-    MSFlexGrid3->clear();
+    clearFields();
+    m_purchaseOrderRow->hide();
+    m_strip->clear();
     setPictureActions(false);
-    labCount->setText(caption);
+    m_caption->setText(caption);
 }
 
-void frm报销单附件::rememberShownValues()
+void AttachmentWindow::rememberShownValues()
 {
     for (int i = 0; i < 7; ++i) {
-        m_storedText[i] = Text1[i]->text();
+        m_storedText[i] = m_fields[i]->text();
     }
-    m_storedType = Combo1->currentText();
+    m_storedType = m_typeBox->currentText();
 }
 
-bool frm报销单附件::isChanged() const
+bool AttachmentWindow::isChanged() const
 {
     for (int i = 0; i < 7; ++i) {
-        if (Text1[i]->text() != m_storedText[i]) {
+        if (m_fields[i]->text() != m_storedText[i]) {
             return true;
         }
     }
-    return Combo1->currentText() != m_storedType;
+    return m_typeBox->currentText() != m_storedType;
 }
 
 // Pictures and documents are added to the record shown only; a deletion needs a
 // selected entry.
-void frm报销单附件::setPictureActions(bool addEnabled)
+void AttachmentWindow::setPictureActions(bool addEnabled)
 {
-    AddPicture->setEnabled(addEnabled);
-    AddFile->setEnabled(addEnabled);
-    DeleteEntry->setEnabled(false);
+    m_addPicture->setEnabled(addEnabled);
+    m_addDocument->setEnabled(addEnabled);
+    m_deleteEntry->setEnabled(false);
 }
 
-AttachmentInput frm报销单附件::input() const
+AttachmentInput AttachmentWindow::input() const
 {
-    return {Combo1->currentText(), Text1[0]->text(), Text1[1]->text(), Text1[2]->text(),
-            Text1[3]->text(),      Text1[4]->text(), Text1[5]->text()};
+    return {m_typeBox->currentText(), m_fields[0]->text(), m_fields[1]->text(), m_fields[2]->text(),
+            m_fields[3]->text(),      m_fields[4]->text(), m_fields[5]->text()};
 }
 
-void frm报销单附件::refreshStrip(qint64 attachmentId)
+void AttachmentWindow::refreshStrip(qint64 attachmentId)
 {
-    MSFlexGrid3->clear();
+    m_strip->clear();
     for (const AttachmentEntry &e : loadAttachmentEntries(m_session.db(), attachmentId)) {
         QIcon icon;
         if (e.isPicture()) {
@@ -293,16 +278,16 @@ void frm报销单附件::refreshStrip(qint64 attachmentId)
         } else {
             icon = style()->standardIcon(QStyle::SP_FileIcon);
         }
-        auto *item = new QListWidgetItem(icon, e.isPicture() ? QString() : e.suffix, MSFlexGrid3);
+        auto *item = new QListWidgetItem(icon, e.isPicture() ? QString() : e.suffix, m_strip);
         item->setData(Qt::UserRole, e.id);
     }
 }
 
-void frm报销单附件::Command1_Click()
+void AttachmentWindow::showPrevious()
 {
     if (m_records.empty()) {
-        ClearEntryFields();
-        labCount->setText(positionCaption(0, 0, QStringLiteral("0")));
+        clearFields();
+        m_caption->setText(positionCaption(0, 0, QStringLiteral("0")));
         m_current = 1;
         setPictureActions(false);
         return;
@@ -311,16 +296,16 @@ void frm报销单附件::Command1_Click()
         return;
     }
     m_current = std::max(1, m_current - 1);
-    ShowAttachment(m_current);
+    showRecord(m_current);
 }
 
-void frm报销单附件::Command2_Click()
+void AttachmentWindow::showNext()
 {
     if (!keepOrSaveChanges()) {
         return;
     }
     if (m_current + 1 <= count()) {
-        ShowAttachment(++m_current);
+        showRecord(++m_current);
     } else if (m_mode == AttachmentMode::Review) {
         m_current = count();
     } else {
@@ -329,7 +314,7 @@ void frm报销单附件::Command2_Click()
     }
 }
 
-bool frm报销单附件::keepOrSaveChanges()
+bool AttachmentWindow::keepOrSaveChanges()
 {
     if (m_mode == AttachmentMode::Review || !isChanged()) {
         return true;
@@ -341,16 +326,16 @@ bool frm报销单附件::keepOrSaveChanges()
     return saveRecord(true);
 }
 
-void frm报销单附件::Command3_Click()
+void AttachmentWindow::saveShown()
 {
     saveRecord(false);
 }
 
-bool frm报销单附件::saveRecord(bool requireSheets)
+bool AttachmentWindow::saveRecord(bool requireSheets)
 {
     if (const auto problem = checkAttachmentInput(input(), requireSheets)) {
         m_session.prompter().message(problem->message, {}, MsgIcon::None);
-        Text1[problem->field]->setFocus();
+        m_fields[problem->field]->setFocus();
         return false;
     }
     const AttachmentStamp stamp{m_session.login().UserCode, m_session.clock().now()};
@@ -377,7 +362,7 @@ bool frm报销单附件::saveRecord(bool requireSheets)
     return true;
 }
 
-void frm报销单附件::Command5_Click()
+void AttachmentWindow::deleteShown()
 {
     if (m_records.empty() ||
         !m_session.prompter().ask(QStringLiteral("是否要删除当前的附件？"), {}, MsgIcon::Warning) ||
@@ -394,26 +379,28 @@ void frm报销单附件::Command5_Click()
     if (m_records.empty()) {
         showNewEntryPosition(kNewEntry);
     } else {
-        ClearEntryFields();
-        ShowAttachment(m_current);
+        clearFields();
+        showRecord(m_current);
     }
 }
 
-void frm报销单附件::Label1_Click(int index)
+void AttachmentWindow::addPicture()
 {
-    if (m_mode != AttachmentMode::Editing) {
-        return;
-    }
-    if (index == 1 || index == 6) {
-        addEntry(index == 1);
-    } else if (index == 2) {
-        deleteEntry();
+    if (m_mode == AttachmentMode::Editing) {
+        addEntry(true);
     }
 }
 
-void frm报销单附件::addEntry(bool picture)
+void AttachmentWindow::addDocument()
 {
-    if (!AddPicture->isEnabled() || m_current > count()) {
+    if (m_mode == AttachmentMode::Editing) {
+        addEntry(false);
+    }
+}
+
+void AttachmentWindow::addEntry(bool picture)
+{
+    if (!m_addPicture->isEnabled() || m_current > count()) {
         return;
     }
     const QString path = picture ? m_files->choosePicture(this) : m_files->chooseDocument(this);
@@ -421,7 +408,7 @@ void frm报销单附件::addEntry(bool picture)
         return;
     }
     const qint64 attachmentId = m_records[static_cast<size_t>(m_current - 1)].id;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyPointer busy;
     const bool stored = guarded(m_session.prompter(), [&] {
         if (picture) {
             storePictureFile(m_session.db(), attachmentId, path);
@@ -430,17 +417,17 @@ void frm报销单附件::addEntry(bool picture)
         }
         refreshStrip(attachmentId);
     });
-    QApplication::restoreOverrideCursor();
+    busy.restore();
     if (stored) {
-        DeleteEntry->setEnabled(false);
+        m_deleteEntry->setEnabled(false);
         m_session.prompter().message(QStringLiteral("票据图片上传完成"), {}, MsgIcon::None);
     }
 }
 
-void frm报销单附件::deleteEntry()
+void AttachmentWindow::deleteEntry()
 {
-    QListWidgetItem *item = MSFlexGrid3->currentItem();
-    if (!DeleteEntry->isEnabled() || !item ||
+    QListWidgetItem *item = m_strip->currentItem();
+    if (m_mode != AttachmentMode::Editing || !m_deleteEntry->isEnabled() || !item ||
         !m_session.prompter().ask(QStringLiteral("确定要删除选定的图片？"), {}, MsgIcon::None)) {
         return;
     }
@@ -449,19 +436,19 @@ void frm报销单附件::deleteEntry()
         })) {
         delete item;
     }
-    DeleteEntry->setEnabled(false);
+    m_deleteEntry->setEnabled(false);
 }
 
-void frm报销单附件::MSFlexGrid3_Click()
+void AttachmentWindow::chooseEntry()
 {
-    if (m_mode == AttachmentMode::Editing && MSFlexGrid3->count() > 0) {
-        DeleteEntry->setEnabled(true);
+    if (m_mode == AttachmentMode::Editing && m_strip->count() > 0) {
+        m_deleteEntry->setEnabled(true);
     }
 }
 
-void frm报销单附件::MSFlexGrid3_DblClick()
+void AttachmentWindow::openEntry()
 {
-    QListWidgetItem *item = MSFlexGrid3->currentItem();
+    QListWidgetItem *item = m_strip->currentItem();
     if (!item) {
         return;
     }
@@ -474,13 +461,13 @@ void frm报销单附件::MSFlexGrid3_DblClick()
 
 void openLineAttachments(Session &session, qint64 lineId, QWidget *parent)
 {
-    frm报销单附件 window(session, lineId, parent);
+    AttachmentWindow window(session, lineId, parent);
     window.exec();
 }
 
 void editLineAttachments(Session &session, qint64 lineId, QWidget *parent)
 {
-    frm报销单附件 window(session, lineId, parent, AttachmentMode::Editing);
+    AttachmentWindow window(session, lineId, parent, AttachmentMode::Editing);
     window.exec();
 }
 

@@ -23,33 +23,41 @@ enum class AttachmentMode { Review, Editing };
 // and documents; a double click opens an entry with the desktop's program. In
 // review mode nothing can be changed; in editing mode records are added, saved
 // and deleted, and pictures and documents added and deleted.
-class frm报销单附件 : public QDialog
+class AttachmentWindow : public QDialog
 {
+    Q_OBJECT
+
 public:
     // files: where added pictures and documents come from (none: file dialogs).
-    frm报销单附件(Session &session, qint64 lineId, QWidget *parent,
-                  AttachmentMode mode = AttachmentMode::Review,
-                  AttachmentFileChooser *files = nullptr);
-    ~frm报销单附件() override;
+    AttachmentWindow(Session &session, qint64 lineId, QWidget *parent,
+                     AttachmentMode mode = AttachmentMode::Review,
+                     AttachmentFileChooser *files = nullptr);
+    ~AttachmentWindow() override;
 
-    void Command1_Click();        // 上一份
-    void Command2_Click();        // 下一份
-    void Command3_Click();        // 保存
-    void Command5_Click();        // 删除
-    void Label1_Click(int index); // 1 添加图片, 2 删除附件, 6 添加文件
-    void MSFlexGrid3_Click();
-    void MSFlexGrid3_DblClick();
+    void showPrevious(); // 上一份
+    void showNext();     // 下一份
+    void saveShown();    // 保存
+    void deleteShown();  // 删除
+    void addPicture();   // 添加图片
+    void addDocument();  // 添加文件
+    void deleteEntry();  // 删除附件: the picture or document chosen in the strip
+    void chooseEntry();  // a click in the strip
+    void openEntry();    // a double click: the entry opens with the desktop's program
 
     int current() const { return m_current; }
-    QLabel *caption() const { return labCount; }
-    QLineEdit *field(int i) const { return Text1[i]; }
-    QComboBox *typeBox() const { return Combo1; }
-    QListWidget *strip() const { return MSFlexGrid3; }
-    QPushButton *action(int index) const;
+    QLabel *caption() const { return m_caption; }
+    QLineEdit *field(int i) const { return m_fields[i]; }
+    QComboBox *typeBox() const { return m_typeBox; }
+    QListWidget *strip() const { return m_strip; }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *deleteButton() const { return m_delete; }
+    QPushButton *addPictureButton() const { return m_addPicture; }
+    QPushButton *addDocumentButton() const { return m_addDocument; }
+    QPushButton *deleteEntryButton() const { return m_deleteEntry; }
 
 private:
-    void ShowAttachment(int n);
-    void ClearEntryFields();
+    void showRecord(int n);
+    void clearFields();
     void showNewEntryPosition(const QString &caption);
     void showPositionCaption();
     void refreshStrip(qint64 attachmentId);
@@ -63,7 +71,6 @@ private:
     // take place.
     bool keepOrSaveChanges();
     void addEntry(bool picture);
-    void deleteEntry();
     void setPictureActions(bool addEnabled);
     int count() const { return static_cast<int>(m_records.size()); }
 
@@ -77,17 +84,18 @@ private:
     int m_current = 1;
     std::array<QString, 7> m_storedText;
     QString m_storedType;
-    QLabel *labCount = nullptr;
-    QComboBox *Combo1 = nullptr;
-    std::array<QLineEdit *, 7> Text1{};
-    QWidget *Picture1 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command5 = nullptr;
-    QPushButton *Command6 = nullptr;
-    QPushButton *AddPicture = nullptr;  // Label1(1)
-    QPushButton *DeleteEntry = nullptr; // Label1(2)
-    QPushButton *AddFile = nullptr;     // Label1(6)
-    QListWidget *MSFlexGrid3 = nullptr;
+    QLabel *m_caption = nullptr;
+    QComboBox *m_typeBox = nullptr;
+    // 金额, 票据数量, 票据编号, 文件号, 合同编号, 备注, 采购单编号
+    std::array<QLineEdit *, 7> m_fields{};
+    QWidget *m_purchaseOrderRow = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_delete = nullptr;
+    QPushButton *m_contractButton = nullptr;
+    QPushButton *m_addPicture = nullptr;
+    QPushButton *m_deleteEntry = nullptr;
+    QPushButton *m_addDocument = nullptr;
+    QListWidget *m_strip = nullptr;
 };
 
 // Opens the attachment window for a line, modal, read-only.

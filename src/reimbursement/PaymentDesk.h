@@ -52,6 +52,12 @@ struct PendingForm
     // 合计金额, what the form is paid: its amount and its tax as the list shows
     // them, each in whole cents.
     Money total() const { return amount.roundedToCents() + tax.roundedToCents(); }
+    // Cash and online forms are paid only once their voucher is numbered; a
+    // cheque is paid without one.
+    bool needsVoucherBeforePayment(PayMethod method) const
+    {
+        return method != PayMethod::Cheque && voucherNo.isEmpty();
+    }
 };
 
 // The approved, unpaid, not returned forms of a method (generated allocation

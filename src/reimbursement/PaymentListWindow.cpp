@@ -1,6 +1,6 @@
 #include "PaymentListWindow.h"
 
-#include "GridText.h"
+#include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "report/ExportWindow.h"
@@ -34,9 +34,31 @@ QTreeWidgetItem *selectedNode(const QTreeWidget &tree)
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
+// Widens the columns to a filled list: the form rows up to lastCol, the total
+// row (the last) with more room up to totalLastCol.
+void fitListColumns(FlexGrid &grid, int lastCol, int totalLastCol)
+{
+    const int totalRow = grid.rows() - 1;
+    if (totalRow < 1) {
+        return;
+    }
+    FlexGrid::ColumnFit forms;
+    forms.firstRow = 1;
+    forms.lastRow = totalRow - 1;
+    forms.lastCol = lastCol;
+    forms.marginTwips = 90;
+    grid.fitColumnsToTexts(forms);
+    FlexGrid::ColumnFit total;
+    total.firstRow = totalRow;
+    total.lastRow = totalRow;
+    total.lastCol = totalLastCol;
+    total.marginTwips = 120;
+    grid.fitColumnsToTexts(total);
+}
+
 } // namespace
 
-frm报销清单::frm报销清单(Session &session, QWidget *parent)
+PaymentListWindow::PaymentListWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
 {
@@ -47,57 +69,56 @@ frm报销清单::frm报销清单(Session &session, QWidget *parent)
     QFont font(QStringLiteral("微软雅黑"), 9);
     setFont(font);
     auto *root = new QVBoxLayout(this);
-    TabStrip1 = control<QTabWidget>(this, QStringLiteral("TabStrip1"));
-    TabStrip1->addTab(buildPanel(0), QStringLiteral("现金报销确定"));
-    TabStrip1->addTab(buildPanel(1), QStringLiteral("银行报销确定"));
-    root->addWidget(TabStrip1, 1);
-    auto *status = control<QStatusBar>(this, QStringLiteral("StatusBar1"));
+    m_tabs = newControl<QTabWidget>(this, QStringLiteral("TabStrip1"));
+    m_tabs->addTab(buildPanel(0), QStringLiteral("现金报销确定"));
+    m_tabs->addTab(buildPanel(1), QStringLiteral("银行报销确定"));
+    root->addWidget(m_tabs, 1);
+    auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     root->addWidget(status);
     const QDate today = m_session.clock().today();
-    for (QDateEdit *d : DTPicker) {
+    for (QDateEdit *d : m_days) {
         d->setDate(today);
     }
     guarded([&] {
         m_departments = loadDepartmentEntries(m_session.db(), DepartmentOrder::DisplayPosition);
         const auto nodes = buildDepartmentTree(m_departments);
-        addDepartmentNodes(*TreeView1, m_departments, nodes, QStringLiteral("$"));
-        addDepartmentNodes(*TreeView2, m_departments, nodes, QStringLiteral("$"));
+        addDepartmentNodes(*m_cashTree, m_departments, nodes, QStringLiteral("$"));
+        addDepartmentNodes(*m_onlineTree, m_departments, nodes, QStringLiteral("$"));
     });
     CenterFormInMdi(this);
 }
 
-frm报销清单::~frm报销清单() = default;
+PaymentListWindow::~PaymentListWindow() = default;
 
-bool frm报销清单::guarded(const std::function<void()> &work)
+bool PaymentListWindow::guarded(const std::function<void()> &work)
 {
     return fin::guarded(m_session.prompter(), work);
 }
 
-QWidget *frm报销清单::buildPanel(int i)
+QWidget *PaymentListWindow::buildPanel(int i)
 {
-    auto *panel = control<QWidget>(this, QStringLiteral("Picture1(%1)").arg(i));
+    auto *panel = newControl<QWidget>(this, QStringLiteral("Picture1(%1)").arg(i));
     auto *layout = new QHBoxLayout(panel);
     auto *left = new QVBoxLayout();
-    QTreeWidget *tree = control<QTreeWidget>(panel, i == 0 ? QStringLiteral("TreeView1")
-                                                           : QStringLiteral("TreeView2"));
+    QTreeWidget *tree = newControl<QTreeWidget>(panel, i == 0 ? QStringLiteral("TreeView1")
+                                                              : QStringLiteral("TreeView2"));
     tree->setHeaderHidden(true);
     tree->setMaximumWidth(260);
     left->addWidget(tree, 2);
     if (i == 0) {
-        TreeView1 = tree;
-        List1 = control<QListWidget>(panel, QStringLiteral("List1"));
-        List1->setMaximumWidth(260);
-        left->addWidget(List1, 1);
-        connect(TreeView1, &QTreeWidget::itemClicked, this,
-                [this](QTreeWidgetItem *node) { TreeView1_NodeClick(node); });
+        m_cashTree = tree;
+        m_claimantList = newControl<QListWidget>(panel, QStringLiteral("List1"));
+        m_claimantList->setMaximumWidth(260);
+        left->addWidget(m_claimantList, 1);
+        connect(m_cashTree, &QTreeWidget::itemClicked, this, &PaymentListWindow::listClaimants);
     } else {
-        TreeView2 = tree;
+        m_onlineTree = tree;
     }
     layout->addLayout(left);
     auto *right = new QVBoxLayout();
-    auto *grid = control<FlexGrid>(panel, i == 0 ? QStringLiteral("MSFlexGrid1")
-                                                 : QStringLiteral("MSFlexGrid2"));
+    auto *grid = newControl<FlexGrid>(panel, i == 0 ? QStringLiteral("MSFlexGrid1")
+                                                    : QStringLiteral("MSFlexGrid2"));
     // Each column starts as wide as its heading with the blanks behind it.
     const QString cash = QStringLiteral("序  |凭证编号|金额       |制单人   |报销日期     |"
                                         "摘要             |财务支付日期|受款人     |"
@@ -115,7 +136,9 @@ QWidget *frm报销清单::buildPanel(int i)
         grid->setFixedAlignment(c, FlexGrid::CenterCenter);
         grid->setColAlignment(c, c == amountCol ? FlexGrid::RightCenter : FlexGrid::LeftCenter);
     }
-    growColumnsToRow(*grid, 0, 0, grid->cols() - 1, 0);
+    FlexGrid::ColumnFit headingFit;
+    headingFit.lastRow = 0;
+    grid->fitColumnsToTexts(headingFit);
     QStringList trimmed;
     for (const QString &h : headings) {
         trimmed << h.trimmed();
@@ -123,73 +146,76 @@ QWidget *frm报销清单::buildPanel(int i)
     grid->setHeadings(trimmed);
     if (i == 0) {
         grid->setColWidth(9, 0);
-        MSFlexGrid1 = grid;
+        m_cashGrid = grid;
     } else {
-        MSFlexGrid2 = grid;
+        m_onlineGrid = grid;
     }
     right->addWidget(grid, 1);
-    auto *strip = control<QWidget>(panel, QStringLiteral("Picture2(%1)").arg(i));
+    auto *strip = newControl<QWidget>(panel, QStringLiteral("Picture2(%1)").arg(i));
     auto *sl = new QHBoxLayout(strip);
-    sl->addWidget(
-        control<QLabel>(strip, QStringLiteral("Label%1").arg(i + 1), QStringLiteral("日期范围")));
+    sl->addWidget(newControl<QLabel>(strip, QStringLiteral("Label%1").arg(i + 1),
+                                     QStringLiteral("日期范围")));
     for (int k = 0; k < 2; ++k) {
-        DTPicker[2 * i + k] =
-            control<QDateEdit>(strip, QStringLiteral("DTPicker%1").arg(2 * i + k + 1));
-        DTPicker[2 * i + k]->setCalendarPopup(true);
-        DTPicker[2 * i + k]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        sl->addWidget(DTPicker[2 * i + k]);
+        m_days[2 * i + k] =
+            newControl<QDateEdit>(strip, QStringLiteral("DTPicker%1").arg(2 * i + k + 1));
+        m_days[2 * i + k]->setCalendarPopup(true);
+        m_days[2 * i + k]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        sl->addWidget(m_days[2 * i + k]);
     }
     const char *names[2][4] = {{"Command1", "Command2", "Command7", "Command5"},
                                {"Command4", "Command3", "Command8", "Command6"}};
     const char *captions[] = {"刷新", "打印", "导出EXCEL", "退出"};
     QPushButton *buttons[4];
     for (int k = 0; k < 4; ++k) {
-        buttons[k] = control<QPushButton>(strip, QString::fromLatin1(names[i][k]),
-                                          QString::fromUtf8(captions[k]));
+        buttons[k] = newControl<QPushButton>(strip, QString::fromLatin1(names[i][k]),
+                                             QString::fromUtf8(captions[k]));
         sl->addWidget(buttons[k]);
     }
     sl->addStretch();
     right->addWidget(strip);
     layout->addLayout(right, 1);
     connect(buttons[0], &QPushButton::clicked, this,
-            [this, i] { i == 0 ? Command1_Click() : Command4_Click(); });
+            i == 0 ? &PaymentListWindow::refreshCashList : &PaymentListWindow::refreshOnlineList);
     connect(buttons[1], &QPushButton::clicked, this,
-            [this, i] { i == 0 ? Command2_Click() : Command3_Click(); });
+            i == 0 ? &PaymentListWindow::printCashList : &PaymentListWindow::printOnlineList);
     connect(buttons[2], &QPushButton::clicked, this,
-            [this, i] { i == 0 ? Command7_Click() : Command8_Click(); });
+            i == 0 ? &PaymentListWindow::exportCashList : &PaymentListWindow::exportOnlineList);
     connect(buttons[3], &QPushButton::clicked, this, [this] { UnloadWindow(this); });
     return panel;
 }
 
-void frm报销清单::TreeView1_NodeClick(QTreeWidgetItem *node)
+void PaymentListWindow::listClaimants(QTreeWidgetItem *node)
 {
-    List1->clear();
+    m_claimantList->clear();
+    m_claimants.clear();
     if (!node) {
         return;
     }
     guarded([&] {
-        for (const Claimant &c : departmentClaimants(m_session.db(), nodeKey(node).mid(1))) {
-            List1->addItem(c.text());
+        m_claimants = departmentClaimants(m_session.db(), nodeKey(node).mid(1));
+        for (const Claimant &c : m_claimants) {
+            m_claimantList->addItem(c.text());
         }
     });
 }
 
-void frm报销清单::Command1_Click()
+void PaymentListWindow::refreshCashList()
 {
-    QTreeWidgetItem *node = selectedNode(*TreeView1);
+    QTreeWidgetItem *node = selectedNode(*m_cashTree);
     if (!node) {
         m_session.prompter().info(QStringLiteral("请选择部门！"));
         return;
     }
-    const QList<QListWidgetItem *> claimants = List1->selectedItems();
-    if (claimants.isEmpty()) {
+    const QList<QListWidgetItem *> chosen = m_claimantList->selectedItems();
+    const int entry = chosen.isEmpty() ? -1 : m_claimantList->row(chosen.first());
+    if (entry < 0 || static_cast<size_t>(entry) >= m_claimants.size()) {
         m_session.prompter().info(QStringLiteral("请选择报销人！"));
         return;
     }
-    const QString name = claimants.first()->text().section(QLatin1Char(' '), 1);
+    const QString name = m_claimants[static_cast<size_t>(entry)].name;
     guarded([&] {
         const auto forms = paidCashForms(m_session.db(), nodeKey(node).mid(1), name,
-                                         DTPicker[0]->date(), DTPicker[1]->date());
+                                         m_days[0]->date(), m_days[1]->date());
         std::vector<QStringList> rows;
         Money total;
         for (const PaidCashForm &f : forms) {
@@ -202,24 +228,21 @@ void frm报销清单::Command1_Click()
             rows.push_back(
                 {QString(), QStringLiteral("总计"), total.toText(), {}, {}, {}, {}, {}, {}, {}});
         }
-        MSFlexGrid1->setDataRows(std::move(rows));
-        for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-            growColumnsToRow(*MSFlexGrid1, r, 0, r == MSFlexGrid1->rows() - 1 ? 6 : 8,
-                             r == MSFlexGrid1->rows() - 1 ? 120 : 90);
-        }
+        m_cashGrid->setDataRows(std::move(rows));
+        fitListColumns(*m_cashGrid, 8, 6);
     });
 }
 
-void frm报销清单::Command4_Click()
+void PaymentListWindow::refreshOnlineList()
 {
-    QTreeWidgetItem *node = selectedNode(*TreeView2);
+    QTreeWidgetItem *node = selectedNode(*m_onlineTree);
     if (!node) {
         m_session.prompter().info(QStringLiteral("请选择部门！"));
         return;
     }
     guarded([&] {
-        const auto forms = paidOnlineForms(m_session.db(), nodeKey(node).mid(1),
-                                           DTPicker[2]->date(), DTPicker[3]->date());
+        const auto forms = paidOnlineForms(m_session.db(), nodeKey(node).mid(1), m_days[2]->date(),
+                                           m_days[3]->date());
         std::vector<QStringList> rows;
         Money total;
         for (const PaidOnlineForm &f : forms) {
@@ -231,42 +254,40 @@ void frm报销清单::Command4_Click()
         if (!rows.empty()) {
             rows.push_back({QString(), QStringLiteral("总计"), {}, total.toText(), {}, {}, {}});
         }
-        MSFlexGrid2->setDataRows(std::move(rows));
-        for (int r = 1; r < MSFlexGrid2->rows(); ++r) {
-            growColumnsToRow(*MSFlexGrid2, r, 0, 6, r == MSFlexGrid2->rows() - 1 ? 120 : 90);
-        }
+        m_onlineGrid->setDataRows(std::move(rows));
+        fitListColumns(*m_onlineGrid, 6, 6);
     });
 }
 
-QString frm报销清单::subtitle(int i) const
+QString PaymentListWindow::subtitle(int i) const
 {
     return QStringLiteral("日期范围：") +
-           DTPicker[2 * i]->date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('-') +
-           DTPicker[2 * i + 1]->date().toString(QStringLiteral("yyyy-MM-dd"));
+           m_days[2 * i]->date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('-') +
+           m_days[2 * i + 1]->date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-void frm报销清单::Command2_Click()
+void PaymentListWindow::printCashList()
 {
-    printGridReport(m_session.report(), *MSFlexGrid1, 1, QStringLiteral("现金报销清单"),
-                    subtitle(0), true, 0);
+    printGridReport(m_session.report(), *m_cashGrid, 1, QStringLiteral("现金报销清单"), subtitle(0),
+                    true, 0);
 }
 
-void frm报销清单::Command3_Click()
+void PaymentListWindow::printOnlineList()
 {
-    printGridReport(m_session.report(), *MSFlexGrid2, 1, QStringLiteral("银行报销清单"),
+    printGridReport(m_session.report(), *m_onlineGrid, 1, QStringLiteral("银行报销清单"),
                     subtitle(1), true, 0);
 }
 
-void frm报销清单::Command7_Click()
+void PaymentListWindow::exportCashList()
 {
     const QString title = QStringLiteral("现金报销清单");
-    guarded([&] { showExportWindow(m_session.report(), *MSFlexGrid1, title, title, this); });
+    guarded([&] { showExportWindow(m_session.report(), *m_cashGrid, title, title, this); });
 }
 
-void frm报销清单::Command8_Click()
+void PaymentListWindow::exportOnlineList()
 {
     const QString title = QStringLiteral("银行报销清单");
-    guarded([&] { showExportWindow(m_session.report(), *MSFlexGrid2, title, title, this); });
+    guarded([&] { showExportWindow(m_session.report(), *m_onlineGrid, title, title, this); });
 }
 
 } // namespace fin

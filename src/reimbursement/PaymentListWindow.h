@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <array>
+#include <vector>
+
 class QDateEdit;
 class QListWidget;
 class QTabWidget;
@@ -18,24 +21,27 @@ class FlexGrid;
 
 // The reimbursement payment list: paid cash forms of one claimant and paid
 // online forms of a department, printed and exported.
-class frm报销清单 : public QWidget
+class PaymentListWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
-    frm报销清单(Session &session, QWidget *parent);
-    ~frm报销清单() override;
+    PaymentListWindow(Session &session, QWidget *parent);
+    ~PaymentListWindow() override;
 
-    void TreeView1_NodeClick(QTreeWidgetItem *node);
-    void Command1_Click(); // cash 刷新
-    void Command4_Click(); // bank 刷新
-    void Command2_Click(); // cash 打印
-    void Command3_Click(); // bank 打印
-    void Command7_Click(); // cash 导出EXCEL
-    void Command8_Click(); // bank 导出EXCEL
+    // A department clicked in the cash tab's tree: its claimants in the list.
+    void listClaimants(QTreeWidgetItem *node);
+    void refreshCashList();
+    void refreshOnlineList();
+    void printCashList();
+    void printOnlineList();
+    void exportCashList();
+    void exportOnlineList();
 
-    QTreeWidget *tree(int i) const { return i == 0 ? TreeView1 : TreeView2; }
-    QListWidget *claimants() const { return List1; }
-    FlexGrid *grid(int i) const { return i == 0 ? MSFlexGrid1 : MSFlexGrid2; }
-    QDateEdit *date(int i) const { return DTPicker[i]; }
+    QTreeWidget *tree(int i) const { return i == 0 ? m_cashTree : m_onlineTree; }
+    QListWidget *claimants() const { return m_claimantList; }
+    FlexGrid *grid(int i) const { return i == 0 ? m_cashGrid : m_onlineGrid; }
+    QDateEdit *date(int i) const { return m_days[i]; }
 
 private:
     QWidget *buildPanel(int i);
@@ -44,13 +50,14 @@ private:
 
     Session &m_session;
     std::vector<DepartmentTreeEntry> m_departments;
-    QTabWidget *TabStrip1 = nullptr;
-    QTreeWidget *TreeView1 = nullptr;
-    QTreeWidget *TreeView2 = nullptr;
-    QListWidget *List1 = nullptr;
-    FlexGrid *MSFlexGrid1 = nullptr;
-    FlexGrid *MSFlexGrid2 = nullptr;
-    QDateEdit *DTPicker[4] = {};
+    std::vector<Claimant> m_claimants; // the list's entry r is m_claimants[r]
+    QTabWidget *m_tabs = nullptr;
+    QTreeWidget *m_cashTree = nullptr;
+    QTreeWidget *m_onlineTree = nullptr;
+    QListWidget *m_claimantList = nullptr;
+    FlexGrid *m_cashGrid = nullptr;
+    FlexGrid *m_onlineGrid = nullptr;
+    std::array<QDateEdit *, 4> m_days{}; // cash from, to; online from, to
 };
 
 } // namespace fin

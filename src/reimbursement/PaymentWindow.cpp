@@ -1,9 +1,12 @@
 #include "PaymentWindow.h"
 
 #include "BankFiles.h"
-#include "GridText.h"
+#include "FormDetailPanel.h"
+#include "PendingListGrid.h"
 #include "PendingRows.h"
+#include "ReturnPanel.h"
 #include "SlipBrowserWindow.h"
+#include "app/Controls.h"
 #include "app/MainWindow.h"
 #include "app/VoucherHandOff.h"
 #include "app/WindowRegistry.h"
@@ -12,15 +15,12 @@
 #include "platform/Shell.h"
 #include "report/ExportWindow.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -32,64 +32,7 @@
 
 namespace fin {
 
-namespace {
-
-const QString kTick = QStringLiteral("√");
-const QString kUntick = QStringLiteral("□");
-const QColor kOddRow(208, 248, 255);
-
-struct GridLayout
-{
-    QStringList headings;
-    QList<int> widths;  // twips
-    QString alignments; // per column: < left, > right, ^ centre
-};
-
-GridLayout layoutOf(PayMethod m)
-{
-    switch (m) {
-    case PayMethod::Cash:
-        return {{"序", "选择", "打印", "凭证编号", "摘要", "报销日期", "批准日期", "报销金额",
-                 "税额", "合计金额", "报销部门", "报销人", "开户银行", "银行卡类别", "银行卡帐号",
-                 "查看", "", "", ""},
-                {500, 600, 600, 1600, 2600, 1300, 1300, 1200, 1000, 1200, 1800, 900, 1100, 1100,
-                 1800, 600, 0, 0, 0},
-                QStringLiteral("^^^<<<<>>><<<<<^<<<")};
-    case PayMethod::Cheque:
-        return {{"序", "选择", "打印", "凭证编号", "摘要", "报销日期", "批准日期", "报销金额",
-                 "税额", "合计金额", "报销部门", "对方单位", "查看", "", "", ""},
-                {500, 600, 600, 1600, 2600, 1300, 1300, 1200, 1000, 1200, 1800, 3000, 600, 0, 0, 0},
-                QStringLiteral("^^^<<<<>>><<^<<<")};
-    case PayMethod::Online:
-        return {{"序", "选择", "打印", "凭证编号", "摘要", "报销日期", "批准日期", "报销金额",
-                 "税额", "合计金额", "报销部门", "对方单位名称", "开户银行", "银行帐号", "查看", "",
-                 "", ""},
-                {500, 600, 600, 1600, 2600, 1300, 1300, 1200, 1000, 1200, 1800, 2200, 1100, 1600,
-                 600, 0, 0, 0},
-                QStringLiteral("^^^<<<<>>><<<<^<<<")};
-    }
-    return {};
-}
-
-int alignmentCode(QChar c)
-{
-    return c == QLatin1Char('>')   ? FlexGrid::RightCenter
-           : c == QLatin1Char('^') ? FlexGrid::CenterCenter
-                                   : FlexGrid::LeftCenter;
-}
-
-QFrame *panel(QWidget *parent, const QString &name)
-{
-    auto *p = control<QFrame>(parent, name);
-    p->setFrameShape(QFrame::Box);
-    p->setAutoFillBackground(true);
-    p->hide();
-    return p;
-}
-
-} // namespace
-
-frm报销支付确认::frm报销支付确认(Session &session, QWidget *parent)
+PaymentWindow::PaymentWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
 {
@@ -100,29 +43,29 @@ frm报销支付确认::frm报销支付确认(Session &session, QWidget *parent)
     buildControls();
     guarded([&] {
         m_session.db().ensureOpen();
-        LoadDepartments();
+        loadDepartments();
     });
     const QDateTime now = m_session.clock().now();
     for (Tab &t : m_tabs) {
         t.payDate->setDateTime(now);
     }
-    DTPicker4->setDate(now.date());
-    TabStrip1->setCurrentIndex(0);
-    fillStatusBar(*StatusBar1,
+    m_cutOff->setDate(now.date());
+    m_methodTabs->setCurrentIndex(0);
+    fillStatusBar(*m_statusBar,
                   {QStringLiteral("部门"), m_session.login().DeptName, QStringLiteral("岗位"),
                    m_session.login().PostName},
                   m_session.clock());
     CenterFormInMdi(this);
 }
 
-frm报销支付确认::~frm报销支付确认() = default;
+PaymentWindow::~PaymentWindow() = default;
 
-bool frm报销支付确认::guarded(const std::function<void()> &work)
+bool PaymentWindow::guarded(const std::function<void()> &work)
 {
     return fin::guarded(m_session.prompter(), work);
 }
 
-void frm报销支付确认::showEvent(QShowEvent *event)
+void PaymentWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (QWidget *frame = parentWidget(); frame && frame->inherits("QMdiSubWindow")) {
@@ -130,138 +73,69 @@ void frm报销支付确认::showEvent(QShowEvent *event)
     }
 }
 
-bool frm报销支付确认::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Picture5) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_dragGrab = static_cast<QMouseEvent *>(event)->position().toPoint();
-            m_dragging = true;
-            return true;
-        case QEvent::MouseMove:
-            if (m_dragging) {
-                Picture5->move(Picture5->pos() +
-                               static_cast<QMouseEvent *>(event)->position().toPoint() -
-                               m_dragGrab);
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            m_dragging = false;
-            return true;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void frm报销支付确认::buildControls()
+void PaymentWindow::buildControls()
 {
     auto *root = new QVBoxLayout(this);
-    auto *top = control<QWidget>(this, QStringLiteral("Picture2(0)"));
+    auto *top = newControl<QWidget>(this, QStringLiteral("Picture2(0)"));
     auto *bar = new QHBoxLayout(top);
     bar->setContentsMargins(4, 2, 4, 2);
-    bar->addWidget(control<QLabel>(top, QStringLiteral("Label5"), QStringLiteral("部门选择")));
-    Text10 = control<QLineEdit>(top, QStringLiteral("Text10"));
-    Text10->setReadOnly(true);
-    Text10->setMinimumWidth(220);
-    bar->addWidget(Text10);
-    Command11 = control<QPushButton>(top, QStringLiteral("Command11"), QStringLiteral("▼"));
-    Command11->setFixedWidth(28);
-    bar->addWidget(Command11);
-    Check1 = control<QCheckBox>(top, QStringLiteral("Check1"), QStringLiteral("全部部门"));
-    bar->addWidget(Check1);
+    bar->addWidget(newControl<QLabel>(top, QStringLiteral("Label5"), QStringLiteral("部门选择")));
+    m_departmentBox = newControl<QLineEdit>(top, QStringLiteral("Text10"));
+    m_departmentBox->setReadOnly(true);
+    m_departmentBox->setMinimumWidth(220);
+    bar->addWidget(m_departmentBox);
+    m_departmentButton =
+        newControl<QPushButton>(top, QStringLiteral("Command11"), QStringLiteral("▼"));
+    m_departmentButton->setFixedWidth(28);
+    bar->addWidget(m_departmentButton);
+    m_allDepartments =
+        newControl<QCheckBox>(top, QStringLiteral("Check1"), QStringLiteral("全部部门"));
+    bar->addWidget(m_allDepartments);
     bar->addSpacing(16);
-    bar->addWidget(control<QLabel>(top, QStringLiteral("Label6"), QStringLiteral("截止日期")));
-    DTPicker4 = control<QDateEdit>(top, QStringLiteral("DTPicker4"));
-    DTPicker4->setCalendarPopup(true);
-    DTPicker4->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    bar->addWidget(DTPicker4);
-    Command12 = control<QPushButton>(top, QStringLiteral("Command12"), QStringLiteral("刷新"));
-    bar->addWidget(Command12);
+    bar->addWidget(newControl<QLabel>(top, QStringLiteral("Label6"), QStringLiteral("截止日期")));
+    m_cutOff = newControl<QDateEdit>(top, QStringLiteral("DTPicker4"));
+    m_cutOff->setCalendarPopup(true);
+    m_cutOff->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    bar->addWidget(m_cutOff);
+    m_refresh = newControl<QPushButton>(top, QStringLiteral("Command12"), QStringLiteral("刷新"));
+    bar->addWidget(m_refresh);
     bar->addStretch();
-    Command13 = control<QPushButton>(top, QStringLiteral("Command13"), QStringLiteral("退出"));
-    bar->addWidget(Command13);
+    m_exit = newControl<QPushButton>(top, QStringLiteral("Command13"), QStringLiteral("退出"));
+    bar->addWidget(m_exit);
     root->addWidget(top);
 
-    TabStrip1 = control<QTabWidget>(this, QStringLiteral("TabStrip1"));
-    TabStrip1->addTab(buildTab(0, QStringLiteral("现金支付"), QStringLiteral("生成支付清单")),
-                      QStringLiteral("现金支付"));
-    TabStrip1->addTab(buildTab(1, QStringLiteral("支票支付"), QStringLiteral("打印支票开票单")),
-                      QStringLiteral("支票支付"));
-    TabStrip1->addTab(buildTab(2, QStringLiteral("网上银行"), QStringLiteral("打印转帐清单")),
-                      QStringLiteral("网上银行"));
-    root->addWidget(TabStrip1, 1);
-    StatusBar1 = control<QStatusBar>(this, QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    root->addWidget(StatusBar1);
+    m_methodTabs = newControl<QTabWidget>(this, QStringLiteral("TabStrip1"));
+    m_methodTabs->addTab(buildTab(0, QStringLiteral("现金支付"), QStringLiteral("生成支付清单")),
+                         QStringLiteral("现金支付"));
+    m_methodTabs->addTab(buildTab(1, QStringLiteral("支票支付"), QStringLiteral("打印支票开票单")),
+                         QStringLiteral("支票支付"));
+    m_methodTabs->addTab(buildTab(2, QStringLiteral("网上银行"), QStringLiteral("打印转帐清单")),
+                         QStringLiteral("网上银行"));
+    root->addWidget(m_methodTabs, 1);
+    m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
+    m_statusBar->setSizeGripEnabled(false);
+    root->addWidget(m_statusBar);
 
-    TreeView1 = control<QTreeWidget>(this, QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->resize(300, 320);
-    TreeView1->hide();
+    m_departmentTree = newControl<QTreeWidget>(this, QStringLiteral("TreeView1"));
+    m_departmentTree->setHeaderHidden(true);
+    m_departmentTree->resize(300, 320);
+    m_departmentTree->hide();
 
-    // The cashier's return panel.
-    Picture1 = panel(this, QStringLiteral("Picture1"));
-    Picture1->resize(420, 220);
-    auto *rl = new QVBoxLayout(Picture1);
-    rl->addWidget(
-        control<QLabel>(Picture1, QStringLiteral("Label1"), QStringLiteral("请输入退回原因")));
-    ReturnForm = control<QLabel>(Picture1, QStringLiteral("ReturnForm"));
-    rl->addWidget(ReturnForm);
-    Text4 = control<QPlainTextEdit>(Picture1, QStringLiteral("Text4"));
-    rl->addWidget(Text4);
-    auto *rb = new QHBoxLayout();
-    rb->addStretch();
-    Command18 = control<QPushButton>(Picture1, QStringLiteral("Command18"), QStringLiteral("确定"));
-    Command19 = control<QPushButton>(Picture1, QStringLiteral("Command19"), QStringLiteral("关闭"));
-    rb->addWidget(Command18);
-    rb->addWidget(Command19);
-    rl->addLayout(rb);
+    m_returnPanel = new ReturnPanel(this);
+    m_detail = new FormDetailPanel(m_session, this);
 
-    // The detail pop-up.
-    Picture5 = panel(this, QStringLiteral("Picture5"));
-    Picture5->resize(900, 320);
-    auto *dl = new QVBoxLayout(Picture5);
-    dl->addWidget(
-        control<QLabel>(Picture5, QStringLiteral("Label7"), QStringLiteral("报销单明细")));
-    MSFlexGrid4 = control<FlexGrid>(Picture5, QStringLiteral("MSFlexGrid4"));
-    MSFlexGrid4->setCols(10);
-    MSFlexGrid4->setFixedCols(0);
-    MSFlexGrid4->setRows(1);
-    MSFlexGrid4->setHeadings({"序", "报销部门", "报销人或对方单位", "报销日期", "摘要", "报销金额",
-                              "税额", "合计金额", "附件", ""});
-    const int dw[] = {500, 1800, 2200, 1300, 3200, 1300, 1100, 1300, 600, 0};
-    for (int c = 0; c < 10; ++c) {
-        MSFlexGrid4->setColWidth(c, dw[c]);
-        MSFlexGrid4->setFixedAlignment(c, FlexGrid::CenterCenter);
-        MSFlexGrid4->setColAlignment(c, c >= 5 && c <= 7   ? FlexGrid::RightCenter
-                                        : c == 8 || c == 0 ? FlexGrid::CenterCenter
-                                                           : FlexGrid::LeftCenter);
-    }
-    dl->addWidget(MSFlexGrid4, 1);
-    auto *db = new QHBoxLayout();
-    db->addStretch();
-    Command24 = control<QPushButton>(Picture5, QStringLiteral("Command24"), QStringLiteral("关闭"));
-    db->addWidget(Command24);
-    dl->addLayout(db);
-
-    connect(Command12, &QPushButton::clicked, this, &frm报销支付确认::Command12_Click);
-    connect(Command13, &QPushButton::clicked, this, &frm报销支付确认::Command13_Click);
-    connect(Check1, &QCheckBox::clicked, this, &frm报销支付确认::Check1_Click);
-    connect(Command11, &QPushButton::clicked, this, &frm报销支付确认::Command11_Click);
-    connect(TreeView1, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *node) { TreeView1_NodeClick(node); });
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1_DblClick(); });
-    connect(Command18, &QPushButton::clicked, this, &frm报销支付确认::Command18_Click);
-    connect(Command19, &QPushButton::clicked, this, &frm报销支付确认::Command19_Click);
-    connect(Command24, &QPushButton::clicked, Picture5, &QWidget::hide);
-    Picture5->installEventFilter(this);
-    connect(MSFlexGrid4, &FlexGrid::cellClicked, this, &frm报销支付确认::MSFlexGrid4_Click);
+    connect(m_refresh, &QPushButton::clicked, this, &PaymentWindow::refresh);
+    connect(m_exit, &QPushButton::clicked, this, &PaymentWindow::exitWindow);
+    connect(m_allDepartments, &QCheckBox::clicked, this, &PaymentWindow::allDepartmentsToggled);
+    connect(m_departmentButton, &QPushButton::clicked, this, &PaymentWindow::toggleDepartmentTree);
+    connect(m_departmentTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *node) { chooseDepartment(node); });
+    connect(m_departmentTree, &QTreeWidget::itemDoubleClicked, this,
+            &PaymentWindow::chooseDepartmentAndRefresh);
+    connect(m_returnPanel, &ReturnPanel::returnAsked, this, &PaymentWindow::confirmReturn);
 }
 
-QWidget *frm报销支付确认::buildTab(int i, const QString &caption, const QString &fileCaption)
+QWidget *PaymentWindow::buildTab(int i, const QString &caption, const QString &fileCaption)
 {
     static const PayMethod methods[] = {PayMethod::Cash, PayMethod::Cheque, PayMethod::Online};
     static const char *grids[] = {"MSFlexGrid1", "MSFlexGrid2", "MSFlexGrid3"};
@@ -274,69 +148,57 @@ QWidget *frm报销支付确认::buildTab(int i, const QString &caption, const QS
     static const char *totals[] = {"Label2", "Label4", "Label3"};
     Tab &t = m_tabs[i];
     t.method = methods[i];
-    t.page = control<QWidget>(this, QStringLiteral("Picture3(%1)").arg(i));
+    t.page = newControl<QWidget>(this, QStringLiteral("Picture3(%1)").arg(i));
     auto *pl = new QVBoxLayout(t.page);
-    auto *title = control<QWidget>(t.page, QStringLiteral("Picture4(%1)").arg(i));
+    auto *title = newControl<QWidget>(t.page, QStringLiteral("Picture4(%1)").arg(i));
     auto *tl = new QHBoxLayout(title);
     tl->setContentsMargins(2, 0, 2, 0);
-    auto *heading = control<QLabel>(title, QStringLiteral("Title%1").arg(i), caption);
+    auto *heading = newControl<QLabel>(title, QStringLiteral("Title%1").arg(i), caption);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     tl->addWidget(heading);
     tl->addStretch();
-    t.totalLabel = control<QLabel>(title, QString::fromLatin1(totals[i]),
-                                   QStringLiteral("合计未支付金额：0.00"));
+    t.totalLabel = newControl<QLabel>(title, QString::fromLatin1(totals[i]),
+                                      QStringLiteral("合计未支付金额：0.00"));
     tl->addWidget(t.totalLabel);
     pl->addWidget(title);
 
-    t.grid = control<FlexGrid>(t.page, QString::fromLatin1(grids[i]));
-    const GridLayout layout = layoutOf(t.method);
-    t.grid->setCols(static_cast<int>(layout.headings.size()));
-    t.grid->setFixedCols(1);
-    t.grid->setHeadings(layout.headings);
-    for (int c = 0; c < t.grid->cols(); ++c) {
-        t.grid->setColWidth(c, layout.widths[c]);
-        t.grid->setFixedAlignment(c, FlexGrid::CenterCenter);
-        t.grid->setColAlignment(c, alignmentCode(layout.alignments[c]));
-    }
-    t.grid->setRows(1);
-    HookWheel(*t.grid);
+    t.grid = newPendingListGrid(t.page, QString::fromLatin1(grids[i]), t.method);
     t.viewColumn = t.grid->cols() - 4;
-    t.grid->setRowStripe(kOddRow, Voucher, t.viewColumn);
     pl->addWidget(t.grid, 1);
 
-    auto *frame = control<QWidget>(t.page, QStringLiteral("Frame1(%1)").arg(i));
+    auto *frame = newControl<QWidget>(t.page, QStringLiteral("Frame1(%1)").arg(i));
     auto *fl = new QHBoxLayout(frame);
     fl->setContentsMargins(2, 2, 2, 2);
-    fl->addWidget(control<QLabel>(frame, QStringLiteral("PayDateLabel%1").arg(i),
-                                  QStringLiteral("支付日期")));
-    t.payDate = control<QDateTimeEdit>(frame, QStringLiteral("DTPicker%1").arg(i + 1));
+    fl->addWidget(newControl<QLabel>(frame, QStringLiteral("PayDateLabel%1").arg(i),
+                                     QStringLiteral("支付日期")));
+    t.payDate = newControl<QDateTimeEdit>(frame, QStringLiteral("DTPicker%1").arg(i + 1));
     t.payDate->setCalendarPopup(true);
     t.payDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     fl->addWidget(t.payDate);
-    fl->addWidget(control<QLabel>(frame, QStringLiteral("SelectedLabel%1").arg(i),
-                                  QStringLiteral("所选凭证金额合计")));
+    fl->addWidget(newControl<QLabel>(frame, QStringLiteral("SelectedLabel%1").arg(i),
+                                     QStringLiteral("所选凭证金额合计")));
     t.selected =
-        control<QLineEdit>(frame, QStringLiteral("Text%1").arg(i + 1), QStringLiteral("0"));
+        newControl<QLineEdit>(frame, QStringLiteral("Text%1").arg(i + 1), QStringLiteral("0"));
     t.selected->setReadOnly(true);
     t.selected->setMaximumWidth(130);
     t.selected->setAlignment(Qt::AlignRight);
     fl->addWidget(t.selected);
     fl->addStretch();
-    t.voucherButton = control<QPushButton>(frame, QString::fromLatin1(voucher[i]),
-                                           QStringLiteral("财务凭证打印"));
+    t.voucherButton = newControl<QPushButton>(frame, QString::fromLatin1(voucher[i]),
+                                              QStringLiteral("财务凭证打印"));
     t.confirmButton =
-        control<QPushButton>(frame, QString::fromLatin1(confirm[i]), QStringLiteral("支付确认"));
-    t.fileButton = control<QPushButton>(frame, QString::fromLatin1(file[i]), fileCaption);
+        newControl<QPushButton>(frame, QString::fromLatin1(confirm[i]), QStringLiteral("支付确认"));
+    t.fileButton = newControl<QPushButton>(frame, QString::fromLatin1(file[i]), fileCaption);
     t.fileButton->setEnabled(false);
     t.returnButton =
-        control<QPushButton>(frame, QString::fromLatin1(ret[i]), QStringLiteral("出纳退单"));
+        newControl<QPushButton>(frame, QString::fromLatin1(ret[i]), QStringLiteral("出纳退单"));
     t.returnButton->setEnabled(false);
     t.exportButton =
-        control<QPushButton>(frame, QString::fromLatin1(exp[i]), QStringLiteral("输出EXCEL"));
+        newControl<QPushButton>(frame, QString::fromLatin1(exp[i]), QStringLiteral("输出EXCEL"));
     t.slipButton =
-        control<QPushButton>(frame, QString::fromLatin1(slip[i]), QStringLiteral("支付单"));
+        newControl<QPushButton>(frame, QString::fromLatin1(slip[i]), QStringLiteral("支付单"));
     t.slipButton->setToolTip(QStringLiteral("报销支付确认单"));
     for (QPushButton *b : {t.voucherButton, t.confirmButton, t.fileButton, t.returnButton,
                            t.exportButton, t.slipButton}) {
@@ -345,62 +207,66 @@ QWidget *frm报销支付确认::buildTab(int i, const QString &caption, const QS
     pl->addWidget(frame);
 
     connect(t.grid, &FlexGrid::cellClicked, this,
-            [this, i](int row, int col) { Grid_Click(i, row, col); });
+            [this, i](int row, int col) { listCellClicked(i, row, col); });
     connect(t.grid, &FlexGrid::cellDoubleClicked, this,
-            [this, i](int row, int) { Grid_DblClick(i, row); });
-    connect(t.voucherButton, &QPushButton::clicked, this, [this, i] { PrintVouchers(i); });
-    connect(t.confirmButton, &QPushButton::clicked, this, [this, i] { ConfirmPayment(i); });
-    connect(t.fileButton, &QPushButton::clicked, this, [this, i] { WriteBankFile(i); });
-    connect(t.returnButton, &QPushButton::clicked, this, [this, i] { StartReturn(i); });
-    connect(t.exportButton, &QPushButton::clicked, this, [this, i] { ExportList(i); });
-    connect(t.slipButton, &QPushButton::clicked, this, [this, i] { OpenSlipBrowser(i); });
+            [this, i](int row, int) { showFormDetail(i, row); });
+    connect(t.voucherButton, &QPushButton::clicked, this, [this, i] { printVouchers(i); });
+    connect(t.confirmButton, &QPushButton::clicked, this, [this, i] { confirmPayment(i); });
+    connect(t.fileButton, &QPushButton::clicked, this, [this, i] { writeBankFile(i); });
+    connect(t.returnButton, &QPushButton::clicked, this, [this, i] { startReturn(i); });
+    connect(t.exportButton, &QPushButton::clicked, this, [this, i] { exportList(i); });
+    connect(t.slipButton, &QPushButton::clicked, this, [this, i] { openSlipBrowser(i); });
     return t.page;
 }
 
-void frm报销支付确认::LoadDepartments()
+QPlainTextEdit *PaymentWindow::reasonBox() const
 {
-    TreeView1->clear();
+    return m_returnPanel->reasonBox();
+}
+
+QWidget *PaymentWindow::returnPanel() const
+{
+    return m_returnPanel;
+}
+
+QWidget *PaymentWindow::detailPanel() const
+{
+    return m_detail;
+}
+
+FlexGrid *PaymentWindow::detailGrid() const
+{
+    return m_detail->grid();
+}
+
+void PaymentWindow::loadDepartments()
+{
+    m_departmentTree->clear();
     m_departments = loadDepartmentEntries(m_session.db(), DepartmentOrder::DisplayPosition);
-    addDepartmentNodes(*TreeView1, m_departments, buildDepartmentTree(m_departments),
+    addDepartmentNodes(*m_departmentTree, m_departments, buildDepartmentTree(m_departments),
                        QStringLiteral("$"));
 }
 
-CashierContext frm报销支付确认::cashier() const
+CashierContext PaymentWindow::cashier() const
 {
     const LoginContext &l = m_session.login();
     return {l.UserName, l.PostCode, l.isMaintenanceUser()};
 }
 
-void frm报销支付确认::现金()
-{
-    fillList(0);
-}
-
-void frm报销支付确认::支票()
-{
-    fillList(1);
-}
-
-void frm报销支付确认::转账()
-{
-    fillList(2);
-}
-
-void frm报销支付确认::fillList(int i)
+void PaymentWindow::fillList(int i)
 {
     Tab &t = m_tabs[i];
-    const QString department = Text10->property("Tag").toString();
-    if (!Check1->isChecked() && department.isEmpty()) {
+    if (!m_allDepartments->isChecked() && m_department.isEmpty()) {
         m_session.prompter().message(QStringLiteral("请选择部门"), {}, MsgIcon::Warning);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyPointer busy;
     guarded([&] {
         // The list and its total first: a failure leaves the grid and its forms as
         // they were, together.
-        std::vector<PendingForm> forms =
-            loadPendingForms(m_session.db(), t.method, Check1->isChecked() ? QString() : department,
-                             DTPicker4->date());
+        std::vector<PendingForm> forms = loadPendingForms(
+            m_session.db(), t.method, m_allDepartments->isChecked() ? QString() : m_department,
+            m_cutOff->date());
         std::vector<QStringList> rows;
         rows.reserve(forms.size());
         Money total;
@@ -413,18 +279,32 @@ void frm报销支付确认::fillList(int i)
         t.print.assign(t.forms.size(), false);
         t.grid->setDataRows(std::move(rows));
         // Widths grow with the texts; a long list is measured on its first rows.
-        for (int r = 0; r < std::min(t.grid->rows(), 200); ++r) {
-            growColumnsToRow(*t.grid, r, 0, t.viewColumn, 90);
-        }
+        FlexGrid::ColumnFit fit;
+        fit.lastCol = t.viewColumn;
+        fit.lastRow = 199;
+        fit.marginTwips = 90;
+        t.grid->fitColumnsToTexts(fit);
         if (t.grid->rows() > 1) {
             t.grid->setRow(t.grid->rows() - 1);
         }
         t.totalLabel->setText(QStringLiteral("合计未支付金额：") + total.toText());
     });
-    QApplication::restoreOverrideCursor();
 }
 
-bool frm报销支付确认::updateSelectedTotal(int i)
+std::vector<QStringList> PaymentWindow::listRows(const Tab &t) const
+{
+    std::vector<QStringList> rows;
+    rows.reserve(t.forms.size());
+    for (size_t r = 0; r < t.forms.size(); ++r) {
+        QStringList cells = pendingRowCells(t.method, static_cast<int>(r) + 1, t.forms[r]);
+        cells[Pay] = payMarkText(t.method, t.pay[r]);
+        cells[Print] = printMarkText(t.print[r]);
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+bool PaymentWindow::updateSelectedTotal(int i)
 {
     Tab &t = m_tabs[i];
     return guarded([&] {
@@ -438,60 +318,60 @@ bool frm报销支付确认::updateSelectedTotal(int i)
     });
 }
 
-void frm报销支付确认::Command12_Click()
+void PaymentWindow::refresh()
 {
-    if (!Check1->isChecked() && Text10->property("Tag").toString().isEmpty()) {
+    if (!m_allDepartments->isChecked() && m_department.isEmpty()) {
         m_session.prompter().message(QStringLiteral("请选择部门"), {}, MsgIcon::Warning);
         return;
     }
-    现金();
-    支票();
-    转账();
+    for (int i = 0; i < static_cast<int>(m_tabs.size()); ++i) {
+        fillList(i);
+    }
     for (Tab &t : m_tabs) {
         t.selected->setText(QStringLiteral("0.00"));
     }
 }
 
-void frm报销支付确认::Command13_Click()
+void PaymentWindow::exitWindow()
 {
     UnloadWindow(this);
 }
 
-void frm报销支付确认::Check1_Click()
+void PaymentWindow::allDepartmentsToggled()
 {
-    Command11->setEnabled(!Check1->isChecked());
-    TreeView1->hide();
+    m_departmentButton->setEnabled(!m_allDepartments->isChecked());
+    m_departmentTree->hide();
 }
 
-void frm报销支付确认::Command11_Click()
+void PaymentWindow::toggleDepartmentTree()
 {
-    if (TreeView1->isVisible()) {
-        TreeView1->hide();
+    if (m_departmentTree->isVisible()) {
+        m_departmentTree->hide();
         return;
     }
-    const QPoint below = Text10->mapTo(this, QPoint(0, Text10->height()));
-    TreeView1->move(below);
-    TreeView1->show();
-    TreeView1->raise();
+    const QPoint below = m_departmentBox->mapTo(this, QPoint(0, m_departmentBox->height()));
+    m_departmentTree->move(below);
+    m_departmentTree->show();
+    m_departmentTree->raise();
 }
 
-void frm报销支付确认::TreeView1_NodeClick(QTreeWidgetItem *node)
+void PaymentWindow::chooseDepartment(QTreeWidgetItem *node)
 {
     if (!node) {
         return;
     }
-    Text10->setText(node->text(0));
-    Text10->setProperty("Tag", nodeKey(node).mid(1));
+    m_departmentBox->setText(node->text(0));
+    m_department = nodeKey(node).mid(1);
 }
 
-void frm报销支付确认::TreeView1_DblClick()
+void PaymentWindow::chooseDepartmentAndRefresh()
 {
-    TreeView1_NodeClick(TreeView1->currentItem());
-    Command12_Click();
-    TreeView1->hide();
+    chooseDepartment(m_departmentTree->currentItem());
+    refresh();
+    m_departmentTree->hide();
 }
 
-void frm报销支付确认::Grid_Click(int i, int row, int col)
+void PaymentWindow::listCellClicked(int i, int row, int col)
 {
     Tab &t = m_tabs[i];
     if (row < 1 || row >= t.grid->rows()) {
@@ -501,7 +381,7 @@ void frm报销支付确认::Grid_Click(int i, int row, int col)
     t.grid->setRow(row);
     const size_t r = static_cast<size_t>(row - 1);
     if (col == Pay) {
-        if (t.method != PayMethod::Cheque && t.grid->textMatrix(row, Voucher).isEmpty()) {
+        if (t.forms[r].needsVoucherBeforePayment(t.method)) {
             m_session.prompter().message(QStringLiteral("凭证未打印，不能做支付处理"), {},
                                          MsgIcon::None);
             return;
@@ -511,75 +391,33 @@ void frm报销支付确认::Grid_Click(int i, int row, int col)
             t.pay[r] = !t.pay[r]; // the ticked total would not fit: the tick is refused
             return;
         }
-        t.grid->setTextMatrix(
-            row, Pay, t.pay[r] ? kTick : (t.method == PayMethod::Cheque ? QString() : kUntick));
+        t.grid->setTextMatrix(row, Pay, payMarkText(t.method, t.pay[r]));
     } else if (col == Print) {
         t.print[r] = !t.print[r];
-        t.grid->setTextMatrix(row, Print, t.print[r] ? kTick : kUntick);
+        t.grid->setTextMatrix(row, Print, printMarkText(t.print[r]));
     } else if (col == t.viewColumn) {
-        Grid_DblClick(i, row);
+        showFormDetail(i, row);
     }
 }
 
-void frm报销支付确认::Grid_DblClick(int i, int row)
+void PaymentWindow::showFormDetail(int i, int row)
 {
     Tab &t = m_tabs[i];
     if (row < 1 || row >= t.grid->rows()) {
         return;
     }
     t.grid->setRow(row);
-    guarded([&] {
-        LoadFormDetail(t.forms[static_cast<size_t>(row - 1)].id, i, row);
-        Picture5->move((width() - Picture5->width()) / 2, (height() - Picture5->height()) / 2);
-        Picture5->show();
-        Picture5->raise();
-    });
+    guarded([&] { m_detail->showForm(t.forms[static_cast<size_t>(row - 1)]); });
 }
 
-void frm报销支付确认::LoadFormDetail(qint64 formId, int i, int row)
-{
-    Tab &t = m_tabs[i];
-    const std::vector<FormLine> lines = loadFormLines(m_session.db(), formId);
-    std::vector<QStringList> rows;
-    Money amount, tax;
-    int n = 0;
-    for (const FormLine &l : lines) {
-        const Money a = l.amount.value_or(Money());
-        const Money x = l.tax.value_or(Money());
-        amount += a;
-        tax += x;
-        rows.push_back({QString::number(++n), t.grid->textMatrix(row, Department),
-                        t.grid->textMatrix(row, Payee), t.grid->textMatrix(row, 5), l.summary,
-                        l.amount ? l.amount->toText() : QString(),
-                        l.tax ? l.tax->toText() : QString(), (a + x).toText(),
-                        QStringLiteral("附件"), QString::number(l.id)});
-    }
-    rows.push_back({QString(), QStringLiteral("合计"), QString(), QString(), QString(),
-                    amount.toText(), tax.toText(), (amount + tax).toText(), QString(), QString()});
-    MSFlexGrid4->setDataRows(std::move(rows));
-    MSFlexGrid4->setProperty("Tag", formId);
-}
-
-void frm报销支付确认::MSFlexGrid4_Click(int row, int col)
-{
-    if (row < 1 || col != 8 || MSFlexGrid4->textMatrix(row, 9).isEmpty()) {
-        return;
-    }
-    const qint64 line = MSFlexGrid4->textMatrix(row, 9).toLongLong();
-    if (!openAttachmentReview(m_session, line, this)) {
-        m_session.prompter().message(QStringLiteral("附件查看功能尚未提供"), {},
-                                     MsgIcon::Information);
-    }
-}
-
-void frm报销支付确认::PrintVouchers(int i)
+void PaymentWindow::printVouchers(int i)
 {
     Tab &t = m_tabs[i];
     QList<qint64> ticked, needNumber;
     for (size_t r = 0; r < t.forms.size(); ++r) {
         if (t.print[r]) {
             ticked << t.forms[r].id;
-            if (t.grid->textMatrix(static_cast<int>(r) + 1, Voucher).isEmpty()) {
+            if (t.forms[r].voucherNo.isEmpty()) {
                 needNumber << t.forms[r].id;
             }
         }
@@ -622,7 +460,7 @@ void frm报销支付确认::PrintVouchers(int i)
     }
 }
 
-void frm报销支付确认::ConfirmPayment(int i)
+void PaymentWindow::confirmPayment(int i)
 {
     Tab &t = m_tabs[i];
     QList<qint64> ids;
@@ -636,7 +474,7 @@ void frm报销支付确认::ConfirmPayment(int i)
                                      MsgIcon::Warning);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyPointer busy;
     bool refill = false;
     guarded([&] {
         try {
@@ -662,7 +500,7 @@ void frm报销支付确认::ConfirmPayment(int i)
                                          MsgIcon::Warning);
         }
     });
-    QApplication::restoreOverrideCursor();
+    busy.restore();
     if (refill) {
         fillList(i);
         t.selected->setText(t.method == PayMethod::Cash ? QStringLiteral("0")
@@ -670,7 +508,7 @@ void frm报销支付确认::ConfirmPayment(int i)
     }
 }
 
-void frm报销支付确认::WriteBankFile(int i)
+void PaymentWindow::writeBankFile(int i)
 {
     Tab &t = m_tabs[i];
     if (t.lastSlip.isEmpty()) {
@@ -683,7 +521,7 @@ void frm报销支付确认::WriteBankFile(int i)
     });
 }
 
-void frm报销支付确认::StartReturn(int i)
+void PaymentWindow::startReturn(int i)
 {
     Tab &t = m_tabs[i];
     const int row = t.grid->row();
@@ -691,20 +529,12 @@ void frm报销支付确认::StartReturn(int i)
         return;
     }
     m_returnTab = i;
-    const PendingForm &f = t.forms[static_cast<size_t>(row - 1)];
-    m_returnForm = {f.id, f.number};
-    ReturnForm->setText(QStringLiteral("报销单 %1  %2").arg(f.number, f.payee));
-    Command18->setProperty("Tag", QString::number(i + 1));
-    Text4->clear();
-    Picture1->move((width() - Picture1->width()) / 2, (height() - Picture1->height()) / 2);
-    Picture1->show();
-    Picture1->raise();
-    Text4->setFocus();
+    m_returnPanel->open(t.forms[static_cast<size_t>(row - 1)]);
 }
 
-void frm报销支付确认::Command18_Click()
+void PaymentWindow::confirmReturn()
 {
-    const QString reason = Text4->toPlainText();
+    const QString reason = m_returnPanel->reason();
     if (reason.trimmed().isEmpty()) {
         m_session.prompter().message(QStringLiteral("请输入退回原因"), {}, MsgIcon::None);
         return;
@@ -712,18 +542,18 @@ void frm报销支付确认::Command18_Click()
     Tab &t = m_tabs[m_returnTab];
     // The row of the form the panel names; clicks or a refill meanwhile may
     // have moved it or taken it off the list.
+    const qint64 formId = m_returnPanel->formId();
     const auto at = std::find_if(t.forms.begin(), t.forms.end(),
-                                 [&](const PendingForm &f) { return f.id == m_returnForm.first; });
+                                 [&](const PendingForm &f) { return f.id == formId; });
     const int row = static_cast<int>(at - t.forms.begin()) + 1;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyPointer busy;
     guarded([&] {
         try {
             const size_t r = static_cast<size_t>(row - 1);
-            if (!returnForm(m_session.db(), cashier(), m_returnForm.first, reason,
-                            m_session.clock().today())) {
+            if (!returnForm(m_session.db(), cashier(), formId, reason, m_session.clock().today())) {
                 m_session.prompter().message(
                     QStringLiteral("报销单 %1 已被支付或退回，列表已刷新。")
-                        .arg(m_returnForm.second),
+                        .arg(m_returnPanel->formNumber()),
                     {}, MsgIcon::Warning);
                 fillList(m_returnTab);
                 updateSelectedTotal(m_returnTab);
@@ -731,35 +561,21 @@ void frm报销支付确认::Command18_Click()
                 t.forms.erase(t.forms.begin() + static_cast<long>(r));
                 t.pay.erase(t.pay.begin() + static_cast<long>(r));
                 t.print.erase(t.print.begin() + static_cast<long>(r));
-                std::vector<QStringList> rows;
-                for (int k = 1; k < t.grid->rows(); ++k) {
-                    if (k != row) {
-                        QStringList cells = t.grid->rowTexts(k);
-                        cells[0] = QString::number(rows.size() + 1);
-                        rows.push_back(cells);
-                    }
-                }
-                t.grid->setDataRows(std::move(rows));
+                t.grid->setDataRows(listRows(t));
                 if (t.grid->rows() > 1) {
                     t.grid->setRow(std::min(row, t.grid->rows() - 1));
                 }
                 updateSelectedTotal(m_returnTab);
             }
-            Picture1->hide();
+            m_returnPanel->hide();
         } catch (const NoPaymentRight &) {
             m_session.prompter().message(QStringLiteral("当前岗位没有报销支付确认的权限"), {},
                                          MsgIcon::Warning);
         }
     });
-    QApplication::restoreOverrideCursor();
 }
 
-void frm报销支付确认::Command19_Click()
-{
-    Picture1->hide();
-}
-
-void frm报销支付确认::ExportList(int i)
+void PaymentWindow::exportList(int i)
 {
     static const char *titles[] = {"现金支付明细列表", "支票支付明细列表", "网上银行支付明细列表"};
     const QString title = QString::fromUtf8(titles[i]);
@@ -773,21 +589,20 @@ void frm报销支付确认::ExportList(int i)
     });
 }
 
-void frm报销支付确认::OpenSlipBrowser(int i)
+void PaymentWindow::openSlipBrowser(int i)
 {
-    static const char *tags[] = {"现金", "支票", "转账"};
     const QString entry = QStringLiteral("支付确认清单查询和打印");
-    frm报销支付确认单 *browser = nullptr;
+    SlipBrowserWindow *browser = nullptr;
     guarded([&] {
         if (auto *main = qobject_cast<MainWindow *>(window())) {
             main->openEntry(entry);
-            browser = dynamic_cast<frm报销支付确认单 *>(main->openEntry(entry));
+            browser = qobject_cast<SlipBrowserWindow *>(main->openEntry(entry));
         } else {
-            browser = new frm报销支付确认单(m_session, nullptr);
+            browser = new SlipBrowserWindow(m_session, nullptr);
             browser->show();
         }
         if (browser) {
-            browser->setTag(QString::fromUtf8(tags[i]));
+            browser->presetMethod(m_tabs[i].method);
         }
     });
 }

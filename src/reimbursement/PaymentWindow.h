@@ -4,7 +4,6 @@
 #include "app/DepartmentTree.h"
 #include "app/Session.h"
 
-#include <QFrame>
 #include <QWidget>
 
 #include <array>
@@ -26,25 +25,24 @@ class QTreeWidgetItem;
 namespace fin {
 
 class FlexGrid;
+class FormDetailPanel;
+class ReturnPanel;
 
 // The cashier's payment confirmation window: pending forms by method and
 // department, voucher numbers, payment under numbered slips, bank files, the
 // cashier's return and the lines of a form.
-class frm报销支付确认 : public QWidget
+class PaymentWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
-    frm报销支付确认(Session &session, QWidget *parent);
-    ~frm报销支付确认() override;
+    PaymentWindow(Session &session, QWidget *parent);
+    ~PaymentWindow() override;
 
     // Grid columns every list shares.
     enum Column { Pay = 1, Print = 2, Voucher = 3, Total = 9, Department = 10, Payee = 11 };
 
-    // The list fills: cash, cheque, online.
-    void 现金();
-    void 支票();
-    void 转账();
-
-    // One payment tab.
+    // One payment tab: cash, cheque, online.
     struct Tab
     {
         PayMethod method = PayMethod::Cash;
@@ -67,45 +65,47 @@ public:
     };
     Tab &tab(int i) { return m_tabs[i]; }
 
-    // Handlers, named after the controls they belong to.
-    void Command12_Click(); // 刷新
-    void Command13_Click(); // 退出
-    void Check1_Click();
-    void Command11_Click();
-    void TreeView1_NodeClick(QTreeWidgetItem *node);
-    void TreeView1_DblClick();
-    void Grid_Click(int tab, int row, int col);
-    void Grid_DblClick(int tab, int row);
-    void PrintVouchers(int tab);   // Command7, Command23, Command8
-    void ConfirmPayment(int tab);  // Command2, Command4, Command6
-    void WriteBankFile(int tab);   // Command1, Command3, Command5
-    void StartReturn(int tab);     // Command14, Command15, Command16
-    void Command18_Click();        // return: 确定
-    void Command19_Click();        // return: 关闭
-    void ExportList(int tab);      // Command20, Command21, Command22
-    void OpenSlipBrowser(int tab); // Command9, Command17, Command10
-    void LoadFormDetail(qint64 formId, int tab, int row);
-    void MSFlexGrid4_Click(int row, int col);
+    // 刷新: the three lists of the chosen department (or of all).
+    void refresh();
+    void exitWindow();
+    // 全部部门 ticked or not: the department button follows it.
+    void allDepartmentsToggled();
+    void toggleDepartmentTree();
+    void chooseDepartment(QTreeWidgetItem *node);
+    // A double click in the tree chooses the department and refreshes.
+    void chooseDepartmentAndRefresh();
+    // A click on a list: ticks a form for payment or printing, or opens its lines.
+    void listCellClicked(int tab, int row, int col);
+    void showFormDetail(int tab, int row);
+    void printVouchers(int tab);
+    void confirmPayment(int tab);
+    void writeBankFile(int tab);
+    // 出纳退单: opens the return panel for the current row's form.
+    void startReturn(int tab);
+    // The return panel's 确定: returns the form it names with the reason typed.
+    void confirmReturn();
+    void exportList(int tab);
+    void openSlipBrowser(int tab);
 
-    QPlainTextEdit *reasonBox() const { return Text4; }
-    QWidget *returnPanel() const { return Picture1; }
-    QWidget *detailPanel() const { return Picture5; }
-    FlexGrid *detailGrid() const { return MSFlexGrid4; }
-    QLineEdit *departmentBox() const { return Text10; }
-    QCheckBox *allDepartments() const { return Check1; }
-    QDateEdit *cutOffDate() const { return DTPicker4; }
-    QTreeWidget *departmentTree() const { return TreeView1; }
+    QPlainTextEdit *reasonBox() const;
+    QWidget *returnPanel() const;
+    QWidget *detailPanel() const;
+    FlexGrid *detailGrid() const;
+    QLineEdit *departmentBox() const { return m_departmentBox; }
+    QCheckBox *allDepartments() const { return m_allDepartments; }
+    QDateEdit *cutOffDate() const { return m_cutOff; }
+    QTreeWidget *departmentTree() const { return m_departmentTree; }
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // Drags the detail pop-up by any place of it that is not a grid or a button.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
     QWidget *buildTab(int i, const QString &caption, const QString &fileCaption);
-    void LoadDepartments();
+    void loadDepartments();
     void fillList(int tab);
+    // The tab's rows as its forms and marks stand.
+    std::vector<QStringList> listRows(const Tab &t) const;
     // False (and shown) when the ticked forms' total does not fit.
     bool updateSelectedTotal(int tab);
     CashierContext cashier() const;
@@ -114,36 +114,20 @@ private:
     Session &m_session;
     std::array<Tab, 3> m_tabs;
     std::vector<DepartmentTreeEntry> m_departments;
-    int m_returnTab = 0;
-    // The form the return panel names (the current row when it opened): its id
-    // and number.
-    std::pair<qint64, QString> m_returnForm;
-    // The detail pop-up's drag: on while a press on the panel lasts, with the
-    // pressed point in the panel's coordinates.
-    bool m_dragging = false;
-    QPoint m_dragGrab;
+    QString m_department; // the chosen department's code
+    int m_returnTab = 0;  // the tab of the form the return panel names
 
-    QLineEdit *Text10 = nullptr;
-    QPushButton *Command11 = nullptr;
-    QCheckBox *Check1 = nullptr;
-    QDateEdit *DTPicker4 = nullptr;
-    QPushButton *Command12 = nullptr;
-    QPushButton *Command13 = nullptr;
-    QTreeWidget *TreeView1 = nullptr;
-    QTabWidget *TabStrip1 = nullptr;
-    QFrame *Picture1 = nullptr;
-    QLabel *ReturnForm = nullptr;
-    QPlainTextEdit *Text4 = nullptr;
-    QPushButton *Command18 = nullptr;
-    QPushButton *Command19 = nullptr;
-    QFrame *Picture5 = nullptr;
-    FlexGrid *MSFlexGrid4 = nullptr;
-    QPushButton *Command24 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QLineEdit *m_departmentBox = nullptr;
+    QPushButton *m_departmentButton = nullptr;
+    QCheckBox *m_allDepartments = nullptr;
+    QDateEdit *m_cutOff = nullptr;
+    QPushButton *m_refresh = nullptr;
+    QPushButton *m_exit = nullptr;
+    QTreeWidget *m_departmentTree = nullptr;
+    QTabWidget *m_methodTabs = nullptr;
+    ReturnPanel *m_returnPanel = nullptr;
+    FormDetailPanel *m_detail = nullptr;
+    QStatusBar *m_statusBar = nullptr;
 };
-
-// Registers the three menu entries' windows and the attachment review.
-class WindowRegistry;
-void registerReimbursementWindows(WindowRegistry &registry);
 
 } // namespace fin

@@ -4,6 +4,7 @@ namespace fin {
 
 namespace {
 
+const QString kTick = QStringLiteral("√");
 const QString kUntick = QStringLiteral("□");
 const QString kView = QStringLiteral("…");
 
@@ -38,12 +39,22 @@ QString dayText(const QDate &day, char separator)
 
 } // namespace
 
+QString payMarkText(PayMethod method, bool ticked)
+{
+    return ticked ? kTick : (method == PayMethod::Cheque ? QString() : kUntick);
+}
+
+QString printMarkText(bool ticked)
+{
+    return ticked ? kTick : kUntick;
+}
+
 QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
 {
     QStringList cells;
     cells.reserve(19);
-    cells << QString::number(row) << (m == PayMethod::Cheque ? QString() : kUntick) << kUntick
-          << f.voucherNo << f.summary << dayText(f.formDate, '-') << dayText(f.approvalDate, '/')
+    cells << QString::number(row) << payMarkText(m, false) << printMarkText(false) << f.voucherNo
+          << f.summary << dayText(f.formDate, '-') << dayText(f.approvalDate, '/')
           << f.amount.toText() << f.tax.toText() << totalText(m, f.total()) << f.department
           << f.payee;
     if (m == PayMethod::Cash) {
@@ -53,6 +64,28 @@ QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
     }
     cells << kView << f.number << f.type << QString::number(f.id);
     return cells;
+}
+
+std::vector<QStringList> formDetailRows(const PendingForm &form, const std::vector<FormLine> &lines)
+{
+    std::vector<QStringList> rows;
+    rows.reserve(lines.size() + 1);
+    const QString day = dayText(form.formDate, '-');
+    Money amount, tax;
+    int n = 0;
+    for (const FormLine &l : lines) {
+        const Money a = l.amount.value_or(Money());
+        const Money x = l.tax.value_or(Money());
+        amount += a;
+        tax += x;
+        rows.push_back({QString::number(++n), form.department, form.payee, day, l.summary,
+                        l.amount ? l.amount->toText() : QString(),
+                        l.tax ? l.tax->toText() : QString(), (a + x).toText(),
+                        QStringLiteral("附件"), QString::number(l.id)});
+    }
+    rows.push_back({QString(), QStringLiteral("合计"), QString(), QString(), QString(),
+                    amount.toText(), tax.toText(), (amount + tax).toText(), QString(), QString()});
+    return rows;
 }
 
 } // namespace fin

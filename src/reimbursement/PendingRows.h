@@ -4,10 +4,23 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace fin {
+
+// The texts of a row's 选择 and 打印 cells, ticked or not; a cheque's unticked
+// 选择 cell is blank.
+QString payMarkText(PayMethod method, bool ticked);
+QString printMarkText(bool ticked);
 
 // The cells of a pending list's row (1-based row number): number, ticks, the
 // form's columns as the method's list shows them, and the hidden keys.
 QStringList pendingRowCells(PayMethod method, int row, const PendingForm &form);
+
+// The detail pop-up's rows for a form's lines: number, the form's department,
+// payee and day, the line's summary, amount, tax and their sum, "附件" and the
+// line id; then the total row.
+std::vector<QStringList> formDetailRows(const PendingForm &form,
+                                        const std::vector<FormLine> &lines);
 
 } // namespace fin

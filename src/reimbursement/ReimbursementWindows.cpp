@@ -1,3 +1,5 @@
+#include "ReimbursementWindows.h"
+
 #include "AttachmentWindow.h"
 #include "PaymentListWindow.h"
 #include "PaymentWindow.h"
@@ -10,14 +12,14 @@ namespace fin {
 void registerReimbursementWindows(WindowRegistry &registry)
 {
     setAttachmentReviewOpener(openLineAttachments);
-    registry.add(
-        QStringLiteral("报销支付确认"),
-        {[](Session &s, QWidget *parent) { return new frm报销支付确认(s, parent); }, true});
+    registry.add(QStringLiteral("报销支付确认"),
+                 {[](Session &s, QWidget *parent) { return new PaymentWindow(s, parent); }, true});
     registry.add(
         QStringLiteral("支付确认清单查询和打印"),
-        {[](Session &s, QWidget *parent) { return new frm报销支付确认单(s, parent); }, true});
-    registry.add(QStringLiteral("报销支付清单"),
-                 {[](Session &s, QWidget *parent) { return new frm报销清单(s, parent); }, true});
+        {[](Session &s, QWidget *parent) { return new SlipBrowserWindow(s, parent); }, true});
+    registry.add(
+        QStringLiteral("报销支付清单"),
+        {[](Session &s, QWidget *parent) { return new PaymentListWindow(s, parent); }, true});
 }
 
 } // namespace fin

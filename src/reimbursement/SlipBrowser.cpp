@@ -10,6 +10,17 @@ QString SlipListItem::text() const
            QLatin1Char(']');
 }
 
+std::vector<FilterDepartment> filterDepartments(Database &db)
+{
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new ORDER BY 职能部门编号"));
+    std::vector<FilterDepartment> out;
+    while (q.next()) {
+        out.push_back({variantToText(q.value(0)), variantToText(q.value(1))});
+    }
+    return out;
+}
+
 std::vector<SlipListItem> listSlips(Database &db, const SlipFilter &filter)
 {
     QString sql =

@@ -46,6 +46,16 @@ struct SlipViewLine
     QVariant amount;
 };
 
+// A department the slips can be filtered by (职能部门new), "编号 名称" in the list.
+struct FilterDepartment
+{
+    QString code;
+    QString name;
+    QString text() const { return code + QLatin1Char(' ') + name; }
+};
+// Every department by its code.
+std::vector<FilterDepartment> filterDepartments(Database &db);
+
 // Slips with at least one line whose voucher number belongs to a form, newest
 // first.
 std::vector<SlipListItem> listSlips(Database &db, const SlipFilter &filter);

@@ -1,7 +1,7 @@
 #include "SlipBrowserWindow.h"
 
 #include "BankFiles.h"
-#include "GridText.h"
+#include "app/Controls.h"
 #include "app/VoucherHandOff.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
@@ -29,10 +29,14 @@ namespace {
 
 enum { CashGrid = 0, OnlineGrid = 1, ChequeGrid = 2 };
 
+// The list item's slip: its id and number.
+constexpr int SlipIdRole = Qt::UserRole;
+constexpr int SlipNumberRole = Qt::UserRole + 1;
+
 FlexGrid *makeGrid(QWidget *parent, const QString &name, const QStringList &headings,
                    const QList<int> &widths, const QString &align)
 {
-    auto *g = control<FlexGrid>(parent, name);
+    auto *g = newControl<FlexGrid>(parent, name);
     g->setCols(static_cast<int>(headings.size()));
     g->setFixedCols(1);
     g->setHeadings(headings);
@@ -53,7 +57,7 @@ QString amountText(const QVariant &v)
 
 } // namespace
 
-frm报销支付确认单::frm报销支付确认单(Session &session, QWidget *parent)
+SlipBrowserWindow::SlipBrowserWindow(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
 {
@@ -63,53 +67,49 @@ frm报销支付确认单::frm报销支付确认单(Session &session, QWidget *pa
     resize(1050, 640);
     buildControls();
     const QDate today = m_session.clock().today();
-    DTPicker1[0]->setDate(today);
-    DTPicker1[1]->setDate(today);
+    m_days[0]->setDate(today);
+    m_days[1]->setDate(today);
     guarded([&] {
-        QSqlQuery q = m_session.db().query(QStringLiteral(
-            "SELECT 职能部门编号, 职能部门名称 FROM 职能部门new ORDER BY 职能部门编号"));
-        while (q.next()) {
-            Combo1->addItem(variantToText(q.value(0)) + QLatin1Char(' ') +
-                                variantToText(q.value(1)),
-                            variantToText(q.value(0)));
+        for (const FilterDepartment &d : filterDepartments(m_session.db())) {
+            m_departmentBox->addItem(d.text(), d.code);
         }
-        Combo1->setCurrentIndex(-1);
+        m_departmentBox->setCurrentIndex(-1);
     });
     CenterFormInMdi(this);
     // The list is read afresh when the window becomes the main window's active
     // child; the main window getting the focus back (a message box or the print
     // dialog closed) keeps the slip in view and its lines.
-    onBecomingActiveChild(this, [this] { Form_Activate(); });
+    onBecomingActiveChild(this, [this] { reload(); });
 }
 
-frm报销支付确认单::~frm报销支付确认单() = default;
+SlipBrowserWindow::~SlipBrowserWindow() = default;
 
-bool frm报销支付确认单::guarded(const std::function<void()> &work)
+bool SlipBrowserWindow::guarded(const std::function<void()> &work)
 {
     return fin::guarded(m_session.prompter(), work);
 }
 
-void frm报销支付确认单::buildControls()
+void SlipBrowserWindow::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     auto *body = new QHBoxLayout();
     auto *left = new QVBoxLayout();
     left->addWidget(
-        control<QLabel>(this, QStringLiteral("Label1(0)"), QStringLiteral("支付确认单")));
-    List1 = control<QListWidget>(this, QStringLiteral("List1"));
-    List1->setMaximumWidth(260);
-    left->addWidget(List1, 1);
+        newControl<QLabel>(this, QStringLiteral("Label1(0)"), QStringLiteral("支付确认单")));
+    m_slipList = newControl<QListWidget>(this, QStringLiteral("List1"));
+    m_slipList->setMaximumWidth(260);
+    left->addWidget(m_slipList, 1);
     body->addLayout(left);
 
     auto *right = new QVBoxLayout();
-    auto *frame2 = control<QGroupBox>(this, QStringLiteral("Frame2"));
+    auto *frame2 = newControl<QGroupBox>(this, QStringLiteral("Frame2"));
     auto *hl = new QGridLayout(frame2);
     const char *captions[] = {"支付确认单编号", "支付日期", "支付方式", "支付确认人", "支付金额"};
     for (int i = 0; i < 5; ++i) {
-        hl->addWidget(control<QLabel>(frame2, QStringLiteral("Label1(%1)").arg(i + 1),
-                                      QString::fromUtf8(captions[i])),
+        hl->addWidget(newControl<QLabel>(frame2, QStringLiteral("Label1(%1)").arg(i + 1),
+                                         QString::fromUtf8(captions[i])),
                       0, i);
-        m_header[i] = control<QLabel>(frame2, QStringLiteral("Label2(%1)").arg(i));
+        m_header[i] = newControl<QLabel>(frame2, QStringLiteral("Label2(%1)").arg(i));
         m_header[i]->setFrameShape(QFrame::Panel);
         m_header[i]->setFrameShadow(QFrame::Sunken);
         hl->addWidget(m_header[i], 1, i);
@@ -135,56 +135,59 @@ void frm报销支付确认单::buildControls()
     root->addLayout(body, 1);
 
     auto *bottom = new QHBoxLayout();
-    auto *frame1 = control<QGroupBox>(this, QStringLiteral("Frame1"));
+    auto *frame1 = newControl<QGroupBox>(this, QStringLiteral("Frame1"));
     frame1->setTitle(QStringLiteral("查询条件"));
     auto *fl = new QGridLayout(frame1);
     const char *methods[] = {"现金", "支票", "网上银行", "全部"};
     auto *methodRow = new QHBoxLayout();
     for (int i = 0; i < 4; ++i) {
-        Option1[i] = control<QRadioButton>(frame1, QStringLiteral("Option1(%1)").arg(i),
-                                           QString::fromUtf8(methods[i]));
-        methodRow->addWidget(Option1[i]);
+        m_methodOptions[i] = newControl<QRadioButton>(frame1, QStringLiteral("Option1(%1)").arg(i),
+                                                      QString::fromUtf8(methods[i]));
+        methodRow->addWidget(m_methodOptions[i]);
     }
-    Option1[3]->setChecked(true);
+    m_methodOptions[3]->setChecked(true);
     fl->addLayout(methodRow, 0, 0, 1, 4);
-    Check1[0] = control<QCheckBox>(frame1, QStringLiteral("Check1(0)"), QStringLiteral("日期范围"));
-    Check1[0]->setChecked(true);
-    fl->addWidget(Check1[0], 1, 0);
+    m_filterChecks[0] =
+        newControl<QCheckBox>(frame1, QStringLiteral("Check1(0)"), QStringLiteral("日期范围"));
+    m_filterChecks[0]->setChecked(true);
+    fl->addWidget(m_filterChecks[0], 1, 0);
     for (int i = 0; i < 2; ++i) {
-        DTPicker1[i] = control<QDateEdit>(frame1, QStringLiteral("DTPicker1(%1)").arg(i));
-        DTPicker1[i]->setCalendarPopup(true);
-        DTPicker1[i]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        fl->addWidget(DTPicker1[i], 1, 1 + i);
+        m_days[i] = newControl<QDateEdit>(frame1, QStringLiteral("DTPicker1(%1)").arg(i));
+        m_days[i]->setCalendarPopup(true);
+        m_days[i]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        fl->addWidget(m_days[i], 1, 1 + i);
     }
-    Check1[1] = control<QCheckBox>(frame1, QStringLiteral("Check1(1)"), QStringLiteral("部门"));
-    fl->addWidget(Check1[1], 2, 0);
-    Combo1 = control<QComboBox>(frame1, QStringLiteral("Combo1"));
-    fl->addWidget(Combo1, 2, 1, 1, 2);
-    Check1[2] =
-        control<QCheckBox>(frame1, QStringLiteral("Check1(2)"), QStringLiteral("支付确认单编号"));
-    fl->addWidget(Check1[2], 3, 0);
-    Text1 = control<QLineEdit>(frame1, QStringLiteral("Text1"));
-    fl->addWidget(Text1, 3, 1, 1, 2);
+    m_filterChecks[1] =
+        newControl<QCheckBox>(frame1, QStringLiteral("Check1(1)"), QStringLiteral("部门"));
+    fl->addWidget(m_filterChecks[1], 2, 0);
+    m_departmentBox = newControl<QComboBox>(frame1, QStringLiteral("Combo1"));
+    fl->addWidget(m_departmentBox, 2, 1, 1, 2);
+    m_filterChecks[2] = newControl<QCheckBox>(frame1, QStringLiteral("Check1(2)"),
+                                              QStringLiteral("支付确认单编号"));
+    fl->addWidget(m_filterChecks[2], 3, 0);
+    m_numberBox = newControl<QLineEdit>(frame1, QStringLiteral("Text1"));
+    fl->addWidget(m_numberBox, 3, 1, 1, 2);
     auto *refresh =
-        control<QPushButton>(frame1, QStringLiteral("Command2"), QStringLiteral("刷新"));
+        newControl<QPushButton>(frame1, QStringLiteral("Command2"), QStringLiteral("刷新"));
     fl->addWidget(refresh, 3, 3);
     bottom->addWidget(frame1);
     bottom->addStretch();
-    auto *frame3 = control<QWidget>(this, QStringLiteral("Frame3"));
+    auto *frame3 = newControl<QWidget>(this, QStringLiteral("Frame3"));
     auto *bl = new QHBoxLayout(frame3);
     auto *print =
-        control<QPushButton>(frame3, QStringLiteral("Command4"), QStringLiteral("打印支付凭证"));
+        newControl<QPushButton>(frame3, QStringLiteral("Command4"), QStringLiteral("打印支付凭证"));
     auto *exp =
-        control<QPushButton>(frame3, QStringLiteral("Command5"), QStringLiteral("导出支付凭证"));
-    auto *file =
-        control<QPushButton>(frame3, QStringLiteral("Command1"), QStringLiteral("打印支付确认单"));
-    auto *quit = control<QPushButton>(frame3, QStringLiteral("Command3"), QStringLiteral("退出"));
+        newControl<QPushButton>(frame3, QStringLiteral("Command5"), QStringLiteral("导出支付凭证"));
+    auto *file = newControl<QPushButton>(frame3, QStringLiteral("Command1"),
+                                         QStringLiteral("打印支付确认单"));
+    auto *quit =
+        newControl<QPushButton>(frame3, QStringLiteral("Command3"), QStringLiteral("退出"));
     for (QPushButton *b : {print, exp, file, quit}) {
         bl->addWidget(b);
     }
     bottom->addWidget(frame3, 0, Qt::AlignBottom);
     root->addLayout(bottom);
-    auto *status = control<QStatusBar>(this, QStringLiteral("StatusBar1"));
+    auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     fillStatusBar(*status,
                   {QStringLiteral("部门"), m_session.login().DeptName, QStringLiteral("岗位"),
@@ -192,81 +195,76 @@ void frm报销支付确认单::buildControls()
                   m_session.clock(), 5);
     root->addWidget(status);
 
-    connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
-    connect(refresh, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(print, &QPushButton::clicked, this, [this] { Command4_Click(); });
-    connect(exp, &QPushButton::clicked, this, [this] { Command5_Click(); });
-    connect(file, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(quit, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(m_slipList, &QListWidget::itemClicked, this, &SlipBrowserWindow::showChosenSlip);
+    connect(refresh, &QPushButton::clicked, this, &SlipBrowserWindow::refresh);
+    connect(print, &QPushButton::clicked, this, &SlipBrowserWindow::printVoucher);
+    connect(exp, &QPushButton::clicked, this, &SlipBrowserWindow::exportLines);
+    connect(file, &QPushButton::clicked, this, &SlipBrowserWindow::rewriteBankFile);
+    connect(quit, &QPushButton::clicked, this, &SlipBrowserWindow::exitWindow);
 }
 
-void frm报销支付确认单::setTag(const QString &tag)
+void SlipBrowserWindow::presetMethod(PayMethod method)
 {
-    m_tag = tag;
-    if (tag == QStringLiteral("现金")) {
-        Option1[0]->setChecked(true);
-    } else if (tag == QStringLiteral("转账")) {
-        Option1[2]->setChecked(true);
-    } else if (tag == QStringLiteral("支票")) {
-        Option1[1]->setChecked(true);
-    }
-    Form_Activate();
+    m_preset = method;
+    m_methodOptions[method == PayMethod::Cash     ? 0
+                    : method == PayMethod::Cheque ? 1
+                                                  : 2]
+        ->setChecked(true);
+    reload();
 }
 
-void frm报销支付确认单::Form_Activate()
+void SlipBrowserWindow::reload()
 {
     m_grids[CashGrid]->setRows(1);
     m_grids[OnlineGrid]->setRows(1);
-    ShouNotesToList();
-    if (m_tag == QStringLiteral("现金")) {
-        m_stack->setCurrentIndex(CashGrid);
-    } else if (m_tag == QStringLiteral("转账")) {
-        m_stack->setCurrentIndex(OnlineGrid);
-    } else if (m_tag == QStringLiteral("支票")) {
-        m_stack->setCurrentIndex(ChequeGrid);
+    refreshSlipList();
+    if (m_preset) {
+        m_stack->setCurrentWidget(gridOf(*m_preset));
     }
 }
 
-void frm报销支付确认单::ShouNotesToList()
+void SlipBrowserWindow::refreshSlipList()
 {
     guarded([&] {
         SlipFilter f;
         const char *words[] = {"现金", "支票", "网上银行"};
         for (int i = 0; i < 3; ++i) {
-            if (Option1[i]->isChecked()) {
+            if (m_methodOptions[i]->isChecked()) {
                 f.methodWord = QString::fromUtf8(words[i]);
             }
         }
-        if (Check1[0]->isChecked()) {
-            f.days = std::make_pair(DTPicker1[0]->date(), DTPicker1[1]->date());
+        if (m_filterChecks[0]->isChecked()) {
+            f.days = std::make_pair(m_days[0]->date(), m_days[1]->date());
         }
-        if (Check1[1]->isChecked() && Combo1->currentIndex() >= 0) {
-            f.department = Combo1->currentData().toString();
+        if (m_filterChecks[1]->isChecked() && m_departmentBox->currentIndex() >= 0) {
+            f.department = m_departmentBox->currentData().toString();
         }
-        if (Check1[2]->isChecked()) {
-            f.number = Text1->text().trimmed();
+        if (m_filterChecks[2]->isChecked()) {
+            f.number = m_numberBox->text().trimmed();
         }
-        List1->clear();
+        m_slipList->clear();
         for (const SlipListItem &s : listSlips(m_session.db(), f)) {
-            auto *item = new QListWidgetItem(s.text(), List1);
-            item->setData(Qt::UserRole, s.id);
+            auto *item = new QListWidgetItem(s.text(), m_slipList);
+            item->setData(SlipIdRole, s.id);
+            item->setData(SlipNumberRole, s.number);
         }
-        List1->setCurrentRow(-1);
+        m_slipList->setCurrentRow(-1);
     });
 }
 
-void frm报销支付确认单::List1_Click()
+void SlipBrowserWindow::showChosenSlip()
 {
-    QListWidgetItem *item = List1->currentItem();
+    QListWidgetItem *item = m_slipList->currentItem();
     if (!item) {
         return;
     }
     guarded([&] {
-        const auto slip = readSlip(m_session.db(), item->data(Qt::UserRole).toLongLong());
+        const auto slip = readSlip(m_session.db(), item->data(SlipIdRole).toLongLong());
         if (!slip) {
             for (FlexGrid *g : m_grids) {
                 g->setRows(1);
             }
+            m_lines.clear();
             return;
         }
         m_header[0]->setText(slip->number);
@@ -277,60 +275,74 @@ void frm报销支付确认单::List1_Click()
         m_header[3]->setText(slip->confirmer);
         m_header[4]->setText(
             slip->amount.isNull() ? QString() : Money::fromVariant(slip->amount).toPlainText());
-        FlexGrid *g = gridOfMethod(slip->method);
+        m_shown = slip;
+        const auto method = payMethodOfSlipWord(slip->method);
+        FlexGrid *g = method ? gridOf(*method) : nullptr;
         m_stack->setCurrentWidget(g ? g : m_grids[ChequeGrid]);
         if (!g) {
             return;
         }
+        std::vector<SlipViewLine> lines = slipViewLines(m_session.db(), slip->number);
         std::vector<QStringList> rows;
         int n = 0;
-        for (const SlipViewLine &l : slipViewLines(m_session.db(), slip->number)) {
+        for (const SlipViewLine &l : lines) {
             const QString no = QString::number(++n);
-            if (g == m_grids[CashGrid]) {
+            switch (*method) {
+            case PayMethod::Cash:
                 rows.push_back(
                     {no, l.voucherNo, l.bank, l.card, l.name, amountText(l.amount), l.department});
-            } else if (g == m_grids[OnlineGrid]) {
+                break;
+            case PayMethod::Online:
                 rows.push_back(
                     {no, l.voucherNo, l.unit, l.card, l.bank, amountText(l.amount), l.department});
-            } else {
+                break;
+            case PayMethod::Cheque:
                 rows.push_back(
                     {no, l.voucherNo, l.unit, l.purpose, amountText(l.amount), l.department});
+                break;
             }
         }
         g->setDataRows(std::move(rows));
-        for (int r = 1; r < g->rows(); ++r) {
-            growColumnsToRow(*g, r, 0, g->cols() - 1, 90);
-        }
+        m_lines = std::move(lines);
+        FlexGrid::ColumnFit fit;
+        fit.firstRow = 1;
+        fit.marginTwips = 90;
+        g->fitColumnsToTexts(fit);
         if (g->rows() > 1) {
             g->setRow(g->rows() - 1);
         }
     });
 }
 
-FlexGrid *frm报销支付确认单::gridOfMethod(const QString &method) const
+FlexGrid *SlipBrowserWindow::gridOf(PayMethod method) const
 {
-    if (method == QStringLiteral("现金")) {
+    switch (method) {
+    case PayMethod::Cash:
         return m_grids[CashGrid];
-    }
-    if (method == QStringLiteral("网上银行")) {
+    case PayMethod::Online:
         return m_grids[OnlineGrid];
-    }
-    if (method == QStringLiteral("支票")) {
+    case PayMethod::Cheque:
         return m_grids[ChequeGrid];
     }
     return nullptr;
 }
 
-void frm报销支付确认单::Command1_Click()
+FlexGrid *SlipBrowserWindow::gridOfShownSlip() const
 {
-    QListWidgetItem *item = List1->currentItem();
-    const auto method = payMethodOfSlipWord(m_header[2]->text());
+    const auto method = m_shown ? payMethodOfSlipWord(m_shown->method) : std::nullopt;
+    return method ? gridOf(*method) : nullptr;
+}
+
+void SlipBrowserWindow::rewriteBankFile()
+{
+    QListWidgetItem *item = m_slipList->currentItem();
+    const auto method = m_shown ? payMethodOfSlipWord(m_shown->method) : std::nullopt;
     if (!item || !method) {
         return;
     }
-    const QString slip = item->text().section(QLatin1Char(' '), 0, 0).trimmed();
+    const QString slip = item->data(SlipNumberRole).toString();
     guarded([&] {
-        const auto header = readSlip(m_session.db(), item->data(Qt::UserRole).toLongLong());
+        const auto header = readSlip(m_session.db(), item->data(SlipIdRole).toLongLong());
         const QString stamp = header && header->paid.isValid()
                                   ? header->paid.toString(QStringLiteral("yyyyMMdd"))
                                   : QString();
@@ -338,21 +350,22 @@ void frm报销支付确认单::Command1_Click()
     });
 }
 
-void frm报销支付确认单::Command2_Click()
+void SlipBrowserWindow::refresh()
 {
     m_grids[CashGrid]->setRows(1);
     m_grids[OnlineGrid]->setRows(1);
-    ShouNotesToList();
+    refreshSlipList();
 }
 
-void frm报销支付确认单::Command4_Click()
+void SlipBrowserWindow::printVoucher()
 {
-    FlexGrid *g = gridOfMethod(m_header[2]->text());
-    if (!g || g->rows() <= 1 || g->row() < 1) {
+    FlexGrid *g = gridOfShownSlip();
+    if (!g || g->rows() <= 1 || g->row() < 1 || static_cast<size_t>(g->row()) > m_lines.size()) {
         return;
     }
+    const QString voucherNo = m_lines[static_cast<size_t>(g->row() - 1)].voucherNo;
     guarded([&] {
-        const auto id = formOfVoucher(m_session.db(), g->textMatrix(g->row(), 1));
+        const auto id = formOfVoucher(m_session.db(), voucherNo);
         if (!id) {
             return;
         }
@@ -364,9 +377,9 @@ void frm报销支付确认单::Command4_Click()
     });
 }
 
-void frm报销支付确认单::Command5_Click()
+void SlipBrowserWindow::exportLines()
 {
-    FlexGrid *g = gridOfMethod(m_header[2]->text());
+    FlexGrid *g = gridOfShownSlip();
     if (!g) {
         g = m_grids[OnlineGrid];
     }
@@ -374,7 +387,7 @@ void frm报销支付确认单::Command5_Click()
     guarded([&] { showExportWindow(m_session.report(), *g, title, title, this); });
 }
 
-void frm报销支付确认单::Command3_Click()
+void SlipBrowserWindow::exitWindow()
 {
     UnloadWindow(this);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,48 +24,59 @@ class FlexGrid;
 
 // The browser of payment confirmation slips: find slips, see their lines, write
 // a slip's bank file again, print a line's voucher, export the lines.
-class frm报销支付确认单 : public QWidget
+class SlipBrowserWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
-    frm报销支付确认单(Session &session, QWidget *parent);
-    ~frm报销支付确认单() override;
+    SlipBrowserWindow(Session &session, QWidget *parent);
+    ~SlipBrowserWindow() override;
 
-    // The confirmation window's preset: "现金", "支票" or "转账" ticks that method
-    // and brings its grid to the front.
-    void setTag(const QString &tag);
+    // The confirmation window's preset: ticks the method and brings its grid to
+    // the front.
+    void presetMethod(PayMethod method);
 
-    void ShouNotesToList();
-    void List1_Click();
-    void Command1_Click(); // 打印支付确认单: the bank file again
-    void Command2_Click(); // 刷新
-    void Command4_Click(); // 打印支付凭证
-    void Command5_Click(); // 导出支付凭证
-    void Command3_Click(); // 退出
-    void Form_Activate();
+    // Reads the slips the conditions find into the list.
+    void refreshSlipList();
+    // Shows the header and the lines of the slip chosen in the list.
+    void showChosenSlip();
+    // 打印支付确认单: writes the chosen slip's bank file again.
+    void rewriteBankFile();
+    void refresh();
+    // 打印支付凭证: hands the form of the current line to the voucher window.
+    void printVoucher();
+    void exportLines();
+    void exitWindow();
+    // On becoming the active window: the list read afresh, the preset's grid in front.
+    void reload();
 
-    QListWidget *slipList() const { return List1; }
+    QListWidget *slipList() const { return m_slipList; }
     FlexGrid *grid(int i) const { return m_grids[i]; }
     QLabel *header(int i) const { return m_header[i]; }
-    QRadioButton *methodOption(int i) const { return Option1[i]; }
-    QCheckBox *filterCheck(int i) const { return Check1[i]; }
-    QLineEdit *numberBox() const { return Text1; }
+    QRadioButton *methodOption(int i) const { return m_methodOptions[i]; }
+    QCheckBox *filterCheck(int i) const { return m_filterChecks[i]; }
+    QLineEdit *numberBox() const { return m_numberBox; }
 
 private:
     void buildControls();
-    FlexGrid *gridOfMethod(const QString &method) const;
+    FlexGrid *gridOf(PayMethod method) const;
+    // The grid of the slip shown, null when none is shown or its method is unknown.
+    FlexGrid *gridOfShownSlip() const;
     bool guarded(const std::function<void()> &work);
 
     Session &m_session;
-    QString m_tag;
-    QListWidget *List1 = nullptr;
+    std::optional<PayMethod> m_preset;
+    std::optional<SlipHeader> m_shown; // the slip the header shows
+    std::vector<SlipViewLine> m_lines; // its grid's data row r is m_lines[r - 1]
+    QListWidget *m_slipList = nullptr;
     std::array<QLabel *, 5> m_header{};
     std::array<FlexGrid *, 3> m_grids{}; // cash, online, cheque
     QStackedWidget *m_stack = nullptr;
-    std::array<QRadioButton *, 4> Option1{};
-    std::array<QCheckBox *, 3> Check1{};
-    std::array<QDateEdit *, 2> DTPicker1{};
-    QComboBox *Combo1 = nullptr;
-    QLineEdit *Text1 = nullptr;
+    std::array<QRadioButton *, 4> m_methodOptions{};
+    std::array<QCheckBox *, 3> m_filterChecks{}; // days, department, number
+    std::array<QDateEdit *, 2> m_days{};
+    QComboBox *m_departmentBox = nullptr;
+    QLineEdit *m_numberBox = nullptr;
 };
 
 } // namespace fin

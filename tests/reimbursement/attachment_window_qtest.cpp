@@ -53,7 +53,7 @@ private slots:
     {
         Desk d;
         const qint64 line = firstLineOfBX0101(d);
-        frm报销单附件 w(d.session, line, nullptr);
+        AttachmentWindow w(d.session, line, nullptr);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.caption()->text(), QStringLiteral("第 1 份  共 2 份  票据张数合计：3"));
@@ -61,22 +61,22 @@ private slots:
         QCOMPARE(w.field(0)->text(), QStringLiteral("860.00"));
         QVERIFY(w.field(0)->isReadOnly());
         QCOMPARE(w.strip()->count(), 2);
-        w.Command1_Click();
+        w.showPrevious();
         QCOMPARE(w.current(), 1);
-        w.Command2_Click();
-        w.Command2_Click();
+        w.showNext();
+        w.showNext();
         QCOMPARE(w.caption()->text(), QStringLiteral("第 2 份  共 2 份  票据张数合计：3"));
         QCOMPARE(w.strip()->count(), 0);
-        w.Command1_Click();
+        w.showPrevious();
         w.strip()->setCurrentRow(0);
-        w.MSFlexGrid3_DblClick();
+        w.openEntry();
         QCOMPARE(d.shell.opened.size(), 1);
         QVERIFY(d.shell.opened[0].endsWith(QStringLiteral("MyPictureFile/附件.Jpg")));
         QFile f(d.shell.opened[0]);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(3) == QByteArray("\xFF\xD8\xFF"));
 
-        frm报销单附件 empty(d.session, 999999, nullptr);
+        AttachmentWindow empty(d.session, 999999, nullptr);
         QCOMPARE(empty.caption()->text(),
                  QStringLiteral("您可以输入新的附件内容\r\n第 0 份  共 0 份  票据张数合计：0"));
     }
@@ -89,7 +89,7 @@ private slots:
         const qint64 line = firstLineOfBX0101(d);
         for (const AttachmentMode mode : {AttachmentMode::Review, AttachmentMode::Editing}) {
             const bool review = mode == AttachmentMode::Review;
-            frm报销单附件 w(d.session, line, nullptr, mode);
+            AttachmentWindow w(d.session, line, nullptr, mode);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             const QRgb window = w.grab().toImage().pixel(2, 2);
@@ -143,16 +143,16 @@ private slots:
                 .toInt();
         };
 
-        frm报销单附件 w(d.session, line, nullptr, AttachmentMode::Editing, &files);
+        AttachmentWindow w(d.session, line, nullptr, AttachmentMode::Editing, &files);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.caption()->text(),
                  QStringLiteral("您可以输入新的附件内容\r\n第 0 份  共 0 份  票据张数合计：0"));
-        QVERIFY(w.action(3)->isVisible());
-        QVERIFY(!w.action(1)->isEnabled());
-        QVERIFY(!w.action(6)->isEnabled());
+        QVERIFY(w.saveButton()->isVisible());
+        QVERIFY(!w.addPictureButton()->isEnabled());
+        QVERIFY(!w.addDocumentButton()->isEnabled());
 
-        w.Command3_Click();
+        w.saveShown();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("必须输入金额"));
         QCOMPARE(records(), 0);
 
@@ -160,7 +160,7 @@ private slots:
         QTest::keyClicks(w.field(0), QStringLiteral("999999999999999"));
         emit w.field(0)->editingFinished();
         QCOMPARE(w.field(0)->text(), QStringLiteral("999999999999999"));
-        w.Command3_Click();
+        w.saveShown();
         QCOMPARE(d.prompter.lastText(),
                  QStringLiteral("金额“999999999999999”超出了本程序能处理的范围（绝对值最大为 "
                                 "922337203685477.5807）"));
@@ -171,21 +171,21 @@ private slots:
         QTest::keyClicks(w.field(0), QStringLiteral("8a60"));
         QCOMPARE(w.field(0)->text(), QStringLiteral("860"));
         w.field(1)->setText(QStringLiteral("2"));
-        w.Command3_Click();
+        w.saveShown();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("请添加票据图片"));
         QCOMPARE(w.caption()->text(), QStringLiteral("第 1 份  共 1 份  票据张数合计：2"));
         QCOMPARE(records(), 1);
 
-        w.Label1_Click(1);
+        w.addPicture();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("票据图片上传完成"));
-        w.Label1_Click(6);
+        w.addDocument();
         QCOMPARE(w.strip()->count(), 2);
         QCOMPARE(entries(), 2);
         w.strip()->setCurrentRow(0);
-        w.MSFlexGrid3_Click();
-        QVERIFY(w.action(2)->isEnabled());
+        w.chooseEntry();
+        QVERIFY(w.deleteEntryButton()->isEnabled());
         d.prompter.answer({true});
-        w.Label1_Click(2);
+        w.deleteEntry();
         QCOMPARE(w.strip()->count(), 1);
         QCOMPARE(w.strip()->item(0)->text(), QStringLiteral("pdf"));
         QCOMPARE(entries(), 1);
@@ -193,19 +193,19 @@ private slots:
         // A change dropped on the way out; a change kept with an amount of 0 is refused.
         w.field(2)->setText(QStringLiteral("0351"));
         d.prompter.answer({false});
-        w.Command2_Click();
+        w.showNext();
         QCOMPARE(w.caption()->text(), QStringLiteral("您可以输入新的附件内容"));
         QCOMPARE(w.strip()->count(), 0);
-        w.Command1_Click();
+        w.showPrevious();
         QCOMPARE(w.field(2)->text(), QString());
         w.field(0)->setText(QStringLiteral("0"));
         d.prompter.answer({true});
-        w.Command2_Click();
+        w.showNext();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("必须输入金额"));
         QCOMPARE(w.current(), 1);
 
         d.prompter.answer({true});
-        w.Command5_Click();
+        w.deleteShown();
         QCOMPARE(w.caption()->text(), QStringLiteral("您可以输入新的附件内容"));
         QCOMPARE(records(), 0);
         QCOMPARE(entries(), 0);

@@ -1,5 +1,6 @@
 #include "ReimbursementFixture.h"
 #include "reimbursement/BankFiles.h"
+#include "reimbursement/PendingRows.h"
 #include "support/FailingDatabase.h"
 
 #include <QSqlRecord>
@@ -328,6 +329,67 @@ TEST_P(PaymentDeskTest, CashAndOnlinePaymentNeedAVoucherNumberChequeDoesNot)
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 凭证编号 FROM 报销支付确认清单")).isNull());
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 单位 FROM 报销支付确认清单")).isNull());
     EXPECT_EQ(slip.lines, 1);
+}
+
+// The list tells the desk which forms cannot be ticked for payment yet: cash
+// and online forms without a voucher number; a cheque needs none.
+TEST_P(PaymentDeskTest, ListedFormsSayWhetherTheyWaitForTheirVoucher)
+{
+    const struct
+    {
+        PayMethod method;
+        const char *formMethod;
+        bool waitsWithoutVoucher;
+    } cases[] = {{PayMethod::Cash, "现金", true},
+                 {PayMethod::Cheque, "银行--支票", false},
+                 {PayMethod::Online, "银行-网上银行", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formMethod);
+        Form f{QStringLiteral("N-") + QString::fromUtf8(c.formMethod)};
+        f.method = QString::fromUtf8(c.formMethod);
+        f.payee = QStringLiteral("上海清洁服务有限公司");
+        const qint64 id = addForm(f);
+        addLine(id, QStringLiteral("5"), {});
+        auto listed = [&] {
+            const auto forms = loadPendingForms(db(), c.method, {}, kToday);
+            EXPECT_EQ(forms.size(), 1u);
+            return forms.empty() ? PendingForm() : forms[0];
+        };
+        EXPECT_EQ(listed().needsVoucherBeforePayment(c.method), c.waitsWithoutVoucher);
+        numberVouchers(db(), cashier(), {id}, kToday);
+        EXPECT_FALSE(listed().needsVoucherBeforePayment(c.method));
+        db().execute(QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1 WHERE 报销单ID = ?"), {id});
+    }
+}
+
+// The detail pop-up shows each line with the form's department, payee and day
+// (as the list has them), the line's own amounts and their sum, and a total
+// row; a line without an amount or tax shows it blank and counts it as 0.
+TEST_P(PaymentDeskTest, DetailRowsShowTheLinesOfAListedFormWithTheirTotal)
+{
+    Form f{QStringLiteral("D1")};
+    f.date = QDate(2024, 1, 9);
+    const qint64 id = addForm(f);
+    const qint64 first =
+        addLine(id, QStringLiteral("100.5"), QStringLiteral("6"), QStringLiteral("办公用品"));
+    const qint64 second = addLine(id, {}, QStringLiteral("1.25"), QStringLiteral("快递费"));
+    const qint64 third = addLine(id, QStringLiteral("20"), {}, QStringLiteral("停车费"));
+    const auto forms = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+    ASSERT_EQ(forms.size(), 1u);
+    const auto rows = formDetailRows(forms[0], loadFormLines(db(), id));
+    const std::vector<QStringList> expected = {
+        {"1", "翠湖花园管理处", "赵磊", "2024-01-09", "办公用品", "100.50", "6.00", "106.50",
+         "附件", QString::number(first)},
+        {"2", "翠湖花园管理处", "赵磊", "2024-01-09", "快递费", "", "1.25", "1.25", "附件",
+         QString::number(second)},
+        {"3", "翠湖花园管理处", "赵磊", "2024-01-09", "停车费", "20.00", "", "20.00", "附件",
+         QString::number(third)},
+        {"", "合计", "", "", "", "120.50", "7.25", "127.75", "", ""},
+    };
+    EXPECT_EQ(rows, expected);
+    // A form without lines: the total row alone.
+    EXPECT_EQ(formDetailRows(forms[0], {}),
+              (std::vector<QStringList>{{"", "合计", "", "", "", "0.00", "0.00", "0.00", "", ""}}));
 }
 
 TEST_P(PaymentDeskTest, APostWithoutTheRightIsRefused)

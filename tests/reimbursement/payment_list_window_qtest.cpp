@@ -28,10 +28,10 @@ private slots:
     void listsPaidFormsWithTotals()
     {
         Desk d;
-        QPointer<frm报销清单> w = new frm报销清单(d.session, nullptr);
+        QPointer<PaymentListWindow> w = new PaymentListWindow(d.session, nullptr);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->Command1_Click();
+        w->refreshCashList();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("请选择部门！"));
 
         QTreeWidget *tree = w->tree(0);
@@ -39,15 +39,15 @@ private slots:
                                            Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
         tree->setCurrentItem(found[0]);
-        w->TreeView1_NodeClick(found[0]);
-        w->Command1_Click();
+        w->listClaimants(found[0]);
+        w->refreshCashList();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("请选择报销人！"));
         const auto claimant =
             w->claimants()->findItems(QStringLiteral("1006 赵磊"), Qt::MatchExactly);
         QCOMPARE(claimant.size(), 1);
         w->claimants()->setCurrentItem(claimant[0]);
         w->date(0)->setDate(kNow.date().addDays(-30));
-        w->Command1_Click();
+        w->refreshCashList();
         FlexGrid *cash = w->grid(0);
         QCOMPARE(cash->rows(), 3);
         QCOMPARE(cash->textMatrix(1, 5), QStringLiteral("办公用品"));
@@ -60,7 +60,7 @@ private slots:
                                             Qt::MatchExactly | Qt::MatchRecursive);
         bank->setCurrentItem(office[0]);
         w->date(2)->setDate(kNow.date().addDays(-30));
-        w->Command4_Click();
+        w->refreshOnlineList();
         FlexGrid *online = w->grid(1);
         QCOMPARE(online->rows(), 3);
         QCOMPARE(online->textMatrix(1, 3), QStringLiteral("8000.00"));
@@ -91,7 +91,7 @@ private slots:
     void refreshAsksUntilTheClerkHasClicked()
     {
         Desk d;
-        frm报销清单 w(d.session, nullptr);
+        PaymentListWindow w(d.session, nullptr);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("TabStrip1"));
@@ -112,7 +112,7 @@ private slots:
                 const auto office = w.tree(0)->findItems(QStringLiteral("11 翠湖花园管理处"),
                                                          Qt::MatchExactly | Qt::MatchRecursive);
                 w.tree(0)->setCurrentItem(office.value(0));
-                w.TreeView1_NodeClick(office.value(0));
+                w.listClaimants(office.value(0));
                 QVERIFY(w.claimants()->count() > 0);
             }
             c.focused->setFocus(Qt::TabFocusReason);

@@ -32,10 +32,10 @@ private slots:
         };
         const std::vector<Case> cases = {
             {"报销支付确认",
-             [](Session &s) { return new frm报销支付确认(s, nullptr); },
+             [](Session &s) { return new PaymentWindow(s, nullptr); },
              {"部门", "财务部", "岗位", "出纳", "2026-06-15", "09:30"}},
             {"报销支付确认单",
-             [](Session &s) { return new frm报销支付确认单(s, nullptr); },
+             [](Session &s) { return new SlipBrowserWindow(s, nullptr); },
              {"部门", "财务部", "岗位", "出纳", "", "2026-06-15", "09:30"}},
         };
         for (const Case &c : cases) {

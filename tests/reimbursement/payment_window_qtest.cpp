@@ -35,7 +35,7 @@ private slots:
     void paysNumbersReturnsAndShowsLines()
     {
         Desk d;
-        QPointer<frm报销支付确认> w = new frm报销支付确认(d.session, nullptr);
+        QPointer<PaymentWindow> w = new PaymentWindow(d.session, nullptr);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         auto &cash = w->tab(0);
@@ -61,20 +61,20 @@ private slots:
             5);
 
         // An unnumbered form cannot be ticked for payment; numbering it first.
-        w->Grid_Click(0, 2, frm报销支付确认::Pay);
+        w->listCellClicked(0, 2, PaymentWindow::Pay);
         QCOMPARE(d.prompter.lastText(), QStringLiteral("凭证未打印，不能做支付处理"));
-        w->Grid_Click(0, 2, frm报销支付确认::Print);
+        w->listCellClicked(0, 2, PaymentWindow::Print);
         d.prompter.answer({true});
         cash.voucherButton->click();
         QCOMPARE(cash.grid->textMatrix(2, 3), QStringLiteral("o202606000013"));
         QCOMPARE(d.prompter.lastText(),
                  QStringLiteral("凭证编号已生成；财务凭证打印功能尚未提供。"));
 
-        w->Grid_Click(0, 1, frm报销支付确认::Pay);
-        w->Grid_Click(0, 2, frm报销支付确认::Pay);
+        w->listCellClicked(0, 1, PaymentWindow::Pay);
+        w->listCellClicked(0, 2, PaymentWindow::Pay);
         QCOMPARE(cash.selected->text(), QStringLiteral("1408.43"));
-        w->Grid_Click(0, 2, frm报销支付确认::Pay);
-        w->Grid_Click(0, 2, frm报销支付确认::Pay);
+        w->listCellClicked(0, 2, PaymentWindow::Pay);
+        w->listCellClicked(0, 2, PaymentWindow::Pay);
         QCOMPARE(cash.selected->text(), QStringLiteral("1408.43"));
 
         QVERIFY(!cash.fileButton->isEnabled());
@@ -98,7 +98,7 @@ private slots:
 
         // One record: both forms pay the same card.
         // Returning the first row with a reason holding quotes.
-        w->Grid_Click(0, 1, 5);
+        w->listCellClicked(0, 1, 5);
         QVERIFY(cash.returnButton->isEnabled());
         cash.returnButton->click();
         QVERIFY(w->returnPanel()->isVisible());
@@ -120,13 +120,13 @@ private slots:
         // while it is open.
         const QString named = cash.grid->textMatrix(1, 16);
         const QString other = cash.grid->textMatrix(2, 16);
-        w->Grid_Click(0, 1, 5);
+        w->listCellClicked(0, 1, 5);
         cash.returnButton->click();
         QVERIFY(w->returnPanel()
                     ->findChild<QLabel *>(QStringLiteral("ReturnForm"))
                     ->text()
                     .contains(named));
-        w->Grid_Click(0, 2, 5);
+        w->listCellClicked(0, 2, 5);
         w->reasonBox()->setPlainText(QStringLiteral("金额有误"));
         control<QPushButton>(*w, "Command18")->click();
         QCOMPARE(cash.grid->rows(), 2);
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(d.session.db().scalar(returned, {other}).toInt(), 0);
 
         // The lines of the online form in the detail pop-up, with their total.
-        w->Grid_DblClick(2, 1);
+        w->showFormDetail(2, 1);
         QVERIFY(w->detailPanel()->isVisible());
         QCOMPARE(w->detailGrid()->rows(), 3);
         QCOMPARE(w->detailGrid()->textMatrix(2, 1), QStringLiteral("合计"));
@@ -165,12 +165,12 @@ private slots:
     {
         Desk d;
         QTemporaryDir dir;
-        frm报销支付确认 w(d.session, nullptr);
+        PaymentWindow w(d.session, nullptr);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.allDepartments()->click();
         control<QPushButton>(w, "Command12")->click();
-        w.Grid_Click(0, 1, frm报销支付确认::Print); // one mark set, the others blank
+        w.listCellClicked(0, 1, PaymentWindow::Print); // one mark set, the others blank
         const char *buttons[] = {"Command20", "Command21", "Command22"};
         for (int i = 0; i < 3; ++i) {
             const FlexGrid *grid = w.tab(i).grid;
@@ -225,7 +225,7 @@ private slots:
         addForm(QStringLiteral("HUGE-2"), QDate(2026, 6, 15), QStringLiteral("900000000000000"));
         addForm(QStringLiteral("HUGE-3"), QDate(2026, 6, 15), QStringLiteral("900000000000000"));
 
-        QPointer<frm报销支付确认> w = new frm报销支付确认(d.session, nullptr);
+        QPointer<PaymentWindow> w = new PaymentWindow(d.session, nullptr);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         auto &cash = w->tab(0);
@@ -233,14 +233,14 @@ private slots:
         control<QPushButton>(*w, "Command12")->click();
         const int rows = cash.grid->rows();
         QCOMPARE(cash.grid->textMatrix(rows - 1, 16), QStringLiteral("HUGE-3"));
-        w->Grid_Click(0, rows - 2, frm报销支付确认::Pay);
+        w->listCellClicked(0, rows - 2, PaymentWindow::Pay);
         QCOMPARE(cash.selected->text(), QStringLiteral("900000000000000"));
-        w->Grid_Click(0, rows - 1, frm报销支付确认::Pay);
+        w->listCellClicked(0, rows - 1, PaymentWindow::Pay);
         QCOMPARE(d.prompter.lastText(),
                  QStringLiteral("金额 900000000000000 与 900000000000000 相加超出了本程序能处理的"
                                 "范围（绝对值最大为 922337203685477.5807）"));
         QCOMPARE(cash.selected->text(), QStringLiteral("900000000000000"));
-        QCOMPARE(cash.grid->textMatrix(rows - 1, frm报销支付确认::Pay), QStringLiteral("□"));
+        QCOMPARE(cash.grid->textMatrix(rows - 1, PaymentWindow::Pay), QStringLiteral("□"));
         QVERIFY(!cash.pay[static_cast<size_t>(rows - 2)]);
 
         // A line as large as the column holds: the list names its form.

@@ -1,5 +1,5 @@
 #include "app/WindowRegistry.h"
-#include "reimbursement/PaymentWindow.h"
+#include "reimbursement/ReimbursementWindows.h"
 
 #include <gtest/gtest.h>
 

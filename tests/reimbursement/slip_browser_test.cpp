@@ -82,6 +82,25 @@ TEST_P(SlipBrowserTest, ListsSlipsWithAFormByMethodDaysDepartmentAndNumber)
     EXPECT_FALSE(formOfVoucher(db(), QStringLiteral("o9")).has_value());
 }
 
+// The department filter offers every department by its code, "编号 名称", a
+// department without a name by its code.
+TEST_P(SlipBrowserTest, OffersEveryDepartmentByItsCode)
+{
+    db().execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号) VALUES ('00')"));
+    const auto departments = filterDepartments(db());
+    ASSERT_EQ(static_cast<int>(departments.size()),
+              db().scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门new")).toInt());
+    EXPECT_EQ(departments.front().code, "00");
+    EXPECT_EQ(departments.front().text(), "00 ");
+    for (size_t i = 1; i < departments.size(); ++i) {
+        EXPECT_LT(departments[i - 1].code, departments[i].code);
+    }
+    const auto office = std::find_if(departments.begin(), departments.end(),
+                                     [](const FilterDepartment &d) { return d.code == "11"; });
+    ASSERT_NE(office, departments.end());
+    EXPECT_EQ(office->text(), "11 翠湖花园管理处");
+}
+
 FIN_DB_TEST_SUITE(SlipBrowserTest);
 
 } // namespace

@@ -35,7 +35,7 @@ private slots:
     void listsTodaysSlipsAndRewritesAFile()
     {
         Desk d;
-        QPointer<frm报销支付确认单> w = new frm报销支付确认单(d.session, nullptr);
+        QPointer<SlipBrowserWindow> w = new SlipBrowserWindow(d.session, nullptr);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QListWidget *list = w->slipList();
@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(list->item(2)->text(), QStringLiteral("现金-2026-00002 [2026/06/15]"));
 
         list->setCurrentRow(0);
-        w->List1_Click();
+        w->showChosenSlip();
         QCOMPARE(w->header(2)->text(), QStringLiteral("网上银行"));
         QCOMPARE(w->header(4)->text(), QStringLiteral("12720"));
         QVERIFY(w->grid(1)->isVisible());
@@ -58,7 +58,7 @@ private slots:
         QList<PaymentVoucherRequest> asked;
         setPaymentVoucherOpener(
             [&](Session &, const PaymentVoucherRequest &r, QWidget *) { asked << r; });
-        w->Command4_Click();
+        w->printVoucher();
         setPaymentVoucherOpener({});
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].mode, QStringLiteral("支付确认清单"));
@@ -69,13 +69,13 @@ private slots:
                                  {voucher})
                          .toLongLong()});
 
-        w->Command1_Click();
+        w->rewriteBankFile();
         QCOMPARE(d.shell.opened.size(), 1);
         QCOMPARE(QFileInfo(d.shell.opened[0]).fileName(),
                  QStringLiteral("转账_20260615_网上银行-2026-00002.TXT"));
 
         // The preset of the cash tab's button: cash slips only.
-        w->setTag(QStringLiteral("现金"));
+        w->presetMethod(PayMethod::Cash);
         QVERIFY(w->methodOption(0)->isChecked());
         QCOMPARE(list->count(), 1);
         // A whole year, and one number typed with blanks around it.
@@ -83,7 +83,7 @@ private slots:
         w->filterCheck(0)->setChecked(false);
         w->filterCheck(2)->setChecked(true);
         w->numberBox()->setText(QStringLiteral("  现金-2026-00001 "));
-        w->Command2_Click();
+        w->refresh();
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(), QStringLiteral("现金-2026-00001 [2026/06/05]"));
         delete w;
@@ -98,7 +98,7 @@ private slots:
         WindowRegistry registry;
         registry.add(
             QStringLiteral("报销支付确认单"),
-            {[](Session &s, QWidget *) { return new frm报销支付确认单(s, nullptr); }, false});
+            {[](Session &s, QWidget *) { return new SlipBrowserWindow(s, nullptr); }, false});
         registry.add(QStringLiteral("其他"), {[](Session &, QWidget *) {
                                                   auto *other = new QWidget;
                                                   other->setWindowTitle(QStringLiteral("其他"));
@@ -109,12 +109,12 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         auto *w =
-            dynamic_cast<frm报销支付确认单 *>(main.openEntry(QStringLiteral("报销支付确认单")));
+            qobject_cast<SlipBrowserWindow *>(main.openEntry(QStringLiteral("报销支付确认单")));
         QVERIFY(w);
         QListWidget *list = w->slipList();
         QTRY_COMPARE(list->count(), 3);
         list->setCurrentRow(0);
-        w->List1_Click();
+        w->showChosenSlip();
         QCOMPARE(w->grid(1)->rows(), 2);
 
         for (int round = 0; round < 2; ++round) {
