@@ -1,7 +1,7 @@
-#include "report/ReportTestSupport.h"
 #include "platform/Fonts.h"
 #include "platform/PageSurface.h"
 #include "receipts/requisition/RequisitionList.h"
+#include "report/ReportTestSupport.h"
 #include "support/QtPrinters.h"
 
 #include <QFontMetricsF>
