@@ -13,16 +13,6 @@ constexpr int SubtitleRow = 1;
 constexpr int DateRow = 2;
 constexpr int FirstGridRow = 3;
 
-CellStyle style(double size, int horizontal, int vertical, bool border = false)
-{
-    CellStyle s;
-    s.fontSize = size;
-    s.horizontal = horizontal;
-    s.vertical = vertical;
-    s.border = border;
-    return s;
-}
-
 } // namespace
 
 void mergeHeadingRows(Sheet &sheet, int k)
@@ -54,15 +44,15 @@ StreamedRows fillExportSheet(Sheet &sheet, const FlexGrid &grid, const GridExpor
     const int rows = grid.rows();
     sheet.clear();
 
-    const CellStyle titleStyle = style(14, 3, 5);
-    const CellStyle subtitleStyle = style(10, 3, 5);
-    const CellStyle dateStyle = style(10, 4, 5);
-    const CellStyle headingStyle = style(10.5, 3, 5, true);
-    const CellStyle bodyStyle = style(10.5, 0, 0, true);
+    const CellStyle titleStyle = CellStyle::aligned(14, 3, 5);
+    const CellStyle subtitleStyle = CellStyle::aligned(10, 3, 5);
+    const CellStyle dateStyle = CellStyle::aligned(10, 4, 5);
+    const CellStyle headingStyle = CellStyle::aligned(10.5, 3, 5, true);
+    const CellStyle bodyStyle = CellStyle::aligned(10.5, 0, 0, true);
     sheet.setRowStyle(TitleRow, titleStyle);
     sheet.setRowStyle(SubtitleRow, subtitleStyle);
     sheet.setRowStyle(DateRow, dateStyle);
-    sheet.setRowStyle(FirstGridRow, style(0, 3, 5));
+    sheet.setRowStyle(FirstGridRow, CellStyle::aligned(0, 3, 5));
 
     const QString date =
         QStringLiteral("打印日期：") + layout.today.toString(QStringLiteral("yyyy年MM月dd日"));
