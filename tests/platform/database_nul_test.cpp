@@ -17,6 +17,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         if (m_db) {
             db().execute(QStringLiteral("CREATE TABLE 摘要表 (") +
                          db().dialect().identityColumn(QStringLiteral("ID")) +

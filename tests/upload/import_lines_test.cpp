@@ -18,6 +18,9 @@ protected:
     void SetUp() override
     {
         UploadFixture::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         mapOfficeFully(QStringLiteral("11"), QStringLiteral("C01"));
         mapMethod(QStringLiteral("现金"), QStringLiteral("收"), QStringLiteral("1001"));
     }

@@ -42,6 +42,9 @@ protected:
     void SetUp() override
     {
         UploadFixture::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         mapDepartment(QStringLiteral("11"), QStringLiteral("D11"), QStringLiteral("处11"),
                       QStringLiteral("C01"));
         for (const auto &[code, name] :

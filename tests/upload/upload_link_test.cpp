@@ -274,6 +274,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         link = std::make_unique<UploadLink>(db(), prompter, clock, QStringLiteral("1003"));
         LinkTimings t;
         t.connect = 2000;

@@ -270,6 +270,9 @@ protected:
     void SetUp() override
     {
         test::ListWorkbookTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         path = dir.filePath(QStringLiteral("月报.xlsx"));
     }
 

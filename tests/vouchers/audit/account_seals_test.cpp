@@ -19,6 +19,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         for (const auto &[code, name] :
              std::vector<std::pair<const char *, const char *>>{{"01", "总经理室"},
                                                                 {"02", "财务部"},

@@ -21,6 +21,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         const QString dept =
             QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES (?, ?)");
         db().execute(dept, {QStringLiteral("11"), QStringLiteral("花园管理处")});

@@ -164,6 +164,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         attach(QStringLiteral("B1"), QStringLiteral("00000001"), QDate(2026, 6, 1), 160, 9.06);
         attach(QStringLiteral("B1"), QStringLiteral("00000002(退票)"), QDate(2026, 6, 2), 120, 6);
         attach(QStringLiteral("B1"), QStringLiteral("00000003(预开)"), QDate(2026, 6, 3), 80, 4);
