@@ -15,6 +15,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "platform/SupportLog.h"
 #include "receipts/queries/ReceiptQueryWindows.h"
 #include "receipts/requisition/RequisitionWindows.h"
 #include "receipts/settings/ReceiptSettingsWindows.h"
@@ -77,8 +78,11 @@ int main(int argc, char **argv)
     fin::keepDialogsOutOfFiles(app);
     fin::showLockWaits();
 
-    fin::QtPrompter prompter;
+    // Every message shown also goes into the support log in the data folder.
+    fin::QtPrompter messageBoxes;
     fin::SystemClock clock;
+    fin::SupportLog supportLog(fin::appDataFolder() + QStringLiteral("/finance-desk.log"));
+    fin::LoggingPrompter prompter(messageBoxes, supportLog, clock);
     fin::DesktopShell shell;
     fin::QtSettingsStore userSettings;
     fin::OverlaySettingsStore settings(userSettings);
@@ -105,6 +109,12 @@ int main(int argc, char **argv)
     }
 
     fin::Session session(prompter, clock, settings, shell);
+    prompter.setUser([&session] {
+        const fin::LoginContext &login = session.login();
+        return QStringList{login.UserCode, login.UserName, login.DeptName, login.PostName}
+            .join(QLatin1Char(' '))
+            .simplified();
+    });
     fin::WindowRegistry registry;
     fin::registerReceiptSettingsWindows(registry);
     fin::registerStockInWindows(registry);

@@ -1,0 +1,153 @@
+#include "platform/SupportLog.h"
+
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace fin {
+
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString iconWord(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Critical:
+        return QStringLiteral("error");
+    case MsgIcon::Warning:
+        return QStringLiteral("warning");
+    case MsgIcon::Information:
+        return QStringLiteral("notice");
+    case MsgIcon::Question:
+        return QStringLiteral("question");
+    case MsgIcon::None:
+        break;
+    }
+    return QStringLiteral("message");
+}
+
+// One field of a line: its line breaks and tabs as blanks, so a line is one entry.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" / "));
+    text.replace(QLatin1Char('\n'), QLatin1String(" / "));
+    text.replace(QLatin1Char('\r'), QLatin1String(" / "));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
+}
+
+QString describeWindow(const QWidget *w)
+{
+    const QString name = w->objectName().isEmpty()
+                             ? QString::fromLatin1(w->metaObject()->className())
+                             : w->objectName();
+    const QString title = w->windowTitle();
+    return title.isEmpty() || title == name ? name : name + QStringLiteral(" (") + title + u')';
+}
+
+} // namespace
+
+SupportLog::SupportLog(QString path, qint64 cap)
+    : m_path(std::move(path))
+    , m_cap(cap)
+{}
+
+void SupportLog::write(const QDateTime &when, const QString &user, const QString &window,
+                       MsgIcon icon, const QString &text)
+{
+    const QString line =
+        QStringList{when.toString(Qt::ISODate), iconWord(icon),
+                    QStringLiteral("user=") + oneLine(user),
+                    QStringLiteral("window=") + oneLine(window), oneLine(withoutPasswords(text))}
+            .join(QLatin1Char('\t')) +
+        QLatin1Char('\n');
+    const QByteArray bytes = line.toUtf8();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QFileInfo current(m_path);
+    if (current.exists() && current.size() > 0 && current.size() + bytes.size() > m_cap) {
+        const QString older = m_path + QStringLiteral(".1");
+        QFile::remove(older);
+        QFile::rename(m_path, older);
+        QFile::setPermissions(older, OwnerOnly);
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, OwnerOnly)) {
+        return;
+    }
+    // A file made by hand (or by an older desk) may be open to others.
+    if (file.permissions() & ~(OwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) {
+        file.setPermissions(OwnerOnly);
+    }
+    file.write(bytes);
+}
+
+QString withoutPasswords(QString text)
+{
+    // A value: quoted ('' or "" for a quote inside), braced (}} for a brace
+    // inside) or up to the next ';' or line end.
+    const QString value = QStringLiteral(
+        "(?:'(?:[^']|'')*'?|\"(?:[^\"]|\"\")*\"?|\\{(?:[^}]|\\}\\})*\\}?|[^;\\r\\n]*)");
+    // A connection string: "Provider=" and the key=value pairs that follow it.
+    static const QRegularExpression connection(QStringLiteral("provider\\s*=") + value +
+                                                   QStringLiteral("(?:;[^;=\\r\\n]*=") + value +
+                                                   QStringLiteral(")*;?"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression password(QStringLiteral("(password|pwd|passwd)(\\s*=\\s*)") +
+                                                 value,
+                                             QRegularExpression::CaseInsensitiveOption);
+    text.replace(connection, QStringLiteral("<connection>"));
+    return text.replace(password, QStringLiteral("\\1\\2***"));
+}
+
+QString activeWindowName()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        return {};
+    }
+    QWidget *w = QApplication::focusWidget();
+    if (!w) {
+        w = QApplication::activeWindow();
+    }
+    for (; w; w = w->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+            return describeWindow(w);
+        }
+        if (w->isWindow()) {
+            const auto *area = w->findChild<QMdiArea *>();
+            if (area && area->activeSubWindow() && area->activeSubWindow()->widget()) {
+                return describeWindow(area->activeSubWindow()->widget());
+            }
+            return describeWindow(w);
+        }
+    }
+    return {};
+}
+
+LoggingPrompter::LoggingPrompter(Prompter &shown, SupportLog &log, const Clock &clock)
+    : m_shown(shown)
+    , m_log(log)
+    , m_clock(clock)
+    , m_window(activeWindowName)
+{}
+
+void LoggingPrompter::message(const QString &text, const QString &title, MsgIcon icon)
+{
+    m_log.write(m_clock.now(), m_user ? m_user() : QString(), m_window ? m_window() : QString(),
+                icon, text);
+    m_shown.message(text, title, icon);
+}
+
+bool LoggingPrompter::ask(const QString &text, const QString &title, MsgIcon icon)
+{
+    return m_shown.ask(text, title, icon);
+}
+
+} // namespace fin
