@@ -35,8 +35,10 @@
 
 namespace {
 
-// "--create-schema CONNECTION [--demo-rows]": creates the suite's tables on an
+// "--create-schema [CONNECTION] [--demo-rows]": creates the suite's tables on an
 // empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
+// Without a connection string it takes the one of the settings file, so that a
+// password need not stand on the command line.
 int createSchemaOnly(int argc, char **argv)
 {
     // The demo attachments' picture and document are drawn with text, which
@@ -45,13 +47,22 @@ int createSchemaOnly(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     fin::installFontSubstitutions();
-    const QStringList args = app.arguments();
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: finance-desk --create-schema CONNECTION [--demo-rows]\n");
+    const QStringList args = app.arguments().mid(2);
+    QStringList given = args;
+    given.removeAll(QStringLiteral("--demo-rows"));
+    const fin::QtSettingsStore settings;
+    const QString connection =
+        given.isEmpty() ? settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"))
+                        : given.front();
+    if (given.size() > 1 || connection.isEmpty()) {
+        std::fprintf(stderr,
+                     "usage: finance-desk --create-schema [CONNECTION] [--demo-rows]\n"
+                     "Without CONNECTION: the one in [DBConfig] Connection of %s\n",
+                     qPrintable(settings.filePath()));
         return 2;
     }
     try {
-        auto db = fin::Database::create(args[2]);
+        auto db = fin::Database::create(connection);
         fin::createSchema(*db);
         if (args.contains(QStringLiteral("--demo-rows"))) {
             fin::loadDemoData(*db);

@@ -1,23 +1,12 @@
 #include "app/MainWindow.h"
 #include "app/MenuRights.h"
+#include "support/MenuNames.h"
 #include "support/TestDb.h"
 
 namespace fin {
 namespace {
 
-QStringList allMenuNames()
-{
-    QStringList names;
-    for (const MenuGroupDef &g : mainMenuDefinition()) {
-        names << g.name;
-        for (const MenuEntryDef &e : g.entries) {
-            if (e.name != QLatin1String("-")) {
-                names << e.name;
-            }
-        }
-    }
-    return names;
-}
+using test::allMenuNames;
 
 QSet<QString> set(std::initializer_list<const char *> names)
 {
