@@ -1,3 +1,4 @@
+#include "app/AppVersion.h"
 #include "app/DemoSetup.h"
 #include "app/LoginDialog.h"
 #include "app/LoginLogic.h"
@@ -78,6 +79,15 @@ int createSchemaOnly(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Answered before any application object exists: they need no display.
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(fin::usageOutput().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs(fin::versionOutput().toUtf8().constData(), stdout);
+        return 0;
+    }
     fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
     if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {
         return createSchemaOnly(argc, argv);

@@ -87,10 +87,7 @@ AboutDialog::AboutDialog(Session &session, QWidget *parent)
     connect(m_systemInfo, &QPushButton::clicked, this, &AboutDialog::showSystemInfo);
 
     CenterFormInMdi(this);
-    m_heading->setText(QStringLiteral("物业财务处理系统%1.%2.%3")
-                           .arg(VersionMajor)
-                           .arg(VersionMinor)
-                           .arg(VersionRevision));
+    m_heading->setText(QStringLiteral("物业财务处理系统") + versionNumberText());
     m_title->setText(QStringLiteral("物业管理信息系统 财务版"));
     m_disclaimer->setText(QStringLiteral("版权所有 (C) 保留所有权利。"));
 }

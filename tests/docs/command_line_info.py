@@ -1,0 +1,29 @@
+#!/usr/bin/env python3
+"""Runs "finance-desk --help" and "--version" as on a server: no display and no
+platform chosen. Both answer on stdout and end with 0; the version is the
+project's."""
+
+import os
+import subprocess
+import sys
+
+program, version = sys.argv[1], sys.argv[2]
+env = {k: v for k, v in os.environ.items()
+       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+expected = {
+    "--help": ["Usage: finance-desk", "--create-schema", "--demo", "--version"],
+    "-h": ["Usage: finance-desk"],
+    "--version": [f"finance-desk {version}"],
+}
+failures = []
+for arg, texts in expected.items():
+    run = subprocess.run([program, arg], capture_output=True, text=True, env=env, timeout=60)
+    if run.returncode != 0:
+        failures.append(f"{arg}: exit {run.returncode}, stderr {run.stderr.strip()!r}")
+        continue
+    for text in texts:
+        if text not in run.stdout:
+            failures.append(f"{arg}: {text!r} not in {run.stdout!r}")
+if failures:
+    sys.exit("\n".join(failures))
+print("ok: --help and --version")
