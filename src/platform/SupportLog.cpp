@@ -116,6 +116,19 @@ QString activeWindowName()
     if (!w) {
         w = QApplication::activeWindow();
     }
+    // Without a window manager no window may be active after a message box
+    // closed: then the open modal dialog, else the main window with its area.
+    if (!w) {
+        w = QApplication::activeModalWidget();
+    }
+    if (!w) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->findChild<QMdiArea *>()) {
+                w = top;
+                break;
+            }
+        }
+    }
     for (; w; w = w->parentWidget()) {
         if (qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
             return describeWindow(w);

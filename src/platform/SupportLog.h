@@ -40,8 +40,10 @@ private:
 QString withoutPasswords(QString text);
 
 // The window the clerk is working in: the business window of the active MDI
-// child, else the active window or dialog; its object name and, when it has
-// one, its title in brackets. Empty when no window is active.
+// child, else the active window or dialog; when none is active (no window
+// manager gave the focus back), the open modal dialog or the main window. Its
+// object name and, when it has one, its title in brackets; empty when there is
+// no window.
 QString activeWindowName();
 
 // Shows through another prompter and writes every message it shows (errors,
