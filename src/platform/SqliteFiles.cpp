@@ -9,6 +9,9 @@
 #include <QUrl>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -70,7 +73,7 @@ std::optional<FileIdentity> fileIdentity(const QString &path)
         return std::nullopt;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    const bool known = GetFileInformationByHandle(file, &info);
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
     CloseHandle(file);
     if (!known) {
         return std::nullopt;
