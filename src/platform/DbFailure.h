@@ -16,6 +16,10 @@ inline constexpr char16_t kLostAtCommit[] =
     u"提交时与数据库的连接断开了，无法确认本次操作是否已保存，请查看后再操作。";
 inline constexpr char16_t kLostAgain[] = u"与数据库的连接已断开，请稍后再试。";
 inline constexpr char16_t kReconnectFailed[] = u"与数据库的连接已断开，重新连接没有成功：";
+// What the clerk is told when the SQLite file the desk opened is no longer the
+// file its path names.
+inline constexpr char16_t kFileNotInPlace[] =
+    u"数据库文件已被移动、删除或替换，本次操作没有保存。请关闭本程序，并请管理员检查数据库文件。";
 
 // A statement failed because the connection to the server is gone (the server
 // restarted, ended the session or the network broke). Caught where statements

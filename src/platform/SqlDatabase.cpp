@@ -65,6 +65,12 @@ public:
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
             if (db.isOpen()) {
+                if (!fileInPlace()) {
+                    if (m_depth > 0) {
+                        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                    }
+                    foldLogIntoOpenedFile();
+                }
                 db.close();
             }
         }
@@ -89,6 +95,9 @@ public:
 
     int execute(const QString &sql, const QVariantList &params) override
     {
+        if (m_depth == 0) {
+            refuseUnlessFileInPlace();
+        }
         return onLiveConnection([&] { return executeOnce(sql, params); });
     }
 
@@ -130,6 +139,9 @@ public:
         if (!name.match(idColumn).hasMatch()) {
             throw DbError(QStringLiteral("bad key column name"));
         }
+        if (m_depth == 0) {
+            refuseUnlessFileInPlace();
+        }
         switch (m_spec.backend) {
         case Backend::PostgreSQL: {
             QSqlQuery q = query(sql + QStringLiteral(" RETURNING ") + idColumn, params);
@@ -167,6 +179,7 @@ public:
             ++m_depth;
             return;
         }
+        refuseUnlessFileInPlace();
         // Nothing is done yet: a connection found lost here is made anew and the
         // transaction begun on it.
         onLiveConnection([&] { startTransaction(); });
@@ -220,12 +233,23 @@ public:
                               ? QString::fromUtf16(kLostInPosting)
                               : QStringLiteral("the transaction was rolled back by an inner step"));
         }
+        if (!fileInPlace()) {
+            try {
+                endTransaction(false);
+            } catch (const DbError &) {
+                // Not committed either way; the refusal below says so.
+            }
+            refuseUnlessFileInPlace();
+        }
         try {
             endTransaction(true);
         } catch (const ConnectionLost &) {
             dropConnection();
             throw DbError(QString::fromUtf16(kLostAtCommit));
         }
+        // Gone while it committed: the posting is only in the log of the file
+        // this connection opened, not in the database now at the path.
+        refuseUnlessFileInPlace();
     }
 
     void rollback() override
@@ -310,6 +334,45 @@ public:
 
 private:
     QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+
+    // True while the SQLite file this connection opened is the file its path
+    // names (always on a server). Once it was moved, deleted or replaced, it
+    // stays false for this connection, whatever is put back.
+    bool fileInPlace()
+    {
+        if (m_openFile && !m_fileGone && !m_openFile->inPlace()) {
+            m_fileGone = true;
+        }
+        return !m_fileGone;
+    }
+
+    // Refuses a posting, before it writes anything, once the file is not in
+    // place (no open transaction).
+    void refuseUnlessFileInPlace()
+    {
+        if (!fileInPlace()) {
+            foldLogIntoOpenedFile();
+            throw DbError(QString::fromUtf16(kFileNotInPlace));
+        }
+    }
+
+    // The write-ahead log of a file no longer at its path stays under the old
+    // name beside the path (SQLite closes a moved file without folding it in
+    // or removing it), and the next connection to open whatever database is
+    // then at the path reads it into that database: nothing in a log names its
+    // database. So the log is folded into the file this connection opened,
+    // through the connection's own open files (a moved file keeps every
+    // posting saved before it went), and emptied. Tried again on every
+    // refusal and at closing while other connections keep it from finishing.
+    void foldLogIntoOpenedFile()
+    {
+        if (m_logFolded) {
+            return;
+        }
+        QSqlQuery q(handle());
+        m_logFolded = q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next() &&
+                      q.value(0).toInt() == 0;
+    }
 
     // The libpq connection behind Qt's PostgreSQL driver, or null. Qt 6 names
     // the handle's type after the struct behind libpq's typedef.
@@ -554,6 +617,11 @@ private:
     bool m_dropped = false;
     QHash<QString, QSqlQuery> m_cache;
     std::optional<OpenFileEntry> m_openFile;
+    // The SQLite file was found moved, deleted or replaced: every posting is
+    // refused from then on.
+    bool m_fileGone = false;
+    // Its log was folded into the file the connection opened and emptied.
+    bool m_logFolded = false;
     std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
 };
 

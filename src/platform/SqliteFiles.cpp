@@ -3,11 +3,19 @@
 #include "platform/Database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QUrl>
 
-#include <filesystem>
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace fin {
 
@@ -41,9 +49,8 @@ QString resolvedName(const QString &path)
 // (a journal made and removed with each transaction) the same resolved name.
 bool sameFile(const QString &a, const QString &b)
 {
-    std::error_code ec;
-    if (std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
-                                    std::filesystem::path(b.toStdU16String()), ec)) {
+    if (const auto identity = detail::fileIdentity(a);
+        identity && identity == detail::fileIdentity(b)) {
         return true;
     }
     return resolvedName(a) == resolvedName(b);
@@ -52,6 +59,37 @@ bool sameFile(const QString &a, const QString &b)
 } // namespace
 
 namespace detail {
+
+std::optional<FileIdentity> fileIdentity(const QString &path)
+{
+#ifdef Q_OS_WIN
+    // A handle that asks for no access and shares everything: it neither
+    // blocks nor drops anyone's lock on the file.
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), 0,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+#else
+    // stat, not open: closing a descriptor of the database would drop the
+    // program's locks on it.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+#endif
+}
 
 QString sqliteUri(const ConnectionSpec &spec)
 {
@@ -62,6 +100,8 @@ QString sqliteUri(const ConnectionSpec &spec)
 
 OpenFileEntry::OpenFileEntry(const QString &file)
     : m_file(QFileInfo(file).canonicalFilePath())
+    , m_path(QFileInfo(file).absoluteFilePath())
+    , m_identity(fileIdentity(m_path))
 {
     if (!m_file.isEmpty()) {
         QMutexLocker lock(&openSqliteFiles().mutex);
@@ -75,6 +115,11 @@ OpenFileEntry::~OpenFileEntry()
         QMutexLocker lock(&openSqliteFiles().mutex);
         openSqliteFiles().files.removeOne(m_file);
     }
+}
+
+bool OpenFileEntry::inPlace() const
+{
+    return m_identity && fileIdentity(m_path) == m_identity;
 }
 
 } // namespace detail

@@ -3,17 +3,36 @@
 #include "platform/ConnectionSpec.h"
 
 #include <QString>
+#include <QtGlobal>
+
+#include <optional>
 
 // The SQLite files this program has open, so that a file the user chooses to
-// write into is refused when it is one of them (Database::databaseFileRefusal).
+// write into is refused when it is one of them (Database::databaseFileRefusal),
+// and a connection notices when its path no longer names the file it opened.
 namespace fin::detail {
+
+// What tells one file from every other whatever names it has: its device and
+// inode (on Windows its volume's serial number and its file index).
+struct FileIdentity
+{
+    quint64 volume = 0;
+    quint64 file = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+// The identity of the file path names now (through links), or none when the
+// path names no file.
+std::optional<FileIdentity> fileIdentity(const QString &path);
 
 // The file as SQLite's URI, so that SQLite itself refuses a file that is not
 // there (mode=rw) unless a new database is being set up.
 QString sqliteUri(const ConnectionSpec &spec);
 
 // Keeps a connection's file in the list of open files while the connection is
-// open.
+// open, and the identity of the file it opened. Made just after the file was
+// opened: the connection keeps that file open, so its inode stays taken and
+// no other file can come to have its identity meanwhile.
 class OpenFileEntry
 {
 public:
@@ -22,8 +41,14 @@ public:
     OpenFileEntry(const OpenFileEntry &) = delete;
     OpenFileEntry &operator=(const OpenFileEntry &) = delete;
 
+    // True while the connection's path still names the file it opened: false
+    // once that file was moved, deleted or replaced by another one. One stat.
+    bool inPlace() const;
+
 private:
     QString m_file;
+    QString m_path;
+    std::optional<FileIdentity> m_identity;
 };
 
 } // namespace fin::detail

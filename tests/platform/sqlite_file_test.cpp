@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
+#include <tuple>
 
 namespace fin {
 namespace {
@@ -23,6 +25,21 @@ const QString kBusy = QStringLiteral(
 QString sqlite(const QString &file)
 {
     return QStringLiteral("Provider=SQLite;Data Source=") + file;
+}
+
+void post(Database &db, int n)
+{
+    runPosting(db, [&] { db.execute(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {n}); });
+}
+
+QString rows(Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.query(QStringLiteral("SELECT n FROM t ORDER BY n"));
+    while (q.next()) {
+        out << q.value(0).toString();
+    }
+    return out.join(QLatin1Char(','));
 }
 
 // A log-in names a file that is not there (a typing slip, a share not
@@ -165,21 +182,6 @@ protected:
         return Database::open(spec);
     }
 
-    static void post(Database &db, int n)
-    {
-        runPosting(db, [&] { db.execute(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {n}); });
-    }
-
-    static QString rows(Database &db)
-    {
-        QStringList out;
-        QSqlQuery q = db.query(QStringLiteral("SELECT n FROM t ORDER BY n"));
-        while (q.next()) {
-            out << q.value(0).toString();
-        }
-        return out.join(QLatin1Char(','));
-    }
-
     QTemporaryDir m_dir;
     QString m_connection;
     int shown = 0;
@@ -245,6 +247,148 @@ TEST_F(LockWait, APostingWaitsForTheOtherDeskShowingTheWait)
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(rows(*mine), QStringLiteral("1,2,3"));
 }
+
+// What an administrator does to the desk's file while the desk runs, and when
+// the desk meets it: at its next posting, inside a posting (after its
+// statements, before it commits), or only when it closes.
+enum class FileChange { Deleted, Moved, Replaced };
+enum class Met { AtPosting, InsidePosting, AtClosing };
+
+class FileChangedUnderTheDesk : public ::testing::TestWithParam<std::tuple<FileChange, Met>>
+{
+protected:
+    void SetUp() override
+    {
+        auto db = Database::create(sqlite(m_file));
+        db->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+        // Another database of the same tables: a copy put back, a restore.
+        auto restore = Database::create(sqlite(m_restore));
+        restore->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+        restore->execute(QStringLiteral(
+            "WITH RECURSIVE c (n) AS (SELECT 1001 UNION ALL SELECT n + 1 FROM c WHERE n < 1300) "
+            "INSERT INTO t (n) SELECT n FROM c"));
+    }
+
+    void change(FileChange how) const
+    {
+        switch (how) {
+        case FileChange::Deleted:
+            ASSERT_TRUE(QFile::remove(m_file));
+            break;
+        case FileChange::Moved:
+            ASSERT_TRUE(QFile::rename(m_file, m_moved));
+            break;
+        case FileChange::Replaced:
+            putRestoreInPlace();
+            break;
+        }
+    }
+
+    void putRestoreInPlace() const
+    {
+        std::filesystem::rename(m_restore.toStdU16String(), m_file.toStdU16String());
+    }
+
+    static void expectRefused(const std::function<void()> &posting, const char *what)
+    {
+        try {
+            posting();
+            ADD_FAILURE() << what << " reported saved";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("数据库文件已被移动、删除或替换，本次操作没有保存。"
+                                               "请关闭本程序，并请管理员检查数据库文件。"))
+                << what;
+        }
+    }
+
+    // The database at the path, as the next desk finds it: the restore's
+    // rows, whole, and nothing of the desk that had the old file open.
+    void expectRestoreWhole() const
+    {
+        try {
+            auto next = Database::open(sqlite(m_file));
+            EXPECT_EQ(next->scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                      QStringLiteral("ok"));
+            EXPECT_EQ(next->scalar(QStringLiteral("SELECT COUNT(*) || ',' || MIN(n) || ',' || "
+                                                  "MAX(n) FROM t"))
+                          .toString(),
+                      QStringLiteral("300,1001,1300"));
+            post(*next, 1301);
+        } catch (const DbError &e) {
+            ADD_FAILURE() << e.text().toStdString();
+            return;
+        }
+        auto again = Database::open(sqlite(m_file));
+        EXPECT_EQ(again->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 301);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file = m_dir.filePath(QStringLiteral("finance.db"));
+    QString m_moved = m_dir.filePath(QStringLiteral("archive/finance.db"));
+    QString m_restore = m_dir.filePath(QStringLiteral("restore.db"));
+};
+
+// The desk notices that its path no longer names the file it opened: the
+// posting is undone and refused, and so is every later one. What it saved
+// before stays in the file it opened (a moved file holds it), and its log is
+// never read into a database put at the path, during or after its run.
+TEST_P(FileChangedUnderTheDesk, PostingsAreRefusedAndADatabasePutInPlaceKeepsEveryRow)
+{
+    const auto [how, met] = GetParam();
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("archive")));
+    auto desk = Database::open(sqlite(m_file));
+    for (int n = 1; n <= 5; ++n) {
+        post(*desk, n);
+    }
+    switch (met) {
+    case Met::AtPosting:
+        change(how);
+        expectRefused([&] { post(*desk, 6); }, "the posting after the change");
+        break;
+    case Met::InsidePosting:
+        expectRefused(
+            [&] {
+                runPosting(*desk, [&] {
+                    desk->execute(QStringLiteral("INSERT INTO t (n) VALUES (6)"));
+                    change(how);
+                });
+            },
+            "the posting during the change");
+        break;
+    case Met::AtClosing:
+        change(how);
+        break;
+    }
+    if (met != Met::AtClosing) {
+        EXPECT_EQ(desk->transactionDepth(), 0);
+        expectRefused([&] { post(*desk, 7); }, "a later posting");
+        expectRefused([&] { desk->execute(QStringLiteral("DELETE FROM t")); }, "a statement");
+    }
+    desk.reset();
+
+    if (how == FileChange::Moved) {
+        auto moved = Database::open(sqlite(m_moved));
+        EXPECT_EQ(rows(*moved), QStringLiteral("1,2,3,4,5"));
+    }
+    if (how != FileChange::Replaced) {
+        putRestoreInPlace();
+    }
+    expectRestoreWhole();
+}
+
+std::string changeName(const ::testing::TestParamInfo<std::tuple<FileChange, Met>> &info)
+{
+    static const char *const changes[] = {"Deleted", "Moved", "Replaced"};
+    static const char *const mets[] = {"AtPosting", "InsidePosting", "AtClosing"};
+    return std::string(changes[int(std::get<0>(info.param))]) + mets[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileChangedUnderTheDesk,
+    ::testing::Combine(::testing::Values(FileChange::Deleted, FileChange::Moved,
+                                         FileChange::Replaced),
+                       ::testing::Values(Met::AtPosting, Met::InsidePosting, Met::AtClosing)),
+    changeName);
 
 } // namespace
 } // namespace fin
