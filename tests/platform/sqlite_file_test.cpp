@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 #include "platform/PageSurface.h"
 #include "platform/Workbook.h"
+#include "support/SqliteLocks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -170,16 +171,6 @@ protected:
         runPosting(db, [&] { db.execute(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {n}); });
     }
 
-    static QString rows(Database &db)
-    {
-        QStringList out;
-        QSqlQuery q = db.query(QStringLiteral("SELECT n FROM t ORDER BY n"));
-        while (q.next()) {
-            out << q.value(0).toString();
-        }
-        return out.join(QLatin1Char(','));
-    }
-
     QTemporaryDir m_dir;
     QString m_connection;
     int shown = 0;
@@ -206,11 +197,11 @@ TEST_F(LockWait, APostingGivesUpWithAPlainMessageWritingNothingAndTheDeskGoesOn)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(ended, 1);
     // Reading goes on while the other desk saves.
-    EXPECT_EQ(rows(*mine), QString());
+    EXPECT_EQ(test::rowsOf(*mine), QString());
 
     other->commit();
     post(*mine, 3);
-    EXPECT_EQ(rows(*mine), QStringLiteral("1,3"));
+    EXPECT_EQ(test::rowsOf(*mine), QStringLiteral("1,3"));
     EXPECT_EQ(shown, 1);
 }
 
@@ -243,7 +234,7 @@ TEST_F(LockWait, APostingWaitsForTheOtherDeskShowingTheWait)
     other.join();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(rows(*mine), QStringLiteral("1,2,3"));
+    EXPECT_EQ(test::rowsOf(*mine), QStringLiteral("1,2,3"));
 }
 
 } // namespace
