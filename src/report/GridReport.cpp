@@ -289,7 +289,7 @@ void printGridReport(const ReportContext &report, FlexGrid &grid, int scaleMode,
                      int hiddenColumns)
 {
     try {
-        runPrintJob(grid.window(), [&](PageSurface &printer) {
+        runPrintJob(grid.window(), report.prompter, [&](PageSurface &printer) {
             printGridReport(printer, report.organisation, report.prompter, report.clock, grid,
                             scaleMode, title, subtitle, financeFormat, hiddenColumns);
         });

@@ -1,8 +1,9 @@
 #include "PrintJob.h"
 
 #include "platform/PageSurface.h"
+#include "report/PrinterChoice.h"
+#include "report/PrinterSetUpDialog.h"
 
-#include <QPrintDialog>
 #include <QPrinter>
 
 namespace fin {
@@ -19,6 +20,12 @@ QPageLayout::Orientation &jobOrientation()
 {
     static QPageLayout::Orientation orientation = QPageLayout::Portrait;
     return orientation;
+}
+
+PrinterChoice &sessionPrinter()
+{
+    static PrinterChoice choice;
+    return choice;
 }
 
 // Keeps the orientation asked for while a job runs.
@@ -38,17 +45,28 @@ private:
     QPageLayout::Orientation m_before;
 };
 
-bool printWithDialog(QWidget *parent, const PageDrawing &draw, QPageLayout::Orientation orientation)
+bool printWithDialog(QWidget *parent, Prompter &prompter, const PageDrawing &draw,
+                     std::optional<QPageLayout::Orientation> orientation)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(orientation);
-    QPrintDialog dialog(&printer, parent);
-    // A job prints every page it draws: offering a page range would promise
-    // what the printout does not keep.
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    PrinterChoice start = sessionPrinter();
+    if (orientation) {
+        start.orientation = *orientation;
+    }
+    PrinterSetUpDialog dialog(start, PrinterSetUpDialog::Purpose::Print, prompter, parent);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
+    const PrinterChoice chosen = dialog.choice();
+    // The next list starts where this one went; an orientation this job
+    // asked for is the job's own and is not carried over.
+    PrinterChoice kept = chosen;
+    if (orientation) {
+        kept.orientation = sessionPrinter().orientation;
+    }
+    sessionPrinter() = kept;
+
+    QPrinter printer(QPrinter::HighResolution);
+    chosen.applyTo(printer);
     PrinterPageSurface surface(printer);
     try {
         draw(surface);
@@ -62,13 +80,14 @@ bool printWithDialog(QWidget *parent, const PageDrawing &draw, QPageLayout::Orie
 
 } // namespace
 
-bool runPrintJob(QWidget *parent, const PageDrawing &draw, QPageLayout::Orientation orientation)
+bool runPrintJob(QWidget *parent, Prompter &prompter, const PageDrawing &draw,
+                 std::optional<QPageLayout::Orientation> orientation)
 {
-    const OrientationScope scope(orientation);
+    const OrientationScope scope(orientation.value_or(QPageLayout::Portrait));
     if (customRunner()) {
         return customRunner()(parent, draw);
     }
-    return printWithDialog(parent, draw, orientation);
+    return printWithDialog(parent, prompter, draw, orientation);
 }
 
 QPageLayout::Orientation printJobOrientation()
@@ -79,6 +98,16 @@ QPageLayout::Orientation printJobOrientation()
 void setPrintJobRunner(PrintJobRunner runner)
 {
     customRunner() = std::move(runner);
+}
+
+PrinterChoice listPrinter()
+{
+    return sessionPrinter();
+}
+
+void setListPrinter(const PrinterChoice &choice)
+{
+    sessionPrinter() = choice;
 }
 
 } // namespace fin

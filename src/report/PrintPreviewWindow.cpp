@@ -237,7 +237,7 @@ void PrintPreviewWindow::printShown()
     }
     const PageDrawing print = m_print;
     try {
-        runPrintJob(this, print);
+        runPrintJob(this, m_report.prompter, print);
     } catch (const std::exception &e) {
         m_report.prompter.message(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()), {},
                                   MsgIcon::Information);

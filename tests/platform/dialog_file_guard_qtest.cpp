@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 #include "platform/DialogFileGuard.h"
+#include "support/SqliteLocks.h"
 
 #include <QApplication>
 #include <QFile>
@@ -7,74 +8,17 @@
 #include <QFileSystemModel>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
 
 using namespace fin;
+using namespace fin::test;
 
 namespace {
-
-// The inode of a file as /proc/locks names it.
-QByteArray inodeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return {};
-    }
-    return QByteArray::number(static_cast<qulonglong>(st.st_ino));
-}
-
-// True when this process holds a POSIX lock on the file.
-bool holdsLock(const QString &path)
-{
-    const QByteArray inode = inodeOf(path);
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (inode.isEmpty() || !locks.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray pid = QByteArray::number(::getpid());
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  READ 4711 08:01:123456 128 128"
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() >= 6 && f[1] == "POSIX" && f[4] == pid && f[5].endsWith(':' + inode)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A second desk: another process opens the file, adds a row and closes it.
-void postFromAnotherProcess(const QString &file, int n)
-{
-    QProcess other;
-    other.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sqlite3, sys\n"
-                                "c = sqlite3.connect(sys.argv[1], timeout=10)\n"
-                                "c.execute('INSERT INTO t (n) VALUES (?)', (int(sys.argv[2]),))\n"
-                                "c.commit()\n"
-                                "c.close()\n"),
-                 file, QString::number(n)});
-    QVERIFY(other.waitForFinished(30000));
-    QCOMPARE(other.exitCode(), 0);
-}
-
-void post(Database &db, int n)
-{
-    Transaction tx(db);
-    db.execute(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {n});
-    tx.commit();
-}
 
 // Waits until the model has named the type of every file of the folder, the
 // step that read the files.
@@ -137,9 +81,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("x.db"));
         const QString connection = QStringLiteral("Provider=SQLite;Data Source=") + file;
-        auto desk = Database::create(connection);
-        desk->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
-        post(*desk, 1);
+        auto desk = deskWithOnePosting(connection);
         QVERIFY(QFile::exists(file + QStringLiteral("-wal")));
         QVERIFY(holdsLock(file));
         QVERIFY(holdsLock(file + QStringLiteral("-shm")));
@@ -154,19 +96,8 @@ private slots:
         const bool heldDatabase = holdsLock(file);
         const bool heldIndex = holdsLock(file + QStringLiteral("-shm"));
 
-        // The other desk closes the file after its posting, and again after a
-        // later one, with this desk's posting in between.
-        postFromAnotherProcess(file, 2);
-        post(*desk, 3);
-        postFromAnotherProcess(file, 4);
-        desk.reset();
-        auto reader = Database::open(connection);
-        QStringList rows;
-        QSqlQuery q = reader->query(QStringLiteral("SELECT n FROM t ORDER BY n"));
-        while (q.next()) {
-            rows << q.value(0).toString();
-        }
-        QCOMPARE(rows.join(QLatin1Char(',')), QStringLiteral("1,2,3,4"));
+        QCOMPARE(rowsAfterBothDesksPosted(std::move(desk), file, connection),
+                 QStringLiteral("1,2,3,4"));
         QVERIFY(heldDatabase);
         QVERIFY(heldIndex);
     }
@@ -177,9 +108,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("x.db"));
-        auto desk = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + file);
-        desk->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
-        post(*desk, 1);
+        auto desk = deskWithOnePosting(QStringLiteral("Provider=SQLite;Data Source=") + file);
 
         QPrinter printer;
         printer.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));

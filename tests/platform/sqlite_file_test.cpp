@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 #include "platform/PageSurface.h"
 #include "platform/Workbook.h"
+#include "support/SqliteLocks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -208,11 +209,11 @@ TEST_F(LockWait, APostingGivesUpWithAPlainMessageWritingNothingAndTheDeskGoesOn)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(ended, 1);
     // Reading goes on while the other desk saves.
-    EXPECT_EQ(rows(*mine), QString());
+    EXPECT_EQ(test::rowsOf(*mine), QString());
 
     other->commit();
     post(*mine, 3);
-    EXPECT_EQ(rows(*mine), QStringLiteral("1,3"));
+    EXPECT_EQ(test::rowsOf(*mine), QStringLiteral("1,3"));
     EXPECT_EQ(shown, 1);
 }
 
@@ -245,7 +246,7 @@ TEST_F(LockWait, APostingWaitsForTheOtherDeskShowingTheWait)
     other.join();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(rows(*mine), QStringLiteral("1,2,3"));
+    EXPECT_EQ(test::rowsOf(*mine), QStringLiteral("1,2,3"));
 }
 
 // What an administrator does to the desk's file while the desk runs, and when

@@ -3,11 +3,11 @@
 #include "platform/PageSurface.h"
 #include "report/PrintJob.h"
 #include "report/PrintPreviewWindow.h"
+#include "report/PrinterSetUpDialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QPrintDialog>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -126,9 +126,9 @@ private slots:
         delete w;
     }
 
-    // The print dialog offers no page range: a job prints every page it draws.
-    // Cancelling it prints nothing.
-    void printDialogOffersNoPageRange()
+    // The print button opens the desk's print dialog, which has no page range
+    // to offer (a job prints every page it draws). Cancelling it prints nothing.
+    void printDialogCancelledPrintsNothing()
     {
         test::ReportSession rs;
         QWidget main;
@@ -137,18 +137,16 @@ private slots:
         QPointer<PrintPreviewWindow> w = showPrintPreview(rs.context(), &main, "票据领用记录",
                                                           [&](PageSurface &) { drawn = true; });
         drawn = false;
-        bool offered = true;
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            if (auto *dialog =
+                    qobject_cast<PrinterSetUpDialog *>(QApplication::activeModalWidget())) {
                 seen = true;
-                offered = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
                 dialog->reject();
             }
         });
         w->findChild<QAction *>("打印")->trigger();
         QVERIFY(seen);
-        QVERIFY(!offered);
         QVERIFY(!drawn);
         QCOMPARE(rs.prompter.texts(), QStringList{});
         delete w;

@@ -3,7 +3,6 @@
 #include "../receipts/SettingsWindowFixture.h"
 #include "vouchers/layout/VoucherPrinting.h"
 
-#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -28,9 +27,10 @@ struct VoucherWindowFixture : SettingsWindowFixture
     // 打印机设置 chooses a PDF file, as the dialog would.
     void choosePdf(const QString &path)
     {
-        setVoucherPrinterSetUp([path](QWidget *) {
-            voucherPrinter().setOutputFormat(QPrinter::PdfFormat);
-            voucherPrinter().setOutputFileName(path);
+        setVoucherPrinterSetUp([this, path](QWidget *) {
+            PrinterChoice pdf;
+            pdf.pdfFile = path;
+            setVoucherPrinter(settings, pdf);
             return true;
         });
     }

@@ -331,7 +331,8 @@ void RequisitionRecordsWindow::printClickedRecord()
     const QString number = m_clicked;
     guarded([&] {
         try {
-            runPrintJob(this, [this, number](PageSurface &s) { drawRecordPrintout(s, number); });
+            runPrintJob(this, m_session.prompter(),
+                        [this, number](PageSurface &s) { drawRecordPrintout(s, number); });
         } catch (const PrintError &e) {
             m_session.prompter().message(QStringLiteral("打印失败：") + e.message(), {},
                                          MsgIcon::Information);

@@ -526,7 +526,8 @@ void RequisitionWindow::printChosenList()
     }
     BusyPointer busy;
     try {
-        runPrintJob(this, [this](PageSurface &surface) { drawChosenList(surface); });
+        runPrintJob(this, m_session.prompter(),
+                    [this](PageSurface &surface) { drawChosenList(surface); });
     } catch (const std::exception &e) {
         busy.restore();
         m_session.prompter().message(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()), {},

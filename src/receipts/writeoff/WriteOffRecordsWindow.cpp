@@ -357,7 +357,7 @@ void WriteOffRecordsWindow::printRecord()
         return;
     }
     try {
-        runPrintJob(this, printoutOf(m_session, m_shownRecord));
+        runPrintJob(this, m_session.prompter(), printoutOf(m_session, m_shownRecord));
     } catch (const std::exception &e) {
         m_session.prompter().info(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()));
     }

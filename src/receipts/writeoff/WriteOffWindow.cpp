@@ -491,7 +491,7 @@ void WriteOffWindow::printList()
     const WriteOffListSheet sheet = listSheet();
     try {
         runPrintJob(
-            this, [&](PageSurface &page) { drawWriteOffList(page, sheet); },
+            this, m_session.prompter(), [&](PageSurface &page) { drawWriteOffList(page, sheet); },
             QPageLayout::Landscape);
     } catch (const std::exception &e) {
         m_session.prompter().info(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()));

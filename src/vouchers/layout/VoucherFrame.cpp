@@ -282,7 +282,8 @@ void VoucherFrame::showEvent(QShowEvent *event)
 void VoucherFrame::printVoucher(const VoucherPage &page)
 {
     try {
-        printOnVoucherPrinter([&page](PageSurface &s) { printVoucherPage(page, s); });
+        printOnVoucherPrinter(m_session.settings(),
+                              [&page](PageSurface &s) { printVoucherPage(page, s); });
     } catch (const std::exception &e) {
         m_session.prompter().message(QStringLiteral("打印失败!\r\n") + QString::fromUtf8(e.what()),
                                      QStringLiteral("系统提示"), MsgIcon::Information);
@@ -291,7 +292,7 @@ void VoucherFrame::printVoucher(const VoucherPage &page)
 
 void VoucherFrame::setUpPrinter()
 {
-    if (!setUpVoucherPrinter(this)) {
+    if (!setUpVoucherPrinter(this, m_session.settings(), m_session.prompter())) {
         m_session.prompter().message(QStringLiteral("取消打印机设置!"), QStringLiteral("系统提示"),
                                      MsgIcon::Information);
     }

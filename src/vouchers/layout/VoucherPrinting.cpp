@@ -3,11 +3,9 @@
 #include "platform/Database.h"
 #include "platform/PageSurface.h"
 #include "platform/Prompter.h"
+#include "report/PrinterSetUpDialog.h"
 
-#include <QPrintDialog>
 #include <QPrinter>
-
-#include <memory>
 
 namespace fin {
 
@@ -19,6 +17,8 @@ VoucherPrintRunner &runner()
     return r;
 }
 
+const QString kVoucherPrinter = QStringLiteral("VoucherPrinter");
+
 VoucherPrinterSetUp &setUp()
 {
     static VoucherPrinterSetUp s;
@@ -27,13 +27,14 @@ VoucherPrinterSetUp &setUp()
 
 } // namespace
 
-QPrinter &voucherPrinter()
+PrinterChoice voucherPrinter(const SettingsStore &settings)
 {
-    static std::unique_ptr<QPrinter> printer;
-    if (!printer) {
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    }
-    return *printer;
+    return PrinterChoice::load(settings, kVoucherPrinter);
+}
+
+void setVoucherPrinter(SettingsStore &settings, const PrinterChoice &choice)
+{
+    choice.store(settings, kVoucherPrinter);
 }
 
 void setVoucherPrintRunner(VoucherPrintRunner r)
@@ -46,15 +47,17 @@ void setVoucherPrinterSetUp(VoucherPrinterSetUp s)
     setUp() = std::move(s);
 }
 
-void printOnVoucherPrinter(const PageDrawing &draw)
+void printOnVoucherPrinter(const SettingsStore &settings, const PageDrawing &draw)
 {
     if (runner()) {
         runner()(draw);
         return;
     }
-    QPrinter &printer = voucherPrinter();
+    const PrinterChoice choice = voucherPrinter(settings);
+    QPrinter printer(QPrinter::HighResolution);
+    choice.applyTo(printer);
     // A PDF is the whole sheet: L, T mm lands L, T mm from its corner.
-    printer.setFullPage(printer.outputFormat() == QPrinter::PdfFormat);
+    printer.setFullPage(choice.toPdf());
     PrinterPageSurface surface(printer);
     try {
         draw(surface);
@@ -65,14 +68,18 @@ void printOnVoucherPrinter(const PageDrawing &draw)
     }
 }
 
-bool setUpVoucherPrinter(QWidget *parent)
+bool setUpVoucherPrinter(QWidget *parent, SettingsStore &settings, Prompter &prompter)
 {
     if (setUp()) {
         return setUp()(parent);
     }
-    QPrintDialog dialog(&voucherPrinter(), parent);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    return dialog.exec() == QDialog::Accepted;
+    PrinterSetUpDialog dialog(voucherPrinter(settings), PrinterSetUpDialog::Purpose::SetUp,
+                              prompter, parent);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    setVoucherPrinter(settings, dialog.choice());
+    return true;
 }
 
 void showVoucherFailure(Prompter &prompter, const QString &number, const QString &description)

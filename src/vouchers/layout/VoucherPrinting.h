@@ -1,32 +1,36 @@
 #pragma once
 
 #include "report/PrintJob.h"
+#include "report/PrinterChoice.h"
 
 #include <QString>
 
-class QPrinter;
 class QWidget;
 
 namespace fin {
 
 class Prompter;
+class SettingsStore;
 
 // The printer the voucher windows print on without a dialog: the system's
-// default until 打印机设置 chooses another (a PDF file is one choice); the
-// choice holds for the prints that follow. Tests replace both steps.
+// default until 打印机设置 chooses another (a PDF file is one choice). The
+// choice is kept in the user's settings, so it holds for the prints that
+// follow, in later sessions too. Tests replace both steps.
 using VoucherPrintRunner = std::function<void(const PageDrawing &draw)>;
 using VoucherPrinterSetUp = std::function<bool(QWidget *parent)>;
 void setVoucherPrintRunner(VoucherPrintRunner runner);
 void setVoucherPrinterSetUp(VoucherPrinterSetUp setUp);
 
-// The voucher printer itself (what the set-up dialog changes).
-QPrinter &voucherPrinter();
+// The voucher printer as the settings keep it.
+PrinterChoice voucherPrinter(const SettingsStore &settings);
+void setVoucherPrinter(SettingsStore &settings, const PrinterChoice &choice);
 
-// Prints one document; a failure drops the job (no half PDF is left) and is
-// thrown as PrintError.
-void printOnVoucherPrinter(const PageDrawing &draw);
-// The print dialog on the voucher printer; false when cancelled.
-bool setUpVoucherPrinter(QWidget *parent);
+// Prints one document on the voucher printer; a failure drops the job (no half
+// PDF is left) and is thrown as PrintError.
+void printOnVoucherPrinter(const SettingsStore &settings, const PageDrawing &draw);
+// The printer set-up dialog on the voucher printer, which keeps what it
+// chose; false when cancelled. Its messages go to prompter.
+bool setUpVoucherPrinter(QWidget *parent, SettingsStore &settings, Prompter &prompter);
 
 // The voucher windows' failure message: "错误号:" number " 错误描述: " text.
 void showVoucherFailure(Prompter &prompter, const QString &number, const QString &description);

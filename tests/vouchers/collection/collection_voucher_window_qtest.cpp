@@ -1,8 +1,11 @@
 #include "../VoucherWindowFixture.h"
+#include "platform/DialogFileGuard.h"
 #include "platform/Fonts.h"
+#include "support/PrinterSetUpDriver.h"
 #include "vouchers/collection/CollectionVoucherWindow.h"
 #include "vouchers/layout/ViewPlacement.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -35,7 +38,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { installFontSubstitutions(); }
+    void initTestCase()
+    {
+        installFontSubstitutions();
+        keepDialogsOutOfFiles(*qobject_cast<QApplication *>(qApp));
+    }
 
     void viewPlacesThePaper()
     {
@@ -180,6 +187,52 @@ private slots:
         QCOMPARE(f.prompter.entries().back().title, QStringLiteral("系统提示"));
         QTRY_VERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(QDialog::Rejected));
+    }
+
+    // 打印机设置 shows the set-up dialog, which only chooses; the choice is kept
+    // in the user's settings file, so 打印 in a later session (a new settings
+    // store over the same file, a new window) prints on it.
+    void thePrinterChosenIsKeptForLaterSessions()
+    {
+        Fixture f;
+        const QString ini = f.dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+        const QString pdf = f.dir.filePath(QStringLiteral("收款凭证.pdf"));
+        const QString connection = QStringLiteral("Provider=SQLite;Data Source=") +
+                                   f.dir.filePath(QStringLiteral("demo.db"));
+        const auto inSession = [&](const std::function<void(CollectionVoucherWindow &)> &act) {
+            QtSettingsStore settings(ini);
+            Session session(f.prompter, f.clock, settings, f.shell);
+            session.setDatabase(Database::open(connection), connection);
+            session.login() = f.session.login();
+            {
+                CollectionVoucherWindow w(session, demoEntry(f));
+                w.show();
+                QTRY_VERIFY(w.activated());
+                act(w);
+            }
+            session.setDatabase(nullptr, {});
+        };
+        inSession([&](CollectionVoucherWindow &w) {
+            bool printButton = true;
+            test::onNextModal<PrinterSetUpDialog>([&](PrinterSetUpDialog *dialog) {
+                printButton = false;
+                for (const QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                    printButton = printButton || b->text().contains(QStringLiteral("打印"));
+                }
+                test::browseTo(*dialog, pdf);
+                test::confirm(*dialog);
+            });
+            Fixture::click(w, QStringLiteral("Command2"));
+            QVERIFY(!printButton);
+            QVERIFY(!QFile::exists(pdf));
+        });
+        QCOMPARE(f.prompter.texts(), QStringList{});
+        inSession(
+            [&](CollectionVoucherWindow &w) { Fixture::click(w, QStringLiteral("Command1")); });
+        QCOMPARE(f.prompter.texts(), QStringList{});
+        QVERIFY(Fixture::run(QStringLiteral("pdfinfo"), {pdf})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("凭证编号:2401-0087-01")).size(), 1);
     }
 };
 

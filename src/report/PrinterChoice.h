@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+
+class QPrinter;
+
+namespace fin {
+
+class SettingsStore;
+
+// Where and how a print goes: a printer or a PDF file, the paper and the
+// orientation. What the printer set-up dialog chooses and a print job uses.
+struct PrinterChoice
+{
+    QString printer; // the printer's name; empty for the system's default
+    QString pdfFile; // set: print into this PDF file instead of a printer
+    QPageSize paper; // invalid: the printer's own default paper
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+
+    bool toPdf() const { return !pdfFile.isEmpty(); }
+    // Sets the printer up for the choice. Opens no file: a PDF file is opened
+    // when the first page is drawn, after PrinterPageSurface has checked it.
+    void applyTo(QPrinter &printer) const;
+
+    // Kept in the settings store under section (keys Printer, PdfFile, Paper,
+    // Orientation); a missing section reads as the system's default printer.
+    static PrinterChoice load(const SettingsStore &settings, const QString &section);
+    void store(SettingsStore &settings, const QString &section) const;
+
+    friend bool operator==(const PrinterChoice &, const PrinterChoice &) = default;
+};
+
+// The system's printers by name, the default first; empty where none is set up.
+QStringList systemPrinters();
+
+// A paper by its key (QPageSize::key(), "A4"), among the standard sizes and
+// the printer's own; invalid for an unknown key.
+QPageSize paperByKey(const QString &key, const QString &printer = {});
+
+} // namespace fin
