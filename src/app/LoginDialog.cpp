@@ -196,6 +196,11 @@ void LoginDialog::logIn()
         m_postList->setFocus();
     } catch (const DbError &e) {
         const QString code = e.nativeCode();
+        if (isMissingTableError(e) && m_session.connection()) {
+            prompter.message(missingTablesText(*m_session.connection(), e), {},
+                             MsgIcon::Information);
+            return;
+        }
         prompter.message(code.isEmpty() ? e.text() : code + QLatin1Char(' ') + e.text(), {},
                          MsgIcon::Information);
     }

@@ -226,6 +226,44 @@ private slots:
         QCOMPARE(m_session->login().OrganisationName, QStringLiteral("宏远物业管理有限公司"));
     }
 
+    // A database that is not the desk's (no tables): said plainly, on the
+    // dialog's path and on the launcher's.
+    void aDatabaseWithoutTheDesksTablesIsSaidPlainly()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("empty.db"));
+        {
+            QFile empty(file);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        const QString connection = QStringLiteral("Provider=SQLite;Data Source=") + file;
+        const QString said =
+            QStringLiteral("数据库文件 %1里没有本程序的数据表。请确认连接的是本程序的数据库；"
+                           "新的数据库要先用 finance-desk --create-schema 建立数据表"
+                           "（见说明文件中的“Pointing the desk at another database”）。\n")
+                .arg(file);
+        m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"), connection);
+        LoginDialog dialog(*m_session);
+        dialog.show();
+        typeLogin(dialog, QStringLiteral("1001"), QStringLiteral("123456"));
+        m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"), m_connection);
+        QCOMPARE(m_prompter.texts().size(), 1);
+        QVERIFY2(m_prompter.lastText().startsWith(said), qPrintable(m_prompter.lastText()));
+        QVERIFY(m_prompter.lastText().contains(QStringLiteral("员工档案")));
+        QVERIFY(dialog.isVisible());
+
+        m_prompter.clear();
+        const QStringList fields = {QStringLiteral("1001"), QStringLiteral("王建国"),
+                                    QStringLiteral("02"),   QStringLiteral("财务部"),
+                                    QStringLiteral("CW01"), QStringLiteral("财务经理"),
+                                    QStringLiteral("01"),   QStringLiteral("职能部门"),
+                                    QStringLiteral("02"),   QStringLiteral("财务岗")};
+        Session launched(m_prompter, m_clock, m_settings, m_shell);
+        QVERIFY(!startFromLauncher(launched, fields.join(QStringLiteral("{}")) +
+                                                 QStringLiteral("【】") + connection +
+                                                 QStringLiteral("【】宏远")));
+        QVERIFY2(m_prompter.lastText().contains(said), qPrintable(m_prompter.lastText()));
+    }
+
     void dialogLeadsToTheMainWindowWithThePostsRights()
     {
         LoginDialog dialog(*m_session);
