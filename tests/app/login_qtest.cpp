@@ -186,27 +186,51 @@ private slots:
         QVERIFY(m_session->login().PostCode.isEmpty());
     }
 
-    void enterMovesOnWithoutPressingOk()
+    // Enter in the number box moves to the password, Enter in the password box
+    // logs in; on the list of posts Enter or Space chooses the highlighted one.
+    void aKeyboardUserLogsInAndChoosesAPost()
     {
-        LoginDialog dialog(*m_session);
-        dialog.show();
-        auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
-        auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
-        user->setFocus();
-        QTest::keyClicks(user, QStringLiteral("1001"));
-        QTest::keyClick(user, Qt::Key_Return);
-        QCOMPARE(dialog.focusWidget(), password);
-        QTest::keyClicks(password, QStringLiteral("123456"));
-        QTest::keyClick(password, Qt::Key_Enter);
-        QCOMPARE(dialog.focusWidget(), dialog.findChild<QPushButton *>(QStringLiteral("cmdOK")));
-        QCOMPARE(user->text(), QStringLiteral("1001"));
-        QVERIFY(m_prompter.texts().isEmpty());
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(dialog.isVisible());
-        // Enter on the focused OK button presses it: 1001 has one post.
-        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(m_session->login().PostCode, QStringLiteral("CW01"));
+        const struct
+        {
+            const char *user;
+            QList<Qt::Key> onList; // keys pressed once the posts are listed
+            const char *post;
+        } cases[] = {
+            {"1001", {}, "CW01"}, // one post: logged in at once
+            {"1002", {Qt::Key_Return}, "CW02"},
+            {"1002", {Qt::Key_Down, Qt::Key_Return}, "CW04"},
+            {"1002", {Qt::Key_Down, Qt::Key_Enter}, "CW04"},
+            {"1002", {Qt::Key_Down, Qt::Key_Space}, "CW04"},
+            {"1002", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Space}, "CW02"},
+        };
+        for (const auto &c : cases) {
+            m_prompter.clear();
+            m_session->login().clear();
+            LoginDialog dialog(*m_session);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+            auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+            auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+            user->setFocus();
+            QTest::keyClicks(user, QString::fromLatin1(c.user));
+            QTest::keyClick(user, Qt::Key_Return);
+            QCOMPARE(dialog.focusWidget(), password);
+            QTest::keyClicks(password, QStringLiteral("123456"));
+            QTest::keyClick(password, Qt::Key_Return);
+            QVERIFY2(m_prompter.texts().isEmpty(), qPrintable(m_prompter.texts().join(u'|')));
+            if (!c.onList.isEmpty()) {
+                QCOMPARE(dialog.result(), int(QDialog::Rejected));
+                QVERIFY(list->isVisible());
+                QCOMPARE(dialog.focusWidget(), list);
+                QCOMPARE(list->currentRow(), 0);
+                for (Qt::Key key : c.onList) {
+                    QTest::keyClick(dialog.focusWidget(), key);
+                }
+            }
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(m_session->login().PostCode, QString::fromLatin1(c.post));
+        }
     }
 
     void failedConnectionKeepsTheDialogOpen()
