@@ -123,10 +123,16 @@ ConnectionSpec ConnectionSpec::parse(const QString &connectionString, const QStr
         provider.startsWith(QLatin1String("sqlncli"))) {
         // The keywords of the OLE DB providers and of SQL Native Client, with
         // their usual synonyms.
-        spec = sqlServer(
-            firstOf(pairs, {"data source", "server", "address", "addr", "network address"}),
-            firstOf(pairs, {"user id", "uid", "user"}), firstOf(pairs, {"password", "pwd"}),
-            firstOf(pairs, {"initial catalog", "database"}), origin);
+        const QString server =
+            firstOf(pairs, {"data source", "server", "address", "addr", "network address"});
+        if (server.trimmed().isEmpty()) {
+            throw DbError(
+                QStringLiteral("%1中没有数据库服务器（Data Source 或 Server），没有连接。")
+                    .arg(origin));
+        }
+        spec = sqlServer(server, firstOf(pairs, {"user id", "uid", "user"}),
+                         firstOf(pairs, {"password", "pwd"}),
+                         firstOf(pairs, {"initial catalog", "database"}), origin);
         if (pairs.contains(QStringLiteral("odbc driver"))) {
             spec.odbcDriver = pairs.value(QStringLiteral("odbc driver"));
         }

@@ -224,6 +224,8 @@ TEST_F(OdbcLogin, PortsThatAreNoPortsAndOpenQuotesAreRefusedBeforeConnecting)
          "启动程序传来的连接字符串中的密码（Password）含有“}”"},
         {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1x;User ID=sa;Password=pw",
          "启动程序传来的连接字符串中的服务器（Data Source）“127.0.0.1,"},
+        {"Provider=SQLOLEDB.1;Data Source= ;User ID=sa;Password=pw;Application Name=%1",
+         "启动程序传来的连接字符串中没有数据库服务器（Data Source 或 Server）"},
         // An open quote would swallow the rest of the text into the password.
         {"Provider=SQLOLEDB.1;User ID=sa;Password='secret;Data Source=127.0.0.1,%1",
          "启动程序传来的连接字符串中“Password=”后的引号没有结束"},
