@@ -17,6 +17,7 @@ public:
     // A key held in memory stays in memory; any other goes to the user's settings.
     void setValue(const QString &section, const QString &key, const QString &value) override;
     bool contains(const QString &section, const QString &key) const override;
+    QString filePath() const override { return m_base.filePath(); }
     // Holds a value in memory, in front of the user's settings.
     void setOverlay(const QString &section, const QString &key, const QString &value);
 

@@ -48,8 +48,9 @@ LoginDialog::LoginDialog(Session &session, QWidget *parent)
     m_postPrompt->hide();
     m_postList->hide();
     for (QPushButton *b : {m_ok, m_cancel}) {
-        // Enter presses a button that has the focus; in the two boxes it only
-        // moves on (the event filter takes it before the dialog sees it).
+        // Enter presses a button that has the focus; in the number box it moves
+        // on and in the password box it logs in (the event filter takes it
+        // before the dialog sees it).
         b->setAutoDefault(true);
         b->setDefault(false);
         b->setMinimumWidth(90);
@@ -87,6 +88,7 @@ LoginDialog::LoginDialog(Session &session, QWidget *parent)
 
     m_userNumber->installEventFilter(this);
     m_password->installEventFilter(this);
+    m_postList->installEventFilter(this);
     connect(m_ok, &QPushButton::clicked, this, &LoginDialog::logIn);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_postList, &QListWidget::itemDoubleClicked, this, &LoginDialog::chooseListedPost);
@@ -114,6 +116,15 @@ void LoginDialog::paintEvent(QPaintEvent *)
 
 bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_postList && event->type() == QEvent::KeyPress) {
+        // Enter or Space on a listed post chooses it, as a double click does.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            chooseListedPost();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (!edit) {
         return QDialog::eventFilter(watched, event);
@@ -128,7 +139,11 @@ bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            (edit == m_userNumber ? static_cast<QWidget *>(m_password) : m_ok)->setFocus();
+            if (edit == m_userNumber) {
+                m_password->setFocus();
+            } else {
+                logIn();
+            }
             return true;
         }
     }
@@ -193,9 +208,15 @@ void LoginDialog::logIn()
         }
         m_postPrompt->show();
         m_postList->show();
+        m_postList->setCurrentRow(0);
         m_postList->setFocus();
     } catch (const DbError &e) {
         const QString code = e.nativeCode();
+        if (isMissingTableError(e) && m_session.connection()) {
+            prompter.message(missingTablesText(*m_session.connection(), e), {},
+                             MsgIcon::Information);
+            return;
+        }
         prompter.message(code.isEmpty() ? e.text() : code + QLatin1Char(' ') + e.text(), {},
                          MsgIcon::Information);
     }

@@ -32,9 +32,10 @@ public:
     // Fills the employee number box (the new log-in after a log-off keeps it).
     void setUserText(const QString &text);
 
-    // 确定: checks the number and password and lists the posts to choose from.
+    // 确定 (or Enter in the password box): checks the number and password and
+    // lists the posts to choose from, the main post highlighted.
     void logIn();
-    // A double click on a listed post logs in under it.
+    // A double click, Enter or Space on a listed post logs in under it.
     void chooseListedPost();
 
     const std::vector<PostChoice> &postChoices() const { return m_posts; }

@@ -1,8 +1,11 @@
 #include "LoginLogic.h"
 
 #include "AppVersion.h"
+#include "WindowUtils.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -74,16 +77,55 @@ void applyLauncherFields(LoginContext &login, const QStringList &fields)
     }
 }
 
+namespace {
+
+// What a value from these texts is called in a message.
+const QString LauncherText = QStringLiteral("启动程序传来的连接字符串");
+const QString SettingsText = QStringLiteral("设置文件中的连接字符串（Connection）");
+
+QString noServerText(const SettingsStore &settings)
+{
+    const QString how = QStringLiteral("请在其中的 [DBConfig] 一节写上 Svr=数据库服务器"
+                                       "（以及 UID、PWD、DBname），或写上 Connection=连接字符串。");
+    const QString path = QDir::toNativeSeparators(settings.filePath());
+    if (path.isEmpty()) {
+        return QStringLiteral("设置中没有设置数据库服务器。") + how;
+    }
+    if (!QFileInfo::exists(settings.filePath())) {
+        return QStringLiteral("没有找到设置文件 %1，所以没有设置数据库服务器。").arg(path) + how;
+    }
+    return QStringLiteral("设置文件 %1 中没有设置数据库服务器。").arg(path) + how;
+}
+
+} // namespace
+
 ConnectionSpec settingsConnection(const SettingsStore &settings)
 {
     const auto db = [&](const char *key) {
         return settings.value(QStringLiteral("DBConfig"), QString::fromLatin1(key));
     };
     const QString full = db("Connection");
-    if (!full.isEmpty()) {
-        return ConnectionSpec::parse(full);
+    if (!full.trimmed().isEmpty()) {
+        return ConnectionSpec::parse(full, SettingsText);
+    }
+    if (db("Svr").trimmed().isEmpty()) {
+        throw DbError(noServerText(settings));
     }
     return ConnectionSpec::sqlServer(db("Svr"), db("UID"), db("PWD"), db("DBname"));
+}
+
+QString missingTablesText(const ConnectionSpec &spec, const DbError &e)
+{
+    const QString where =
+        spec.backend == Backend::SQLite
+            ? QStringLiteral("数据库文件 %1").arg(QDir::toNativeSeparators(spec.database))
+            : QStringLiteral("数据库服务器 %1 上的数据库“%2”")
+                  .arg(spec.serverName(), spec.database);
+    return QStringLiteral("%1里没有本程序的数据表。请确认连接的是本程序的数据库；"
+                          "新的数据库要先用 finance-desk --create-schema 建立数据表"
+                          "（见说明文件中的“Pointing the desk at another database”）。\n")
+               .arg(where) +
+           e.text();
 }
 
 namespace {
@@ -93,6 +135,9 @@ namespace {
 bool opening(Session &session, const std::function<void()> &steps)
 {
     try {
+        // A server that does not answer keeps the desk waiting up to the
+        // connection's time-out.
+        const BusyPointer busy;
         steps();
         return true;
     } catch (const DbError &e) {
@@ -129,8 +174,9 @@ bool ConnectDatabase(Session &session, const QString &connectionString,
             session.settings().value(QStringLiteral("CompanyName"), QStringLiteral("Name"));
     }
     const bool opened = opening(session, [&] {
-        session.openDatabase(connectionString.isEmpty() ? settingsConnection(session.settings())
-                                                        : ConnectionSpec::parse(connectionString));
+        session.openDatabase(connectionString.isEmpty()
+                                 ? settingsConnection(session.settings())
+                                 : ConnectionSpec::parse(connectionString, LauncherText));
     });
     return opened || connectionFailed(session);
 }
@@ -315,7 +361,9 @@ bool startFromLauncher(Session &session, const QString &commandLine)
     try {
         refusal = LoginLookup(session.db()).refusal(login);
     } catch (const DbError &e) {
-        refusal = e.text();
+        refusal = isMissingTableError(e) && session.connection()
+                      ? missingTablesText(*session.connection(), e)
+                      : e.text();
     }
     if (!refusal.isEmpty()) {
         login.clear();

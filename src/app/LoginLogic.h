@@ -31,11 +31,18 @@ void applyLauncherFields(LoginContext &login, const QStringList &fields);
 // hold a full connection string, otherwise SQL Server from "DBConfig" Svr, UID,
 // PWD and DBname, each taken as it is (never joined into a text and parsed back,
 // so no character of a value can cut it or add to the others). Throws DbError
-// when a full connection string names no known provider.
+// when a full connection string names no known provider, or when the settings
+// name no server (the message names the settings file).
 ConnectionSpec settingsConnection(const SettingsStore &settings);
 
-// Opens a new shared connection (it becomes the session's connection). On failure
-// shows "错误信息：" and the reason (never the password) and returns false.
+// What the clerk is told when the connected database lacks the desk's tables
+// (e the error of the first look-up): where it looked, that the tables are
+// made with --create-schema, then the driver's text.
+QString missingTablesText(const ConnectionSpec &spec, const DbError &e);
+
+// Opens a new shared connection (it becomes the session's connection), with the
+// busy pointer while it connects. On failure shows "错误信息：" and the reason
+// (never the password) and returns false.
 bool OpenConnection(Session &session, const ConnectionSpec &spec);
 
 // Sets the organisation name and opens the shared connection: both from the

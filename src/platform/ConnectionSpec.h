@@ -8,12 +8,17 @@ namespace fin {
 
 // What a connection string says, parsed. Three forms are understood:
 //   the suite's OLE DB text "Provider=SQLOLEDB.1;Password=...;User ID=...;
-//     Initial Catalog='...';Data Source='...'" (SQL Server through ODBC/FreeTDS),
+//     Initial Catalog='...';Data Source='...'" (SQL Server through ODBC/FreeTDS;
+//     also the SQL Native Client keywords Server, Uid, Pwd and Database, and
+//     Address, Addr, Network Address and User),
 //   "Provider=SQLite;Data Source=FILE",
 //   "Provider=PostgreSQL;Host=...;Port=...;Database=...;User ID=...;Password=..."
 //     (an optional "Schema=..." sets the search path).
 struct ConnectionSpec
 {
+    // SQL Server's port when a server names neither a port nor an instance.
+    static constexpr int DefaultSqlServerPort = 1433;
+
     Backend backend = Backend::SQLite;
     QString host;
     int port = 0;
@@ -28,13 +33,36 @@ struct ConnectionSpec
     // SQLite: how long a statement waits for another connection's lock (another
     // desk saving into the same file) before it gives up.
     int lockWaitMs = 10000;
+    // PostgreSQL and SQL Server: how long opening a connection waits for the
+    // server to answer before it gives up.
+    int connectTimeoutSeconds = 10;
+    // Where the values came from, for a message that names one: empty for the
+    // settings file's Svr, UID, PWD and DBname, otherwise the connection text
+    // they were read from ("启动程序传来的连接字符串").
+    QString origin;
 
-    // Throws DbError when the text names no known provider.
-    static ConnectionSpec parse(const QString &connectionString);
-    // SQL Server from its four values, taken as they are (a server "host,port"
-    // names the port, as in the OLE DB text).
+    // Throws DbError when the text names no known provider, leaves a quote
+    // open, or names a server whose port is not a port; origin names the text
+    // in that message and in later ones about its values. Blanks around the
+    // keys and unquoted values do not count.
+    static ConnectionSpec parse(const QString &connectionString,
+                                const QString &origin = QStringLiteral("连接字符串"));
+    // SQL Server from its four values, taken as they are. A server "host,port"
+    // names the port (blanks around it and "[...]" around an address do not
+    // count), "host\INSTANCE" an instance; one naming neither gets port 1433.
+    // Throws DbError, naming the server, for a port that is not a number from 1
+    // to 65535.
     static ConnectionSpec sqlServer(const QString &server, const QString &user,
-                                    const QString &password, const QString &catalogue);
+                                    const QString &password, const QString &catalogue,
+                                    const QString &origin = {});
+
+    enum class Value { Server, User, Password, Database };
+    // A value as a message names it: "数据库密码（PWD）", or
+    // "启动程序传来的连接字符串中的密码（Password）" for one from a connection text.
+    QString valueName(Value value) const;
+    // The server as the clerk names it: "host,port" or "host\INSTANCE" (SQL
+    // Server), "host:port" (PostgreSQL), the file (SQLite).
+    QString serverName() const;
     // For messages and logs: everything but the password.
     QString describe() const;
 };

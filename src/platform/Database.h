@@ -32,6 +32,9 @@ private:
     bool m_uniqueViolation;
 };
 
+// True when e says the statement named a table the database does not have.
+bool isMissingTableError(const DbError &e);
+
 // The connection every window and logic class works through. All statements are
 // prepared with bound values ('?' placeholders, in order); no value is ever joined
 // into SQL text. Failures throw DbError, whose text is never empty. A QDate or

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <initializer_list>
+
 namespace fin::detail {
 
 QString scrub(QString text, const QString &secret)
@@ -40,6 +42,46 @@ bool isConnectionLoss(const QSqlError &e, Backend backend, bool connectionOpen)
     return backend == Backend::SqlServer && state08.match(e.databaseText()).hasMatch();
 }
 
+DbError connectError(const QSqlError &e, const ConnectionSpec &spec, qint64 elapsedMs,
+                     const std::function<ServerReach()> &probe)
+{
+    const int timeoutSeconds = spec.connectTimeoutSeconds;
+    const QString driverText = scrub(e.text(), spec.password).trimmed();
+    const auto says = [&](std::initializer_list<const char *> phrases) {
+        for (const char *phrase : phrases) {
+            if (driverText.contains(QLatin1String(phrase), Qt::CaseInsensitive)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool unknownHost = says({"could not translate host name", "Name or service not known",
+                                   "Temporary failure in name resolution", "Unknown host",
+                                   "nodename nor servname", "No address associated with hostname"});
+    const bool refused = says({"Connection refused"});
+    const bool timedOut =
+        says({"timeout expired", "timed out"}) || elapsedMs >= qint64(timeoutSeconds) * 1000 - 500;
+    // FreeTDS says no more than that the server "is unavailable or does not
+    // exist": then a connection of our own finds out.
+    const ServerReach reach =
+        unknownHost || refused || timedOut || !probe ? ServerReach::Unknown : probe();
+    const QString server = spec.serverName();
+    QString first;
+    if (unknownHost || reach == ServerReach::UnknownHost) {
+        first = QStringLiteral("找不到数据库服务器 %1：这个服务器名查不到地址。").arg(server);
+    } else if (refused || reach == ServerReach::Refused) {
+        first =
+            QStringLiteral("数据库服务器 %1 拒绝连接：那里没有数据库服务在等待连接。").arg(server);
+    } else if (timedOut) {
+        first =
+            QStringLiteral("数据库服务器 %1 在 %2 秒内没有应答。").arg(server).arg(timeoutSeconds);
+    } else {
+        first = QStringLiteral("无法连接数据库服务器 %1。").arg(server);
+    }
+    return DbError(driverText.isEmpty() ? first : first + QLatin1Char('\n') + driverText,
+                   e.nativeErrorCode());
+}
+
 DbError statementError(const QSqlError &e, Backend backend, const QString &password)
 {
     const QString code = e.nativeErrorCode();
@@ -68,3 +110,17 @@ DbError statementError(const QSqlError &e, Backend backend, const QString &passw
 }
 
 } // namespace fin::detail
+
+namespace fin {
+
+bool isMissingTableError(const DbError &e)
+{
+    // PostgreSQL's undefined_table, SQL Server's "Invalid object name" (208,
+    // SQLSTATE 42S02), SQLite's "no such table".
+    static const QRegularExpression sqlServer(QStringLiteral("(?:^|\\D)(?:208|42S02)(?:\\D|$)"));
+    const QString code = e.nativeCode();
+    return code == QLatin1String("42P01") || sqlServer.match(code).hasMatch() ||
+           e.text().contains(QLatin1String("no such table"));
+}
+
+} // namespace fin

@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QString>
 
+#include <functional>
+
 // What a driver's error means for the desk: a statement refused (and whether
 // for a unique index), another desk's lock, or the connection gone.
 namespace fin::detail {
@@ -42,6 +44,17 @@ bool isSqliteBusy(const QString &nativeCode);
 // gone rather than the statement refused. A SQLite file has no connection to
 // lose. (On PostgreSQL the caller also asks libpq about the connection.)
 bool isConnectionLoss(const QSqlError &e, Backend backend, bool connectionOpen);
+
+// What a plain TCP connection to a server's port met.
+enum class ServerReach { Unknown, Refused, UnknownHost };
+
+// The DbError for a connection to spec's server that could not be made
+// (elapsedMs spent trying): a first line naming the server and what happened
+// (refused, no answer within spec's time-out, unknown host), then the driver's
+// text without the password. probe is asked when the driver's text does not
+// say what happened.
+DbError connectError(const QSqlError &e, const ConnectionSpec &spec, qint64 elapsedMs,
+                     const std::function<ServerReach()> &probe);
 
 // The DbError for a statement the server refused: the driver's text without
 // the password (or a plain one when it gave none, or another desk holds a

@@ -49,6 +49,7 @@ QString loginValue(const QString &v, const QString &setting)
 // closing ';' stops FreeTDS from reading past the last value.
 OdbcLogin odbcLogin(const ConnectionSpec &spec)
 {
+    using Value = ConnectionSpec::Value;
     const QString driverName = QStringLiteral("ODBC 驱动名");
     if (spec.odbcDriver.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) {
         throw DbError(driverName + QStringLiteral("含有“.dsn”，会被当作文件数据源，没有连接。"));
@@ -56,16 +57,14 @@ OdbcLogin odbcLogin(const ConnectionSpec &spec)
     OdbcLogin login;
     login.text = QStringLiteral("DRIVER=") + odbcValue(spec.odbcDriver, driverName) +
                  QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
-    login.user = loginValue(spec.user, QStringLiteral("数据库登录名（UID）")) +
-                 QStringLiteral(";SERVER=") +
-                 odbcValue(spec.host, QStringLiteral("数据库服务器（Svr）"));
+    login.user = loginValue(spec.user, spec.valueName(Value::User)) + QStringLiteral(";SERVER=") +
+                 odbcValue(spec.host, spec.valueName(Value::Server));
     if (spec.port > 0) {
         login.user += QStringLiteral(";PORT=") + QString::number(spec.port);
     }
-    login.user += QStringLiteral(";DATABASE=") +
-                  loginValue(spec.database, QStringLiteral("数据库名（DBname）"));
-    login.password =
-        loginValue(spec.password, QStringLiteral("数据库密码（PWD）")) + QLatin1Char(';');
+    login.user +=
+        QStringLiteral(";DATABASE=") + loginValue(spec.database, spec.valueName(Value::Database));
+    login.password = loginValue(spec.password, spec.valueName(Value::Password)) + QLatin1Char(';');
     return login;
 }
 

@@ -18,10 +18,16 @@ public:
     virtual QString value(const QString &section, const QString &key) const = 0;
     virtual void setValue(const QString &section, const QString &key, const QString &value) = 0;
     virtual bool contains(const QString &section, const QString &key) const = 0;
+    // The file the settings live in, for messages that tell the user where to
+    // look; empty when they live in no file.
+    virtual QString filePath() const { return {}; }
 };
 
 // INI file in the user's configuration folder (or at a given path), readable by
-// its owner only since it may hold a database password.
+// its owner only since it may hold a database password. As the Windows profile
+// functions read such files, section and key names match in any case; a file
+// that is not valid UTF-8 is read in the Chinese code page (GBK) and written
+// back in it.
 class QtSettingsStore final : public SettingsStore
 {
 public:
@@ -32,9 +38,11 @@ public:
     QString value(const QString &section, const QString &key) const override;
     void setValue(const QString &section, const QString &key, const QString &value) override;
     bool contains(const QString &section, const QString &key) const override;
-    QString filePath() const;
+    QString filePath() const override;
 
 private:
+    // "section/key" as the file spells them (names match in any case).
+    QString storedName(const QString &section, const QString &key) const;
     void restrict();
     std::unique_ptr<QSettings> m_settings;
 };

@@ -10,12 +10,14 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTcpSocket>
 
 #include <libpq-fe.h>
 
@@ -37,6 +39,29 @@ bool isIdentifier(const QString &s)
 }
 
 QAtomicInt g_connectionSerial;
+
+// What a plain TCP connection to the server's port meets, for a driver that
+// does not say why it could not connect.
+ServerReach probeServer(const ConnectionSpec &spec)
+{
+    if (spec.port <= 0 || spec.host.isEmpty()) {
+        return ServerReach::Unknown;
+    }
+    QTcpSocket socket;
+    socket.connectToHost(spec.host, static_cast<quint16>(spec.port));
+    if (socket.waitForConnected(3000)) {
+        socket.abort();
+        return ServerReach::Unknown;
+    }
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ServerReach::Refused;
+    case QAbstractSocket::HostNotFoundError:
+        return ServerReach::UnknownHost;
+    default:
+        return ServerReach::Unknown;
+    }
+}
 
 Database::LockWaitIndicator &lockWaitIndicator()
 {
@@ -485,25 +510,31 @@ private:
             db.setDatabaseName(m_spec.database);
             db.setUserName(m_spec.user);
             db.setPassword(m_spec.password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=30"));
+            db.setConnectOptions(
+                QStringLiteral("connect_timeout=%1").arg(m_spec.connectTimeoutSeconds));
             break;
         case Backend::SqlServer: {
             const OdbcLogin login = odbcLogin(m_spec);
             db.setDatabaseName(login.text);
             db.setUserName(login.user);
             db.setPassword(login.password);
-            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30"));
+            db.setConnectOptions(
+                QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(m_spec.connectTimeoutSeconds));
             break;
         }
         }
+        QElapsedTimer trying;
+        trying.start();
         if (!db.open()) {
             const QSqlError e = db.lastError();
-            if (m_spec.backend == Backend::SQLite && !m_spec.createFile &&
-                !QFileInfo::exists(m_spec.database)) {
-                throw DbError(QStringLiteral("数据库文件 %1 不存在")
-                                  .arg(QDir::toNativeSeparators(m_spec.database)));
+            if (m_spec.backend == Backend::SQLite) {
+                if (!m_spec.createFile && !QFileInfo::exists(m_spec.database)) {
+                    throw DbError(QStringLiteral("数据库文件 %1 不存在")
+                                      .arg(QDir::toNativeSeparators(m_spec.database)));
+                }
+                throw DbError(scrub(e.text(), m_spec.password), e.nativeErrorCode());
             }
-            throw DbError(scrub(e.text(), m_spec.password), e.nativeErrorCode());
+            throw connectError(e, m_spec, trying.elapsed(), [&] { return probeServer(m_spec); });
         }
         if (m_spec.backend == Backend::SQLite) {
             QSqlQuery q(db);

@@ -186,27 +186,51 @@ private slots:
         QVERIFY(m_session->login().PostCode.isEmpty());
     }
 
-    void enterMovesOnWithoutPressingOk()
+    // Enter in the number box moves to the password, Enter in the password box
+    // logs in; on the list of posts Enter or Space chooses the highlighted one.
+    void aKeyboardUserLogsInAndChoosesAPost()
     {
-        LoginDialog dialog(*m_session);
-        dialog.show();
-        auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
-        auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
-        user->setFocus();
-        QTest::keyClicks(user, QStringLiteral("1001"));
-        QTest::keyClick(user, Qt::Key_Return);
-        QCOMPARE(dialog.focusWidget(), password);
-        QTest::keyClicks(password, QStringLiteral("123456"));
-        QTest::keyClick(password, Qt::Key_Enter);
-        QCOMPARE(dialog.focusWidget(), dialog.findChild<QPushButton *>(QStringLiteral("cmdOK")));
-        QCOMPARE(user->text(), QStringLiteral("1001"));
-        QVERIFY(m_prompter.texts().isEmpty());
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(dialog.isVisible());
-        // Enter on the focused OK button presses it: 1001 has one post.
-        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(m_session->login().PostCode, QStringLiteral("CW01"));
+        const struct
+        {
+            const char *user;
+            QList<Qt::Key> onList; // keys pressed once the posts are listed
+            const char *post;
+        } cases[] = {
+            {"1001", {}, "CW01"}, // one post: logged in at once
+            {"1002", {Qt::Key_Return}, "CW02"},
+            {"1002", {Qt::Key_Down, Qt::Key_Return}, "CW04"},
+            {"1002", {Qt::Key_Down, Qt::Key_Enter}, "CW04"},
+            {"1002", {Qt::Key_Down, Qt::Key_Space}, "CW04"},
+            {"1002", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Space}, "CW02"},
+        };
+        for (const auto &c : cases) {
+            m_prompter.clear();
+            m_session->login().clear();
+            LoginDialog dialog(*m_session);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+            auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+            auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+            user->setFocus();
+            QTest::keyClicks(user, QString::fromLatin1(c.user));
+            QTest::keyClick(user, Qt::Key_Return);
+            QCOMPARE(dialog.focusWidget(), password);
+            QTest::keyClicks(password, QStringLiteral("123456"));
+            QTest::keyClick(password, Qt::Key_Return);
+            QVERIFY2(m_prompter.texts().isEmpty(), qPrintable(m_prompter.texts().join(u'|')));
+            if (!c.onList.isEmpty()) {
+                QCOMPARE(dialog.result(), int(QDialog::Rejected));
+                QVERIFY(list->isVisible());
+                QCOMPARE(dialog.focusWidget(), list);
+                QCOMPARE(list->currentRow(), 0);
+                for (Qt::Key key : c.onList) {
+                    QTest::keyClick(dialog.focusWidget(), key);
+                }
+            }
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(m_session->login().PostCode, QString::fromLatin1(c.post));
+        }
     }
 
     void failedConnectionKeepsTheDialogOpen()
@@ -224,6 +248,44 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(m_session->login().PostCode, QStringLiteral("CW01"));
         QCOMPARE(m_session->login().OrganisationName, QStringLiteral("宏远物业管理有限公司"));
+    }
+
+    // A database that is not the desk's (no tables): said plainly, on the
+    // dialog's path and on the launcher's.
+    void aDatabaseWithoutTheDesksTablesIsSaidPlainly()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("empty.db"));
+        {
+            QFile empty(file);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        const QString connection = QStringLiteral("Provider=SQLite;Data Source=") + file;
+        const QString said =
+            QStringLiteral("数据库文件 %1里没有本程序的数据表。请确认连接的是本程序的数据库；"
+                           "新的数据库要先用 finance-desk --create-schema 建立数据表"
+                           "（见说明文件中的“Pointing the desk at another database”）。\n")
+                .arg(file);
+        m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"), connection);
+        LoginDialog dialog(*m_session);
+        dialog.show();
+        typeLogin(dialog, QStringLiteral("1001"), QStringLiteral("123456"));
+        m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"), m_connection);
+        QCOMPARE(m_prompter.texts().size(), 1);
+        QVERIFY2(m_prompter.lastText().startsWith(said), qPrintable(m_prompter.lastText()));
+        QVERIFY(m_prompter.lastText().contains(QStringLiteral("员工档案")));
+        QVERIFY(dialog.isVisible());
+
+        m_prompter.clear();
+        const QStringList fields = {QStringLiteral("1001"), QStringLiteral("王建国"),
+                                    QStringLiteral("02"),   QStringLiteral("财务部"),
+                                    QStringLiteral("CW01"), QStringLiteral("财务经理"),
+                                    QStringLiteral("01"),   QStringLiteral("职能部门"),
+                                    QStringLiteral("02"),   QStringLiteral("财务岗")};
+        Session launched(m_prompter, m_clock, m_settings, m_shell);
+        QVERIFY(!startFromLauncher(launched, fields.join(QStringLiteral("{}")) +
+                                                 QStringLiteral("【】") + connection +
+                                                 QStringLiteral("【】宏远")));
+        QVERIFY2(m_prompter.lastText().contains(said), qPrintable(m_prompter.lastText()));
     }
 
     void dialogLeadsToTheMainWindowWithThePostsRights()

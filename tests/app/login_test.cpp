@@ -112,6 +112,32 @@ TEST_P(LoginTest, PasswordAndPostsFollowTheStaffRecords)
     }
 }
 
+// The log-in tells a database lacking the desk's tables from other failures.
+TEST_P(LoginTest, AMissingTableIsToldFromOtherFailures)
+{
+    const auto failure = [&](const QString &sql) -> DbError {
+        try {
+            db().query(sql);
+        } catch (const DbError &e) {
+            return e;
+        }
+        return DbError(QStringLiteral("no failure"));
+    };
+    EXPECT_TRUE(isMissingTableError(failure(QStringLiteral("SELECT 工号 FROM 员工档案x"))));
+    EXPECT_FALSE(isMissingTableError(failure(QStringLiteral("SELECT 没有的列 FROM 员工档案"))));
+    EXPECT_FALSE(isMissingTableError(failure(QStringLiteral("SELEC 1"))));
+    ConnectionSpec spec;
+    spec.backend = Backend::PostgreSQL;
+    spec.host = QStringLiteral("10.0.0.5");
+    spec.port = 5432;
+    spec.database = QStringLiteral("suite");
+    const QString text =
+        missingTablesText(spec, failure(QStringLiteral("SELECT 工号 FROM 员工档案x")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("数据库服务器 10.0.0.5:5432 上的数据库“suite”里没有"
+                                               "本程序的数据表。")))
+        << text.toStdString();
+}
+
 TEST_P(LoginTest, APostWhoseRecordsLackANameIsRefusedNotStoredBlank)
 {
     // 1012 has no name; 1013 holds a post without a name.

@@ -2,6 +2,11 @@
 #include "app/DemoSetup.h"
 #include "app/LoginLogic.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace fin {
@@ -106,19 +111,13 @@ void setDbConfig(SettingsStore &s, const QString &svr, const QString &uid, const
 
 TEST(SettingsConnection, TakesTheFourValuesAsTheyAreOrAFullString)
 {
-    MemorySettingsStore empty;
-    const ConnectionSpec none = settingsConnection(empty);
-    EXPECT_EQ(none.backend, Backend::SqlServer);
-    EXPECT_TRUE(none.host.isEmpty() && none.user.isEmpty() && none.password.isEmpty() &&
-                none.database.isEmpty());
-
     MemorySettingsStore s;
     setDbConfig(s, QStringLiteral("db01 "), QStringLiteral("sa"), QStringLiteral(" pw"),
                 QStringLiteral("wygl"));
     const ConnectionSpec plain = settingsConnection(s);
     EXPECT_EQ(plain.backend, Backend::SqlServer);
     EXPECT_EQ(plain.host, QStringLiteral("db01 "));
-    EXPECT_EQ(plain.port, 0);
+    EXPECT_EQ(plain.port, 1433); // no port, no instance: SQL Server's own port
     EXPECT_EQ(plain.user, QStringLiteral("sa"));
     EXPECT_EQ(plain.password, QStringLiteral(" pw"));
     EXPECT_EQ(plain.database, QStringLiteral("wygl"));
@@ -135,6 +134,85 @@ TEST(SettingsConnection, TakesTheFourValuesAsTheyAreOrAFullString)
     s.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
                QStringLiteral("Provider=Jet;Data Source=x"));
     EXPECT_THROW(settingsConnection(s), DbError);
+}
+
+struct Desk
+{
+    ScriptedPrompter prompter;
+    FixedClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0))};
+    RecordingShell shell;
+};
+
+// Without a server in the settings nothing is tried: the clerk is told which
+// file lacks it.
+TEST(SettingsConnection, NoServerNamesTheSettingsFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+    const QString how = QStringLiteral("请在其中的 [DBConfig] 一节写上 Svr=数据库服务器"
+                                       "（以及 UID、PWD、DBname），或写上 Connection=连接字符串。");
+    const auto shown = [](SettingsStore &settings) {
+        Desk desk;
+        Session session(desk.prompter, desk.clock, settings, desk.shell);
+        int opened = 0;
+        session.setOpener([&](const ConnectionSpec &) -> std::unique_ptr<Database> {
+            ++opened;
+            throw DbError(QStringLiteral("tried"));
+        });
+        EXPECT_FALSE(ConnectDatabase(session, {}, {}));
+        EXPECT_EQ(opened, 0);
+        return desk.prompter.texts();
+    };
+    QtSettingsStore missing(path);
+    EXPECT_EQ(
+        shown(missing),
+        (QStringList{
+            QStringLiteral("错误信息：没有找到设置文件 %1，所以没有设置数据库服务器。").arg(path) +
+                how,
+            QStringLiteral("数据库连接失败!")}));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[CompanyName]\r\nName=宏远物业\r\n[DBConfig]\r\nSvr=  \r\nUID=sa\r\n");
+    }
+    QtSettingsStore noServer(path);
+    EXPECT_EQ(shown(noServer).value(0),
+              QStringLiteral("错误信息：设置文件 %1 中没有设置数据库服务器。").arg(path) + how);
+    OverlaySettingsStore overlay(noServer);
+    EXPECT_EQ(shown(overlay).value(0),
+              QStringLiteral("错误信息：设置文件 %1 中没有设置数据库服务器。").arg(path) + how);
+}
+
+// A value from the launcher's line is named as the launcher's text holds it;
+// the busy pointer shows while the connection is made.
+TEST(LauncherConnection, RefusalsNameTheLauncherTextAndTheBusyPointerShowsWhileConnecting)
+{
+    Desk desk;
+    MemorySettingsStore settings;
+    Session session(desk.prompter, desk.clock, settings, desk.shell);
+    EXPECT_FALSE(ConnectDatabase(
+        session, QStringLiteral("Provider=SQLOLEDB.1;Password='a}b;c';User ID=sa;Data Source=db01"),
+        QStringLiteral("宏远")));
+    ASSERT_EQ(desk.prompter.texts().size(), 2);
+    EXPECT_TRUE(desk.prompter.texts()[0].startsWith(
+        QStringLiteral("错误信息：启动程序传来的连接字符串中的密码（Password）含有“}”")))
+        << desk.prompter.texts()[0].toStdString();
+    EXPECT_FALSE(desk.prompter.texts()[0].contains(QStringLiteral("PWD")));
+
+    desk.prompter.clear();
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    session.setOpener([&](const ConnectionSpec &) -> std::unique_ptr<Database> {
+        shape = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                               : Qt::ArrowCursor;
+        throw DbError(QStringLiteral("数据库服务器 db01,1433 在 10 秒内没有应答。"));
+    });
+    EXPECT_FALSE(ConnectDatabase(
+        session, QStringLiteral("Provider=SQLNCLI11;Server=db01;Uid=sa;Pwd=x;Database=wygl"),
+        QStringLiteral("宏远")));
+    EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(desk.prompter.texts().value(0),
+              QStringLiteral("错误信息：数据库服务器 db01,1433 在 10 秒内没有应答。"));
 }
 
 // Values holding the characters of a connection text reach the connection whole:

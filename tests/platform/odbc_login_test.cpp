@@ -23,14 +23,17 @@ namespace {
 class LoginListener
 {
 public:
-    LoginListener()
+    // options: "--port N" for a fixed port, "--browser" to answer the browser
+    // service on UDP 1434 too.
+    explicit LoginListener(const QStringList &options = {})
     {
         const QString script = QFileInfo(QStringLiteral(__FILE__))
                                    .dir()
                                    .filePath(QStringLiteral("tds_login_listener.py"));
-        m_process.start(QStringLiteral("python3"), {script});
-        const QByteArray first = nextLine();
-        m_port = first.trimmed().toInt();
+        m_process.start(QStringLiteral("python3"), QStringList{script} + options);
+        const QByteArray first = nextLine().trimmed();
+        m_taken = first == "taken";
+        m_port = first.toInt();
     }
 
     ~LoginListener()
@@ -40,8 +43,11 @@ public:
     }
 
     int port() const { return m_port; }
+    // The port asked for was in use: nothing listens.
+    bool taken() const { return m_taken; }
 
-    // The next log-in the listener saw, or nothing within a few seconds.
+    // The next log-in (or browser question) the listener saw, or nothing
+    // within a few seconds.
     QJsonObject nextLogin() { return QJsonDocument::fromJson(nextLine()).object(); }
 
 private:
@@ -57,6 +63,7 @@ private:
 
     QProcess m_process;
     int m_port = 0;
+    bool m_taken = false;
 };
 
 struct Values
@@ -160,6 +167,132 @@ TEST_F(OdbcLogin, ValuesTheOdbcTextCannotCarryAreRefusedBeforeConnecting)
     connectWith({"127.0.0.1", "after", "p", "db"}, m_listener.port());
     EXPECT_EQ(m_listener.nextLogin().value(QStringLiteral("user")).toString(),
               QStringLiteral("after"));
+}
+
+// The suite's OLE DB texts, and those of SQL Native Client, as the launcher
+// passes them: blanks around values and before the port do not count.
+TEST_F(OdbcLogin, LauncherTextsInEveryCommonSpellingReachTheServer)
+{
+    const char *texts[] = {
+        "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=False;User ID = sa ;"
+        "Initial Catalog='物业管理';Data Source='127.0.0.1 ,%1'",
+        "Provider=SQLOLEDB.1;Password = pw ;User ID=sa;Initial Catalog = 物业管理 ;"
+        "Data Source = 127.0.0.1 , %1 ",
+        "Provider=SQLNCLI11;Server=127.0.0.1,%1;Uid=sa;Pwd=pw;Database=物业管理",
+        "Provider=MSOLEDBSQL;Address=[127.0.0.1],%1;User=sa;Password=\"pw\";"
+        "Database=\"物业管理\"",
+    };
+    for (const char *text : texts) {
+        const QString connection = QString::fromUtf8(text).arg(m_listener.port());
+        SCOPED_TRACE(connection.toStdString());
+        try {
+            Database::open(ConnectionSpec::parse(connection));
+        } catch (const DbError &e) {
+            EXPECT_FALSE(e.text().contains(QStringLiteral("没有连接"))) << e.text().toStdString();
+        }
+        const QJsonObject login = m_listener.nextLogin();
+        ASSERT_FALSE(login.isEmpty()) << "no log-in arrived";
+        EXPECT_EQ(login.value(QStringLiteral("server")).toString(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(login.value(QStringLiteral("user")).toString(), QStringLiteral("sa"));
+        EXPECT_EQ(login.value(QStringLiteral("password")).toString(), QStringLiteral("pw"));
+        EXPECT_EQ(login.value(QStringLiteral("database")).toString(), QStringLiteral("物业管理"));
+    }
+}
+
+TEST_F(OdbcLogin, PortsThatAreNoPortsAndOpenQuotesAreRefusedBeforeConnecting)
+{
+    for (const char *server : {"127.0.0.1,14344x", "127.0.0.1,", "127.0.0.1,P,x", "127.0.0.1,99999",
+                               "127.0.0.1,0", "127.0.0.1,-1433"}) {
+        try {
+            Database::open(ConnectionSpec::sqlServer(QString::fromUtf8(server),
+                                                     QStringLiteral("sa"), QStringLiteral("pw"),
+                                                     QStringLiteral("db")));
+            ADD_FAILURE() << server << " was taken";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("数据库服务器（Svr）")))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("没有连接"))) << e.text().toStdString();
+        }
+    }
+    const struct
+    {
+        const char *text;
+        const char *says;
+    } launcher[] = {
+        // The braces rule names the value as the launcher's text holds it.
+        {"Provider=SQLOLEDB.1;Password='a}b;c';User ID=sa;Data Source=127.0.0.1,%1",
+         "启动程序传来的连接字符串中的密码（Password）含有“}”"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1x;User ID=sa;Password=pw",
+         "启动程序传来的连接字符串中的服务器（Data Source）“127.0.0.1,"},
+        {"Provider=SQLOLEDB.1;Data Source= ;User ID=sa;Password=pw;Application Name=%1",
+         "启动程序传来的连接字符串中没有数据库服务器（Data Source 或 Server）"},
+        // An open quote would swallow the rest of the text into the password.
+        {"Provider=SQLOLEDB.1;User ID=sa;Password='secret;Data Source=127.0.0.1,%1",
+         "启动程序传来的连接字符串中“Password=”后的引号没有结束"},
+    };
+    for (const auto &c : launcher) {
+        const QString text = QString::fromUtf8(c.text).arg(m_listener.port());
+        try {
+            Database::open(ConnectionSpec::parse(text, QStringLiteral("启动程序传来的连接字符串")));
+            ADD_FAILURE() << c.text << " was taken";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(c.says))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("数据库密码（PWD）")));
+            EXPECT_FALSE(e.text().contains(QStringLiteral("secret")));
+        }
+    }
+    // Nothing reached the listener: the next log-in it sees is this one.
+    connectWith({"127.0.0.1", "after", "p", "db"}, m_listener.port());
+    EXPECT_EQ(m_listener.nextLogin().value(QStringLiteral("user")).toString(),
+              QStringLiteral("after"));
+}
+
+// A server named without a port or an instance is SQL Server's default
+// instance, on port 1433; a named instance is asked of the browser service.
+TEST(OdbcServer, WithoutAPortReachesPort1433)
+{
+    LoginListener listener({QStringLiteral("--port"), QStringLiteral("1433")});
+    if (listener.taken()) {
+        GTEST_SKIP() << "127.0.0.1:1433 is taken on this machine, so a listener cannot stand in "
+                        "for SQL Server's default port there";
+    }
+    ASSERT_EQ(listener.port(), 1433);
+    for (const QString &connection :
+         {QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1;User ID=sa;Password=pw;"
+                         "Initial Catalog=db"),
+          QStringLiteral("Provider=SQLNCLI11;Server=[127.0.0.1];Uid=sa;Pwd=pw;Database=db")}) {
+        const ConnectionSpec fromSettings =
+            ConnectionSpec::sqlServer(QStringLiteral("127.0.0.1"), QStringLiteral("sa"),
+                                      QStringLiteral("pw"), QStringLiteral("db"));
+        for (const ConnectionSpec &spec : {fromSettings, ConnectionSpec::parse(connection)}) {
+            EXPECT_THROW(Database::open(spec), DbError);
+            const QJsonObject login = listener.nextLogin();
+            ASSERT_FALSE(login.isEmpty()) << "nothing reached 127.0.0.1:1433";
+            EXPECT_EQ(login.value(QStringLiteral("server")).toString(),
+                      QStringLiteral("127.0.0.1"));
+            EXPECT_EQ(login.value(QStringLiteral("user")).toString(), QStringLiteral("sa"));
+        }
+    }
+}
+
+TEST(OdbcServer, ANamedInstanceIsAskedOfTheBrowserService)
+{
+    LoginListener listener({QStringLiteral("--browser")});
+    if (listener.taken()) {
+        GTEST_SKIP() << "UDP 127.0.0.1:1434 is taken on this machine, so a listener cannot stand "
+                        "in for SQL Server's browser service there";
+    }
+    EXPECT_THROW(Database::open(ConnectionSpec::sqlServer(
+                     QStringLiteral("127.0.0.1\\FINANCE"), QStringLiteral("sa"),
+                     QStringLiteral("pw"), QStringLiteral("db"))),
+                 DbError);
+    EXPECT_EQ(listener.nextLogin().value(QStringLiteral("browser")).toString(),
+              QStringLiteral("FINANCE"));
+    const QJsonObject login = listener.nextLogin();
+    ASSERT_FALSE(login.isEmpty()) << "no log-in arrived at the instance's port";
+    EXPECT_EQ(login.value(QStringLiteral("server")).toString(),
+              QStringLiteral("127.0.0.1\\FINANCE"));
+    EXPECT_EQ(login.value(QStringLiteral("instance")).toString(), QStringLiteral("FINANCE"));
 }
 
 } // namespace

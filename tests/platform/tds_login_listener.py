@@ -6,12 +6,19 @@ sends, prints what it carried as one JSON line on stdout (server, user,
 password, database, and the instance the PRELOGIN asked for) and drops the
 connection. The first line printed is the port it listens on. It stops by
 itself after a quiet spell, so a test that dies leaves nothing behind.
+
+--port N listens on that port instead of a free one; --browser also answers
+the SQL Server browser service on UDP 127.0.0.1:1434, giving every instance the
+listener's port and printing {"browser": instance} for each question. When a
+port is taken the first line is "taken" and nothing is served.
 """
 
+import argparse
 import json
 import socket
 import struct
 import sys
+import threading
 
 QUIET_SECONDS = 30
 
@@ -104,12 +111,45 @@ def serve(conn):
             return
 
 
+def answer_browser(udp, port):
+    """Answers CLNT_UCAST_INST (0x04, instance name) with the instance's TCP port."""
+    while True:
+        try:
+            data, peer = udp.recvfrom(4096)
+        except OSError:
+            return
+        if not data or data[0] != 0x04:
+            continue
+        instance = data[1:].split(b"\x00")[0].decode("latin-1")
+        print(json.dumps({"browser": instance}), flush=True)
+        text = "ServerName;LOOPBACK;InstanceName;%s;IsClustered;No;Version;15.0.2000.5;tcp;%d;;" % (
+            instance,
+            port,
+        )
+        body = text.encode("latin-1")
+        udp.sendto(b"\x05" + struct.pack("<H", len(body)) + body, peer)
+
+
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--browser", action="store_true")
+    args = parser.parse_args()
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    sock.bind(("127.0.0.1", 0))
+    try:
+        sock.bind(("127.0.0.1", args.port))
+        if args.browser:
+            udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            udp.bind(("127.0.0.1", 1434))
+    except OSError:
+        print("taken", flush=True)
+        return
     sock.listen(8)
     sock.settimeout(QUIET_SECONDS)
-    print(sock.getsockname()[1], flush=True)
+    port = sock.getsockname()[1]
+    if args.browser:
+        threading.Thread(target=answer_browser, args=(udp, port), daemon=True).start()
+    print(port, flush=True)
     while True:
         try:
             conn, _ = sock.accept()

@@ -7,6 +7,8 @@
 #include "support/QtPrinters.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -230,6 +232,75 @@ TEST(Settings, ConnectionValuesKeepTheirBackslashesAndReadBackAsTheDeskWroteThem
     EXPECT_EQ(QtSettingsStore(path).value(QStringLiteral("Export"), QStringLiteral("Folder")),
               QStringLiteral("C:\\导出\\tmp"));
     EXPECT_FALSE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+// As the Windows profile functions read a file: names in any case, and a file
+// saved in the Chinese code page.
+TEST(Settings, NamesMatchInAnyCaseAndAGbkFileReadsAndStaysGbk)
+{
+    const QString text = QStringLiteral("[dbconfig]\r\nsvr=SQL01\\SQLEXPRESS\r\nuid=finance\r\n"
+                                        "pwd=a;b\r\nDBNAME=物业管理\r\n"
+                                        "[companyname]\r\nname=宏远物业\r\n"
+                                        "[About]\r\nurl=https://example.org\r\n");
+    QStringEncoder gbk("GB18030");
+    for (const bool inGbk : {false, true}) {
+        SCOPED_TRACE(inGbk ? "GBK" : "UTF-8");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(inGbk ? QByteArray(gbk(text)) : text.toUtf8());
+        }
+        const auto check = [&](const QtSettingsStore &store) {
+            const QString db = QStringLiteral("DBConfig");
+            EXPECT_EQ(store.value(db, QStringLiteral("Svr")), QStringLiteral("SQL01\\SQLEXPRESS"));
+            EXPECT_EQ(store.value(db, QStringLiteral("UID")), QStringLiteral("finance"));
+            EXPECT_EQ(store.value(db, QStringLiteral("PWD")), QStringLiteral("a;b"));
+            EXPECT_EQ(store.value(db, QStringLiteral("DBname")), QStringLiteral("物业管理"));
+            EXPECT_TRUE(store.contains(db, QStringLiteral("dbname")));
+            EXPECT_EQ(store.value(QStringLiteral("CompanyName"), QStringLiteral("Name")),
+                      QStringLiteral("宏远物业"));
+            EXPECT_EQ(store.value(QStringLiteral("ABOUT"), QStringLiteral("Url")),
+                      QStringLiteral("https://example.org"));
+        };
+        QtSettingsStore store(path);
+        check(store);
+        // Values the desk writes go into the sections and keys as the file
+        // spells them, in the file's own encoding.
+        store.setValue(QStringLiteral("DBConfig"), QStringLiteral("PWD"), QStringLiteral("新密码"));
+        store.setValue(QStringLiteral("CompanyName"), QStringLiteral("Name"),
+                       QStringLiteral("宏远物业管理"));
+        store.setValue(QStringLiteral("Printer"), QStringLiteral("Voucher"),
+                       QStringLiteral("财务室打印机"));
+        QtSettingsStore again(path);
+        EXPECT_EQ(again.value(QStringLiteral("DBConfig"), QStringLiteral("PWD")),
+                  QStringLiteral("新密码"));
+        EXPECT_EQ(again.value(QStringLiteral("CompanyName"), QStringLiteral("Name")),
+                  QStringLiteral("宏远物业管理"));
+        EXPECT_EQ(again.value(QStringLiteral("Printer"), QStringLiteral("Voucher")),
+                  QStringLiteral("财务室打印机"));
+        EXPECT_EQ(again.value(QStringLiteral("DBConfig"), QStringLiteral("DBname")),
+                  QStringLiteral("物业管理"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString asUtf8 = utf8(bytes);
+        EXPECT_EQ(utf8.hasError(), inGbk) << bytes.toStdString();
+        if (inGbk) {
+            EXPECT_TRUE(bytes.contains(QByteArray(gbk(QStringLiteral("DBNAME=物业管理")))));
+        }
+        // One section and one key each: nothing written twice in another case.
+        QStringDecoder fromGbk("GB18030");
+        const QString written = inGbk ? QString(fromGbk(bytes)) : asUtf8;
+        EXPECT_EQ(written.count(QStringLiteral("[dbconfig]"), Qt::CaseInsensitive), 1)
+            << bytes.toStdString();
+        EXPECT_EQ(written.count(QStringLiteral("pwd="), Qt::CaseInsensitive), 1)
+            << bytes.toStdString();
+        EXPECT_EQ(written.count(QStringLiteral("[companyname]"), Qt::CaseInsensitive), 1)
+            << bytes.toStdString();
+    }
 }
 
 } // namespace
