@@ -263,6 +263,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> db) {
+            db->execute(QStringLiteral("SET client_min_messages TO warning"));
             printRates("PostgreSQL", *db, rows);
             bench::RawPostgres raw(pg, *db);
             compare(
