@@ -128,8 +128,8 @@ void lookUpPerLine(Database &db, const UploadLines &lines)
 }
 
 // The marking's UPDATEs for ids, as the desk sends them, raw: one transaction,
-// the statement of 500 keys prepared once (and the shorter last one), every
-// changed key read back.
+// the statements of 500 keys (and the shorter last one) prepared beforehand,
+// every changed key read back.
 const int kChunk = 500;
 const char *const kMarkedAt = "2024-03-31 18:00:00.000";
 
@@ -140,6 +140,18 @@ QString markStatement(Database &db, int keys)
                        "上传日期 IS NULL")
             .arg(placeholderList(keys)),
         QStringLiteral("ID"));
+}
+
+// Prepares the marking's statements once, as the desk's statement pool keeps
+// its own: the full chunk and the shorter last one.
+void prepareMarking(Database &db, bench::RawPostgres &raw, int vouchers)
+{
+    for (const int n : {std::min(kChunk, vouchers), vouchers % kChunk}) {
+        if (n > 0) {
+            const std::string name = "mark" + std::to_string(n);
+            raw.prepare(name.c_str(), bench::numberedMarks(markStatement(db, n)), n + 2);
+        }
+    }
 }
 
 void rawMarkPostgres(Database &db, bench::RawPostgres &raw, int vouchers)
@@ -153,9 +165,6 @@ void rawMarkPostgres(Database &db, bench::RawPostgres &raw, int vouchers)
     for (int from = 0; from < vouchers; from += kChunk) {
         const int n = std::min(kChunk, vouchers - from);
         const std::string name = "mark" + std::to_string(n);
-        if (from == 0 || n < kChunk) {
-            raw.prepare(name.c_str(), bench::numberedMarks(markStatement(db, n)), n + 2);
-        }
         std::vector<const char *> values{kMarkedAt, "1003"};
         for (int k = from; k < from + n; ++k) {
             values.push_back(keys[std::size_t(k)].c_str());
@@ -167,7 +176,6 @@ void rawMarkPostgres(Database &db, bench::RawPostgres &raw, int vouchers)
         PQclear(r);
     }
     raw.exec("COMMIT");
-    raw.exec("DEALLOCATE ALL");
     if (changed != vouchers) {
         std::fprintf(stderr, "raw marking changed %ld of %d\n", changed, vouchers);
     }
@@ -248,6 +256,7 @@ void markFigures(const char *backend, Database &db, int vouchers)
     std::unique_ptr<bench::RawSqlite> lite;
     if (db.backend() == Backend::PostgreSQL) {
         pg = std::make_unique<bench::RawPostgres>(g_pg, db);
+        prepareMarking(db, *pg, vouchers);
         rawWork = [&] { rawMarkPostgres(db, *pg, vouchers); };
     } else {
         lite = std::make_unique<bench::RawSqlite>(g_file);
