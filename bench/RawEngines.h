@@ -9,11 +9,13 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fin::bench {
 
@@ -31,11 +33,7 @@ public:
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA cache_size=-16384");
     }
-    ~RawSqlite()
-    {
-        sqlite3_finalize(m_stmt);
-        sqlite3_close(m_db);
-    }
+    ~RawSqlite() { sqlite3_close(m_db); }
     RawSqlite(const RawSqlite &) = delete;
     RawSqlite &operator=(const RawSqlite &) = delete;
 
@@ -48,33 +46,80 @@ public:
             throw std::runtime_error(text);
         }
     }
-    // Prepares the statement that bind() and step() work on.
-    void prepare(const char *sql)
+    // Inserts rows rows the strongest simple way: head is "INSERT INTO t (a, b)",
+    // width its number of columns; 64 rows go to a statement (fewer in the last),
+    // prepared once. bindRow(row, first, slot) binds the values of row from index
+    // first on (bind(), bindNull()); slot, 0..63, is its place in the statement,
+    // so texts that must live until the step can be kept per slot.
+    void insertMany(const char *head, int width, long long rows,
+                    const std::function<void(long long row, int first, int slot)> &bindRow)
     {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(std::string("raw SQLite: ") + sqlite3_errmsg(m_db));
+        const long long perStatement = std::max(1, std::min(64, 32766 / width));
+        sqlite3_stmt *full = nullptr;
+        sqlite3_stmt *tail = nullptr;
+        for (long long start = 0; start < rows; start += perStatement) {
+            const long long n = std::min(perStatement, rows - start);
+            sqlite3_stmt *&slot = n == perStatement ? full : tail;
+            if (!slot) {
+                std::string sql = std::string(head) + " VALUES ";
+                std::string tuple = "(";
+                for (int c = 0; c < width; ++c) {
+                    tuple += c ? ", ?" : "?";
+                }
+                tuple += ")";
+                for (long long r = 0; r < n; ++r) {
+                    sql += r ? ", " + tuple : tuple;
+                }
+                if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &slot, nullptr) != SQLITE_OK) {
+                    throw std::runtime_error(std::string("raw SQLite: ") + sqlite3_errmsg(m_db));
+                }
+            }
+            m_stmt = slot;
+            for (long long r = 0; r < n; ++r) {
+                bindRow(start + r, int(r * width) + 1, int(r));
+            }
+            const int code = sqlite3_step(slot);
+            sqlite3_reset(slot);
+            if (code != SQLITE_DONE) {
+                m_stmt = nullptr;
+                sqlite3_finalize(full);
+                sqlite3_finalize(tail);
+                throw std::runtime_error(std::string("raw SQLite: ") + sqlite3_errmsg(m_db));
+            }
         }
+        m_stmt = nullptr;
+        sqlite3_finalize(full);
+        sqlite3_finalize(tail);
     }
+    // Binds a UTF-8 text that lives until the step.
     void bind(int index, const char *text, int size = -1)
     {
         sqlite3_bind_text(m_stmt, index, text, size, SQLITE_STATIC);
     }
     void bind(int index, long long n) { sqlite3_bind_int64(m_stmt, index, n); }
     void bindNull(int index) { sqlite3_bind_null(m_stmt, index); }
-    void step()
-    {
-        if (sqlite3_step(m_stmt) != SQLITE_DONE) {
-            throw std::runtime_error(std::string("raw SQLite: ") + sqlite3_errmsg(m_db));
-        }
-        sqlite3_reset(m_stmt);
-    }
+    sqlite3 *handle() const { return m_db; }
 
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
 };
+
+// sql with its "?" marks numbered "$1", "$2", ... as libpq takes them (our
+// statements hold no "?" in a literal).
+inline std::string numberedMarks(const QString &sql)
+{
+    QString out;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out.toStdString();
+}
 
 // A libpq connection to the server and schema the desk's connection db uses.
 class RawPostgres
@@ -97,6 +142,7 @@ public:
         }
         const QString schema = db.scalar(QStringLiteral("SELECT current_schema()")).toString();
         exec(("SET search_path TO " + schema.toStdString()).c_str());
+        exec("SET client_min_messages TO warning");
     }
     ~RawPostgres() { PQfinish(m_conn); }
     RawPostgres(const RawPostgres &) = delete;
@@ -112,6 +158,42 @@ public:
             throw std::runtime_error(std::string("raw libpq: ") + PQerrorMessage(m_conn));
         }
     }
+    // Prepares sql (values numbered $1, $2, ...) under name.
+    void prepare(const char *name, const std::string &sql, int values)
+    {
+        PGresult *r = PQprepare(m_conn, name, sql.c_str(), values, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) {
+            throw std::runtime_error(std::string("raw libpq: ") + PQerrorMessage(m_conn));
+        }
+    }
+    // Runs the statement prepared under name with the values as text (nullptr
+    // for NULL); gives its result, which the caller clears with PQclear.
+    PGresult *runPrepared(const char *name, const std::vector<const char *> &values)
+    {
+        PGresult *r =
+            PQexecPrepared(m_conn, name, int(values.size()), values.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            PQclear(r);
+            throw std::runtime_error(std::string("raw libpq: ") + PQerrorMessage(m_conn));
+        }
+        return r;
+    }
+    // The same with sql sent along (one round trip, no name).
+    PGresult *run(const std::string &sql, const std::vector<const char *> &values)
+    {
+        PGresult *r = PQexecParams(m_conn, sql.c_str(), int(values.size()), nullptr, values.data(),
+                                   nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            PQclear(r);
+            throw std::runtime_error(std::string("raw libpq: ") + PQerrorMessage(m_conn));
+        }
+        return r;
+    }
+    PGconn *handle() const { return m_conn; }
     // Runs a "COPY ... FROM STDIN" and sends what nextPiece appends to the empty
     // buffer it is given, until it appends nothing.
     void copy(const char *sql, const std::function<void(std::string &)> &nextPiece)
@@ -140,13 +222,5 @@ public:
 private:
     PGconn *m_conn = nullptr;
 };
-
-// "ratio 1.23x  target <= 1.5x: met"
-inline void printRatio(const char *what, double desk, double raw, double target)
-{
-    const double ratio = desk / raw;
-    std::printf("           %-34s %8.3f s   raw %8.3f s   ratio %5.2fx   target <= %.2fx: %s\n",
-                what, desk, raw, ratio, target, ratio <= target ? "met" : "MISSED");
-}
 
 } // namespace fin::bench

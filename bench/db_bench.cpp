@@ -2,24 +2,31 @@
 // reused prepared statement, one autocommitted statement per row (what the
 // legacy program did), multi-row statements, and insertRows (SQLite's own
 // binding on SQLite, COPY on PostgreSQL) with the rows handed over as lists or
-// written by a row filler. insertRows is measured against the raw engine in the
-// same run: the same rows into the same table with SQLite's C interface (the
-// desk's pragmas) and with libpq's COPY.
+// written by a row filler. insertRows is set against the raw engine, both sides
+// interleaved on a fresh file (SQLite) or a fresh table (PostgreSQL): the same
+// rows with SQLite's C interface the way the desk writes them (64 rows a
+// statement, UTF-8 binds, one transaction, the desk's pragmas) and with libpq's
+// COPY in one transaction.
 //
 //   db_bench [ROWS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 // The per-row ways run on at most 100,000 rows (autocommit on 2,000): their
 // figure is a rate.
 
+#include "Interleave.h"
 #include "PostgresSchema.h"
 #include "RawEngines.h"
 #include "platform/Database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 
 using namespace fin;
 
@@ -61,12 +68,9 @@ void insertRow(Database &db, int i)
 
 enum class Way { OneTransaction, MultiRow, Lists, Filler, Autocommit };
 
-// Seconds for rows rows the given way, the rows counted afterwards.
-double seconds(Database &db, int rows, Way way)
+// Writes rows rows the given way into the table just made.
+void write(Database &db, int rows, Way way)
 {
-    makeTable(db);
-    QElapsedTimer timer;
-    timer.start();
     switch (way) {
     case Way::MultiRow:
     case Way::Lists: {
@@ -113,50 +117,51 @@ double seconds(Database &db, int rows, Way way)
         }
         break;
     }
-    const double s = timer.nsecsElapsed() / 1e9;
+}
+
+void expectRows(Database &db, int rows)
+{
     const int stored = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 压测票据")).toInt();
     if (stored != rows) {
         std::fprintf(stderr, "expected %d rows, found %d\n", rows, stored);
         g_failed = true;
     }
+}
+
+// Seconds for rows rows the given way into a table just made.
+double seconds(Database &db, int rows, Way way)
+{
+    makeTable(db);
+    QElapsedTimer timer;
+    timer.start();
+    write(db, rows, way);
+    const double s = timer.nsecsElapsed() / 1e9;
+    expectRows(db, rows);
     db.execute(QStringLiteral("DROP TABLE 压测票据"));
     return s;
 }
 
-// The same rows with SQLite's C interface: one transaction, one prepared
-// statement, the texts formatted in a buffer.
-double rawSqlite(const QString &file, int rows)
+// The same rows with SQLite's C interface on a table just made: one
+// transaction, 64 rows a statement, the texts as UTF-8.
+void rawSqlite(bench::RawSqlite &raw, int rows)
 {
-    bench::RawSqlite raw(file);
-    raw.exec("DROP TABLE IF EXISTS 压测票据");
-    raw.exec(kCreate);
-    QElapsedTimer timer;
-    timer.start();
     raw.exec("BEGIN IMMEDIATE");
-    raw.prepare("INSERT INTO 压测票据 (入库单编号, 票据号, 状态, 金额) VALUES (?, ?, ?, ?)");
-    char number[16];
-    for (int i = 0; i < rows; ++i) {
-        const int n = std::snprintf(number, sizeof number, "%08d", i);
-        raw.bind(1, "2026-00000001");
-        raw.bind(2, number, n);
-        raw.bind(3, "在库");
-        raw.bind(4, "0.0000");
-        raw.step();
-    }
+    char numbers[64][16];
+    raw.insertMany("INSERT INTO 压测票据 (入库单编号, 票据号, 状态, 金额)", 4, rows,
+                   [&](long long row, int first, int slot) {
+                       const int n =
+                           std::snprintf(numbers[slot], sizeof numbers[slot], "%08lld", row);
+                       raw.bind(first, "2026-00000001");
+                       raw.bind(first + 1, numbers[slot], n);
+                       raw.bind(first + 2, "在库");
+                       raw.bind(first + 3, "0.0000");
+                   });
     raw.exec("COMMIT");
-    const double s = timer.nsecsElapsed() / 1e9;
-    raw.prepare("SELECT 1"); // releases the insert before the table goes
-    raw.exec("DROP TABLE 压测票据");
-    return s;
 }
 
 // The same rows with libpq's COPY in one transaction, 64 KB at a time.
-double rawCopy(bench::RawPostgres &raw, int rows)
+void rawCopy(bench::RawPostgres &raw, int rows)
 {
-    raw.exec("DROP TABLE IF EXISTS 压测票据");
-    raw.exec(kCreate);
-    QElapsedTimer timer;
-    timer.start();
     raw.exec("BEGIN");
     int next = 0;
     raw.copy("COPY 压测票据 (入库单编号, 票据号, 状态, 金额) FROM STDIN", [&](std::string &piece) {
@@ -168,31 +173,43 @@ double rawCopy(bench::RawPostgres &raw, int rows)
         }
     });
     raw.exec("COMMIT");
-    const double s = timer.nsecsElapsed() / 1e9;
-    raw.exec("DROP TABLE 压测票据");
-    return s;
 }
 
-void run(const char *name, Database &db, int rows, double raw, double target)
+// The rates of the per-row ways and of multi-row statements.
+void printRates(const char *name, Database &db, int rows)
 {
     const int perRow = std::min(rows, 100000);
     const int autocommitRows = std::min(rows, 2000);
     const double batched = perRow / seconds(db, perRow, Way::OneTransaction);
     const double single = autocommitRows / seconds(db, autocommitRows, Way::Autocommit);
     const double multi = seconds(db, rows, Way::MultiRow);
-    const double lists = seconds(db, rows, Way::Lists);
-    const double filler = seconds(db, rows, Way::Filler);
     std::printf("%-10s %7d rows\n", name, rows);
-    std::printf("           one transaction, prepared: %9.0f rows/s   autocommit per row: %8.0f "
+    std::printf("  one transaction, prepared: %9.0f rows/s   autocommit per row: %8.0f "
                 "rows/s   ratio %6.1fx\n",
                 batched, single, batched / single);
-    std::printf("           multi-row statements:      %9.0f rows/s\n", rows / multi);
-    const char *how = db.backend() == Backend::PostgreSQL ? "COPY" : "bound by index";
-    std::printf("           insertRows (%s), rows as lists: %.3f s, row filler: %.3f s\n", how,
-                lists, filler);
-    bench::printRatio("insertRows, row filler", filler, raw, target);
-    bench::printRatio("insertRows, rows as lists", lists, raw, target);
+    std::printf("  multi-row statements:      %9.0f rows/s\n", rows / multi);
     std::fflush(stdout);
+}
+
+// insertRows with a row filler and with lists, each interleaved with the raw
+// reference; deskSetup and rawSetup make the table afresh (and whatever holds
+// it), raw writes the rows.
+void compare(const char *name, const std::function<Database &()> &deskSetup,
+             const std::function<void()> &rawSetup, const std::function<void()> &raw, int rows,
+             double fillerTarget, double listsTarget)
+{
+    Database *db = nullptr;
+    const auto side = [&](Way way) {
+        return bench::Side{[&] { db = &deskSetup(); }, [&, way] { write(*db, rows, way); },
+                           [&] { expectRows(*db, rows); }};
+    };
+    const bench::Side reference{rawSetup, raw, {}};
+    const std::string filler = std::string(name) + ": insertRows, row filler, against raw";
+    bench::printComparison(filler.c_str(), bench::interleave(side(Way::Filler), reference),
+                           fillerTarget);
+    const std::string lists = std::string(name) + ": insertRows, rows as lists, against raw";
+    bench::printComparison(lists.c_str(), bench::interleave(side(Way::Lists), reference),
+                           listsTarget);
 }
 
 } // namespace
@@ -203,20 +220,64 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const QString pg =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
+    if (rows < 1) {
+        std::fprintf(stderr, "usage: db_bench [ROWS] [POSTGRES-CONNECTION]\n");
+        return 2;
+    }
+    std::printf("%s\n", bench::loadAverage().c_str());
     try {
         QTemporaryDir dir;
-        const double raw = rawSqlite(dir.filePath(QStringLiteral("raw.db")), rows);
-        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
-                                   dir.filePath(QStringLiteral("bench.db")));
-        run("SQLite", *db, rows, raw, 1.5);
+        {
+            auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                                       dir.filePath(QStringLiteral("rates.db")));
+            printRates("SQLite", *db, rows);
+        }
+        // Every run on a new file of the same name, the last one's gone.
+        const QString file = dir.filePath(QStringLiteral("run.db"));
+        std::unique_ptr<Database> desk;
+        std::unique_ptr<bench::RawSqlite> raw;
+        const auto fresh = [&] {
+            desk.reset();
+            raw.reset();
+            for (const char *tail : {"", "-wal", "-shm"}) {
+                QFile::remove(file + QLatin1String(tail));
+            }
+        };
+        compare(
+            "SQLite",
+            [&]() -> Database & {
+                fresh();
+                desk = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + file);
+                makeTable(*desk);
+                return *desk;
+            },
+            [&] {
+                fresh();
+                raw = std::make_unique<bench::RawSqlite>(file);
+                raw->exec(kCreate);
+            },
+            [&] { rawSqlite(*raw, rows); }, rows, 1.2, 1.5);
+        fresh();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "SQLite: %s\n", e.what());
         return 1;
     }
     if (!bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> db) {
+            db->execute(QStringLiteral("SET client_min_messages TO warning"));
+            printRates("PostgreSQL", *db, rows);
             bench::RawPostgres raw(pg, *db);
-            const double copy = rawCopy(raw, rows);
-            run("PostgreSQL", *db, rows, copy, 1.3);
+            compare(
+                "PostgreSQL",
+                [&]() -> Database & {
+                    makeTable(*db);
+                    return *db;
+                },
+                [&] {
+                    raw.exec("DROP TABLE IF EXISTS 压测票据");
+                    raw.exec(kCreate);
+                },
+                [&] { rawCopy(raw, rows); }, rows, 1.3, 1.3);
+            db->execute(QStringLiteral("DROP TABLE IF EXISTS 压测票据"));
         })) {
         g_failed = true;
     }

@@ -7,12 +7,18 @@
 // 2,000 cards typed in, the "清单" workbook and the payout's 30,000-line roster
 // read and written as "详细清单". Each step's seconds and each flow's total.
 // The payout stores a card for every employee: new for those without one,
-// corrected for those with one (run with 20000 staff for 20,000 cards).
+// corrected for those with one (run with 20000 staff for 20,000 cards). On
+// PostgreSQL the payout is then run again, interleaved with the same statements
+// sent by libpq (the card UPDATEs and INSERTs, the payout row, the sheets, the
+// lines by COPY), each run from the cards and sheets as the list found them.
+// Target: at most 1.1 times the raw statements, the absolute figure beside.
 //
 //   payroll_bench [STAFF] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 
+#include "Interleave.h"
 #include "PostgresSchema.h"
+#include "RawEngines.h"
 #include "db/Schema.h"
 #include "payroll/BonusHistory.h"
 #include "payroll/BonusPayment.h"
@@ -29,10 +35,14 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace fin;
 
 namespace {
+
+QString g_pg; // the PostgreSQL connection string
 
 const QDate kToday(2024, 6, 15);
 const QStringList kSheets = {QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")};
@@ -178,6 +188,163 @@ void salary(const char *name, Database &db, int people, const QString &folder)
     t.total(QStringLiteral("salary, 3 sheets of %1 staff").arg(people));
 }
 
+// A statement of the payout with its values as text (nullptr for NULL).
+struct RawStatement
+{
+    std::string sql;
+    std::vector<std::string> values;
+    std::vector<bool> isNull;
+};
+
+RawStatement rawStatement(const QString &sql, const QVariantList &params)
+{
+    RawStatement r{bench::numberedMarks(sql), {}, {}};
+    for (const QVariant &v : params) {
+        r.isNull.push_back(v.isNull());
+        r.values.push_back(v.toString().toStdString());
+    }
+    return r;
+}
+
+// What the payout writes, as text.
+struct RawPayout
+{
+    std::vector<RawStatement> cards;
+    struct Line
+    {
+        std::string employee, name, amount, bank, card;
+    };
+    std::vector<Line> lines;
+};
+
+RawPayout rawPayoutOf(const std::vector<BonusRow> &rows)
+{
+    RawPayout p;
+    for (const BoundStatement &s : cardSaveStatements(rows)) {
+        p.cards.push_back(rawStatement(s.sql, s.params));
+    }
+    for (const BonusRow &r : rows) {
+        p.lines.push_back({r.employee.toStdString(), r.name.toStdString(),
+                           r.amount.roundedToCents().toText().toStdString(), r.bank.toStdString(),
+                           r.card.toStdString()});
+    }
+    return p;
+}
+
+// The payout's statements through libpq: the card UPDATEs and INSERTs, the
+// serial, the payout row, the sheets marked, the sheets and the lines by COPY;
+// one transaction.
+void rawPayout(bench::RawPostgres &raw, const RawPayout &p)
+{
+    const auto run = [&](const std::string &sql, const std::vector<const char *> &values) {
+        PQclear(raw.run(sql, values));
+    };
+    raw.exec("BEGIN");
+    for (const RawStatement &s : p.cards) {
+        std::vector<const char *> values;
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            values.push_back(s.isNull[i] ? nullptr : s.values[i].c_str());
+        }
+        run(s.sql, values);
+    }
+    run("SELECT pg_advisory_xact_lock(hashtext($1))", {"奖金出纳记录.流水号"});
+    PGresult *max = raw.run("SELECT MAX(流水号) FROM 奖金出纳记录", {});
+    const long long serial = PQgetisnull(max, 0, 0) ? 1 : std::atoll(PQgetvalue(max, 0, 0)) + 1;
+    PQclear(max);
+    const std::string payout = bonusPayoutNumber(kToday.year(), serial).toStdString();
+    run("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = $1", {payout.c_str()});
+    const std::string serialText = std::to_string(serial);
+    run("INSERT INTO 奖金出纳记录 (发放编号, 发放日期, 经办人, 支付方式, 流水号) VALUES ($1, $2, "
+        "$3, $4, $5)",
+        {payout.c_str(), "2024-06-15", "李丽", "银行卡", serialText.c_str()});
+    std::string sheets;
+    for (const QString &sheet : kSheets) {
+        const std::string name = sheet.toStdString();
+        PGresult *r =
+            raw.run("UPDATE 奖金单 SET 财务发放日期 = $1 WHERE 编号 = $2 AND 财务发放日期 "
+                    "IS NULL AND 同意 = 1 AND 退回 = 0",
+                    {"2024-06-15", name.c_str()});
+        if (std::atoi(PQcmdTuples(r)) != 1) {
+            std::fprintf(stderr, "raw payout: sheet %s not payable\n", name.c_str());
+        }
+        PQclear(r);
+        sheets += payout + '\t' + name + '\n';
+    }
+    bool sent = false;
+    raw.copy("COPY 奖金出纳记录详细 (发放编号, 奖金单编号) FROM STDIN", [&](std::string &piece) {
+        if (!sent) {
+            piece = sheets;
+            sent = true;
+        }
+    });
+    std::size_t next = 0;
+    raw.copy(
+        "COPY 奖金出纳记录清单 (发放编号, 员工编号, 姓名, 金额, 银行, 卡号) FROM STDIN",
+        [&](std::string &piece) {
+            while (next < p.lines.size() && piece.size() < 64 * 1024) {
+                const RawPayout::Line &l = p.lines[next++];
+                piece += payout;
+                for (const std::string *v : {&l.employee, &l.name, &l.amount, &l.bank, &l.card}) {
+                    piece += '\t';
+                    piece += v->empty() ? std::string("\\N") : *v;
+                }
+                piece += '\n';
+            }
+        });
+    raw.exec("COMMIT");
+}
+
+// The payout storing every card, interleaved with the same statements raw;
+// before each run the cards, the sheets and the payout records are put back as
+// the first payout found them (and the tables vacuumed).
+void payoutFigures(Database &db, const std::vector<BonusRow> &rows, int cards)
+{
+    const auto restore = [&] {
+        db.execute(QStringLiteral("DELETE FROM 银行卡设置 WHERE ID > (SELECT MAX(ID) FROM "
+                                  "压测银行卡)"));
+        db.execute(QStringLiteral("UPDATE 银行卡设置 SET 银行 = c.银行, 卡号 = c.卡号 FROM "
+                                  "压测银行卡 c WHERE c.ID = 银行卡设置.ID"));
+        db.execute(QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = NULL"));
+        db.execute(QStringLiteral("DELETE FROM 奖金出纳记录清单"));
+        db.execute(QStringLiteral("DELETE FROM 奖金出纳记录详细"));
+        db.execute(QStringLiteral("DELETE FROM 奖金出纳记录"));
+        db.execute(QStringLiteral("VACUUM ANALYZE"));
+    };
+    const auto expectLines = [&] {
+        const qsizetype stored =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 奖金出纳记录清单")).toLongLong();
+        if (stored != qsizetype(rows.size())) {
+            std::fprintf(stderr, "payout: %lld lines stored of %zu\n", (long long)stored,
+                         rows.size());
+        }
+    };
+    BonusPayments payments(db);
+    const bench::Side desk{restore,
+                           [&] {
+                               payments.post(rows, kSheets, StoreCards::Yes, kToday,
+                                             QStringLiteral("李丽"), QStringLiteral("银行卡"),
+                                             kToday);
+                           },
+                           expectLines};
+    bench::RawPostgres raw(g_pg, db);
+    RawPayout statements;
+    // The raw side makes its statements and texts inside the clock, as the desk does.
+    const bench::Side reference{restore,
+                                [&] {
+                                    statements = rawPayoutOf(rows);
+                                    rawPayout(raw, statements);
+                                },
+                                expectLines};
+    const bench::Comparison c = bench::interleave(desk, reference);
+    // The old absolute target, 0.5 s for 20,000 cards, in proportion, beside.
+    const double target = 0.5 * cards / 20000.0;
+    const std::string what = "payout storing " + std::to_string(cards) +
+                             " cards, against the same statements by " + "libpq (absolute: desk " +
+                             std::to_string(c.desk.median()).substr(0, 5) + " s, old target " +
+                             std::to_string(target).substr(0, 5) + " s)";
+    bench::printComparison(what.c_str(), c, 1.1);
+}
+
 void bonus(const char *name, Database &db, const QString &folder)
 {
     ScriptedPrompter prompter;
@@ -200,23 +367,17 @@ void bonus(const char *name, Database &db, const QString &folder)
         ++(r.cardId == 0 ? typed : corrected);
         r.saved = false;
     }
-    QElapsedTimer payoutTime;
-    payoutTime.start();
+    if (db.backend() == Backend::PostgreSQL) {
+        // The cards as the list found them, to put back before each measured payout.
+        db.execute(QStringLiteral("CREATE TABLE 压测银行卡 AS SELECT * FROM 银行卡设置"));
+    }
     const QString payout = payments.post(rows, kSheets, StoreCards::Yes, kToday,
                                          QStringLiteral("李丽"), QStringLiteral("银行卡"), kToday);
-    const double seconds = payoutTime.nsecsElapsed() / 1e9;
     t.done(QStringLiteral("payout %1 storing %2 cards (%3 new, %4 corrected)")
                .arg(payout)
                .arg(typed + corrected)
                .arg(typed)
                .arg(corrected));
-    if (db.backend() == Backend::PostgreSQL) {
-        // 0.5 s for 20,000 cards, in proportion for another count.
-        const double target = 0.5 * (typed + corrected) / 20000.0;
-        std::printf("  payout with %d cards: %.3f s   target <= %.3f s: %s\n", typed + corrected,
-                    seconds, target, seconds <= target ? "met" : "MISSED");
-    }
-
     exportBonusList(report, folder + QStringLiteral("/bonus.xlsx"), rows);
     t.done(QStringLiteral("\"清单\" written"));
 
@@ -227,6 +388,9 @@ void bonus(const char *name, Database &db, const QString &folder)
         std::printf("  message: %s\n", qPrintable(prompter.lastText()));
     }
     t.total(QStringLiteral("bonus, %1 employees over 3 sheets").arg(rows.size()));
+    if (db.backend() == Backend::PostgreSQL) {
+        payoutFigures(db, rows, typed + corrected);
+    }
 }
 
 void run(const char *name, Database &db, int people, const QString &folder)
@@ -246,6 +410,8 @@ int main(int argc, char **argv)
     QString pg =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
     QTemporaryDir dir;
+    g_pg = pg;
+    std::printf("%s\n", bench::loadAverage().c_str());
     try {
         auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
                                    dir.filePath(QStringLiteral("bench.db")));

@@ -1,6 +1,7 @@
 // Times the refreshes of the receipt statistics on a full year's stock and
 // prints them next to the one-statement-per-row shape (one SUM(CASE) statement
-// per state, one per ticked department), checking both give the same tables.
+// per state, one per ticked department), interleaved, checking both give the
+// same tables.
 //
 //   receipt_stats_bench [POSTGRES-CONNECTION]
 // 1,000,000 receipts in 10,000 books of 50 types, 300 departments and 30,000
@@ -8,6 +9,7 @@
 // connection string is given or FINANCE_TEST_PG is set (tables go into a
 // schema of their own, dropped at the end).
 
+#include "Interleave.h"
 #include "db/Schema.h"
 #include "platform/Database.h"
 #include "platform/TextRules.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 using namespace fin;
 
@@ -221,26 +224,28 @@ std::vector<QStringList> heldPerStatement(Database &db, const std::vector<Depart
     return rows;
 }
 
-// The best of five runs, in milliseconds.
-double bestOf(const std::function<void()> &work)
+// Ours against the per-statement shape, interleaved; both must give the same
+// table.
+void compare(const char *what, const std::function<std::vector<QStringList>()> &ours,
+             const std::function<std::vector<QStringList>()> &perStatement)
 {
-    double best = 1e18;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-void compare(const char *what, double ours, double legacy, bool same)
-{
-    std::printf("  %-34s %9.1f ms   per-statement %9.1f ms   ratio %6.1fx   %s\n", what, ours,
-                legacy, ours > 0 ? legacy / ours : 0.0, same ? "same table" : "TABLES DIFFER");
-    if (!same) {
+    std::vector<QStringList> a, b;
+    const bench::Comparison c =
+        bench::interleave({{}, [&] { a = ours(); }, {}}, {{}, [&] { b = perStatement(); }, {}});
+    bench::printAgainst((std::string(what) + " (\"raw\": one statement per state or "
+                                             "department)")
+                            .c_str(),
+                        c);
+    if (a != b) {
+        std::printf("    TABLES DIFFER\n");
         g_failed = true;
     }
+}
+
+// The median of the runs, in milliseconds.
+double medianMs(const std::function<void()> &work)
+{
+    return bench::repeat({{}, work, {}}).median() * 1000;
 }
 
 void run(const char *backend, Database &db)
@@ -256,10 +261,9 @@ void run(const char *backend, Database &db)
     for (const ReceiptTypeColumn &t : q.typesByCodeLength()) {
         byLength << t.code;
     }
-    std::vector<QStringList> ours, legacy;
-    const double stockOurs = bestOf([&] { ours = q.stockByState(byLength); });
-    const double stockLegacy = bestOf([&] { legacy = stockPerStatement(db, byLength); });
-    compare("票据库存情况统计 统计", stockOurs, stockLegacy, ours == legacy);
+    compare(
+        "票据库存情况统计 统计", [&] { return q.stockByState(byLength); },
+        [&] { return stockPerStatement(db, byLength); });
 
     QStringList byCode;
     for (const ReceiptTypeColumn &t : q.typesByCode()) {
@@ -269,9 +273,9 @@ void run(const char *backend, Database &db)
     for (int d = 0; d < Departments; ++d) {
         picks.push_back({departmentCode(d), QStringLiteral("管理处%1").arg(d + 1)});
     }
-    const double heldOurs = bestOf([&] { ours = q.heldByDepartment(picks, byCode); });
-    const double heldLegacy = bestOf([&] { legacy = heldPerStatement(db, picks, byCode); });
-    compare("部门票据领用汇总 统计 (all ticked)", heldOurs, heldLegacy, ours == legacy);
+    compare(
+        "部门票据领用汇总 统计 (all ticked)", [&] { return q.heldByDepartment(picks, byCode); },
+        [&] { return heldPerStatement(db, picks, byCode); });
 
     // The largest holder's list and one look-up.
     QSqlQuery top = db.query(db.dialect().limit(
@@ -283,14 +287,14 @@ void run(const char *backend, Database &db)
     top.next();
     const QString largest = variantToText(top.value(0));
     std::size_t listed = 0;
-    const double listMs = bestOf([&] { listed = q.heldBooks(largest).size(); });
-    std::printf("  %-34s %9.1f ms   (%s, %zu rows)\n", "管理处现有票据查询", listMs,
+    const double listMs = medianMs([&] { listed = q.heldBooks(largest).size(); });
+    std::printf("  %-34s %9.1f ms median   (%s, %zu rows)\n", "管理处现有票据查询", listMs,
                 qPrintable(largest), listed);
     ReceiptLookup found;
-    const double lookMs = bestOf([&] {
+    const double lookMs = medianMs([&] {
         found = q.lookUpReceipt(bookNumber(5000), QString::number(5000 * ReceiptsPerBook + 50));
     });
-    std::printf("  %-34s %9.1f ms   (%s)\n", "票据使用情况 查询", lookMs,
+    std::printf("  %-34s %9.1f ms median   (%s)\n", "票据使用情况 查询", lookMs,
                 found.outcome == ReceiptLookup::Found ? "found" : "NOT FOUND");
     if (found.outcome != ReceiptLookup::Found) {
         g_failed = true;
@@ -302,6 +306,7 @@ void run(const char *backend, Database &db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("%s\n", bench::loadAverage().c_str());
     QTemporaryDir dir;
     {
         auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
@@ -322,6 +327,7 @@ int main(int argc, char **argv)
             run("PostgreSQL", *db);
         }
         auto admin = Database::open(pg);
+        admin->execute(QStringLiteral("SET client_min_messages TO warning"));
         admin->execute(QStringLiteral("DROP SCHEMA ") + schema + QStringLiteral(" CASCADE"));
     }
     return g_failed ? 1 : 0;

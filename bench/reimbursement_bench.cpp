@@ -1,13 +1,18 @@
 // Reimbursement payment: 100,000 forms of 5 lines each. Fills the cash pending
-// list (query and grid) with every form pending and with 2,000 pending, and
-// posts 1,000 ticked forms under one slip, against the same statements run the
-// legacy way (one autocommitted statement at a time). The full fill is set
-// against its two statements run raw, through the engine's C API, in the same
-// run.
+// list with every form pending: its two statements read by loadPendingForms
+// against the same two statements read raw through the engine's C API (every
+// value of every row), interleaved, neither side filling a grid; the grid's
+// own time and the fill's peak RSS are printed apart. Then the list with 2,000
+// pending, and 1,000 ticked forms posted under one slip against the same
+// statements run the legacy way (one autocommitted statement at a time).
+// With --tenfold the list is filled again on ten times the forms: the time may
+// grow at most 12 times, and at 1,000,000 forms the fill (with its grid) stays
+// under 700 MB.
 //
-//   reimbursement_bench [FORMS] [POSTGRES-CONNECTION]
+//   reimbursement_bench [FORMS] [POSTGRES-CONNECTION] [--tenfold]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 
+#include "Interleave.h"
 #include "PostgresSchema.h"
 #include "db/Schema.h"
 #include "platform/FlexGrid.h"
@@ -70,47 +75,71 @@ void settle(Database &db)
     }
 }
 
-void seed(Database &db, int forms)
+// Forms from .. forms, five lines each; the first makes the schema.
+void seed(Database &db, int forms, int from = 1)
 {
-    createSchema(db);
-    db.execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 显示协调位置) "
-                              "VALUES ('11', '翠湖花园管理处', 1)"));
-    db.execute(
-        QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('6602.01', '办公费')"));
-    Transaction tx(db);
-    std::vector<QVariantList> rows;
-    for (int i = 1; i <= forms; ++i) {
-        const QDateTime day(kToday.addDays(-(i % 300)), QTime(10, 0));
-        rows.push_back({i, QStringLiteral("BX-%1").arg(i), QStringLiteral("日常报销"),
-                        QStringLiteral("11"), QStringLiteral("现金"), day, day, 1,
-                        QStringLiteral("赵磊"), QStringLiteral("工商银行"),
-                        QStringLiteral("6222021001112233445"),
-                        QStringLiteral("o202406%1").arg(i, 6, 10, QLatin1Char('0')), i, 0});
+    if (from == 1) {
+        createSchema(db);
+        db.execute(
+            QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 显示协调位置) "
+                           "VALUES ('11', '翠湖花园管理处', 1)"));
+        db.execute(QStringLiteral(
+            "INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('6602.01', '办公费')"));
     }
+    Transaction tx(db);
+    const QVariant type = QStringLiteral("日常报销"), department = QStringLiteral("11"),
+                   cash = QStringLiteral("现金"), one = 1, claimant = QStringLiteral("赵磊"),
+                   bank = QStringLiteral("工商银行"), card = QStringLiteral("6222021001112233445"),
+                   zero = 0;
     db.insertRows(QStringLiteral("报销单表"),
                   {"报销单ID", "报销单编号", "报销单类型", "部门代号", "付款方式", "报销日期",
                    "审批日期", "审批通过", "报销人", "发卡银行", "银行卡号", "凭证编号",
                    "凭证流水号", "出纳退回"},
-                  rows);
-    rows.clear();
-    for (int i = 1; i <= forms; ++i) {
-        for (int k = 0; k < 5; ++k) {
-            rows.push_back({i, QStringLiteral("6602.01"), QStringLiteral("办公用品 %1").arg(k),
-                            QStringLiteral("123.45"), QStringLiteral("7.41")});
-        }
+                  forms - from + 1, [&](qsizetype r, QVariant *v) {
+                      const int i = from + int(r);
+                      const QDateTime day(kToday.addDays(-(i % 300)), QTime(10, 0));
+                      v[0] = i;
+                      v[1] = QStringLiteral("BX-%1").arg(i);
+                      v[2] = type;
+                      v[3] = department;
+                      v[4] = cash;
+                      v[5] = day;
+                      v[6] = day;
+                      v[7] = one;
+                      v[8] = claimant;
+                      v[9] = bank;
+                      v[10] = card;
+                      v[11] = QStringLiteral("o202406%1").arg(i, 6, 10, QLatin1Char('0'));
+                      v[12] = i;
+                      v[13] = zero;
+                  });
+    const QVariant account = QStringLiteral("6602.01"), amount = QStringLiteral("123.45"),
+                   tax = QStringLiteral("7.41");
+    QVariantList summaries;
+    for (int k = 0; k < 5; ++k) {
+        summaries << QStringLiteral("办公用品 %1").arg(k);
     }
     db.insertRows(QStringLiteral("报销单明细"), {"报销单ID", "科目代号", "摘要", "金额", "税额"},
-                  rows);
+                  qsizetype(forms - from + 1) * 5, [&](qsizetype r, QVariant *v) {
+                      v[0] = from + int(r / 5);
+                      v[1] = account;
+                      v[2] = summaries[r % 5];
+                      v[3] = amount;
+                      v[4] = tax;
+                  });
     tx.commit();
     settle(db);
 }
 
-double fillSeconds(Database &db, qint64 &rows)
+// The list read as the window reads it.
+std::vector<PendingForm> readList(Database &db)
 {
-    QElapsedTimer t;
-    t.start();
-    const auto forms = loadPendingForms(db, PayMethod::Cash, {}, kToday);
-    const double query = t.elapsed() / 1000.0;
+    return loadPendingForms(db, PayMethod::Cash, {}, kToday);
+}
+
+// The grid filled as the window fills it.
+void fillGrid(const std::vector<PendingForm> &forms)
+{
     FlexGrid grid;
     grid.setCols(19);
     std::vector<QStringList> cells;
@@ -120,15 +149,38 @@ double fillSeconds(Database &db, qint64 &rows)
         cells.push_back(pendingRowCells(PayMethod::Cash, ++n, f));
     }
     grid.setDataRows(std::move(cells));
-    rows = static_cast<qint64>(forms.size());
-    std::printf("  (query and reading %.3f s, grid %.3f s)\n", query, t.elapsed() / 1000.0 - query);
-    return t.elapsed() / 1000.0;
+}
+
+// One whole fill (list and grid), from a trimmed heap: its seconds, the grid's
+// share, its rows and the peak RSS in MB.
+struct WholeFill
+{
+    double seconds = 0;
+    double grid = 0;
+    qint64 rows = 0;
+    long peakMb = 0;
+};
+
+WholeFill wholeFill(Database &db)
+{
+    resetPeakRss();
+    WholeFill w;
+    QElapsedTimer t;
+    t.start();
+    const std::vector<PendingForm> forms = readList(db);
+    const double list = t.nsecsElapsed() / 1e9;
+    fillGrid(forms);
+    w.seconds = t.nsecsElapsed() / 1e9;
+    w.grid = w.seconds - list;
+    w.rows = qint64(forms.size());
+    w.peakMb = statusMb("VmHWM:");
+    return w;
 }
 
 // The two statements run through the engine's own C API on the desk's own
 // connection (its pragmas, its schema), every value of every row read as the
 // engine gives it: the time the desk's fill is set against.
-double rawSeconds(Database &db)
+void rawRead(Database &db)
 {
     const QVariant handle = db.query(QStringLiteral("SELECT 1")).driver()->handle();
     const bool postgres = db.backend() == Backend::PostgreSQL;
@@ -149,8 +201,6 @@ double rawSeconds(Database &db)
                                         : end.date().toString(Qt::ISODate))
                                   .toUtf8();
     size_t bytes = 0; // what was read, so that nothing is optimised away
-    QElapsedTimer t;
-    t.start();
     for (const QString &text : statements) {
         const QByteArray sql = text.toUtf8();
         if (postgres) {
@@ -187,8 +237,9 @@ double rawSeconds(Database &db)
             sqlite3_finalize(st);
         }
     }
-    const double seconds = t.nsecsElapsed() / 1e9;
-    return bytes > 0 ? seconds : -1;
+    if (bytes == 0) {
+        std::fprintf(stderr, "raw: nothing read\n");
+    }
 }
 
 // The posting's statements for the same forms, each autocommitted.
@@ -222,27 +273,52 @@ double legacySeconds(Database &db, const QList<qint64> &ids)
     return t.elapsed() / 1000.0;
 }
 
-void run(const char *name, Database &db, int forms)
+// The pending list's figures on db holding forms forms; returns the median
+// seconds of the desk's list.
+double listFigures(const char *name, Database &db, int forms)
+{
+    const WholeFill cold = wholeFill(db);
+    std::printf("%s: cash list, %lld pending of %d forms x 5 lines: first fill %.3f s (grid %.3f "
+                "s), peak RSS %ld MB\n",
+                name, cold.rows, forms, cold.seconds, cold.grid, cold.peakMb);
+    const bench::Side desk{{}, [&] { readList(db); }, {}};
+    const bench::Side raw{{}, [&] { rawRead(db); }, {}};
+    const std::string what =
+        std::string(name) + ": cash list read (no grid) against its two " +
+        (db.backend() == Backend::PostgreSQL ? "statements by libpq" : "statements by sqlite3");
+    const bench::Comparison c = bench::interleave(desk, raw);
+    bench::printComparison(what.c_str(), c, 1.3);
+    const std::vector<PendingForm> list = readList(db);
+    const bench::Times grid = bench::repeat({{}, [&] { fillGrid(list); }, {}});
+    std::printf("  grid of %zu rows: min %.3f s med %.3f s\n", list.size(), grid.min(),
+                grid.median());
+    return c.desk.median();
+}
+
+void run(const char *name, Database &db, int forms, bool tenfold)
 {
     seed(db, forms);
-    resetPeakRss();
-    std::printf("%s: RSS before the fill %ld MB\n", name, statusMb("VmRSS:"));
+    const double one = listFigures(name, db, forms);
+    if (tenfold) {
+        // Nine more forms for each, then the same list.
+        seed(db, forms * 10, forms + 1);
+        const double ten = listFigures(name, db, forms * 10);
+        const double growth = ten / one;
+        std::printf("%s: ten times the forms, %.2fx the time   target <= 12.00x: %s | %s\n", name,
+                    growth, growth <= 12 ? "met" : "MISSED", bench::loadAverage().c_str());
+        db.execute(QStringLiteral("DELETE FROM 报销单明细 WHERE 报销单ID > ?"), {forms});
+        db.execute(QStringLiteral("DELETE FROM 报销单表 WHERE 报销单ID > ?"), {forms});
+        settle(db);
+    }
     qint64 rows = 0;
-    const double all = fillSeconds(db, rows);
-    std::printf("%s: cash list, %lld pending of %d forms x 5 lines: %.3f s (peak RSS %ld MB;"
-                " target 0.7 s)\n",
-                name, rows, forms, all, statusMb("VmHWM:"));
-    const double raw = rawSeconds(db);
-    std::printf("%s: the two statements raw (%s): %.3f s; desk / raw %.2fx\n", name,
-                db.backend() == Backend::PostgreSQL ? "libpq" : "sqlite3 C API", raw,
-                raw > 0 ? all / raw : 0.0);
     // Pay all but 2,000 forms outside the timing, then fill again.
     db.execute(QStringLiteral("UPDATE 报销单表 SET 财务支付确认日期 = ?, 报销支付单编号 = 'old' "
                               "WHERE 报销单ID > 2000"),
                {QDateTime(kToday, QTime(0, 0))});
     settle(db);
-    const double few = fillSeconds(db, rows);
-    std::printf("%s: cash list, %lld pending of %d forms: %.3f s\n", name, rows, forms, few);
+    const bench::Times few = bench::repeat({{}, [&] { rows = qint64(readList(db).size()); }, {}});
+    std::printf("%s: cash list, %lld pending of %d forms: min %.4f s med %.4f s\n", name, rows,
+                forms, few.min(), few.median());
 
     QList<qint64> ids, legacyIds;
     for (qint64 i = 1; i <= 1000; ++i) {
@@ -266,18 +342,26 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int forms = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QString pg =
-        argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
+    QStringList args = app.arguments();
+    const bool tenfold = args.removeAll(QStringLiteral("--tenfold")) > 0;
+    const int forms = args.size() > 1 ? args[1].toInt() : 100000;
+    const QString pg = args.size() > 2 ? args[2] : qEnvironmentVariable("FINANCE_TEST_PG");
+    if (forms < 1) {
+        std::fprintf(stderr, "usage: reimbursement_bench [FORMS] [POSTGRES-CONNECTION] "
+                             "[--tenfold]\n");
+        return 2;
+    }
+    std::printf("%s\n", bench::loadAverage().c_str());
     try {
         QTemporaryDir dir;
         auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
                                    dir.filePath(QStringLiteral("bench.db")));
-        run("SQLite", *db, forms);
+        run("SQLite", *db, forms, tenfold);
     } catch (const DbError &e) {
         std::fprintf(stderr, "SQLite: %s\n", qPrintable(e.text()));
         return 1;
     }
-    bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> db) { run("PostgreSQL", *db, forms); });
+    bench::runInOwnSchema(
+        pg, [&](std::unique_ptr<Database> db) { run("PostgreSQL", *db, forms, tenfold); });
     return 0;
 }

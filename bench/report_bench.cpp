@@ -1,15 +1,16 @@
 // Printing and exporting long lists: a 10,000-row grid printed to PDF, a
 // 100,000-row grid exported to a new .xlsx and into a sheet of an existing
 // 5 MB workbook with a chart and three other sheets (made by openpyxl first),
-// each measured in a child process of its own (seconds and peak memory; the
-// exports best of three), and the same sheet written by openpyxl for
-// comparison.
+// each run in a child process of its own that reports its seconds and peak
+// memory, and the same sheet written by openpyxl for comparison.
 //
 // The new-file export is set against the same cells written with libxlsxwriter
-// directly in the same run.
+// directly, and the export into the workbook against the new-file export, each
+// pair interleaved (FINANCE_BENCH_RUNS rounds, at least 3).
 //
 //   report_bench [folder]      the figures; the PDF and workbooks land in folder
 
+#include "Interleave.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
 #include "platform/Fonts.h"
@@ -42,7 +43,6 @@ namespace {
 constexpr int Cols = 12;
 constexpr int PrintRows = 10000;
 constexpr int ExportRows = 100000;
-constexpr int Runs = 3;
 
 long peakKb()
 {
@@ -329,26 +329,23 @@ Figures run(const QString &program, const QStringList &args)
     return parse(QString::fromUtf8(p.readAllStandardOutput()));
 }
 
-// The fastest of Runs exports into path, each starting from a copy of
-// source (none: a new workbook); mode --raw-xlsx runs the raw reference.
-Figures bestExport(const QString &self, const QString &path, const QString &source = {},
-                   const QString &mode = QStringLiteral("--xlsx"))
+// One export into path, starting from a copy of source (none: a new
+// workbook); mode --raw-xlsx runs the raw reference. peakKb and aboveKb keep
+// the largest peak and the largest rise above the data seen over the runs.
+double oneExport(const QString &self, const QString &path, Figures &worst,
+                 const QString &source = {}, const QString &mode = QStringLiteral("--xlsx"))
 {
-    Figures best;
-    for (int i = 0; i < Runs; ++i) {
-        QFile::remove(path);
-        if (!source.isEmpty() && !QFile::copy(source, path)) {
-            return {};
-        }
-        const Figures f = run(self, {mode, path});
-        if (f.seconds < 0) {
-            return f;
-        }
-        if (best.seconds < 0 || f.seconds < best.seconds) {
-            best = f;
-        }
+    QFile::remove(path);
+    if (!source.isEmpty() && !QFile::copy(source, path)) {
+        return -1;
     }
-    return best;
+    const Figures f = run(self, {mode, path});
+    worst.peakKb = std::max(worst.peakKb, f.peakKb);
+    worst.beforeKb = std::max(worst.beforeKb, f.peakKb - f.beforeKb); // the rise, here
+    if (f.seconds < 0) {
+        worst.seconds = -1;
+    }
+    return f.seconds;
 }
 
 QString python()
@@ -393,7 +390,6 @@ int main(int argc, char **argv)
     const QString xlsx = QDir(folder).filePath(QStringLiteral("report_bench.xlsx"));
     const QString py = QDir(folder).filePath(QStringLiteral("report_bench_openpyxl.xlsx"));
     const QString source = QDir(folder).filePath(QStringLiteral("report_bench_monthly.xlsx"));
-    const QString into = QDir(folder).filePath(QStringLiteral("report_bench_into.xlsx"));
 
     QTextStream out(stdout);
     const Figures print = run(self, {QStringLiteral("--pdf"), pdf});
@@ -402,26 +398,28 @@ int main(int argc, char **argv)
                .arg(Cols)
                .arg(print.seconds, 0, 'f', 2)
                .arg(print.peakKb / 1024.0, 0, 'f', 1);
-    const Figures ours = bestExport(self, xlsx);
-    out << QStringLiteral("export to .xlsx  %1 rows x %2 cols: %3 s, peak %4 MB, "
-                          "%5 MB above the grid's own\n")
+    out << QString::fromStdString(bench::loadAverage()) << '\n';
+    out.flush();
+    const QString rawPath = QDir(folder).filePath(QStringLiteral("report_bench_raw.xlsx"));
+    Figures ours{0, 0, 0};
+    Figures raw{0, 0, 0};
+    const bench::Comparison newFile = bench::interleaveTimed(
+        [&] { return oneExport(self, xlsx, ours); },
+        [&] { return oneExport(self, rawPath, raw, {}, QStringLiteral("--raw-xlsx")); });
+    out << QStringLiteral("export to .xlsx  %1 rows x %2 cols: peak %3 MB, %4 MB above the grid's "
+                          "own (target 30 MB: %5); raw libxlsxwriter: peak %6 MB, %7 MB above "
+                          "its data\n")
                .arg(ExportRows)
                .arg(Cols)
-               .arg(ours.seconds, 0, 'f', 2)
                .arg(ours.peakKb / 1024.0, 0, 'f', 1)
-               .arg((ours.peakKb - ours.beforeKb) / 1024.0, 0, 'f', 1);
-    const QString rawPath = QDir(folder).filePath(QStringLiteral("report_bench_raw.xlsx"));
-    const Figures raw = bestExport(self, rawPath, {}, QStringLiteral("--raw-xlsx"));
-    out << QStringLiteral("raw libxlsxwriter, same cells and formats: %1 s, peak %2 MB, "
-                          "%3 MB above its data\n")
-               .arg(raw.seconds, 0, 'f', 2)
+               .arg(ours.beforeKb / 1024.0, 0, 'f', 1)
+               .arg(ours.beforeKb <= 30 * 1024 ? QStringLiteral("met") : QStringLiteral("MISSED"))
                .arg(raw.peakKb / 1024.0, 0, 'f', 1)
-               .arg((raw.peakKb - raw.beforeKb) / 1024.0, 0, 'f', 1);
-    if (ours.seconds > 0 && raw.seconds > 0) {
-        out << QStringLiteral("desk / raw: %1x the time (target 1.2x), %2 MB above the grid "
-                              "(target 30 MB)\n")
-                   .arg(ours.seconds / raw.seconds, 0, 'f', 2)
-                   .arg((ours.peakKb - ours.beforeKb) / 1024.0, 0, 'f', 1);
+               .arg(raw.beforeKb / 1024.0, 0, 'f', 1);
+    out.flush();
+    if (ours.seconds >= 0 && raw.seconds >= 0) {
+        bench::printComparison(
+            "export to a new .xlsx against libxlsxwriter, same cells and formats", newFile, 1.2);
     }
     const QString interpreter = python();
     if (interpreter.isEmpty()) {
@@ -432,16 +430,31 @@ int main(int argc, char **argv)
     QFile::remove(source);
     run(interpreter,
         {QStringLiteral("-c"), QString::fromUtf8(ExistingScript), source, QStringLiteral("75000")});
-    const Figures existing = QFile::exists(source) ? bestExport(self, into, source) : Figures{};
-    out << QStringLiteral("export into a %1 MB workbook (chart, 3 other sheets), same list: "
-                          "%2 s, peak %3 MB\n")
-               .arg(QFileInfo(source).size() / 1048576.0, 0, 'f', 1)
-               .arg(existing.seconds, 0, 'f', 2)
-               .arg(existing.peakKb / 1024.0, 0, 'f', 1);
-    if (ours.seconds > 0 && existing.seconds > 0) {
-        out << QStringLiteral("existing workbook / new file: %1x the time (target 1.5x)\n")
-                   .arg(existing.seconds / ours.seconds, 0, 'f', 2);
+    Figures existing{0, 0, 0};
+    Figures again{0, 0, 0};
+    if (QFile::exists(source)) {
+        // The desk's export into the workbook against its export to a new file.
+        const bench::Comparison into = bench::interleaveTimed(
+            [&] {
+                return oneExport(self,
+                                 QDir(folder).filePath(QStringLiteral("report_bench_into.xlsx")),
+                                 existing, source);
+            },
+            [&] { return oneExport(self, xlsx, again); });
+        out << QStringLiteral("export into a %1 MB workbook (chart, 3 other sheets), same list: "
+                              "peak %2 MB\n")
+                   .arg(QFileInfo(source).size() / 1048576.0, 0, 'f', 1)
+                   .arg(existing.peakKb / 1024.0, 0, 'f', 1);
+        out.flush();
+        if (existing.seconds >= 0 && again.seconds >= 0) {
+            bench::printComparison("export into the existing workbook against a new file "
+                                   "(\"raw\" is the desk's new file)",
+                                   into, 1.5);
+        }
+    } else {
+        existing.seconds = -1;
     }
+    out << QString::fromStdString(bench::loadAverage()) << '\n';
     const Figures theirs =
         run(interpreter, {QStringLiteral("-c"), QString::fromUtf8(OpenpyxlScript),
                           QString::number(ExportRows), QString::number(Cols), py});
@@ -450,9 +463,9 @@ int main(int argc, char **argv)
                .arg(Cols)
                .arg(theirs.seconds, 0, 'f', 2)
                .arg(theirs.peakKb / 1024.0, 0, 'f', 1);
-    if (ours.seconds > 0 && theirs.seconds > 0) {
-        out << QStringLiteral("openpyxl / ours: %1x the time\n")
-                   .arg(theirs.seconds / ours.seconds, 0, 'f', 2);
+    if (ours.seconds >= 0 && theirs.seconds > 0) {
+        out << QStringLiteral("openpyxl / ours (median): %1x the time\n")
+                   .arg(theirs.seconds / newFile.desk.median(), 0, 'f', 2);
     }
     return print.seconds < 0 || ours.seconds < 0 || existing.seconds < 0 ? 1 : 0;
 }

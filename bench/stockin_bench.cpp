@@ -1,15 +1,19 @@
 // Batch stock-in: 1,000 books of 100 receipts each written by the batch
 // posting (one transaction, its checks, the rows by insertRows), against the
-// same rows written raw into the same schema in the same run (SQLite's C
-// interface with the desk's pragmas, libpq's COPY), and against the legacy way,
-// one autocommitted statement per row. The legacy way is slow, so it runs on a
-// part of the books and is scaled up (the output says so); its ratio depends on
-// how fast the disk syncs, the raw ratio is the target.
+// same rows written raw into the same schema (SQLite's C interface with the
+// desk's pragmas, 64 rows a statement with UTF-8 binds; libpq's COPY), both
+// interleaved, each run on a fresh file (SQLite) or freshly emptied tables
+// (PostgreSQL); and against the legacy way, one autocommitted statement per
+// row. The legacy way is slow, so it runs on a part of the books and is scaled
+// up (the output says so; a hundredth of the books unless LEGACY-BOOKS is
+// given); its ratio depends on how fast the disk syncs, the raw ratio is the
+// target.
 //
 //   stockin_bench [BOOKS] [RECEIPTS-PER-BOOK] [LEGACY-BOOKS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set;
 // for figures, start a durable server: scripts/pg-server start DIR durable.
 
+#include "Interleave.h"
 #include "PostgresSchema.h"
 #include "RawEngines.h"
 #include "db/Schema.h"
@@ -17,24 +21,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace fin;
 
 namespace {
 
 bool g_failed = false;
-
-struct Figures
-{
-    double batchSeconds = 0;
-    double rawSeconds = 0;
-    double legacySeconds = 0; // scaled up to all books
-    qint64 legacyBooks = 0;
-};
 
 void seed(Database &db)
 {
@@ -101,54 +100,48 @@ RawBook rawBook(const char *prefix, qint64 i, qint64 copies)
     return b;
 }
 
-// The same rows with SQLite's C interface on the same file: one transaction,
-// one prepared statement per table.
-double rawSqlite(const QString &file, qint64 books, qint64 copies, const QDate &date)
+// The same rows with SQLite's C interface: one transaction, 64 rows a
+// statement, the texts as UTF-8.
+void rawSqlite(bench::RawSqlite &raw, qint64 books, qint64 copies, const QDate &date)
 {
-    bench::RawSqlite raw(file);
     const QByteArray day = date.toString(Qt::ISODate).toLatin1();
-    QElapsedTimer timer;
-    timer.start();
+    std::vector<RawBook> all;
+    all.reserve(std::size_t(books));
+    for (qint64 i = 1; i <= books; ++i) {
+        all.push_back(rawBook("R", i, copies));
+    }
     raw.exec("BEGIN IMMEDIATE");
-    raw.prepare(
-        "INSERT INTO 票据入库单 (管理人ID, 入库单编号, 票据类型编号, 份数, 起始编号, "
-        "终止编号, 入库时间, 状态, 税控机编号, 税控) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (qint64 i = 1; i <= books; ++i) {
-        const RawBook b = rawBook("R", i, copies);
-        raw.bind(1, 1LL);
-        raw.bind(2, b.number);
-        raw.bind(3, "04");
-        raw.bind(4, static_cast<long long>(copies));
-        raw.bind(5, b.first);
-        raw.bind(6, b.last);
-        raw.bind(7, day.constData());
-        raw.bind(8, "在库");
-        raw.bindNull(9);
-        raw.bind(10, 0LL);
-        raw.step();
-    }
-    raw.prepare("INSERT INTO 票据 (入库单编号, 票据编号, 金额) VALUES (?, ?, ?)");
-    char receipt[24];
-    for (qint64 i = 1; i <= books; ++i) {
-        const RawBook b = rawBook("R", i, copies);
-        for (long long k = 1 + (i - 1) * copies; k <= i * copies; ++k) {
-            const int n = std::snprintf(receipt, sizeof receipt, "%08lld", k);
-            raw.bind(1, b.number);
-            raw.bind(2, receipt, n);
-            raw.bind(3, "0.0000");
-            raw.step();
-        }
-    }
+    raw.insertMany("INSERT INTO 票据入库单 (管理人ID, 入库单编号, 票据类型编号, 份数, 起始编号, "
+                   "终止编号, 入库时间, 状态, 税控机编号, 税控)",
+                   10, books, [&](long long row, int first, int) {
+                       const RawBook &b = all[std::size_t(row)];
+                       raw.bind(first, 1LL);
+                       raw.bind(first + 1, b.number);
+                       raw.bind(first + 2, "04");
+                       raw.bind(first + 3, static_cast<long long>(copies));
+                       raw.bind(first + 4, b.first);
+                       raw.bind(first + 5, b.last);
+                       raw.bind(first + 6, day.constData(), int(day.size()));
+                       raw.bind(first + 7, "在库");
+                       raw.bindNull(first + 8);
+                       raw.bind(first + 9, 0LL);
+                   });
+    char receipts[64][24];
+    raw.insertMany("INSERT INTO 票据 (入库单编号, 票据编号, 金额)", 3, books * copies,
+                   [&](long long row, int first, int slot) {
+                       const int n =
+                           std::snprintf(receipts[slot], sizeof receipts[slot], "%08lld", row + 1);
+                       raw.bind(first, all[std::size_t(row / copies)].number);
+                       raw.bind(first + 1, receipts[slot], n);
+                       raw.bind(first + 2, "0.0000");
+                   });
     raw.exec("COMMIT");
-    return timer.nsecsElapsed() / 1e9;
 }
 
 // The same rows with libpq's COPY, one transaction, 64 KB at a time.
-double rawCopy(bench::RawPostgres &raw, qint64 books, qint64 copies, const QDate &date)
+void rawCopy(bench::RawPostgres &raw, qint64 books, qint64 copies, const QDate &date)
 {
     const std::string day = date.toString(Qt::ISODate).toStdString();
-    QElapsedTimer timer;
-    timer.start();
     raw.exec("BEGIN");
     qint64 next = 1;
     char line[160];
@@ -176,35 +169,51 @@ double rawCopy(bench::RawPostgres &raw, qint64 books, qint64 copies, const QDate
         }
     });
     raw.exec("COMMIT");
-    return timer.nsecsElapsed() / 1e9;
 }
 
-Figures measure(Database &db, qint64 books, qint64 copies, qint64 legacyBooks,
-                const std::function<double(const QDate &)> &raw)
+BatchStockIn batchOf(qint64 books, qint64 copies)
 {
-    Figures f;
-    // The batch posting, as the dialog runs it.
     BatchStockIn batch;
     batch.groupId = 1;
     batch.postCode = QStringLiteral("CW04");
     batch.typeCode = QStringLiteral("04");
     batch.date = QDate::currentDate();
     batch.numbers = numbers(QStringLiteral("B"), books, copies);
-    QElapsedTimer timer;
-    timer.start();
-    const BatchResult r = BatchStockInBooks(db).post(batch);
-    f.batchSeconds = timer.nsecsElapsed() / 1e9;
-    if (r.outcome != BatchOutcome::Saved) {
-        std::fprintf(stderr, "the batch was not saved\n");
-        g_failed = true;
-    }
-    expectRows(db, QStringLiteral("B"), books, copies);
+    return batch;
+}
 
-    f.rawSeconds = raw(batch.date);
-    expectRows(db, QStringLiteral("R"), books, copies);
+// The batch posting as the dialog runs it, on the database setup has just
+// made; raw writes the same rows into the same schema just made by rawSetup.
+// rawResult is the database the raw rows are counted in.
+void compare(const char *name, const std::function<Database &()> &setup,
+             const std::function<void()> &rawSetup, const std::function<void()> &raw,
+             const std::function<Database &()> &rawResult, qint64 books, qint64 copies,
+             double target)
+{
+    const BatchStockIn batch = batchOf(books, copies);
+    Database *db = nullptr;
+    const bench::Side desk{[&] { db = &setup(); },
+                           [&] {
+                               if (BatchStockInBooks(*db).post(batch).outcome !=
+                                   BatchOutcome::Saved) {
+                                   std::fprintf(stderr, "the batch was not saved\n");
+                                   g_failed = true;
+                               }
+                           },
+                           [&] { expectRows(*db, QStringLiteral("B"), books, copies); }};
+    const bench::Side reference{
+        rawSetup, raw, [&] { expectRows(rawResult(), QStringLiteral("R"), books, copies); }};
+    std::printf("%s: %lld books x %lld receipts (%lld rows)\n", name, static_cast<long long>(books),
+                static_cast<long long>(copies), static_cast<long long>(books * (copies + 1)));
+    bench::printComparison("batch posting against raw", bench::interleave(desk, reference), target);
+}
 
-    // The legacy way: every row its own autocommitted statement.
-    const BatchNumbers legacy = numbers(QStringLiteral("L"), legacyBooks, copies);
+// The legacy way: every row its own autocommitted statement, on legacyBooks
+// books, scaled up to books.
+void legacy(Database &db, qint64 books, qint64 copies, qint64 legacyBooks, double batchSeconds)
+{
+    const BatchStockIn batch = batchOf(books, copies);
+    const BatchNumbers numbers = ::numbers(QStringLiteral("L"), legacyBooks, copies);
     const QString addBook = QStringLiteral(
         "INSERT INTO 票据入库单 (管理人ID, 入库单编号, 票据类型编号, 份数, 起始编号, 终止编号,"
         " 入库时间, 状态, 税控机编号, 税控) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -212,9 +221,10 @@ Figures measure(Database &db, qint64 books, qint64 copies, qint64 legacyBooks,
         QStringLiteral("INSERT INTO 票据 (入库单编号, 票据编号, 金额) VALUES (?, ?, ?)");
     const QVariant noMachine(QMetaType::fromType<QString>());
     const QVariant amount = Money().toVariant();
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     for (qint64 i = 1; i <= legacyBooks; ++i) {
-        const BatchBook b = batchBook(legacy, i);
+        const BatchBook b = batchBook(numbers, i);
         db.execute(addBook, {1, b.number, QStringLiteral("04"), copies, b.first, b.last, batch.date,
                              QStringLiteral("在库"), noMachine, 0});
         for (qint64 k = b.firstValue; k <= b.lastValue; ++k) {
@@ -222,31 +232,27 @@ Figures measure(Database &db, qint64 books, qint64 copies, qint64 legacyBooks,
                        {b.number, QStringLiteral("%1").arg(k, 8, 10, QLatin1Char('0')), amount});
         }
     }
-    f.legacySeconds = timer.nsecsElapsed() / 1e9 * static_cast<double>(books) / legacyBooks;
-    f.legacyBooks = legacyBooks;
+    const double seconds = timer.nsecsElapsed() / 1e9 * static_cast<double>(books) / legacyBooks;
     expectRows(db, QStringLiteral("L"), legacyBooks, copies);
-    return f;
-}
-
-void report(const char *name, const Figures &f, qint64 books, qint64 copies, double target,
-            double rawTarget)
-{
-    const double ratio = f.legacySeconds / f.batchSeconds;
-    std::printf("%-10s %lld books x %lld receipts (%lld rows)\n", name,
-                static_cast<long long>(books), static_cast<long long>(copies),
-                static_cast<long long>(books * (copies + 1)));
-    std::printf("           batch posting (one transaction):  %8.3f s   target <= %.2f s: %s\n",
-                f.batchSeconds, target, f.batchSeconds <= target ? "met" : "MISSED");
-    bench::printRatio("batch posting against raw", f.batchSeconds, f.rawSeconds, rawTarget);
-    std::printf("           legacy, autocommit per row:       %8.3f s", f.legacySeconds);
-    if (f.legacyBooks < books) {
+    std::printf("  legacy, autocommit per row: %8.3f s", seconds);
+    if (legacyBooks < books) {
         std::printf("   (measured on %lld of %lld books, scaled up)",
-                    static_cast<long long>(f.legacyBooks), static_cast<long long>(books));
+                    static_cast<long long>(legacyBooks), static_cast<long long>(books));
     }
-    std::printf("\n           ratio legacy / batch:             %8.1fx  (>= 100x: %s; depends on "
-                "the disk's sync)\n",
+    const double ratio = seconds / batchSeconds;
+    std::printf("\n  ratio legacy / batch posting: %8.1fx  (>= 100x: %s; depends on the disk's "
+                "sync)\n",
                 ratio, ratio >= 100 ? "yes" : "no");
     std::fflush(stdout);
+}
+
+// One batch posting on db, its seconds (for the legacy ratio).
+double batchSeconds(Database &db, qint64 books, qint64 copies)
+{
+    QElapsedTimer timer;
+    timer.start();
+    BatchStockInBooks(db).post(batchOf(books, copies));
+    return timer.nsecsElapsed() / 1e9;
 }
 
 } // namespace
@@ -256,7 +262,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 books = argc > 1 ? std::atoll(argv[1]) : 1000;
     const qint64 copies = argc > 2 ? std::atoll(argv[2]) : 100;
-    const qint64 legacyBooks = std::min(books, argc > 3 ? std::atoll(argv[3]) : books / 10);
+    const qint64 legacyBooks =
+        std::min(books, argc > 3 ? std::atoll(argv[3]) : std::max<qint64>(1, books / 100));
     const QString pg =
         argc > 4 ? QString::fromLocal8Bit(argv[4]) : qEnvironmentVariable("FINANCE_TEST_PG");
     if (books < 1 || copies < 1 || legacyBooks < 1) {
@@ -264,22 +271,56 @@ int main(int argc, char **argv)
                              "[POSTGRES-CONNECTION]\n");
         return 2;
     }
-
+    std::printf("%s\n", bench::loadAverage().c_str());
+    const QDate today = QDate::currentDate();
     {
         QTemporaryDir dir;
-        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
-                                   dir.filePath(QStringLiteral("stockin.db")));
-        seed(*db);
+        // Every run on a new file of the same name, made with the schema.
         const QString file = dir.filePath(QStringLiteral("stockin.db"));
-        const auto raw = [&](const QDate &date) { return rawSqlite(file, books, copies, date); };
-        report("SQLite", measure(*db, books, copies, legacyBooks, raw), books, copies, 0.35, 1.5);
+        std::unique_ptr<Database> db;
+        std::unique_ptr<bench::RawSqlite> raw;
+        const auto fresh = [&]() -> Database & {
+            db.reset();
+            raw.reset();
+            for (const char *tail : {"", "-wal", "-shm"}) {
+                QFile::remove(file + QLatin1String(tail));
+            }
+            db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + file);
+            seed(*db);
+            return *db;
+        };
+        compare(
+            "SQLite", fresh,
+            [&] {
+                fresh();
+                db.reset();
+                raw = std::make_unique<bench::RawSqlite>(file);
+            },
+            [&] { rawSqlite(*raw, books, copies, today); },
+            [&]() -> Database & {
+                raw.reset();
+                db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+                return *db;
+            },
+            books, copies, 1.2);
+        const double batch = batchSeconds(fresh(), books, copies);
+        legacy(fresh(), books, copies, legacyBooks, batch);
+        db.reset();
     }
     if (!bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> db) {
             seed(*db);
             bench::RawPostgres rawPg(pg, *db);
-            const auto raw = [&](const QDate &date) { return rawCopy(rawPg, books, copies, date); };
-            report("PostgreSQL", measure(*db, books, copies, legacyBooks, raw), books, copies, 2.0,
-                   1.3);
+            // Both tables emptied: the same indexes, no rows.
+            const auto empty = [&]() -> Database & {
+                db->execute(QStringLiteral("TRUNCATE 票据, 票据入库单"));
+                return *db;
+            };
+            compare(
+                "PostgreSQL", empty, [&] { empty(); },
+                [&] { rawCopy(rawPg, books, copies, today); }, [&]() -> Database & { return *db; },
+                books, copies, 1.3);
+            const double batch = batchSeconds(empty(), books, copies);
+            legacy(empty(), books, copies, legacyBooks, batch);
         })) {
         g_failed = true;
     }

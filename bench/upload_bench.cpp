@@ -2,12 +2,16 @@
 // offices, listed in the import layout (lines, second dimension, debit lines
 // first) with the dimension tables read once, against the same list with two
 // dimension look-ups per credit line and one per debit line on the server; then
-// the listed vouchers marked uploaded.
+// the vouchers marked uploaded, against the same UPDATEs sent raw (sqlite3,
+// libpq with the statement prepared once), interleaved, each run from no
+// voucher marked. Target on PostgreSQL: at most 1.1 times the raw UPDATEs.
 //
 //   upload_bench [VOUCHERS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 
+#include "Interleave.h"
 #include "PostgresSchema.h"
+#include "RawEngines.h"
 #include "db/Schema.h"
 #include "platform/Prompter.h"
 #include "upload/ImportLineBuilder.h"
@@ -20,10 +24,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 using namespace fin;
 
 namespace {
+
+QString g_pg;   // the PostgreSQL connection string
+QString g_file; // the SQLite file
 
 const QDate kFrom(2024, 3, 1);
 const QDate kTo(2024, 3, 31);
@@ -118,6 +127,155 @@ void lookUpPerLine(Database &db, const UploadLines &lines)
     }
 }
 
+// The marking's UPDATEs for ids, as the desk sends them, raw: one transaction,
+// the statements of 500 keys (and the shorter last one) prepared beforehand,
+// every changed key read back.
+const int kChunk = 500;
+const char *const kMarkedAt = "2024-03-31 18:00:00.000";
+
+QString markStatement(Database &db, int keys)
+{
+    return db.dialect().updateReturning(
+        QStringLiteral("UPDATE 收入凭证 SET 上传日期 = ?, 上传人 = ? WHERE ID IN (%1) AND "
+                       "上传日期 IS NULL")
+            .arg(placeholderList(keys)),
+        QStringLiteral("ID"));
+}
+
+// Prepares the marking's statements once, as the desk's statement pool keeps
+// its own: the full chunk and the shorter last one.
+void prepareMarking(Database &db, bench::RawPostgres &raw, int vouchers)
+{
+    for (const int n : {std::min(kChunk, vouchers), vouchers % kChunk}) {
+        if (n > 0) {
+            const std::string name = "mark" + std::to_string(n);
+            raw.prepare(name.c_str(), bench::numberedMarks(markStatement(db, n)), n + 2);
+        }
+    }
+}
+
+void rawMarkPostgres(Database &db, bench::RawPostgres &raw, int vouchers)
+{
+    std::vector<std::string> keys;
+    for (int i = 1; i <= vouchers; ++i) {
+        keys.push_back(std::to_string(i));
+    }
+    long changed = 0;
+    raw.exec("BEGIN");
+    for (int from = 0; from < vouchers; from += kChunk) {
+        const int n = std::min(kChunk, vouchers - from);
+        const std::string name = "mark" + std::to_string(n);
+        std::vector<const char *> values{kMarkedAt, "1003"};
+        for (int k = from; k < from + n; ++k) {
+            values.push_back(keys[std::size_t(k)].c_str());
+        }
+        PGresult *r = raw.runPrepared(name.c_str(), values);
+        for (int row = 0; row < PQntuples(r); ++row) {
+            changed += std::atol(PQgetvalue(r, row, 0)) > 0;
+        }
+        PQclear(r);
+    }
+    raw.exec("COMMIT");
+    if (changed != vouchers) {
+        std::fprintf(stderr, "raw marking changed %ld of %d\n", changed, vouchers);
+    }
+}
+
+void rawMarkSqlite(Database &db, bench::RawSqlite &raw, int vouchers)
+{
+    long changed = 0;
+    raw.exec("BEGIN IMMEDIATE");
+    sqlite3_stmt *full = nullptr;
+    for (int from = 0; from < vouchers; from += kChunk) {
+        const int n = std::min(kChunk, vouchers - from);
+        sqlite3_stmt *s = n == kChunk ? full : nullptr;
+        if (!s) {
+            const QByteArray sql = markStatement(db, n).toUtf8();
+            sqlite3_prepare_v2(raw.handle(), sql.constData(), int(sql.size()), &s, nullptr);
+            if (n == kChunk) {
+                full = s;
+            }
+        }
+        sqlite3_bind_text(s, 1, kMarkedAt, -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, "1003", -1, SQLITE_STATIC);
+        for (int k = 0; k < n; ++k) {
+            sqlite3_bind_int64(s, k + 3, from + k + 1);
+        }
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            changed += sqlite3_column_int64(s, 0) > 0;
+        }
+        sqlite3_reset(s);
+        if (s != full) {
+            sqlite3_finalize(s);
+        }
+    }
+    sqlite3_finalize(full);
+    raw.exec("COMMIT");
+    if (changed != vouchers) {
+        std::fprintf(stderr, "raw marking changed %ld of %d\n", changed, vouchers);
+    }
+}
+
+// Marking every voucher uploaded, as after a successful upload, against the
+// same UPDATEs raw; each run starts from no voucher marked (and, on
+// PostgreSQL, the table vacuumed).
+void markFigures(const char *backend, Database &db, int vouchers)
+{
+    std::vector<upload::SourceRecord> records;
+    for (int i = 1; i <= vouchers; ++i) {
+        records.push_back({upload::SourceTable::IncomeVoucher, i});
+    }
+    const auto unmark = [&] {
+        db.execute(QStringLiteral("UPDATE 收入凭证 SET 上传日期 = NULL, 上传人 = NULL"));
+        if (db.backend() == Backend::PostgreSQL) {
+            db.execute(QStringLiteral("VACUUM ANALYZE 收入凭证"));
+        }
+    };
+    const auto expectMarked = [&] {
+        const int marked =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 收入凭证 WHERE 上传日期 IS NOT NULL"))
+                .toInt();
+        if (marked != vouchers) {
+            std::fprintf(stderr, "%s: %d of %d vouchers marked\n", backend, marked, vouchers);
+        }
+    };
+    const bench::Side desk{unmark,
+                           [&] {
+                               const auto elsewhere = upload::UploadMarker(db).mark(
+                                   records, QDateTime(kTo, QTime(18, 0)), QStringLiteral("1003"));
+                               if (!elsewhere.empty()) {
+                                   std::fprintf(stderr,
+                                                "%s: %zu records named as marked "
+                                                "elsewhere\n",
+                                                backend, elsewhere.size());
+                               }
+                           },
+                           expectMarked};
+    std::function<void()> rawWork;
+    std::unique_ptr<bench::RawPostgres> pg;
+    std::unique_ptr<bench::RawSqlite> lite;
+    if (db.backend() == Backend::PostgreSQL) {
+        pg = std::make_unique<bench::RawPostgres>(g_pg, db);
+        prepareMarking(db, *pg, vouchers);
+        rawWork = [&] { rawMarkPostgres(db, *pg, vouchers); };
+    } else {
+        lite = std::make_unique<bench::RawSqlite>(g_file);
+        rawWork = [&] { rawMarkSqlite(db, *lite, vouchers); };
+    }
+    // A short piece of work: three times the runs.
+    const bench::Comparison c =
+        bench::interleave(desk, {unmark, rawWork, expectMarked}, 3 * bench::runsEach());
+    const std::string what = std::string(backend) + ": marking " + std::to_string(vouchers) +
+                             " records uploaded, against the same UPDATEs raw (absolute: desk " +
+                             std::to_string(int(c.desk.median() * 1000 + 0.5)) + " ms)";
+    // The target is PostgreSQL's, where the desks share a server.
+    if (db.backend() == Backend::PostgreSQL) {
+        bench::printComparison(what.c_str(), c, 1.1);
+    } else {
+        bench::printAgainst(what.c_str(), c);
+    }
+}
+
 void run(const char *backend, Database &db, int vouchers)
 {
     QElapsedTimer t;
@@ -147,25 +305,7 @@ void run(const char *backend, Database &db, int vouchers)
                 "%.3f s\n",
                 backend, t.elapsed() / 1000.0);
 
-    // Marking the listed vouchers uploaded, as after a successful upload.
-    std::vector<upload::SourceRecord> records;
-    for (int i = 1; i <= vouchers; ++i) {
-        records.push_back({upload::SourceTable::IncomeVoucher, i});
-    }
-    QElapsedTimer m;
-    m.start();
-    const auto elsewhere = upload::UploadMarker(db).mark(records, QDateTime(kTo, QTime(18, 0)),
-                                                         QStringLiteral("1003"));
-    const double ms = m.nsecsElapsed() / 1e6;
-    if (!elsewhere.empty()) {
-        std::fprintf(stderr, "%s: %zu records named as marked elsewhere\n", backend,
-                     elsewhere.size());
-    }
-    std::printf("%s: marking %zu records uploaded: %.1f ms", backend, records.size(), ms);
-    if (db.backend() == Backend::PostgreSQL) {
-        std::printf("   target <= 30 ms: %s", ms <= 30 ? "met" : "MISSED");
-    }
-    std::printf("\n");
+    markFigures(backend, db, vouchers);
 }
 
 } // namespace
@@ -176,10 +316,12 @@ int main(int argc, char **argv)
     const int vouchers = argc > 1 ? std::atoi(argv[1]) : 2000;
     const QString pg =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
+    std::printf("%s\n", bench::loadAverage().c_str());
     try {
         QTemporaryDir dir;
-        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
-                                   dir.filePath(QStringLiteral("bench.db")));
+        g_file = dir.filePath(QStringLiteral("bench.db"));
+        g_pg = pg;
+        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + g_file);
         run("SQLite", *db, vouchers);
     } catch (const DbError &e) {
         std::fprintf(stderr, "SQLite: %s\n", qPrintable(e.text()));

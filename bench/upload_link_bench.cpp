@@ -3,6 +3,7 @@
 // program on loopback that answers at once, then their records marked.
 // Targets: workbook under 1.5 s; sending and marking under 3 s, on SQLite and
 // on PostgreSQL (when a connection string is given or FINANCE_TEST_PG is set).
+#include "Interleave.h"
 #include "PostgresSchema.h"
 #include "db/Schema.h"
 #include "platform/Clock.h"
@@ -31,8 +32,8 @@ constexpr int LinesPerVoucher = 5;
 void report(const char *what, double ms, double limitMs)
 {
     const bool ok = ms < limitMs;
-    std::printf("  %-44s %9.1f ms   (target < %.0f ms) %s\n", what, ms, limitMs,
-                ok ? "ok" : "TOO SLOW");
+    std::printf("  %-44s %9.1f ms   (target < %.0f ms) %s | %s\n", what, ms, limitMs,
+                ok ? "met" : "MISSED", bench::loadAverage().c_str());
     g_failed = g_failed || !ok;
 }
 
@@ -190,6 +191,7 @@ void benchLink(const char *backend, Database &db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("%s\n", bench::loadAverage().c_str());
     QTemporaryDir dir;
     benchWorkbook(dir);
     {

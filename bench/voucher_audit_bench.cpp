@@ -10,6 +10,7 @@
 //   voucher_audit_bench [VOUCHERS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 
+#include "Interleave.h"
 #include "PostgresSchema.h"
 #include "app/Session.h"
 #include "db/Schema.h"
@@ -341,6 +342,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("%s\n", bench::loadAverage().c_str());
     const int vouchers = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     QString pg =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");

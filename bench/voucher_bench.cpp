@@ -4,10 +4,14 @@
 //   voucher_bench [FORMS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 // Targets: a fill under 3 ms on SQLite and 2 ms on PostgreSQL (each statement
-// one round trip); at least 50 printed pages a second.
+// one round trip; the median of FINANCE_BENCH_RUNS runs); at least 50 printed
+// pages a second. On PostgreSQL the fill is also printed against its four
+// statements run through libpq, prepared, interleaved with it.
 
 #include "../tests/vouchers/payment/PaymentFixture.h"
+#include "Interleave.h"
 #include "PostgresSchema.h"
+#include "RawEngines.h"
 #include "db/Schema.h"
 #include "platform/Fonts.h"
 #include "platform/PageSurface.h"
@@ -19,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <string>
 
 using namespace fin;
 
@@ -72,20 +77,80 @@ void seed(Database &db, int forms)
     tx.commit();
 }
 
-void run(const char *name, Database &db, int forms, const QString &folder, bool print)
+// The fill's four statements (the form with its department, the attachment
+// sheets, the lines with their accounts, the approval steps) through libpq,
+// prepared once, every value of every row read: the reference for the fill on
+// PostgreSQL.
+const char *const kRawStatements[][2] = {
+    {"form", "SELECT f.报销日期, f.凭证编号, f.付款方式, f.报销人, f.银行卡号, f.对方单位名称, "
+             "f.对方帐号, f.对方银行, f.制单人, d.职能部门名称 FROM 报销单表 f "
+             "LEFT JOIN 职能部门new d ON f.部门代号 = d.职能部门编号 WHERE f.报销单ID = $1"},
+    {"sheets", "SELECT SUM(a.附件数量), MIN(CASE WHEN a.附件数量 <> 0 THEN m.ID END) FROM 报销附件 "
+               "a INNER JOIN 报销单明细 m ON a.报销单明细ID = m.ID WHERE m.报销单ID = $1"},
+    {"lines",
+     "SELECT m.科目代号, m.摘要, m.金额, k.科目名称, m.税额 FROM 报销单明细 m "
+     "LEFT JOIN 财务科目 k ON m.科目代号 = k.科目代号 WHERE m.报销单ID = $1 ORDER BY m.ID"},
+    {"steps", "SELECT 审批日期, 部门代号, 岗位代号 FROM 报销单审批 WHERE 报销单ID = $1 AND "
+              "审批日期 IS NOT NULL ORDER BY 审批环节序号 DESC, ID"}};
+
+void rawFills(bench::RawPostgres &raw, int forms)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < forms; ++i) {
+        const std::string id = std::to_string(900000 + i);
+        for (const auto &statement : kRawStatements) {
+            PGresult *r = raw.runPrepared(statement[0], {id.c_str()});
+            for (int row = 0; row < PQntuples(r); ++row) {
+                for (int c = 0; c < PQnfields(r); ++c) {
+                    bytes += std::size_t(PQgetlength(r, row, c));
+                }
+            }
+            PQclear(r);
+        }
+    }
+    if (bytes == 0) {
+        std::fprintf(stderr, "raw fill: nothing read\n");
+    }
+}
+
+void run(const char *name, Database &db, int forms, const QString &folder, bool print,
+         const QString &pg = {})
 {
     const auto layout =
         std::make_shared<VoucherLayout>(loadVoucherLayout(db, VoucherKind::Payment));
     VoucherPage page(layout, VoucherKind::Payment);
     fillPaymentPage(db, page, 900000); // warm the statement caches
-    QElapsedTimer fill;
-    qint64 fillNs = 0;
-    qint64 printNs = 0;
-    for (int i = 0; i < forms; ++i) {
-        fill.start();
-        fillPaymentPage(db, page, 900000 + i);
-        fillNs += fill.nsecsElapsed();
-        if (print) {
+    const bench::Side desk{{},
+                           [&] {
+                               for (int i = 0; i < forms; ++i) {
+                                   fillPaymentPage(db, page, 900000 + i);
+                               }
+                           },
+                           {}};
+    const double target = db.backend() == Backend::PostgreSQL ? 2.0 : 3.0;
+    double fillMs = 0;
+    if (db.backend() == Backend::PostgreSQL) {
+        bench::RawPostgres raw(pg, db);
+        for (const auto &statement : kRawStatements) {
+            raw.prepare(statement[0], statement[1], 1);
+        }
+        const bench::Comparison c =
+            bench::interleave(desk, {{}, [&] { rawFills(raw, forms); }, {}}, 3 * bench::runsEach());
+        bench::printAgainst((std::string(name) + ": fill of " + std::to_string(forms) +
+                             " forms against its four statements by libpq, prepared")
+                                .c_str(),
+                            c);
+        fillMs = c.desk.median() * 1000 / forms;
+    } else {
+        fillMs = bench::repeat(desk).median() * 1000 / forms;
+    }
+    std::printf("%-10s fill: %.2f ms per form (median, %d forms)   target <= %.1f ms: %s | %s\n",
+                name, fillMs, forms, target, fillMs <= target ? "met" : "MISSED",
+                bench::loadAverage().c_str());
+    if (print) {
+        qint64 printNs = 0;
+        for (int i = 0; i < forms; ++i) {
+            fillPaymentPage(db, page, 900000 + i);
             QElapsedTimer t;
             t.start();
             QPrinter printer(QPrinter::HighResolution);
@@ -96,12 +161,6 @@ void run(const char *name, Database &db, int forms, const QString &folder, bool 
             printVoucherPage(page, surface);
             printNs += t.nsecsElapsed();
         }
-    }
-    const double fillMs = fillNs / 1e6 / forms;
-    const double target = db.backend() == Backend::PostgreSQL ? 2.0 : 3.0;
-    std::printf("%-10s fill: %.2f ms per form (%d forms)   target <= %.1f ms: %s\n", name, fillMs,
-                forms, target, fillMs <= target ? "met" : "MISSED");
-    if (print) {
         std::printf("%-10s print: %.2f ms per page, %.0f pages per second (one PDF each)\n", name,
                     printNs / 1e6 / forms, forms / (printNs / 1e9));
     }
@@ -118,6 +177,7 @@ int main(int argc, char **argv)
     QString pg =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
     QTemporaryDir dir;
+    std::printf("%s\n", bench::loadAverage().c_str());
     try {
         auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
                                    dir.filePath(QStringLiteral("bench.db")));
@@ -129,7 +189,7 @@ int main(int argc, char **argv)
     }
     const bool ok = bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> p) {
         seed(*p, forms);
-        run("PostgreSQL", *p, forms, dir.path(), false);
+        run("PostgreSQL", *p, forms, dir.path(), false, pg);
     });
     return ok ? 0 : 1;
 }

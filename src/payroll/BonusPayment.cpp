@@ -221,18 +221,21 @@ QString BonusPayments::post(const std::vector<BonusRow> &rows, const QStringList
             m_db.insertRows(QStringLiteral("奖金出纳记录详细"),
                             {QStringLiteral("发放编号"), QStringLiteral("奖金单编号")}, sheetRows);
         }
-        std::vector<QVariantList> lines;
-        for (const BonusRow &r : rows) {
-            lines.push_back({payout, r.employee, cellText(r.name),
-                             r.amount.roundedToCents().toVariant(), textOrNull(r.bank),
-                             textOrNull(r.card)});
-        }
-        if (!lines.empty()) {
+        if (!rows.empty()) {
+            const QVariant payoutNumber = payout;
             m_db.insertRows(QStringLiteral("奖金出纳记录清单"),
                             {QStringLiteral("发放编号"), QStringLiteral("员工编号"),
                              QStringLiteral("姓名"), QStringLiteral("金额"), QStringLiteral("银行"),
                              QStringLiteral("卡号")},
-                            lines);
+                            qsizetype(rows.size()), [&](qsizetype i, QVariant *v) {
+                                const BonusRow &r = rows[std::size_t(i)];
+                                v[0] = payoutNumber;
+                                v[1] = r.employee;
+                                v[2] = cellText(r.name);
+                                v[3] = r.amount.roundedToCents().toVariant();
+                                v[4] = textOrNull(r.bank);
+                                v[5] = textOrNull(r.card);
+                            });
         }
         number = payout;
     });

@@ -232,31 +232,35 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
                          QStringLiteral("支付日期"), QStringLiteral("总金额"),
                          QStringLiteral("支付人"), QStringLiteral("流水号")},
                         {{number, today, today, total.toVariant(), userName, serial}});
-        std::vector<QVariantList> cardRows;
-        for (const CardRow &r : lists.card) {
-            cardRows.push_back(
-                {number, r.employee, r.name, r.card, Money::fromText(r.amountText).toVariant()});
-        }
-        std::vector<QVariantList> cashRows;
-        for (const CashRow &r : lists.cash) {
-            cashRows.push_back(
-                {number, r.employee, r.name, Money::fromText(r.amountText).toVariant()});
-        }
+        const QVariant payment = number;
         std::vector<qint64> cardIds;
         std::vector<qint64> cashIds;
-        if (!cardRows.empty()) {
+        if (!lists.card.empty()) {
             m_db.insertRows(cardTable,
                             {QStringLiteral("支付表编号"), QStringLiteral("员工编号"),
                              QStringLiteral("姓名"), QStringLiteral("卡号"),
                              QStringLiteral("入卡金额")},
-                            cardRows);
+                            qsizetype(lists.card.size()), [&](qsizetype i, QVariant *v) {
+                                const CardRow &r = lists.card[std::size_t(i)];
+                                v[0] = payment;
+                                v[1] = r.employee;
+                                v[2] = r.name;
+                                v[3] = r.card;
+                                v[4] = Money::fromText(r.amountText).toVariant();
+                            });
             cardIds = idsOf(m_db, cardTable, number);
         }
-        if (!cashRows.empty()) {
+        if (!lists.cash.empty()) {
             m_db.insertRows(cashTable,
                             {QStringLiteral("支付表编号"), QStringLiteral("员工编号"),
                              QStringLiteral("姓名"), QStringLiteral("金额")},
-                            cashRows);
+                            qsizetype(lists.cash.size()), [&](qsizetype i, QVariant *v) {
+                                const CashRow &r = lists.cash[std::size_t(i)];
+                                v[0] = payment;
+                                v[1] = r.employee;
+                                v[2] = r.name;
+                                v[3] = Money::fromText(r.amountText).toVariant();
+                            });
             cashIds = idsOf(m_db, cashTable, number);
         }
         for (const QString &sheet : sheets) {

@@ -7,6 +7,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace fin::detail {
 
@@ -37,22 +40,102 @@ private:
     int m_code = SQLITE_OK;
 };
 
-int bindText(sqlite3_stmt *s, int index, const QString &text, bool lasts)
+// UTF-8 copies of the texts bound to one statement, kept until its step: SQLite
+// stores UTF-8, so a text bound as UTF-8 is taken as it is, where a UTF-16 one
+// would be converted into a buffer SQLite allocates for every value. The
+// blocks stay for the next statement.
+class Utf8Texts
 {
-    return sqlite3_bind_text16(s, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                               lasts ? SQLITE_STATIC : SQLITE_TRANSIENT);
+public:
+    // Forgets the texts of the statement before.
+    void clear()
+    {
+        m_block = 0;
+        m_used = 0;
+    }
+
+    // The text as UTF-8 in the current statement's room, or nullopt when it holds
+    // a lone surrogate (bound as UTF-16 then, as SQLite would read it).
+    std::optional<std::pair<const char *, int>> add(QStringView text)
+    {
+        char *const start = room(text.size() * 3);
+        char *out = start;
+        const char16_t *in = text.utf16();
+        const char16_t *const end = in + text.size();
+        while (in < end) {
+            const char16_t c = *in++;
+            if (c < 0x80) {
+                *out++ = char(c);
+            } else if (c < 0x800) {
+                *out++ = char(0xc0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3f));
+            } else if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
+                const char32_t u = QChar::surrogateToUcs4(c, *in++);
+                *out++ = char(0xf0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3f));
+                *out++ = char(0x80 | ((u >> 6) & 0x3f));
+                *out++ = char(0x80 | (u & 0x3f));
+            } else if (QChar::isSurrogate(c)) {
+                return std::nullopt;
+            } else {
+                *out++ = char(0xe0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3f));
+                *out++ = char(0x80 | (c & 0x3f));
+            }
+        }
+        m_used += out - start;
+        return std::pair<const char *, int>(start, int(out - start));
+    }
+
+private:
+    // Room for need bytes that stays where it is until clear().
+    char *room(qsizetype need)
+    {
+        for (;;) {
+            if (m_block < m_blocks.size()) {
+                std::vector<char> &block = m_blocks[m_block];
+                if (qsizetype(block.size()) - m_used >= need) {
+                    return block.data() + m_used;
+                }
+                if (m_used == 0) {
+                    block.resize(std::size_t(need)); // nothing in it yet
+                    continue;
+                }
+                ++m_block;
+                m_used = 0;
+                continue;
+            }
+            m_blocks.emplace_back(std::size_t(std::max<qsizetype>(need, 64 * 1024)));
+            m_used = 0;
+        }
+    }
+
+    std::vector<std::vector<char>> m_blocks;
+    std::size_t m_block = 0;
+    qsizetype m_used = 0;
+};
+
+// Binds a text as UTF-8 from texts (its characters and length read in place:
+// QString::utf16() would copy a literal to add a terminator).
+int bindText(sqlite3_stmt *s, int index, const QString &text, Utf8Texts &texts)
+{
+    if (const auto utf8 = texts.add(text)) {
+        return sqlite3_bind_text(s, index, utf8->first, utf8->second, SQLITE_STATIC);
+    }
+    return sqlite3_bind_text16(s, index, text.constData(), int(text.size() * sizeof(char16_t)),
+                               SQLITE_TRANSIENT);
 }
 
 // Binds one value as Qt's SQLite driver binds the value the desk hands it
-// (after adaptValue): texts as UTF-16 text, whole numbers as integers, doubles as
+// (after adaptValue): texts as text, whole numbers as integers, doubles as
 // reals, bytes as a blob, a time of day as "hh:mm:ss.zzz", anything else as its
-// text. A value the row holds is bound without a copy; it lives until the step.
-int bindValue(sqlite3_stmt *s, int index, const QVariant &value)
+// text. Bytes the row holds are bound without a copy; they live until the step.
+int bindValue(sqlite3_stmt *s, int index, const QVariant &value, Utf8Texts &texts)
 {
     switch (value.typeId()) {
     case QMetaType::QString: {
         const QString &text = held<QString>(value);
-        return text.isNull() ? sqlite3_bind_null(s, index) : bindText(s, index, text, true);
+        return text.isNull() ? sqlite3_bind_null(s, index) : bindText(s, index, text, texts);
     }
     case QMetaType::Int:
         return isNullValue(value) ? sqlite3_bind_null(s, index)
@@ -82,13 +165,13 @@ int bindValue(sqlite3_stmt *s, int index, const QVariant &value)
     case QMetaType::Bool:
         return sqlite3_bind_int(s, index, v.toInt());
     case QMetaType::QTime:
-        return bindText(s, index, held<QTime>(v).toString(QStringLiteral("hh:mm:ss.zzz")), false);
+        return bindText(s, index, held<QTime>(v).toString(QStringLiteral("hh:mm:ss.zzz")), texts);
     case QMetaType::QString:
-        return bindText(s, index, held<QString>(v), false);
+        return bindText(s, index, held<QString>(v), texts);
     case QMetaType::QDateTime:
-        return bindText(s, index, v.toDateTime().toString(Qt::ISODateWithMs), false);
+        return bindText(s, index, v.toDateTime().toString(Qt::ISODateWithMs), texts);
     default:
-        return bindText(s, index, v.toString(), false);
+        return bindText(s, index, v.toString(), texts);
     }
 }
 
@@ -124,6 +207,7 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
     std::vector<QVariant> scratch(std::size_t(perStatement * width));
     std::optional<Statement> full;
     std::optional<Statement> tail;
+    Utf8Texts texts;
     for (qsizetype start = 0; start < rowCount; start += perStatement) {
         const qsizetype n = std::min(perStatement, rowCount - start);
         std::optional<Statement> &slot = n == perStatement ? full : tail;
@@ -136,11 +220,12 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
             }
         }
         sqlite3_stmt *s = slot->get();
+        texts.clear();
         int index = 1;
         for (qsizetype r = 0; r < n; ++r) {
             const QVariant *values = rows(start + r, scratch.data() + r * width);
             for (qsizetype c = 0; c < width; ++c, ++index) {
-                const int code = bindValue(s, index, values[c]);
+                const int code = bindValue(s, index, values[c], texts);
                 if (code != SQLITE_OK) {
                     const QSqlError e = sqliteError(db, code, "Unable to bind parameters");
                     sqlite3_reset(s);

@@ -6,6 +6,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace fin {
 
 namespace {
@@ -169,16 +173,16 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
                      ? QStringLiteral("f.对方单位名称")
                      : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"),
                  pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期")));
-    // Their lines in one pass over the lines' index (which holds the amounts):
-    // per form the sums and its first line's 摘要. Grouped in the forms' own
-    // order, so no sort is needed.
+    // Their lines' sums and first line's 摘要, per form in the order of its key:
+    // the pending keys are walked in order over the lines' index (which holds
+    // the amounts), and the first lines are then read in the order of their own
+    // keys, so neither pass jumps about a large table.
     out.lines =
         QStringLiteral(
             "SELECT g.报销单ID, g.amount, g.tax, COALESCE(l.摘要, '') FROM"
-            " (SELECT f.报销单ID, SUM(m.金额) AS amount, SUM(m.税额) AS tax, MIN(m.ID) AS "
-            "first_line"
-            " FROM 报销单表 f INNER JOIN 报销单明细 m ON m.报销单ID = f.报销单ID WHERE %1"
-            " GROUP BY f.报销日期, f.报销单ID) g INNER JOIN 报销单明细 l ON l.ID = g.first_line")
+            " (SELECT m.报销单ID, SUM(m.金额) AS amount, SUM(m.税额) AS tax, MIN(m.ID) AS "
+            "first_line FROM 报销单明细 m WHERE m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f"
+            " WHERE %1) GROUP BY m.报销单ID) g INNER JOIN 报销单明细 l ON l.ID = g.first_line")
             .arg(pending);
     out.params = params;
     return out;
@@ -220,32 +224,20 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     }
 
     QSqlQuery lines = db.query(statements.lines, statements.params);
-    // The groups come in the forms' order: each is matched by walking on from
-    // the form matched before; only a group out of that order is looked up.
-    QHash<qint64, size_t> byId;
-    size_t next = 0;
+    // Each group finds its form by key in a sorted copy of the keys.
+    std::vector<std::pair<qint64, size_t>> byId(out.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        byId[i] = {out[i].id, i};
+    }
+    std::sort(byId.begin(), byId.end());
     while (lines.next()) {
         const qint64 id = lines.value(0).toLongLong();
-        while (next < out.size() && out[next].id != id && !out[next].hasLines && byId.isEmpty()) {
-            ++next; // a form without lines
+        const auto it =
+            std::lower_bound(byId.begin(), byId.end(), std::pair<qint64, size_t>(id, 0));
+        if (it == byId.end() || it->first != id) {
+            continue; // a form of an unknown department
         }
-        size_t at = next;
-        if (at >= out.size() || out[at].id != id) {
-            if (byId.isEmpty()) {
-                byId.reserve(qsizetype(out.size()));
-                for (size_t i = 0; i < out.size(); ++i) {
-                    byId.insert(out[i].id, i);
-                }
-            }
-            const auto it = byId.constFind(id);
-            if (it == byId.constEnd()) {
-                continue; // a form of an unknown department
-            }
-            at = *it;
-        } else {
-            ++next;
-        }
-        PendingForm &f = out[at];
+        PendingForm &f = out[it->second];
         namingForm(f.number, [&] {
             f.amount = Money::fromVariant(lines.value(1));
             f.tax = Money::fromVariant(lines.value(2));

@@ -388,6 +388,13 @@ TEST_P(DatabaseTest, SQLiteBatchesStoreTheTypesAndBytesOfBoundStatements)
         QTime(8, 5, 3, 7),
         QTime(),
         Money::fromText(QStringLiteral("-12.5")).toVariant(),
+        // Two-, three- and four-byte characters, lone surrogates, a text longer
+        // than a batch's usual room for texts.
+        QString::fromUtf16(u"café é ü 😀𠀀"),
+        QString(QChar(0xd800)) + QStringLiteral("x"),
+        QStringLiteral("x") + QChar(0xdc00),
+        QStringLiteral("翠") + QChar(0xd83d),
+        QString(70000, QChar(0x7fff)),
     };
     // Two values a row: a row whose values sit in one statement with others.
     const QStringList columns = {QStringLiteral("编号"), QStringLiteral("值"),

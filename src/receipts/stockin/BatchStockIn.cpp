@@ -233,26 +233,44 @@ BatchResult BatchStockInBooks::post(const BatchStockIn &batch,
             result.outcome = BatchOutcome::NumbersExist;
             return;
         }
-        std::vector<QVariantList> books;
-        std::vector<QVariantList> receipts;
+        // The books of one part, their rows written by row fillers.
+        std::vector<BatchBook> part;
+        const QVariant group = batch.groupId;
+        const QVariant type = batch.typeCode;
+        const QVariant copies = n.copies;
+        const QVariant date = batch.date;
+        const QVariant tax = taxFlag;
         auto flush = [&](qint64 written) {
-            m_db.insertRows(QStringLiteral("票据入库单"), bookColumns, books);
-            m_db.insertRows(QStringLiteral("票据"), receiptColumns, receipts);
-            books.clear();
-            receipts.clear();
+            m_db.insertRows(QStringLiteral("票据入库单"), bookColumns, qsizetype(part.size()),
+                            [&](qsizetype r, QVariant *v) {
+                                const BatchBook &b = part[std::size_t(r)];
+                                v[0] = group;
+                                v[1] = b.number;
+                                v[2] = type;
+                                v[3] = copies;
+                                v[4] = b.first;
+                                v[5] = b.last;
+                                v[6] = date;
+                                v[7] = inStock;
+                                v[8] = machine;
+                                v[9] = tax;
+                            });
+            m_db.insertRows(QStringLiteral("票据"), receiptColumns,
+                            qsizetype(part.size()) * n.copies, [&](qsizetype r, QVariant *v) {
+                                const BatchBook &b = part[std::size_t(r / n.copies)];
+                                v[0] = b.number;
+                                v[1] = formatWithPattern(b.firstValue + r % n.copies, pattern);
+                                v[2] = amount;
+                            });
+            part.clear();
             if (progress) {
                 progress(written);
             }
         };
         for (qint64 i = 1; i <= n.books; ++i) {
-            const BatchBook b = batchBook(n, i);
-            books.push_back({batch.groupId, b.number, batch.typeCode, n.copies, b.first, b.last,
-                             batch.date, inStock, machine, taxFlag});
-            const QVariant number = b.number;
-            for (qint64 k = b.firstValue; k <= b.lastValue; ++k) {
-                receipts.push_back({number, formatWithPattern(k, pattern), amount});
-            }
-            if (static_cast<qsizetype>(receipts.size()) >= m_receiptsPerPart || i == n.books) {
+            part.push_back(batchBook(n, i));
+            if (static_cast<qsizetype>(part.size()) * n.copies >= m_receiptsPerPart ||
+                i == n.books) {
                 flush(i);
             }
         }
