@@ -4,14 +4,6 @@
 
 namespace fin::detail {
 
-QString scrub(QString text, const QString &secret)
-{
-    if (!secret.isEmpty()) {
-        text.replace(secret, QStringLiteral("***"));
-    }
-    return text;
-}
-
 bool isSqliteBusy(const QString &nativeCode)
 {
     bool number = false;
@@ -40,10 +32,10 @@ bool isConnectionLoss(const QSqlError &e, Backend backend, bool connectionOpen)
     return backend == Backend::SqlServer && state08.match(e.databaseText()).hasMatch();
 }
 
-DbError statementError(const QSqlError &e, Backend backend, const QString &password)
+DbError statementError(const QSqlError &e, Backend backend)
 {
     const QString code = e.nativeErrorCode();
-    QString text = scrub(e.text(), password);
+    QString text = e.text();
     if (text.trimmed().isEmpty()) {
         text = QStringLiteral("数据库没有完成这项操作，也没有说明原因。");
     }

@@ -28,9 +28,6 @@ public:
     {}
 };
 
-// text with every occurrence of secret (a password) masked.
-QString scrub(QString text, const QString &secret);
-
 // SQLITE_BUSY and its extended codes: another connection holds the lock.
 bool isSqliteBusy(const QString &nativeCode);
 
@@ -39,9 +36,10 @@ bool isSqliteBusy(const QString &nativeCode);
 // lose. (On PostgreSQL the caller also asks libpq about the connection.)
 bool isConnectionLoss(const QSqlError &e, Backend backend, bool connectionOpen);
 
-// The DbError for a statement the server refused: the driver's text without
-// the password (or a plain one when it gave none, or another desk holds a
-// SQLite file's lock), its code, and whether a unique index refused it.
-DbError statementError(const QSqlError &e, Backend backend, const QString &password);
+// The DbError for a statement the server refused: the driver's text as it
+// stands (the connection's text, password included, is never part of it, so
+// nothing is masked), or a plain one when it gave none or another desk holds a
+// SQLite file's lock; its code, and whether a unique index refused it.
+DbError statementError(const QSqlError &e, Backend backend);
 
 } // namespace fin::detail
