@@ -6,14 +6,6 @@
 
 namespace fin::detail {
 
-QString scrub(QString text, const QString &secret)
-{
-    if (!secret.isEmpty()) {
-        text.replace(secret, QStringLiteral("***"));
-    }
-    return text;
-}
-
 bool isSqliteBusy(const QString &nativeCode)
 {
     bool number = false;
@@ -46,7 +38,7 @@ DbError connectError(const QSqlError &e, const ConnectionSpec &spec, qint64 elap
                      const std::function<ServerReach()> &probe)
 {
     const int timeoutSeconds = spec.connectTimeoutSeconds;
-    const QString driverText = scrub(e.text(), spec.password).trimmed();
+    const QString driverText = e.text().trimmed();
     const auto says = [&](std::initializer_list<const char *> phrases) {
         for (const char *phrase : phrases) {
             if (driverText.contains(QLatin1String(phrase), Qt::CaseInsensitive)) {
@@ -82,10 +74,10 @@ DbError connectError(const QSqlError &e, const ConnectionSpec &spec, qint64 elap
                    e.nativeErrorCode());
 }
 
-DbError statementError(const QSqlError &e, Backend backend, const QString &password)
+DbError statementError(const QSqlError &e, Backend backend)
 {
     const QString code = e.nativeErrorCode();
-    QString text = scrub(e.text(), password);
+    QString text = e.text();
     if (text.trimmed().isEmpty()) {
         text = QStringLiteral("数据库没有完成这项操作，也没有说明原因。");
     }

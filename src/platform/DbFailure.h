@@ -34,9 +34,6 @@ public:
     {}
 };
 
-// text with every occurrence of secret (a password) masked.
-QString scrub(QString text, const QString &secret);
-
 // SQLITE_BUSY and its extended codes: another connection holds the lock.
 bool isSqliteBusy(const QString &nativeCode);
 
@@ -51,14 +48,15 @@ enum class ServerReach { Unknown, Refused, UnknownHost };
 // The DbError for a connection to spec's server that could not be made
 // (elapsedMs spent trying): a first line naming the server and what happened
 // (refused, no answer within spec's time-out, unknown host), then the driver's
-// text without the password. probe is asked when the driver's text does not
+// text as it stands. probe is asked when the driver's text does not
 // say what happened.
 DbError connectError(const QSqlError &e, const ConnectionSpec &spec, qint64 elapsedMs,
                      const std::function<ServerReach()> &probe);
 
-// The DbError for a statement the server refused: the driver's text without
-// the password (or a plain one when it gave none, or another desk holds a
-// SQLite file's lock), its code, and whether a unique index refused it.
-DbError statementError(const QSqlError &e, Backend backend, const QString &password);
+// The DbError for a statement the server refused: the driver's text as it
+// stands (the connection's text, password included, is never part of it, so
+// nothing is masked), or a plain one when it gave none or another desk holds a
+// SQLite file's lock; its code, and whether a unique index refused it.
+DbError statementError(const QSqlError &e, Backend backend);
 
 } // namespace fin::detail

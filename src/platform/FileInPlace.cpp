@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +93,66 @@ void keepOwner(const QString &tempPath, const QString &path)
 #endif
 }
 
+// A lock file holds what Qt's lock writes (process, program, machine, each on a
+// line of its own, and the machine's ids), then the user who took it and when
+// (UTC), which this desk adds after taking it. Readers of the lock, Qt's
+// among them, read the lines they know and pass over the rest.
+void signLock(const QString &lockPath)
+{
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray held = file.readAll();
+    file.close();
+    if (held.count('\n') != 5 || !file.open(QIODevice::Append)) {
+        return; // not the lock file Qt writes, or one this system will not let be added to
+    }
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) {
+        user = qEnvironmentVariable("USERNAME");
+    }
+    user.remove(QLatin1Char('\n'));
+    file.write(user.toUtf8() + '\n' +
+               QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n');
+}
+
+// Who holds a lock another desk took, for the clerk to judge whether it is
+// still at work: its machine, its user and since when. A lock file an older
+// desk wrote names no user nor time: the file's owner and its last change stand
+// for them.
+QString lockHolder(const QLockFile &lock, const QString &lockPath)
+{
+    qint64 pid = 0;
+    QString machine;
+    QString program;
+    lock.getLockInfo(&pid, &machine, &program);
+    QString user;
+    QDateTime since;
+    QFile file(lockPath);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        if (lines.size() >= 7) {
+            user = QString::fromUtf8(lines.at(5)).trimmed();
+            since = QDateTime::fromString(QString::fromLatin1(lines.at(6)).trimmed(), Qt::ISODate);
+        }
+    }
+    const QFileInfo info(lockPath);
+    if (user.isEmpty()) {
+        user = info.owner();
+    }
+    if (!since.isValid()) {
+        since = info.lastModified();
+    }
+    auto known = [](const QString &text) {
+        return text.isEmpty() ? QStringLiteral("（未知）") : text;
+    };
+    return QStringLiteral("锁定者：计算机 %1，用户 %2，自 %3 起（锁定 10 分钟后自动失效）")
+        .arg(known(machine), known(user),
+             since.isValid() ? since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                             : QStringLiteral("（未知）"));
+}
+
 } // namespace
 
 void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write)
@@ -109,17 +170,19 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
     // Two desks writing the same workbook take turns: each reads the file the
     // other left, so that neither replaces it with a copy lacking the other's
     // sheet.
-    QLockFile lock(
-        target.absoluteDir().filePath(QStringLiteral(".%1.lock").arg(target.fileName())));
+    const QString lockPath =
+        target.absoluteDir().filePath(QStringLiteral(".%1.lock").arg(target.fileName()));
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(10 * 60 * 1000);
     if (!lock.tryLock(10 * 1000)) {
         if (lock.error() == QLockFile::LockFailedError) {
-            throw WorkbookError(
-                QStringLiteral("另一位用户正在写入这个文件，请稍后再试：%1").arg(path));
+            throw WorkbookError(QStringLiteral("另一位用户正在写入这个文件，请稍后再试：%1\n%2")
+                                    .arg(path, lockHolder(lock, lockPath)));
         }
         throw WorkbookError(
             QStringLiteral("无法在文件夹中写入文件：%1").arg(target.absolutePath()));
     }
+    signLock(lockPath);
     const bool existing = QFileInfo::exists(target.absoluteFilePath());
     QTemporaryFile temp(
         target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));

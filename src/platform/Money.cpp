@@ -1,5 +1,8 @@
 #include "Money.h"
 
+#include <QLocale>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -108,8 +111,19 @@ Money Money::fromCents(qint64 cents)
 
 Money Money::fromDouble(double value)
 {
-    // The whole part and the fraction apart, both exact as doubles: a large
-    // amount keeps its decimals, and nothing beyond the range is wrapped.
+    // Below 10^11 a double tells every fourth decimal apart: the whole part and
+    // the fraction apart, both exact as doubles. From there it is read at the
+    // significant digits a money column keeps (99999999999999.90625, the double
+    // of a stored 99999999999999.9, reads as that), and a sum of such values
+    // loses its last bits of noise.
+    if (std::fabs(value) >= 1e11 && std::fabs(value) < 1e15) {
+        int wholeDigits = 0;
+        for (auto w = static_cast<qint64>(std::fabs(value)); w != 0; w /= 10) {
+            ++wholeDigits;
+        }
+        return parse(QString::number(value, 'f', std::max(0, StoredDigits - wholeDigits)))
+            .value_or(Money());
+    }
     const double whole = std::trunc(value);
     qint64 units = 0;
     if (!std::isfinite(value) || std::fabs(whole) >= 9223372036854775808.0 ||
@@ -214,8 +228,28 @@ QString Money::toPlainText() const
     return m_units < 0 ? QLatin1Char('-') + text : text;
 }
 
+bool Money::fitsColumn() const
+{
+    // The digits from the first to the last one not zero.
+    quint64 digits = m_units < 0 ? 0 - quint64(m_units) : quint64(m_units);
+    while (digits != 0 && digits % 10 == 0) {
+        digits /= 10;
+    }
+    int count = 0;
+    for (; digits != 0; digits /= 10) {
+        ++count;
+    }
+    return count <= StoredDigits;
+}
+
 QVariant Money::toVariant() const
 {
+    if (!fitsColumn()) {
+        throw AmountError(QStringLiteral("金额“%1”超过了数据库能准确保存的 %2 位有效数字，"
+                                         "没有保存。")
+                              .arg(toPlainText())
+                              .arg(StoredDigits));
+    }
     const qint64 a = m_units < 0 ? -m_units : m_units;
     return QStringLiteral("%1%2.%3")
         .arg(m_units < 0 ? QStringLiteral("-") : QString())
@@ -229,6 +263,21 @@ Money Money::roundedToCents() const
     const qint64 a = m_units < 0 ? -m_units : m_units;
     const qint64 r = a - a % 100 + (a % 100 >= 50 ? 100 : 0);
     return Money(m_units < 0 ? -r : r);
+}
+
+QString listedAmount(const QVariant &stored, QString (Money::*format)() const)
+{
+    if (stored.isNull() || !stored.isValid()) {
+        return {};
+    }
+    try {
+        return (Money::fromVariant(stored).*format)();
+    } catch (const AmountError &) {
+        return QStringLiteral("有误：") +
+               (stored.typeId() == QMetaType::Double
+                    ? QString::number(stored.toDouble(), 'f', QLocale::FloatingPointShortest)
+                    : stored.toString());
+    }
 }
 
 } // namespace fin

@@ -43,7 +43,11 @@ public:
     // parse(), or zero for a text that is not a number (an empty cell, a typed
     // text checked elsewhere). Throws AmountError for a number beyond the range.
     static Money fromText(const QString &text);
-    // Throws AmountError for a value beyond the range, infinite or not a number.
+    // Rounded half away from zero at the fourth decimal, and from 10^11 on at
+    // the significant digits a money column keeps (StoredDigits): a stored
+    // 99999999999999.9 is read as that, not as its double's
+    // 99999999999999.90625. Throws AmountError for a value beyond the range,
+    // infinite or not a number.
     static Money fromDouble(double value);
     // A database value: NULL is zero; decimal texts are read exactly. Throws
     // AmountError for a value beyond the range or a non-empty text that is not a
@@ -55,7 +59,17 @@ public:
     QString toText() const;
     // All four decimals, trailing zeros dropped ("12.5", "3").
     QString toPlainText() const;
-    // For binding into SQL: decimal text with four decimals, exact on every back end.
+    // The significant digits a money column keeps exactly on every back end:
+    // SQLite keeps a decimal in a NUMERIC column as a double, which gives back
+    // any decimal of 15 significant digits and no more.
+    static constexpr int StoredDigits = 15;
+    // True when the money columns of every back end hold the amount exactly:
+    // at most StoredDigits significant digits (12345678901.2345 does,
+    // 99999999999999.9999 does not).
+    bool fitsColumn() const;
+    // For binding into SQL: decimal text with four decimals, exact on every back
+    // end. Throws AmountError naming the amount when it does not fit a money
+    // column (fitsColumn), so that nothing is stored in place of it.
     QVariant toVariant() const;
     // Rounded to whole cents, half away from zero.
     Money roundedToCents() const;
@@ -75,5 +89,11 @@ private:
     {}
     qint64 m_units = 0;
 };
+
+// The text a list shows for a stored amount: format's text of it ("#0.00" by
+// default), empty for NULL. An amount Money cannot read (beyond its range, or
+// a text that is no number) shows as "有误：" followed by the value as stored,
+// so its row stays in the list, marked, instead of failing the whole list.
+QString listedAmount(const QVariant &stored, QString (Money::*format)() const = &Money::toText);
 
 } // namespace fin

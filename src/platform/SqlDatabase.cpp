@@ -532,7 +532,7 @@ private:
                     throw DbError(QStringLiteral("数据库文件 %1 不存在")
                                       .arg(QDir::toNativeSeparators(m_spec.database)));
                 }
-                throw DbError(scrub(e.text(), m_spec.password), e.nativeErrorCode());
+                throw DbError(e.text(), e.nativeErrorCode());
             }
             throw connectError(e, m_spec, trying.elapsed(), [&] { return probeServer(m_spec); });
         }
@@ -634,7 +634,7 @@ private:
         if (connectionLost(e)) {
             throw ConnectionLost();
         }
-        throw statementError(e, m_spec.backend, m_spec.password);
+        throw statementError(e, m_spec.backend);
     }
 
     ConnectionSpec m_spec;

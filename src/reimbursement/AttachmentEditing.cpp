@@ -93,9 +93,12 @@ qint64 storeEntry(Database &db, qint64 attachmentId, const QString &suffix, cons
 std::optional<InputProblem> checkAttachmentInput(const AttachmentInput &input, bool requireSheets)
 {
     try {
-        if (Money::fromText(input.amount).isZero()) {
+        const Money amount = Money::fromText(input.amount);
+        if (amount.isZero()) {
             return InputProblem{QStringLiteral("必须输入金额"), 0};
         }
+        amount.toVariant(); // refuses an amount the database would not keep exactly
+
     } catch (const AmountError &e) {
         return InputProblem{e.text(), 0};
     }

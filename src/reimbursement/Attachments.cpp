@@ -22,7 +22,7 @@ AttachmentRecord readRecord(const QSqlQuery &q)
     r.id = q.value(0).toLongLong();
     r.type = variantToText(q.value(1));
     r.signOff = variantToText(q.value(2));
-    r.amount = q.value(3).isNull() ? QString() : Money::fromVariant(q.value(3)).toText();
+    r.amount = listedAmount(q.value(3));
     r.sheets = variantToText(q.value(4));
     r.receipts = variantToText(q.value(5));
     r.contract = variantToText(q.value(6));

@@ -29,39 +29,123 @@ QByteArray toGbk(const QString &text)
 
 } // namespace
 
-UnsafeBankText::UnsafeBankText(QString form, int line, QString field, QChar character)
-    : std::runtime_error("text breaks the bank file's layout")
+std::optional<BankTextFault> bankTextFault(const QString &text, bool separated)
+{
+    // A new encoder for each try: one keeps counting the characters it could
+    // not encode across texts.
+    const auto gbk = [](QStringView part, QByteArray &bytes) {
+        QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+        bytes = encoder.encode(part);
+        return !encoder.hasError();
+    };
+    // Most texts pass whole: no control character or "|", and GBK bytes with
+    // no "|" byte in them. Only a text that fails is looked at character by
+    // character, to name the first that breaks it.
+    bool plain = true;
+    bool ascii = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            plain = plain && u >= 0xA0; // U+0080 to U+009F are control characters
+        } else if (u < 0x20 || u == 0x7F || (separated && u == u'|')) {
+            plain = false;
+        }
+    }
+    if (plain) {
+        if (ascii) {
+            return std::nullopt;
+        }
+        QByteArray bytes;
+        if (gbk(text, bytes) && !(separated && bytes.contains('|'))) {
+            return std::nullopt;
+        }
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80) {
+            // GBK keeps ASCII as it is, a byte each.
+            if (c.category() == QChar::Other_Control) {
+                return BankTextFault{BankTextFlaw::Control, QString(c)};
+            }
+            if (separated && c == QLatin1Char('|')) {
+                return BankTextFault{BankTextFlaw::Separator, QString(c)};
+            }
+            continue;
+        }
+        const qsizetype length =
+            c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        i += length - 1;
+        if (QChar::category(character.toUcs4().value(0)) == QChar::Other_Control) {
+            return BankTextFault{BankTextFlaw::Control, character};
+        }
+        QByteArray bytes;
+        if (!gbk(character, bytes) || bytes.isEmpty()) {
+            return BankTextFault{BankTextFlaw::NotInGbk, character};
+        }
+        if (separated && bytes.size() == 2 && bytes[1] == '|') {
+            return BankTextFault{BankTextFlaw::SeparatorByte, character};
+        }
+    }
+    return std::nullopt;
+}
+
+UnsafeBankText::UnsafeBankText(QString form, int line, QString field, BankTextFault fault)
+    : std::runtime_error("text its bank file cannot hold")
     , m_form(std::move(form))
     , m_line(line)
     , m_field(std::move(field))
-    , m_character(character)
+    , m_fault(std::move(fault))
 {}
 
 QString UnsafeBankText::text() const
 {
+    const QString code =
+        QStringLiteral("U+") +
+        QString::number(m_fault.character.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0');
     QString what;
-    switch (m_character.unicode()) {
-    case u'|':
+    QString why = QStringLiteral("银行会读出多余的记录或字段");
+    switch (m_fault.flaw) {
+    case BankTextFlaw::Separator:
         what = QStringLiteral("分隔符“|”");
         break;
-    case u'\r':
-        what = QStringLiteral("回车符");
+    case BankTextFlaw::SeparatorByte:
+        what = QStringLiteral("字符“%1”（%2，它的 GBK 编码中含有分隔符“|”的字节）")
+                   .arg(m_fault.character, code);
+        why = QStringLiteral("银行会读出多余的字段");
         break;
-    case u'\n':
-        what = QStringLiteral("换行符");
+    case BankTextFlaw::NotInGbk:
+        what = QStringLiteral("字符“%1”（%2）").arg(m_fault.character, code);
+        why = QStringLiteral("银行文件的 GBK 字符集中没有这个字符");
         break;
-    case u'\t':
-        what = QStringLiteral("制表符");
+    case BankTextFlaw::Control:
+        switch (m_fault.character.at(0).unicode()) {
+        case u'\r':
+            what = QStringLiteral("回车符");
+            break;
+        case u'\n':
+            what = QStringLiteral("换行符");
+            break;
+        case u'\t':
+            what = QStringLiteral("制表符");
+            break;
+        default:
+            what = QStringLiteral("控制字符 ") + code;
+        }
         break;
-    default:
-        what = QStringLiteral("控制字符 U+") +
-               QString::number(m_character.unicode(), 16).toUpper().rightJustified(4, u'0');
+    }
+    const QString form = m_form.isEmpty() ? QStringLiteral("（无）") : m_form;
+    if (m_line == 0) {
+        return QStringLiteral("本次支付没有保存：报销单 %1 的“%2”中有%3，%4，"
+                              "这张报销单的银行文件无法生成。请更正后再支付。")
+            .arg(form, m_field, what, why);
     }
     return QStringLiteral("银行文件没有写入：报销单 %1（支付确认单第 %2 行）的“%3”中有%4，"
-                          "银行会读出多余的记录或字段。请更正后再生成银行文件。")
-        .arg(m_form.isEmpty() ? QStringLiteral("（无）") : m_form)
+                          "%5。请更正后再生成银行文件。")
+        .arg(form)
         .arg(m_line)
-        .arg(m_field, what);
+        .arg(m_field, what, why);
 }
 
 std::vector<SlipLine> slipLines(Database &db, const QString &slip)
@@ -144,21 +228,53 @@ QString orText(const QVariant &v, const QString &whenNull)
     return v.isNull() ? whenNull : v.toString();
 }
 
-// The line's value as a record or list line writes it, refused when it holds a
-// control character (a line break would start a new record) or, in a file of
-// separated fields, the separator.
-QString fieldText(const SlipLine &line, const QString &field, const QVariant &value,
-                  const QString &whenNull, bool separated)
+// The fields a line writes into its method's bank file, in the file's order.
+struct BankField
 {
-    const QString text = orText(value, whenNull);
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || (separated && c == QLatin1Char('|'))) {
+    const char16_t *name;
+    QVariant SlipLine::*value;
+};
+
+} // namespace
+
+void checkBankFields(PayMethod method, const SlipLine &line)
+{
+    static const BankField cash[] = {
+        {u"部门帐号", &SlipLine::account}, {u"卡号", &SlipLine::card}, {u"姓名", &SlipLine::name}};
+    static const BankField online[] = {{u"部门名称", &SlipLine::department},
+                                       {u"部门帐号", &SlipLine::account},
+                                       {u"卡号", &SlipLine::card},
+                                       {u"单位", &SlipLine::unit},
+                                       {u"银行", &SlipLine::bank}};
+    static const BankField cheque[] = {{u"单位", &SlipLine::unit}, {u"用途", &SlipLine::purpose}};
+    const std::pair<const BankField *, const BankField *> fields =
+        method == PayMethod::Cash     ? std::pair(std::begin(cash), std::end(cash))
+        : method == PayMethod::Online ? std::pair(std::begin(online), std::end(online))
+                                      : std::pair(std::begin(cheque), std::end(cheque));
+    for (const BankField *f = fields.first; f != fields.second; ++f) {
+        const QVariant &value = line.*(f->value);
+        if (value.isNull()) {
+            continue; // written as the file's placeholder
+        }
+        if (auto fault = bankTextFault(value.toString(), method != PayMethod::Cheque)) {
             const QString form =
                 !line.formNumber.isEmpty() ? line.formNumber : variantToText(line.voucherNo);
-            throw UnsafeBankText(form, line.position, field, c);
+            throw UnsafeBankText(form, line.position, QString::fromUtf16(f->name),
+                                 std::move(*fault));
         }
     }
-    return text;
+}
+
+namespace {
+
+// The lines of a slip, each checked for what its method's file writes.
+std::vector<SlipLine> checkedSlipLines(Database &db, PayMethod method, const QString &slip)
+{
+    std::vector<SlipLine> lines = slipLines(db, slip);
+    for (const SlipLine &l : lines) {
+        checkBankFields(method, l);
+    }
+    return lines;
 }
 
 // A plain number of cents: the amount times 100 with the digits past the cent
@@ -225,16 +341,13 @@ int gbkColumns(const QString &text)
 QByteArray cashFile(Database &db, const QString &slip)
 {
     QByteArray out;
-    for (const Group &g : grouped(slipLines(db, slip), false)) {
+    for (const Group &g : grouped(checkedSlipLines(db, PayMethod::Cash, slip), false)) {
         const SlipLine &l = g.first;
         const QString amount = g.anyAmount ? g.sum.toText() : QString();
-        writeLine(out, QStringList{amount,
-                                   fieldText(l, QStringLiteral("部门帐号"), l.account,
-                                             QString(20, QLatin1Char('*')), true),
-                                   fieldText(l, QStringLiteral("卡号"), l.card,
-                                             QString(19, QLatin1Char('*')), true),
-                                   fieldText(l, QStringLiteral("姓名"), l.name, QString(), true),
-                                   QStringLiteral("上海分行"), QStringLiteral("GRHH00310")}
+        writeLine(out, QStringList{amount, orText(l.account, QString(20, QLatin1Char('*'))),
+                                   orText(l.card, QString(19, QLatin1Char('*'))),
+                                   orText(l.name, QString()), QStringLiteral("上海分行"),
+                                   QStringLiteral("GRHH00310")}
                            .join(QLatin1Char('|')));
     }
     return out;
@@ -243,22 +356,16 @@ QByteArray cashFile(Database &db, const QString &slip)
 QByteArray onlineFile(Database &db, const QString &slip)
 {
     QByteArray out;
-    for (const Group &g : grouped(slipLines(db, slip), true)) {
+    for (const Group &g : grouped(checkedSlipLines(db, PayMethod::Online, slip), true)) {
         const SlipLine &l = g.first;
         const QString cents = g.anyAmount ? centsText(g.sum) : QString();
-        writeLine(
-            out,
-            QStringList{QStringLiteral("001"),
-                        fieldText(l, QStringLiteral("部门名称"), l.department, QString(), true),
-                        fieldText(l, QStringLiteral("部门帐号"), l.account,
-                                  QString(20, QLatin1Char('*')), true),
-                        QStringLiteral("310000000"),
-                        fieldText(l, QStringLiteral("卡号"), l.card, QString(), true),
-                        fieldText(l, QStringLiteral("单位"), l.unit, QString(), true), QString(),
-                        fieldText(l, QStringLiteral("银行"), l.bank, QString(), true), QString(),
-                        QString(), QStringLiteral("0"), cents, QStringLiteral("01"),
-                        QString(8, QLatin1Char('*'))}
-                .join(QLatin1Char('|')));
+        writeLine(out, QStringList{QStringLiteral("001"), orText(l.department, QString()),
+                                   orText(l.account, QString(20, QLatin1Char('*'))),
+                                   QStringLiteral("310000000"), orText(l.card, QString()),
+                                   orText(l.unit, QString()), QString(), orText(l.bank, QString()),
+                                   QString(), QString(), QStringLiteral("0"), cents,
+                                   QStringLiteral("01"), QString(8, QLatin1Char('*'))}
+                           .join(QLatin1Char('|')));
     }
     return out;
 }
@@ -278,19 +385,13 @@ QByteArray chequeList(Database &db, const QString &slip)
     line.place(125, QStringLiteral("支票编号"));
     line.end();
     writeLine(out, kRule);
-    for (const SlipLine &l : slipLines(db, slip)) {
-        const QString unit =
-            fieldText(l, QStringLiteral("单位"), l.unit, QStringLiteral("Null"), false);
-        const QString purpose =
-            fieldText(l, QStringLiteral("用途"), l.purpose, QStringLiteral("Null"), false);
+    for (const SlipLine &l : checkedSlipLines(db, PayMethod::Cheque, slip)) {
+        const QString unit = orText(l.unit, QStringLiteral("Null"));
+        const QString purpose = orText(l.purpose, QStringLiteral("Null"));
         const QString amount =
             l.amount.isNull() ? QString() : Money::fromVariant(l.amount).toText();
-        try {
-            line.place(1, unit);
-            line.place(50, purpose);
-        } catch (const NotInCodePage &) {
-            throw NotInCodePage(unit + QLatin1Char(' ') + purpose);
-        }
+        line.place(1, unit);
+        line.place(50, purpose);
         line.place(100, (QString(20, QLatin1Char(' ')) + amount).right(20));
         line.end();
     }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace fin {
@@ -24,26 +25,49 @@ private:
     QString m_text;
 };
 
-// A value that would change a bank file's layout: the cash and online files'
-// field separator "|", a line break or another control character would let the
-// bank read more records or fields than the slip holds. Names the form, the
-// slip's line (counted from 1, by line id) and the field.
+// What keeps a text out of a field of a bank file, where the bank's program
+// would read more records or fields than the slip holds, or cannot read it.
+enum class BankTextFlaw {
+    Control,       // a line break, tab or other control character
+    Separator,     // "|" in a file of "|"-separated fields
+    SeparatorByte, // a character whose GBK bytes hold the byte of "|" (妡 is 8A 7C)
+    NotInGbk,      // a character the bank's code page cannot hold (U+2028, U+202E, emoji)
+};
+struct BankTextFault
+{
+    BankTextFlaw flaw;
+    QString character; // the character itself (two code units beyond U+FFFF)
+};
+
+// The first character of text that a field of a bank file cannot hold, or none.
+// separated: the field stands in a file of "|"-separated fields (the cash and
+// online files), where "|" and the characters whose GBK bytes hold it are
+// refused too; the cheque list places its fields by column. The one rule of
+// what goes into a bank file: the payment checks every text it copies into the
+// slip with it, and the file writers every value they write.
+std::optional<BankTextFault> bankTextFault(const QString &text, bool separated);
+
+// A value its bank file cannot hold (see bankTextFault). Names the form, the
+// field and the character, and the slip's line (counted from 1, by line id) when
+// the slip is stored; line 0 when the payment refused it before writing anything.
 class UnsafeBankText : public std::runtime_error
 {
 public:
-    UnsafeBankText(QString form, int line, QString field, QChar character);
+    UnsafeBankText(QString form, int line, QString field, BankTextFault fault);
     const QString &form() const { return m_form; }
     int line() const { return m_line; }
     const QString &field() const { return m_field; }
-    QChar character() const { return m_character; }
-    // The user's message.
+    BankTextFlaw flaw() const { return m_fault.flaw; }
+    const QString &character() const { return m_fault.character; }
+    // The user's message: why the file was not written, or, at the payment, why
+    // nothing was paid.
     QString text() const;
 
 private:
     QString m_form;
     int m_line;
     QString m_field;
-    QChar m_character;
+    BankTextFault m_fault;
 };
 
 // One line of a slip with the account and name of its form's department: each
@@ -59,13 +83,17 @@ struct SlipLine
 };
 std::vector<SlipLine> slipLines(Database &db, const QString &slip);
 
+// Checks every value the method's bank file writes for the line (cash: 部门帐号,
+// 卡号, 姓名; online: 部门名称, 部门帐号, 卡号, 单位, 银行; cheque: 单位, 用途)
+// with bankTextFault; throws UnsafeBankText naming the first that it cannot hold.
+void checkBankFields(PayMethod method, const SlipLine &line);
+
 // The bytes of a slip's bank file, as the bank's program reads them: GBK, no
 // byte-order mark, CR LF after every line. Cash and online files hold one record
 // per group of equal payees; each line of the slip counts once, joined to at most
 // one form (the lowest 报销单ID with its voucher number). The cheque list holds
-// the slip's lines by line id. A value written into a record or list line that
-// holds a control character, or "|" in the cash and online files, throws
-// UnsafeBankText; a text outside GBK throws NotInCodePage.
+// the slip's lines by line id. A line holding a value its file cannot hold
+// (checkBankFields) throws UnsafeBankText before a byte is built.
 QByteArray cashFile(Database &db, const QString &slip);
 QByteArray onlineFile(Database &db, const QString &slip);
 QByteArray chequeList(Database &db, const QString &slip);

@@ -1,5 +1,6 @@
 #include "PaymentDesk.h"
 
+#include "BankFiles.h"
 #include "app/MenuRights.h"
 #include "platform/RecordNumbers.h"
 
@@ -238,11 +239,14 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
             continue; // a form of an unknown department
         }
         PendingForm &f = out[it->second];
-        namingForm(f.number, [&] {
+        try {
             f.amount = Money::fromVariant(lines.value(1));
             f.tax = Money::fromVariant(lines.value(2));
-            return f.total();
-        });
+            f.total();
+        } catch (const AmountError &) {
+            f.amount = f.tax = Money();
+            f.unreadable.emplace(listedAmount(lines.value(1)), listedAmount(lines.value(2)));
+        }
         f.summary = variantToText(lines.value(3));
         f.hasLines = true;
     }
@@ -280,6 +284,37 @@ QString voucherNumber(const QDate &month, qint64 serial)
     return formatRecordNumber(QStringLiteral("o"), month.toString(QStringLiteral("yyyyMM")), serial,
                               6);
 }
+
+namespace {
+
+// The slip line a form read by postPayment becomes, as its bank file reads it:
+// the texts the line copies by method, the department's account and name.
+SlipLine bankLineOf(PayMethod method, const QVariantList &form)
+{
+    SlipLine line;
+    line.formNumber = variantToText(form.at(0));
+    line.voucherNo = form.at(2);
+    switch (method) {
+    case PayMethod::Cash:
+        line.bank = form.at(4);
+        line.card = form.at(5);
+        line.name = form.at(3);
+        break;
+    case PayMethod::Cheque:
+        line.unit = form.at(6);
+        break;
+    case PayMethod::Online:
+        line.bank = form.at(7);
+        line.card = form.at(8);
+        line.unit = form.at(6);
+        break;
+    }
+    line.account = form.at(12);
+    line.department = form.at(13);
+    return line;
+}
+
+} // namespace
 
 PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
                        const QList<qint64> &formIds, const QDateTime &paymentTime,
@@ -328,13 +363,14 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
                     " f.对方单位名称, f.对方银行, f.对方帐号,"
                     " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
                     " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID), "
-                    "f.报销单ID"
-                    " FROM 报销单表 f WHERE f.报销单ID IN (%1)")
+                    "f.报销单ID, d.帐号, d.职能部门名称"
+                    " FROM 报销单表 f LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
+                    " WHERE f.报销单ID IN (%1)")
                     .arg(marks),
                 ids);
             while (f.next()) {
                 QVariantList row;
-                for (int i = 0; i < 11; ++i) {
+                for (int i = 0; i < 14; ++i) {
                     row << f.value(i);
                 }
                 forms.insert(f.value(11).toLongLong(), row);
@@ -346,11 +382,16 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
                 withSheet.insert(sheets.value(0).toLongLong());
             }
         }
-        std::vector<QVariantList> lines;
+        // Every text the slip's line copies, and the department's that its bank
+        // file adds, must go into that file: checked before anything is written.
         for (qint64 id : formIds) {
             if (!forms.contains(id)) {
                 throw FormNoLongerPending(QString::number(id));
             }
+            checkBankFields(method, bankLineOf(method, forms.value(id)));
+        }
+        std::vector<QVariantList> lines;
+        for (qint64 id : formIds) {
             const QVariantList values = forms.value(id);
             const QString formNumber = variantToText(values.at(0));
             if (db.execute(guard, {slip.number, confirmed, id}) != 1) {

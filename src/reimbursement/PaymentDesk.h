@@ -48,6 +48,12 @@ struct PendingForm
     QString cardKind;
     QString account;
     bool hasLines = false;
+    // Set when the form's amounts cannot be read (a stored sum beyond the range,
+    // or amount and tax together): the texts its row shows for 金额 and 税额
+    // (listedAmount: "有误：" and the value as stored where one cannot be read),
+    // while 合计金额 shows "有误". The list's totals leave such a form out, and
+    // paying it is refused naming it.
+    std::optional<std::pair<QString, QString>> unreadable;
 
     // 合计金额, what the form is paid: its amount and its tax as the list shows
     // them, each in whole cents.
@@ -62,7 +68,7 @@ struct PendingForm
 
 // The approved, unpaid, not returned forms of a method (generated allocation
 // forms left out), oldest first. department empty: every department. A form
-// whose amount, tax or total does not fit throws AmountError naming the form. The cash
+// whose amount, tax or total does not fit is listed marked (unreadable). The cash
 // and online lists stop at the cut-off day (inclusive); the cheque list has none
 // and, like the online list, leaves out forms without lines.
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
@@ -144,6 +150,9 @@ struct PostedSlip
 // longer pending (or, for cash and online, has no voucher number) rolls the whole
 // posting back with FormNoLongerPending. An empty formIds throws NoFormToPay; a
 // form whose amounts do not fit, alone or summed, throws AmountError naming it.
+// A text the method's bank file could not hold (the form's payee texts the line
+// copies, its department's account and name) throws UnsafeBankText naming the
+// form, the field and the character (line 0) before anything is written.
 PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
                        const QList<qint64> &formIds, const QDateTime &paymentTime,
                        const QDate &today);

@@ -498,6 +498,8 @@ void PaymentWindow::confirmPayment(int i)
         } catch (const NoPaymentRight &) {
             m_session.prompter().message(QStringLiteral("当前岗位没有报销支付确认的权限"), {},
                                          MsgIcon::Warning);
+        } catch (const UnsafeBankText &e) {
+            m_session.prompter().message(e.text(), {}, MsgIcon::Warning);
         }
     });
     busy.restore();

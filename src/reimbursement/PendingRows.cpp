@@ -54,9 +54,13 @@ QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
     QStringList cells;
     cells.reserve(19);
     cells << QString::number(row) << payMarkText(m, false) << printMarkText(false) << f.voucherNo
-          << f.summary << dayText(f.formDate, '-') << dayText(f.approvalDate, '/')
-          << f.amount.toText() << f.tax.toText() << totalText(m, f.total()) << f.department
-          << f.payee;
+          << f.summary << dayText(f.formDate, '-') << dayText(f.approvalDate, '/');
+    if (f.unreadable) {
+        cells << f.unreadable->first << f.unreadable->second << QStringLiteral("有误");
+    } else {
+        cells << f.amount.toText() << f.tax.toText() << totalText(m, f.total());
+    }
+    cells << f.department << f.payee;
     if (m == PayMethod::Cash) {
         cells << f.bank << f.cardKind << f.account;
     } else if (m == PayMethod::Online) {

@@ -50,11 +50,6 @@ FlexGrid *makeGrid(QWidget *parent, const QString &name, const QStringList &head
     return g;
 }
 
-QString amountText(const QVariant &v)
-{
-    return v.isNull() ? QString() : Money::fromVariant(v).toText();
-}
-
 } // namespace
 
 SlipBrowserWindow::SlipBrowserWindow(Session &session, QWidget *parent)
@@ -273,8 +268,7 @@ void SlipBrowserWindow::showChosenSlip()
                                  : QString());
         m_header[2]->setText(slip->method);
         m_header[3]->setText(slip->confirmer);
-        m_header[4]->setText(
-            slip->amount.isNull() ? QString() : Money::fromVariant(slip->amount).toPlainText());
+        m_header[4]->setText(listedAmount(slip->amount, &Money::toPlainText));
         m_shown = slip;
         const auto method = payMethodOfSlipWord(slip->method);
         FlexGrid *g = method ? gridOf(*method) : nullptr;
@@ -289,16 +283,16 @@ void SlipBrowserWindow::showChosenSlip()
             const QString no = QString::number(++n);
             switch (*method) {
             case PayMethod::Cash:
-                rows.push_back(
-                    {no, l.voucherNo, l.bank, l.card, l.name, amountText(l.amount), l.department});
+                rows.push_back({no, l.voucherNo, l.bank, l.card, l.name, listedAmount(l.amount),
+                                l.department});
                 break;
             case PayMethod::Online:
-                rows.push_back(
-                    {no, l.voucherNo, l.unit, l.card, l.bank, amountText(l.amount), l.department});
+                rows.push_back({no, l.voucherNo, l.unit, l.card, l.bank, listedAmount(l.amount),
+                                l.department});
                 break;
             case PayMethod::Cheque:
                 rows.push_back(
-                    {no, l.voucherNo, l.unit, l.purpose, amountText(l.amount), l.department});
+                    {no, l.voucherNo, l.unit, l.purpose, listedAmount(l.amount), l.department});
                 break;
             }
         }

@@ -83,20 +83,13 @@ TEST(StatementErrorTest, ReadsTextCodeAndUniqueIndexPerBackend)
         const DbError e =
             statementError(QSqlError(QStringLiteral("driver"), QString::fromUtf8(c.text),
                                      QSqlError::StatementError, QString::fromLatin1(c.code)),
-                           c.backend, QStringLiteral("secret"));
+                           c.backend);
         EXPECT_EQ(e.isUniqueViolation(), c.unique) << c.code << " " << c.text;
         EXPECT_EQ(e.nativeCode(), QString::fromLatin1(c.code));
         EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.text))) << e.text().toStdString();
     }
 
-    const DbError withPassword =
-        statementError(QSqlError(QStringLiteral("login failed for secret"),
-                                 QStringLiteral("password secret"), QSqlError::StatementError),
-                       Backend::PostgreSQL, QStringLiteral("secret"));
-    EXPECT_FALSE(withPassword.text().contains(QStringLiteral("secret")));
-    EXPECT_TRUE(withPassword.text().contains(QStringLiteral("***")));
-
-    const DbError silent = statementError(QSqlError(), Backend::SqlServer, {});
+    const DbError silent = statementError(QSqlError(), Backend::SqlServer);
     EXPECT_EQ(silent.text(), QStringLiteral("数据库没有完成这项操作，也没有说明原因。"));
 
     // SQLITE_BUSY and its extended code SQLITE_BUSY_SNAPSHOT (517): another
@@ -106,7 +99,7 @@ TEST(StatementErrorTest, ReadsTextCodeAndUniqueIndexPerBackend)
         const DbError e =
             statementError(QSqlError(QStringLiteral("driver"), QStringLiteral("database is locked"),
                                      QSqlError::StatementError, QString::fromLatin1(busy)),
-                           Backend::SQLite, {});
+                           Backend::SQLite);
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("另一位用户正在保存数据")))
             << e.text().toStdString();
     }

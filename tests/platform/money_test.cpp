@@ -55,8 +55,19 @@ TEST(MoneyRangeTest, ReadingKeepsEveryAmountThatFitsAndRefusesTheRestByValue)
          false},
         {"typed text that is no number", [] { return Money::fromText(QStringLiteral("12a")); },
          QStringLiteral("0"), false},
-        {"double that fits", [] { return Money::fromDouble(900000000000000.25); },
-         QStringLiteral("900000000000000.25"), false},
+        {"double that fits", [] { return Money::fromDouble(90000000000.25); },
+         QStringLiteral("90000000000.25"), false},
+        // From 10^11 a double is read at the 15 significant digits a money
+        // column keeps: SQLite's double of 99999999999999.9 is
+        // 99999999999999.90625, and of 922337203685477.5807 922337203685477.625.
+        {"double of a stored decimal", [] { return Money::fromDouble(99999999999999.9); },
+         QStringLiteral("99999999999999.9"), false},
+        {"double of a sum", [] { return Money::fromDouble(100000000000.1 + 100000000000.2); },
+         QStringLiteral("200000000000.3"), false},
+        {"double of the largest", [] { return Money::fromDouble(922337203685477.5807); },
+         QStringLiteral("922337203685478"), true},
+        {"double of the lowest whole", [] { return Money::fromDouble(-922337203685477.0); },
+         QStringLiteral("-922337203685477"), false},
         {"double too large", [] { return Money::fromDouble(1e15); },
          QStringLiteral("1000000000000000"), true},
         {"double too low", [] { return Money::fromDouble(-9.3e14); },
@@ -99,6 +110,38 @@ TEST(MoneyRangeTest, ReadingKeepsEveryAmountThatFitsAndRefusesTheRestByValue)
     EXPECT_EQ(outcome([] { return Money::fromText(QStringLiteral("922337203685477.5808")); }),
               QStringLiteral("refused: 金额“922337203685477.5808”超出了本程序能处理的范围"
                              "（绝对值最大为 922337203685477.5807）"));
+}
+
+// An amount goes into SQL only when every back end's money column gives it back
+// exactly: up to 15 significant digits (SQLite keeps a double). One with more is
+// refused by value, before any statement runs.
+TEST(MoneyRangeTest, AnAmountBindsOnlyWhenEveryBackEndKeepsItExactly)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"12345678901.2345", "12345678901.2345"},
+        {"-99999999999.9999", "-99999999999.9999"},
+        {"99999999999999.9", "99999999999999.9000"},
+        {"922337203685477", "922337203685477.0000"},
+        {"100000000000000", "100000000000000.0000"},
+        {"0.0001", "0.0001"},
+        {"99999999999999.9999", nullptr},
+        {"1234567890123.4567", nullptr},
+        {"1000000000000.0001", nullptr},
+        {"922337203685477.5807", nullptr},
+        {"-123456789012.3456", nullptr},
+    };
+    for (const auto &[typed, bound] : cases) {
+        const Money m = Money::fromText(QString::fromUtf8(typed));
+        EXPECT_EQ(m.fitsColumn(), bound != nullptr) << typed;
+        try {
+            EXPECT_EQ(m.toVariant().toString(), QString::fromUtf8(bound)) << typed;
+        } catch (const AmountError &e) {
+            EXPECT_EQ(bound, nullptr) << typed;
+            EXPECT_EQ(e.text(), QStringLiteral("金额“%1”超过了数据库能准确保存的 15 位有效数字，"
+                                               "没有保存。")
+                                    .arg(QString::fromUtf8(typed)));
+        }
+    }
 }
 
 TEST(MoneyRangeTest, SumsAndDifferencesRefuseToWrap)
@@ -182,13 +225,16 @@ TEST_P(MoneyColumnTest, StoredAmountsBeyondTheRangeAreRefusedAndSumsToo)
         return outcome([&] { return Money::fromVariant(db().scalar(sql, params)); });
     };
     const QString one = QStringLiteral("SELECT 金额 FROM 金额表 WHERE 编号 = ?");
+    // SQLite keeps 15 significant digits of a decimal: its 922337203685477.5
+    // reads as 922337203685478, beyond the range.
+    const bool sqlite = db().backend() == Backend::SQLite;
     const struct
     {
         int number;
         const char *expected; // the plain text, or the start of the refusal
     } cases[] = {{0, "refused: 金额“999999999999999"},
-                 {1, "922337203685477.5"},
-                 {2, "-922337203685477.5"},
+                 {1, sqlite ? "refused: 金额“922337203685478”" : "922337203685477.5"},
+                 {2, sqlite ? "refused: 金额“-922337203685478”" : "-922337203685477.5"},
                  {3, "600000000000000"},
                  {5, "refused: 金额“92233720368547"}, // SQLite holds it as 922337203685478
                  {6, "12.5"}};

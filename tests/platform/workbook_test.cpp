@@ -1,8 +1,14 @@
 #include "platform/Workbook.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -37,6 +43,69 @@ TEST(WorkbookWriteFailure, EveryFailureBecomesAMessage)
     };
     for (const auto &[write, message] : cases) {
         EXPECT_EQ(workbookWriteFailure(write), message);
+    }
+}
+
+// A lock another machine's desk left is not checked against its process: the
+// export waits, then says who holds it and since when, so the clerk can judge
+// whether that desk is still at work. The desk's own lock names its user and
+// time; an older lock file gives its owner and its last change.
+TEST(FileInPlaceLock, ALockOfAnotherMachineNamesItsHolderAndSince)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("清单.xlsx"));
+    const QString lockPath = dir.filePath(QStringLiteral(".清单.xlsx.lock"));
+
+    // The desk's own lock, read while it writes.
+    QByteArray own;
+    writeFileInPlace(path, [&](const QString &temp) {
+        QFile f(lockPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        own = f.readAll();
+        QFile out(temp);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    });
+    const QList<QByteArray> lines = own.split('\n');
+    ASSERT_EQ(lines.size(), 8) << own.toStdString();
+    EXPECT_EQ(QString::fromUtf8(lines.at(5)), qEnvironmentVariable("USER"));
+    const QDateTime taken = QDateTime::fromString(QString::fromLatin1(lines.at(6)), Qt::ISODate);
+    EXPECT_LE(std::abs(taken.secsTo(QDateTime::currentDateTimeUtc())), 60) << own.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-180);
+    const struct
+    {
+        const char *what;
+        QByteArray lock;
+        QString user;
+    } cases[] = {
+        {"this desk's lock",
+         "4242\nfinance-desk\nFIN-PC07\nid\nboot\nwangjg\n" +
+             since.toUTC().toString(Qt::ISODate).toLatin1() + "\n",
+         QStringLiteral("wangjg")},
+        {"an older lock", "4242\nfinance-desk\nFIN-PC07\n", QFileInfo(dir.path()).owner()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile f(lockPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.lock);
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(f.setFileTime(since, QFileDevice::FileModificationTime));
+        }
+        try {
+            writeFileInPlace(path, [](const QString &) { ADD_FAILURE() << "written"; });
+            ADD_FAILURE() << "the lock was taken";
+        } catch (const WorkbookError &e) {
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("另一位用户正在写入这个文件，请稍后再试：%1\n锁定者：计算机 "
+                               "FIN-PC07，用户 %2，自 %3 起（锁定 10 分钟后自动失效）")
+                    .arg(path, c.user, since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        }
+        EXPECT_TRUE(QFileInfo::exists(lockPath));
     }
 }
 

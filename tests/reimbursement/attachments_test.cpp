@@ -159,7 +159,9 @@ TEST_P(AttachmentsTest, SavingNeedsAnAmountAndAWholeSheetCount)
         {"12", "0", true, "必须输入票据张数", 1},
         {"12", "2.5", false, "票据数量必须是整数", 1},
         {"0.01", "2", true, "", 0},
-        {"922337203685477.5807", "2", true, "", 0},
+        {"922337203685477.5807", "2", true,
+         "金额“922337203685477.5807”超过了数据库能准确保存的 15 位有效数字，没有保存。", 0},
+        {"922337203685477", "2", true, "", 0},
         {"999999999999999", "2", true,
          "金额“999999999999999”超出了本程序能处理的范围（绝对值最大为 922337203685477.5807）", 0},
     };
@@ -172,6 +174,74 @@ TEST_P(AttachmentsTest, SavingNeedsAnAmountAndAWholeSheetCount)
             << c.amount << " / " << c.sheets;
         EXPECT_EQ(problem ? problem->field : 0, c.field) << c.amount << " / " << c.sheets;
     }
+}
+
+// Every back end keeps an amount of up to 15 significant digits exactly (SQLite
+// holds a decimal of a NUMERIC column as a double); one with more is refused
+// before anything is stored, naming it, on every back end alike.
+TEST_P(AttachmentsTest, AnAmountIsStoredExactlyOrRefusedBeforeAnythingIsStored)
+{
+    const struct
+    {
+        const char *typed;
+        bool kept;
+    } cases[] = {
+        {"12345678901.2345", true},
+        {"-12345678901.2345", true},
+        {"99999999999.9999", true},
+        {"99999999999999.9", true},
+        {"922337203685477", true},
+        {"100000000000000", true},
+        {"0.0001", true},
+        {"922337203685477.5807", false},
+        {"99999999999999.9999", false},
+        {"1234567890123.4567", false},
+        {"123456789012.3456", false},
+        {"-922337203685477.58", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromUtf8(c.typed);
+        const Money amount = *Money::parse(typed);
+        EXPECT_EQ(amount.fitsColumn(), c.kept);
+        AttachmentInput input;
+        input.amount = typed;
+        input.sheets = QStringLiteral("1");
+        const auto problem = checkAttachmentInput(input, true);
+        const int before = count(QStringLiteral("报销附件"));
+        if (!c.kept) {
+            ASSERT_TRUE(problem.has_value());
+            EXPECT_TRUE(problem->message.contains(typed)) << problem->message.toStdString();
+            EXPECT_THROW(insertAttachment(db(), 7, input, kStamp), AmountError);
+            EXPECT_EQ(count(QStringLiteral("报销附件")), before);
+            continue;
+        }
+        EXPECT_FALSE(problem.has_value());
+        const AttachmentRecord r = insertAttachment(db(), 7, input, kStamp);
+        EXPECT_EQ(r.amount, amount.toText());
+        const QVariant stored =
+            db().scalar(QStringLiteral("SELECT 金额 FROM 报销附件 WHERE ID = ?"), {r.id});
+        EXPECT_EQ(Money::fromVariant(stored).units(), amount.units())
+            << stored.toString().toStdString();
+    }
+}
+
+// A stored amount beyond what the desk reads (written by another program) marks
+// its own row, "有误：" and the value as stored; the rest of the list shows.
+TEST_P(AttachmentsTest, AStoredAmountBeyondTheRangeMarksItsRowAndTheListStays)
+{
+    record(7, 1, QStringLiteral("12.5"));
+    record(7, 2, QStringLiteral("999999999999999.9999"));
+    record(7, 3, QStringLiteral("8"));
+    const auto records = loadAttachments(db(), 7);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].amount, "12.50");
+    // SQLite kept the nearest double, 10^15.
+    EXPECT_EQ(records[1].amount, db().backend() == Backend::SQLite
+                                     ? QStringLiteral("有误：1000000000000000")
+                                     : QStringLiteral("有误：999999999999999.9999"));
+    EXPECT_EQ(records[2].amount, "8.00");
+    EXPECT_EQ(totalSheets(records), "6");
 }
 
 TEST_P(AttachmentsTest, DeletingARecordTakesItsEntriesInOneTransaction)

@@ -97,13 +97,6 @@ TEST_P(BankFilesTest, ChequeListPlacesFieldsByGbkColumns)
     EXPECT_EQ(bytes, fixture("cheque_list.txt"));
     EXPECT_EQ(chequeList(db(), QStringLiteral("支票-2024-00002")), fixture("cheque_empty.txt"));
 
-    line(QStringLiteral("支票-2024-00003"), {}, {}, {}, {}, QStringLiteral("单位\U0001F600"), "1");
-    try {
-        chequeList(db(), QStringLiteral("支票-2024-00003"));
-        FAIL() << "a character outside GBK was written";
-    } catch (const NotInCodePage &e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("单位"))) << e.text().toStdString();
-    }
     EXPECT_EQ(gbkColumns(QStringLiteral("金额A")), 5);
 }
 
@@ -122,9 +115,15 @@ TEST_P(BankFilesTest, AValueThatWouldAddARecordOrFieldIsRefusedNamingFormLineAnd
                   {PayMethod::Online, "部门帐号"}, {PayMethod::Online, "卡号"},
                   {PayMethod::Online, "单位"},     {PayMethod::Online, "银行"},
                   {PayMethod::Cheque, "单位"},     {PayMethod::Cheque, "用途"}};
-    const QString breakers[] = {QStringLiteral("|"),  QStringLiteral("\r\n"), QStringLiteral("\r"),
-                                QStringLiteral("\n"), QStringLiteral("\t"),   QString(QChar(0x01)),
-                                QString(QChar(0x7f)), QString(QChar(0x85))};
+    // Characters outside GBK (a line or paragraph separator, a bidirectional
+    // override, an emoji) cannot be written either; 妡's second GBK byte is that
+    // of "|" (8A 7C), a field of its own to a program that reads bytes.
+    const QString breakers[] = {
+        QStringLiteral("|"),    QStringLiteral("\r\n"), QStringLiteral("\r"),
+        QStringLiteral("\n"),   QStringLiteral("\t"),   QString(QChar(0x01)),
+        QString(QChar(0x7f)),   QString(QChar(0x85)),   QString(QChar(0x2028)),
+        QString(QChar(0x2029)), QString(QChar(0x202E)), QStringLiteral("\U0001F600"),
+        QStringLiteral("妡")};
     int serial = 0;
     for (const auto &f : fields) {
         const QString field = QString::fromUtf8(f.field);
@@ -148,7 +147,9 @@ TEST_P(BankFilesTest, AValueThatWouldAddARecordOrFieldIsRefusedNamingFormLineAnd
                           value("部门名称", QStringLiteral("翠湖花园管理处"))});
             const std::string where = f.field + std::string(" with U+") +
                                       QString::number(breaker[0].unicode(), 16).toStdString();
-            if (!separated && breaker == QStringLiteral("|")) {
+            const bool separatorOnly =
+                breaker == QStringLiteral("|") || breaker == QStringLiteral("妡");
+            if (!separated && separatorOnly) {
                 EXPECT_TRUE(gbkText(bankFile(db(), f.method, slip)).contains(bad)) << where;
                 continue;
             }
@@ -159,7 +160,14 @@ TEST_P(BankFilesTest, AValueThatWouldAddARecordOrFieldIsRefusedNamingFormLineAnd
                 EXPECT_EQ(e.form(), QStringLiteral("F1")) << where;
                 EXPECT_EQ(e.line(), 2) << where;
                 EXPECT_EQ(e.field(), field) << where;
-                EXPECT_EQ(e.character(), breaker[0]) << where;
+                EXPECT_EQ(e.character(), breaker.left(breaker[0].isHighSurrogate() ? 2 : 1))
+                    << where;
+                EXPECT_EQ(e.flaw(), separatorOnly && breaker != QStringLiteral("|")
+                                        ? BankTextFlaw::SeparatorByte
+                                    : breaker == QStringLiteral("|") ? BankTextFlaw::Separator
+                                    : breaker[0].unicode() < 0x2000  ? BankTextFlaw::Control
+                                                                     : BankTextFlaw::NotInGbk)
+                    << where;
             }
         }
     }
@@ -201,20 +209,21 @@ TEST_P(BankFilesTest, ARefusedFileIsNamedToTheCashierAndNotWritten)
     t.session.setDatabase(nullptr, {});
 }
 
-// An amount in cents is written from the amount itself: the largest amounts keep
+// An amount in cents is written from the amount itself: the largest amounts a
+// money column keeps (15 significant digits) keep
 // every digit, and a group whose sum does not fit is refused, never wrapped.
 TEST_P(BankFilesTest, OnlineCentsKeepEveryDigitOfTheLargestAmounts)
 {
     forms();
     const QString slip = QStringLiteral("网上银行-2024-00001");
-    line(slip, "o1", "交通银行", "3100001", {}, "上海清洁服务有限公司", "922337203685477.5");
+    line(slip, "o1", "交通银行", "3100001", {}, "上海清洁服务有限公司", "9223372036854.75");
     line(slip, "o2", "交通银行", "3100002", {}, "上海建材有限公司", "-0.25");
     EXPECT_EQ(gbkText(onlineFile(db(), slip)),
               QStringLiteral("001|翠湖花园管理处|6222 0210 0100 1101|310000000|3100001|"
-                             "上海清洁服务有限公司||交通银行|||0|92233720368547750|01|********\r\n"
+                             "上海清洁服务有限公司||交通银行|||0|922337203685475|01|********\r\n"
                              "001|工程部|********************|310000000|3100002|上海建材有限公司||"
                              "交通银行|||0|-25|01|********\r\n"));
-    line(slip, "o1", "交通银行", "3100001", {}, "上海清洁服务有限公司", "1");
+    line(slip, "o1", "交通银行", "3100001", {}, "上海清洁服务有限公司", "922337203685477");
     EXPECT_THROW(onlineFile(db(), slip), AmountError);
 }
 

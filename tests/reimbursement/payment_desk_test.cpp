@@ -248,6 +248,105 @@ TEST_P(PaymentDeskTest, PostingPaysPlainContractAndAllocationFormsRowByRow)
     EXPECT_EQ(snapshot(), before);
 }
 
+// Every text a payment copies into its slip (and the department's that the bank
+// file adds) is checked with the bank file's own rule before anything is
+// written: a form whose file could never be made stays unpaid, named with its
+// field and character. A text the method's file does not write, or writes by
+// column, is paid.
+TEST_P(PaymentDeskTest, APaymentWhoseBankFileCouldNotBeMadeIsRefusedWritingNothing)
+{
+    const QString texts[] = {QStringLiteral("\r\n"),       QStringLiteral("\t"),
+                             QString(QChar(0x85)),         QStringLiteral("|"),
+                             QString(QChar(0x2028)),       QString(QChar(0x202E)),
+                             QStringLiteral("\U0001F600"), QStringLiteral("妡")};
+    const struct
+    {
+        PayMethod method;
+        const char *field; // as the refusal names it
+        const char *column;
+    } fields[] = {
+        {PayMethod::Cash, "姓名", "报销人"},
+        {PayMethod::Cash, "卡号", "银行卡号"},
+        {PayMethod::Cash, "部门帐号", "帐号"},
+        {PayMethod::Online, "单位", "对方单位名称"},
+        {PayMethod::Online, "银行", "对方银行"},
+        {PayMethod::Online, "卡号", "对方帐号"},
+        {PayMethod::Online, "部门名称", "职能部门名称"},
+        {PayMethod::Cheque, "单位", "对方单位名称"},
+        // The cash file writes neither the bank nor the payee's company.
+        {PayMethod::Cash, nullptr, "发卡银行"},
+        {PayMethod::Cash, nullptr, "对方单位名称"},
+    };
+    const QString methodWords[] = {QStringLiteral("现金"), QStringLiteral("银行--支票"),
+                                   QStringLiteral("银行-网上银行")};
+    int serial = 0;
+    for (const auto &f : fields) {
+        for (const QString &text : texts) {
+            const QString column = QString::fromUtf8(f.column);
+            const bool department =
+                column == QStringLiteral("帐号") || column == QStringLiteral("职能部门名称");
+            const bool separated = f.method != PayMethod::Cheque;
+            const bool refused =
+                f.field != nullptr &&
+                (separated || (text != QStringLiteral("|") && text != QStringLiteral("妡")));
+            SCOPED_TRACE(column.toStdString() + " " + text.toStdString());
+            db().execute(QStringLiteral("DELETE FROM 报销支付确认清单"));
+            db().execute(QStringLiteral("DELETE FROM 报销支付确认单"));
+            db().execute(QStringLiteral("DELETE FROM 报销单明细"));
+            db().execute(QStringLiteral("DELETE FROM 报销单表"));
+            db().execute(
+                QStringLiteral("UPDATE 职能部门new SET 帐号 = '6222 0210 0100 1101',"
+                               " 职能部门名称 = '翠湖花园管理处' WHERE 职能部门编号 = '11'"));
+            Form clean{QStringLiteral("BX-1")};
+            clean.method = methodWords[static_cast<int>(f.method)];
+            clean.voucher = QStringLiteral("o%1").arg(++serial);
+            clean.payee = QStringLiteral("上海清洁服务有限公司");
+            clean.bank = QStringLiteral("工商银行");
+            clean.card = QStringLiteral("6222001");
+            const qint64 first = addForm(clean);
+            addLine(first, QStringLiteral("10"), {});
+            Form bad = clean;
+            bad.number = QStringLiteral("BX-2");
+            bad.voucher = QStringLiteral("o%1").arg(++serial);
+            const qint64 second = addForm(bad);
+            addLine(second, QStringLiteral("20"), {});
+            const QString value = QStringLiteral("赵磊") + text + QStringLiteral("99");
+            if (department) {
+                db().execute(
+                    QStringLiteral("UPDATE 职能部门new SET %1 = ? WHERE 职能部门编号 = '11'")
+                        .arg(column),
+                    {value});
+                db().execute(
+                    QStringLiteral("UPDATE 报销单表 SET 部门代号 = '03' WHERE 报销单ID = ?"),
+                    {first});
+            } else {
+                db().execute(
+                    QStringLiteral("UPDATE 报销单表 SET %1 = ? WHERE 报销单ID = ?").arg(column),
+                    {value, second});
+            }
+            const QString before = snapshot();
+            try {
+                postPayment(db(), cashier(), f.method, {first, second}, kPayTime, kToday);
+                EXPECT_FALSE(refused) << "paid";
+            } catch (const UnsafeBankText &e) {
+                EXPECT_TRUE(refused) << e.text().toStdString();
+                EXPECT_EQ(e.form(), QStringLiteral("BX-2"));
+                EXPECT_EQ(e.line(), 0);
+                EXPECT_EQ(e.field(), QString::fromUtf8(f.field));
+                EXPECT_EQ(e.character(), text.left(text.startsWith(QChar(0xD83D)) ? 2 : 1));
+                EXPECT_TRUE(
+                    e.text().startsWith(QStringLiteral("本次支付没有保存：报销单 BX-2 的“") +
+                                        QString::fromUtf8(f.field)))
+                    << e.text().toStdString();
+                EXPECT_EQ(snapshot(), before);
+                EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
+            }
+        }
+    }
+    db().execute(QStringLiteral("UPDATE 职能部门new SET 帐号 = '6222 0210 0100 1101',"
+                                " 职能部门名称 = '翠湖花园管理处' WHERE 职能部门编号 = '11'"));
+}
+
 // A form is paid what its list row shows in 合计金额: amount and tax each in
 // cents, so no slip line and no bank file carries a fraction of a cent.
 TEST_P(PaymentDeskTest, FormsArePaidTheirListedTotalInCents)
@@ -424,7 +523,9 @@ TEST_P(PaymentDeskTest, APaymentOfNoFormIsRefusedAndWritesNothing)
 
 // The money columns hold more than the desk's amounts: a form beyond the range,
 // alone or with its tax or its slip, is named and refused, and nothing of the
-// posting is stored (not a slip of 0.00 or of a wrapped negative total).
+// posting is stored (not a slip of 0.00 or of a wrapped negative total). The
+// pending list shows such a form marked, its other forms as ever, for every
+// cashier.
 TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
 {
     using Lines = std::vector<std::pair<const char *, const char *>>; // amount, tax
@@ -432,24 +533,24 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
     {
         const char *what;
         std::vector<Lines> forms; // C1, C2, ...
-        bool listRefused;         // the pending list refuses too
+        const char *listed;       // how C1's 金额 cell starts when the list marks it
         const char *refusal;      // how the refusal starts
     } cases[] = {
         {"a line as large as the column holds",
          {{{"999999999999999.00", ""}}},
-         true,
+         "有误：999999999999999",
          "报销单 C1：金额“999999999999999"},
         {"amount and tax",
          {{{"600000000000000", "400000000000000"}}},
-         true,
+         "600000000000000.00",
          "报销单 C1：金额 600000000000000 与 400000000000000 相加超出了本程序能处理的范围"},
         {"two lines of one form",
          {{{"500000000000000", ""}, {"500000000000000", ""}}},
-         true,
+         "有误：1000000000000000",
          "报销单 C1：金额“1000000000000000"},
         {"two forms of one slip",
          {{{"500000000000000", ""}}, {{"500000000000000", ""}}},
-         false,
+         nullptr,
          "金额 500000000000000 与 500000000000000 相加超出了本程序能处理的范围"},
     };
     for (const auto &c : cases) {
@@ -465,17 +566,20 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
                 addLine(ids.back(), QString::fromLatin1(amount), QString::fromLatin1(tax));
             }
         }
+        // A readable form beside it is listed as ever.
+        Form other{QStringLiteral("C9")};
+        other.voucher = QStringLiteral("oC9");
+        addLine(addForm(other), QStringLiteral("12.5"), {});
         const QString refusal = QString::fromUtf8(c.refusal);
-        if (c.listRefused) {
-            try {
-                loadPendingForms(db(), PayMethod::Cash, {}, kToday);
-                ADD_FAILURE() << "listed";
-            } catch (const AmountError &e) {
-                EXPECT_TRUE(e.text().startsWith(refusal)) << e.text().toStdString();
-            }
-        } else {
-            EXPECT_EQ(loadPendingForms(db(), PayMethod::Cash, {}, kToday).size(), 2u);
+        const std::vector<PendingForm> listed = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+        ASSERT_EQ(listed.size(), c.forms.size() + 1);
+        EXPECT_EQ(listed[0].unreadable.has_value(), c.listed != nullptr);
+        const QStringList cells = pendingRowCells(PayMethod::Cash, 1, listed[0]);
+        if (c.listed) {
+            EXPECT_TRUE(cells[7].startsWith(QString::fromUtf8(c.listed))) << cells[7].toStdString();
+            EXPECT_EQ(cells[9], QStringLiteral("有误"));
         }
+        EXPECT_EQ(pendingRowCells(PayMethod::Cash, 1, listed.back())[9], QStringLiteral("12.50"));
         const QString before = snapshot();
         try {
             postPayment(db(), cashier(), PayMethod::Cash, ids, kPayTime, kToday);

@@ -201,8 +201,8 @@ private slots:
     }
 
     // Amounts beyond what the desk holds: a tick whose total would not fit is
-    // refused with the amounts named, and a list holding a form beyond the range
-    // says which form and keeps the rows it showed, with their forms.
+    // refused with the amounts named, and a form beyond the range is listed
+    // marked among the others.
     void amountsBeyondTheRangeAreRefusedAndTheListStaysWhole()
     {
         Desk d;
@@ -243,15 +243,28 @@ private slots:
         QCOMPARE(cash.grid->textMatrix(rows - 1, PaymentWindow::Pay), QStringLiteral("□"));
         QVERIFY(!cash.pay[static_cast<size_t>(rows - 2)]);
 
-        // A line as large as the column holds: the list names its form.
+        // A line as large as the column holds: its row is marked with the value as
+        // stored, the rest of the list and its total stay, and paying it is
+        // refused naming the form.
         addForm(QStringLiteral("HUGE-4"), QDate(2026, 6, 15), QStringLiteral("999999999999999.00"));
+        const QString total = cash.totalLabel->text();
         control<QPushButton>(*w, "Command12")->click();
+        QCOMPARE(cash.grid->rows(), rows + 1);
+        QCOMPARE(cash.forms.size(), static_cast<size_t>(rows));
+        QCOMPARE(cash.grid->textMatrix(rows - 1, 16), QStringLiteral("HUGE-3"));
+        QCOMPARE(cash.grid->textMatrix(rows, 16), QStringLiteral("HUGE-4"));
+        QCOMPARE(cash.grid->textMatrix(rows, 7), QStringLiteral("有误：999999999999999"));
+        QCOMPARE(cash.grid->textMatrix(rows, 9), QStringLiteral("有误"));
+        QCOMPARE(cash.totalLabel->text(), total);
+        w->listCellClicked(0, rows, PaymentWindow::Pay);
+        cash.confirmButton->click();
         QCOMPARE(d.prompter.lastText(),
                  QStringLiteral("报销单 HUGE-4：金额“999999999999999”超出了本程序能处理的范围"
                                 "（绝对值最大为 922337203685477.5807）"));
-        QCOMPARE(cash.grid->rows(), rows);
-        QCOMPARE(cash.forms.size(), static_cast<size_t>(rows - 1));
-        QCOMPARE(cash.grid->textMatrix(rows - 1, 16), QStringLiteral("HUGE-3"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销单编号 = "
+                                          "'HUGE-4' AND 报销支付单编号 IS NULL"))
+                     .toInt(),
+                 1);
         delete w;
     }
 };
