@@ -143,7 +143,7 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
     m_payDate->setCalendarPopup(true);
     m_payDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_method = newControl<QComboBox>(bottom, QStringLiteral("Combo1"));
-    m_method->addItems({QStringLiteral("银行卡"), QStringLiteral("现金")});
+    m_method->addItems({BonusPaidByCard, QStringLiteral("现金")});
     m_handler = newControl<QLineEdit>(bottom, QStringLiteral("Text1"));
     m_handler->setEnabled(false);
     m_handler->setFixedWidth(textBoxWidth(*m_handler, QStringLiteral("欧阳建国")));
@@ -405,6 +405,10 @@ void BonusPaymentWindow::pay()
     StoreCards storeCards = StoreCards::No;
     if (m_method->currentIndex() == 0) {
         if (reportMissingCard()) {
+            return;
+        }
+        // A card that is no card number is refused before the question.
+        if (!guarded(m_session.prompter(), [&] { withCheckedCards(m_rows); })) {
             return;
         }
         if (hasUnsavedCards() &&
