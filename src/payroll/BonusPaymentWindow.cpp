@@ -454,7 +454,7 @@ QString BonusPaymentWindow::chooseWorkbook(const QString &filter)
 
 void BonusPaymentWindow::exportList()
 {
-    exportBonusList(m_session.report(), chooseWorkbook(QStringLiteral("Excel文件 (*.xls *.xlsx)")),
+    exportBonusList(m_session.report(), chooseWorkbook(QStringLiteral("Excel文件 (*.xlsx)")),
                     m_rows);
 }
 
