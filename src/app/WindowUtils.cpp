@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
@@ -390,6 +391,15 @@ void BusyPointer::restore()
 void showLockWaits()
 {
     Database::setLockWaitIndicator([] { return std::make_shared<BusyPointer>(); });
+}
+
+bool chooseOnlyEntry(QComboBox &list)
+{
+    if (list.count() != 1) {
+        return false;
+    }
+    list.setCurrentIndex(0);
+    return true;
 }
 
 bool guarded(Prompter &prompter, const std::function<void()> &work)

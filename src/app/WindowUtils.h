@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QStatusBar;
 class QWidget;
@@ -95,6 +96,10 @@ void showLockWaits();
 // and the window stays usable. An open transaction has already been rolled back
 // by its guard. False when the work failed.
 bool guarded(Prompter &prompter, const std::function<void()> &work);
+
+// Chooses a list's only entry, as a clerk with one choice would: true when
+// the list holds exactly one (now current), false otherwise (left as it was).
+bool chooseOnlyEntry(QComboBox &list);
 
 // One wheel step on a grid: distance below 0 (towards the user) moves the top
 // row down, 0 or above moves it up; the grid's own limits apply.

@@ -362,8 +362,8 @@ void BonusHistoryView::showRoster()
 
 void BonusHistoryView::exportRoster()
 {
-    exportBonusRoster(m_session.report(),
-                      m_chooseWorkbook(QStringLiteral("Excel文件 (*.xlsx *.xls)")), m_roster);
+    exportBonusRoster(m_session.report(), m_chooseWorkbook(QStringLiteral("Excel文件 (*.xlsx)")),
+                      m_roster);
 }
 
 } // namespace fin

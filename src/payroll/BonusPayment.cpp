@@ -31,6 +31,32 @@ BonusSheetNotPayable::BonusSheetNotPayable(const QString &sheet)
     , m_sheet(sheet)
 {}
 
+BonusCardInvalid::BonusCardInvalid(const BonusRow &row)
+    : std::runtime_error(QStringLiteral("员工 %1 %2 的卡号“%3”不是有效的银行卡号：卡号只能由数字"
+                                        "组成。本次支付没有保存")
+                             .arg(row.employee, row.name, row.card)
+                             .toStdString())
+    , m_employee(row.employee)
+    , m_card(row.card)
+{}
+
+std::vector<BonusRow> withCheckedCards(std::vector<BonusRow> rows)
+{
+    for (BonusRow &r : rows) {
+        QString card = r.card;
+        card.removeIf([](QChar c) { return c.isSpace(); });
+        if (!std::all_of(card.cbegin(), card.cend(),
+                         [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            throw BonusCardInvalid(r);
+        }
+        if (card != r.card) {
+            r.card = card;
+            r.saved = false;
+        }
+    }
+    return rows;
+}
+
 QString bonusPayoutNumber(int year, qint64 serial)
 {
     return formatRecordNumber(QStringLiteral("JF-"), QString::number(year) + QLatin1Char('-'),
@@ -187,10 +213,13 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
     return rows;
 }
 
-QString BonusPayments::post(const std::vector<BonusRow> &rows, const QStringList &sheets,
+QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStringList &sheets,
                             StoreCards storeCards, const QDate &payDate, const QString &handler,
                             const QString &method, const QDate &today)
 {
+    const std::vector<BonusRow> rows = method == BonusPaidByCard || storeCards == StoreCards::Yes
+                                           ? withCheckedCards(typedRows)
+                                           : typedRows;
     const std::vector<BoundStatement> cardStatements =
         storeCards == StoreCards::Yes ? cardSaveStatements(rows) : std::vector<BoundStatement>{};
     QString number;

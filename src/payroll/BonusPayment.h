@@ -51,6 +51,29 @@ private:
     QString m_sheet;
 };
 
+// A card number that is not digits once its blanks are dropped; nothing was
+// paid or stored.
+class BonusCardInvalid : public std::runtime_error
+{
+public:
+    BonusCardInvalid(const BonusRow &row);
+    QString employee() const { return m_employee; }
+    QString card() const { return m_card; }
+
+private:
+    QString m_employee;
+    QString m_card;
+};
+
+// The payout method that pays to the rows' cards.
+inline const QString BonusPaidByCard = QStringLiteral("银行卡");
+
+// The rows with their cards as a bank takes them: blanks (spaces, tabs, the
+// wide space) dropped. A card that is then anything but digits throws
+// BonusCardInvalid for the first such row; an empty card stays empty (the
+// window asks for the missing ones).
+std::vector<BonusRow> withCheckedCards(std::vector<BonusRow> rows);
+
 // "JF-", the year, "-" and the serial with at least eight digits.
 QString bonusPayoutNumber(int year, qint64 serial);
 
@@ -82,8 +105,10 @@ public:
 
     // Stores the cards of the rows not saved (when asked to), the payout, its
     // sheets and lines, and stamps the sheets paid today, in one transaction.
-    // Throws BonusSheetNotPayable or DbError; then nothing is written. Returns
-    // the payout number.
+    // A payout by card, or one that stores the cards, takes the cards as
+    // withCheckedCards gives them. Throws BonusCardInvalid (before anything
+    // is written), BonusSheetNotPayable or DbError; then nothing is written.
+    // Returns the payout number.
     QString post(const std::vector<BonusRow> &rows, const QStringList &sheets,
                  StoreCards storeCards, const QDate &payDate, const QString &handler,
                  const QString &method, const QDate &today);

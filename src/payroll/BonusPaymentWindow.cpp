@@ -143,7 +143,7 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
     m_payDate->setCalendarPopup(true);
     m_payDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_method = newControl<QComboBox>(bottom, QStringLiteral("Combo1"));
-    m_method->addItems({QStringLiteral("银行卡"), QStringLiteral("现金")});
+    m_method->addItems({BonusPaidByCard, QStringLiteral("现金")});
     m_handler = newControl<QLineEdit>(bottom, QStringLiteral("Text1"));
     m_handler->setEnabled(false);
     m_handler->setFixedWidth(textBoxWidth(*m_handler, QStringLiteral("欧阳建国")));
@@ -407,6 +407,10 @@ void BonusPaymentWindow::pay()
         if (reportMissingCard()) {
             return;
         }
+        // A card that is no card number is refused before the question.
+        if (!guarded(m_session.prompter(), [&] { withCheckedCards(m_rows); })) {
+            return;
+        }
         if (hasUnsavedCards() &&
             m_session.prompter().ask(QStringLiteral("有员工的银行卡信息未保存，是否要保存这些银行"
                                                     "卡信息，以便今后不必再输入？"),
@@ -450,7 +454,7 @@ QString BonusPaymentWindow::chooseWorkbook(const QString &filter)
 
 void BonusPaymentWindow::exportList()
 {
-    exportBonusList(m_session.report(), chooseWorkbook(QStringLiteral("Excel文件 (*.xls *.xlsx)")),
+    exportBonusList(m_session.report(), chooseWorkbook(QStringLiteral("Excel文件 (*.xlsx)")),
                     m_rows);
 }
 

@@ -1,6 +1,10 @@
 #include "Fonts.h"
 
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QEvent>
 #include <QFont>
+#include <QFontInfo>
 #include <QLibrary>
 #include <QStringList>
 
@@ -48,16 +52,53 @@ void drawSmallSongInBlackAndWhite()
     }
 }
 
+const QString ZenHei = QStringLiteral("WenQuanYi Zen Hei");
+
+// Gives each date box that is about to be shown in Zen Hei the Latin face first.
+// Only the face is set on the box: its size and the rest still follow its
+// window.
+class DateBoxFaces final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto *box = qobject_cast<QDateTimeEdit *>(watched);
+                box && QFontInfo(box->font()).family() == ZenHei) {
+                QFont faces;
+                faces.setFamilies({QStringLiteral("DejaVu Sans"), ZenHei});
+                box->setFont(faces);
+            }
+        }
+        return false;
+    }
+};
+
+void drawDateBoxesInALatinFace()
+{
+    static QApplication *done = nullptr;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || app == done) {
+        return;
+    }
+    done = app;
+    app->installEventFilter(new DateBoxFaces(app));
+}
+
 } // namespace
 
 void installFontSubstitutions()
 {
     drawSmallSongInBlackAndWhite();
+    drawDateBoxesInALatinFace();
     // Noto CJK draws 日 月 页 金 … with glyphs that a PDF's text layer names by
     // their Kangxi radicals, and its lines are 1.44 em tall against 宋体's
     // 1.0: it only fills in what the first face lacks.
     const QStringList ming{QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
-    const QStringList hei{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")};
+    const QStringList hei{ZenHei, QStringLiteral("Noto Sans CJK SC")};
     const struct
     {
         std::initializer_list<const char *> names;

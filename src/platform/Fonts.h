@@ -9,8 +9,11 @@ namespace fin {
 // Noto Serif CJK SC and Noto Sans CJK SC follow each as the face for the
 // characters it lacks. On screen, AR PL UMing up to 16 pixels is drawn in
 // black and white, where its small characters stay legible (未 apart from 末,
-// 银 from 眼); printed and PDF pages are untouched. Calling it again changes
-// nothing.
+// 银 from 眼); printed and PDF pages are untouched.
+// In a program with widgets, a date box that would draw in WenQuanYi Zen Hei
+// draws its digits and hyphens in DejaVu Sans, the desk's face for Latin
+// text: Zen Hei's hyphen is a blot of three pixels at the windows' 12 pixels,
+// and "2026-12-13" read as "2026·12·13". Calling it again changes nothing.
 void installFontSubstitutions();
 
 } // namespace fin

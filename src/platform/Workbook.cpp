@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringEncoder>
 
 #include <xlsxwriter.h>
@@ -145,6 +146,8 @@ private:
         }
         if (style.textFormat) {
             format_set_num_format_index(f, TextFormatIndex);
+        } else if (!style.numberFormat.isEmpty()) {
+            format_set_num_format(f, style.numberFormat.toUtf8().constData());
         }
         m_formats.emplace(style, f);
         return f;
@@ -165,12 +168,21 @@ private:
         return s ? format(*s) : nullptr;
     }
 
+    // The look of style with a typed value's number format.
+    lxw_format *numberFormat(const CellStyle *style, const QString &code)
+    {
+        CellStyle s = style ? *style : CellStyle();
+        s.numberFormat = code;
+        return format(s);
+    }
+
     void writeCell(lxw_worksheet *ws, const Sheet &sheet, int row, int col, const SheetCell &c)
     {
         lxw_format *f = format(sheet, &c);
         lxw_error e = LXW_NO_ERROR;
-        if (const std::optional<double> number = sheet.typedNumber(c)) {
-            e = worksheet_write_number(ws, row, col, *number, f);
+        if (const TypedValue typed = sheet.typed(c); typed.isNumber) {
+            e = worksheet_write_number(ws, row, col, typed.number,
+                                       numberFormat(sheet.styleOf(c), typed.numberFormat));
         } else if (!c.text.isEmpty()) {
             e = worksheet_write_string(ws, row, col, c.text.toUtf8().constData(), f);
         } else if (f) {
@@ -229,6 +241,15 @@ private:
     void writeStreamed(const Sheet &sheet, const StreamedRows &more, lxw_worksheet *ws)
     {
         lxw_format *f = format(more.style);
+        const bool typing = sheet.typedEntry() && !more.style.textFormat;
+        QHash<QString, lxw_format *> numberFormats; // by format code
+        const auto numberFormatOf = [&](const QString &code) {
+            lxw_format *&nf = numberFormats[code];
+            if (!nf) {
+                nf = numberFormat(&more.style, code);
+            }
+            return nf;
+        };
         QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         std::vector<char> buffer;
         for (int r = 0; r < more.rows; ++r) {
@@ -242,7 +263,11 @@ private:
                             .arg(MaxText));
                 }
                 lxw_error e = LXW_NO_ERROR;
-                if (!text.isEmpty()) {
+                const TypedValue typed = typing ? typedValue(text) : TypedValue();
+                if (typed.isNumber) {
+                    e = worksheet_write_number(ws, row, col, typed.number,
+                                               numberFormatOf(typed.numberFormat));
+                } else if (!text.isEmpty()) {
                     const size_t need = static_cast<size_t>(utf8.requiredSpace(text.size())) + 1;
                     if (buffer.size() < need) {
                         buffer.resize(need);

@@ -9,13 +9,19 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace fin {
 
 namespace {
 
-enum Column { AttachmentColumn = 8 };
+enum Column { SummaryColumn = 4, AttachmentColumn = 8 };
+
+constexpr int SummaryTwips = 3200;
+constexpr int NarrowestSummaryTwips = 1200;
 
 } // namespace
 
@@ -37,7 +43,7 @@ FormDetailPanel::FormDetailPanel(Session &session, QWidget *parent)
     m_grid->setRows(1);
     m_grid->setHeadings({"序", "报销部门", "报销人或对方单位", "报销日期", "摘要", "报销金额",
                          "税额", "合计金额", "附件", ""});
-    const int widths[] = {500, 1800, 2200, 1300, 3200, 1300, 1100, 1300, 600, 0};
+    const int widths[] = {500, 1800, 2200, 1300, SummaryTwips, 1300, 1100, 1300, 600, 0};
     for (int c = 0; c < 10; ++c) {
         m_grid->setColWidth(c, widths[c]);
         m_grid->setFixedAlignment(c, FlexGrid::CenterCenter);
@@ -62,11 +68,37 @@ void FormDetailPanel::showForm(const PendingForm &form)
     std::vector<FormLine> lines = loadFormLines(m_session.db(), form.id);
     m_grid->setDataRows(formDetailRows(form, lines));
     m_lines = std::move(lines);
+    fitWidthToWindow();
     if (QWidget *window = parentWidget()) {
         move((window->width() - width()) / 2, (window->height() - height()) / 2);
     }
     show();
     raise();
+}
+
+void FormDetailPanel::fitWidthToWindow()
+{
+    m_grid->setColWidth(SummaryColumn, SummaryTwips);
+    int columns = 0;
+    for (int c = 0; c < m_grid->cols(); ++c) {
+        columns += m_grid->colWidth(c);
+    }
+    // Around the columns: the panel's frame and margins, the grid's frame and
+    // room for its vertical scroll bar.
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome =
+        2 * frameWidth() + margins.left() + margins.right() + 2 * m_grid->frameWidth() +
+        m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid) + 2;
+    int needed = columns / FlexGrid::TwipsPerPixel + chrome;
+    const QWidget *window = parentWidget();
+    const int room = window ? window->width() - 8 : needed;
+    if (needed > room) {
+        const int cut = std::min((needed - room) * FlexGrid::TwipsPerPixel,
+                                 SummaryTwips - NarrowestSummaryTwips);
+        m_grid->setColWidth(SummaryColumn, SummaryTwips - cut);
+        needed -= cut / FlexGrid::TwipsPerPixel;
+    }
+    resize(std::min(needed, room), height());
 }
 
 void FormDetailPanel::openLineAttachments(int row, int col)

@@ -36,6 +36,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Takes the width the columns need within the window; in a window too
+    // narrow for them the summary column gives way, so 附件 stays whole.
+    void fitWidthToWindow();
+
     Session &m_session;
     std::vector<FormLine> m_lines; // data row r is m_lines[r - 1]
     FlexGrid *m_grid = nullptr;

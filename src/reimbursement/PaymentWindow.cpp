@@ -505,8 +505,7 @@ void PaymentWindow::confirmPayment(int i)
     busy.restore();
     if (refill) {
         fillList(i);
-        t.selected->setText(t.method == PayMethod::Cash ? QStringLiteral("0")
-                                                        : QStringLiteral("0.00"));
+        t.selected->setText(QStringLiteral("0.00"));
     }
 }
 

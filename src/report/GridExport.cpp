@@ -43,6 +43,9 @@ StreamedRows fillExportSheet(Sheet &sheet, const FlexGrid &grid, const GridExpor
     const int k = static_cast<int>(layout.columns.size());
     const int rows = grid.rows();
     sheet.clear();
+    // Amounts, counts and dates go in as the spreadsheet makes them of the
+    // grid's texts: numbers that add up, shown as the grid showed them.
+    sheet.setTypedEntry(true);
 
     const CellStyle titleStyle = CellStyle::aligned(14, 3, 5);
     const CellStyle subtitleStyle = CellStyle::aligned(10, 3, 5);

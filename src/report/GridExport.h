@@ -23,7 +23,8 @@ struct GridExportLayout
 
 // Writes the titled, bordered table into a cleared sheet: title, subtitle and
 // date rows merged across the table, every grid row (heading rows included)
-// from row 4 on as text, column widths as twips / 100, and with two heading
+// from row 4 on as typed entry (see typedValue: numbers and dates where they
+// read as the grid shows them, all else text), column widths as twips / 100, and with two heading
 // rows their equal cells merged. The sheet itself gets the rows down to the
 // headings; the grid rows below them come back as rows to write after the
 // sheet's, read from grid (which must outlive them) as they are written.

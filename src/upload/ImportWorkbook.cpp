@@ -328,8 +328,8 @@ bool exportImportWorkbook(const ImportWorkbookInput &input, const QDate &from, c
         return false;
     }
     const QString cancelled = QStringLiteral("您取消了导出操作！");
-    const QString chosen = chooser.chooseSaveFile(proposedImportFileName(from, to),
-                                                  QStringLiteral("电子表 (*.xls *.xlsx)"));
+    const QString chosen =
+        chooser.chooseSaveFile(proposedImportFileName(from, to), QStringLiteral("电子表 (*.xlsx)"));
     if (chosen.isEmpty()) {
         prompter.info(cancelled, Title);
         return false;

@@ -1,8 +1,11 @@
 #include "app/Translations.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace fin;
@@ -33,6 +36,15 @@ private slots:
         QDialogButtonBox box(which);
         QCOMPARE(box.button(which)->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0),
                  text);
+    }
+
+    // The file dialog's 类型 column calls a folder 文件夹, not "Folder".
+    void fileDialogKindsSpeakChinese()
+    {
+        static const bool installed = installQtTranslations(*qApp);
+        QVERIFY(installed);
+        QTemporaryDir dir;
+        QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(dir.path())), QStringLiteral("文件夹"));
     }
 };
 

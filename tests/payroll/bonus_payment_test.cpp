@@ -58,6 +58,48 @@ TEST(BonusCards, MissingAndUnsavedCards)
     }
 }
 
+// A card goes to the bank as digits: blanks dropped, anything else refused.
+TEST(BonusCards, BlanksAreDroppedAndAnythingButDigitsIsRefused)
+{
+    struct Case
+    {
+        const char *typed;
+        const char *paid; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"6222021001000020011", "6222021001000020011"},
+        {"6228 4800", "62284800"},
+        {" 6222\t0210\u30000100 ", "622202100100"},
+        {"", ""},
+        {"6217ab12", nullptr},
+        {"6222-0210", nullptr},
+        {"6222.0", nullptr},
+        {"\uFF16\uFF12\uFF12\uFF12", nullptr}, // wide digits
+    };
+    for (const Case &c : cases) {
+        BonusRow r{"2003", "周杰", Money(), "农业银行", QString::fromUtf8(c.typed), 5, {}, true};
+        SCOPED_TRACE(c.typed);
+        if (c.paid) {
+            const std::vector<BonusRow> checked = withCheckedCards({r});
+            EXPECT_EQ(checked[0].card, QString::fromUtf8(c.paid));
+            // A stored card with blanks is stored again without them.
+            EXPECT_EQ(checked[0].saved, r.card == checked[0].card);
+            continue;
+        }
+        try {
+            withCheckedCards({r});
+            ADD_FAILURE() << "took the card";
+        } catch (const BonusCardInvalid &e) {
+            EXPECT_EQ(e.employee(), "2003");
+            EXPECT_EQ(e.card(), r.card);
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("员工 2003 周杰 的卡号“%1”不是有效的银行卡号：卡号只能由"
+                                     "数字组成。本次支付没有保存")
+                          .arg(r.card));
+        }
+    }
+}
+
 class BonusPaymentTest : public test::DbTest
 {
 protected:
@@ -186,6 +228,48 @@ TEST_P(BonusPaymentTest, PostingWithoutStoringCardsKeepsTheStoredOnes)
                   QString::fromUtf8(card))
             << employee;
     }
+}
+
+// A payout by card, or one storing the cards, refuses a card that is no card
+// number before anything is written; one with blanks pays and stores digits.
+TEST_P(BonusPaymentTest, CardsThatAreNoCardNumbersPayAndStoreNothing)
+{
+    BonusPayments p(db());
+    const QString before = snapshot();
+    struct Attempt
+    {
+        const char *method;
+        StoreCards store;
+    };
+    for (const Attempt a : {Attempt{"银行卡", StoreCards::Yes}, Attempt{"银行卡", StoreCards::No},
+                            Attempt{"现金", StoreCards::Yes}}) {
+        SCOPED_TRACE(a.method);
+        for (const char *card : {"6217ab12", "6228 48OO"}) {
+            std::vector<BonusRow> rows = p.paymentList(sheets);
+            rows[2].card = QString::fromUtf8(card);
+            rows[2].saved = false;
+            EXPECT_THROW(p.post(rows, sheets, a.store, today, QStringLiteral("李丽"),
+                                QString::fromUtf8(a.method), today),
+                         BonusCardInvalid)
+                << card;
+            EXPECT_EQ(snapshot(), before) << card;
+        }
+    }
+
+    std::vector<BonusRow> rows = p.paymentList(sheets);
+    rows[2].bank = QStringLiteral("农业银行");
+    rows[2].card = QStringLiteral(" 6228 4800 1000 0000 003");
+    const QString number = p.post(rows, sheets, StoreCards::Yes, today, QStringLiteral("李丽"),
+                                  QStringLiteral("银行卡"), today);
+    const QString employee = rows[2].employee;
+    EXPECT_EQ(
+        variantToText(db().scalar(
+            QStringLiteral("SELECT 卡号 FROM 奖金出纳记录清单 WHERE 发放编号 = ? AND 员工编号 = ?"),
+            {number, employee})),
+        "6228480010000000003");
+    EXPECT_EQ(variantToText(db().scalar(
+                  QStringLiteral("SELECT 卡号 FROM 银行卡设置 WHERE 员工编号 = ?"), {employee})),
+              "6228480010000000003");
 }
 
 TEST_P(BonusPaymentTest, FailureAtEveryStatementWritesNothing)

@@ -76,6 +76,7 @@ private slots:
         QVERIFY(button("Command3")->isEnabled());
         QVERIFY(button("Command5")->isEnabled());
 
+        const int cardsBefore = count(d, "银行卡设置");
         // 2003 has no stored card: paying by card is refused until one is typed.
         button("Command3")->click();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("存在未设置银行卡的员工，请输入银行卡信息"));
@@ -95,6 +96,20 @@ private slots:
         button("Command3")->click();
         QCOMPARE(d.prompter.lastText(), QStringLiteral("存在未设置银行卡的员工，请输入银行卡信息"));
         QCOMPARE(count(d, "奖金出纳记录"), 2);
+        // Letters in a card number: refused, naming the employee, before the
+        // question about storing cards; nothing is paid or stored.
+        clickCell(list, 3, 5);
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("6217ab12"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        const qsizetype messages = d.prompter.texts().size();
+        button("Command3")->click();
+        QCOMPARE(d.prompter.texts().size(), messages + 1);
+        QCOMPARE(d.prompter.lastText(),
+                 QStringLiteral("员工 2003 朱国庆 的卡号“6217ab12”不是有效的银行卡号：卡号只能由"
+                                "数字组成。本次支付没有保存"));
+        QCOMPARE(count(d, "奖金出纳记录"), 2);
+        QCOMPARE(count(d, "银行卡设置"), cardsBefore);
         clickCell(list, 3, 5);
         QVERIFY(editor->isVisible());
         editor->clear();

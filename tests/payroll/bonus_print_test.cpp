@@ -202,8 +202,10 @@ TEST_F(BonusWorkbookTest, RosterColoursColumnAAndTypesTheAmount)
                 r == 0 ? std::pair<QString, QString>{headings[c], "str"} : data[r - 1][c];
             EXPECT_EQ(x[QStringLiteral("value")].toString(), value) << name.toStdString();
             EXPECT_EQ(x[QStringLiteral("type")].toString(), type) << name.toStdString();
+            // Numbers are shown as the desk shows them: 序 whole, 金额 in cents.
             const bool text = c == 4 || c == 7;
-            EXPECT_EQ(x[QStringLiteral("format")].toString(), text ? "@" : "General")
+            const char *format = text ? "@" : r == 0 || c % 6 ? "General" : c == 0 ? "0" : "0.00";
+            EXPECT_EQ(x[QStringLiteral("format")].toString(), QString::fromUtf8(format))
                 << name.toStdString();
             const bool coloured = r == 0 || c == 0;
             EXPECT_EQ(x[QStringLiteral("fill")].toString(), coloured ? "FF996633" : "")

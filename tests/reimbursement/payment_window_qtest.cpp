@@ -83,7 +83,7 @@ private slots:
             d.prompter.lastText(),
             QStringLiteral("已支付 2 张报销单，支付确认单编号：现金-2026-00003，金额：1408.43"));
         QCOMPARE(cash.grid->rows(), 4);
-        QCOMPARE(cash.selected->text(), QStringLiteral("0"));
+        QCOMPARE(cash.selected->text(), QStringLiteral("0.00")); // an amount, like the others
         QCOMPARE(cash.lastSlip, QStringLiteral("现金-2026-00003"));
 
         cash.fileButton->click();
@@ -157,6 +157,32 @@ private slots:
         QTest::mouseRelease(w->detailGrid()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
         QCOMPARE(panel->pos(), at + QPoint(40, 20));
         delete w;
+    }
+
+    // In the window as a 1024-pixel screen shows it, and in a narrower one, the
+    // detail pop-up shows its 附件 column whole, within the window.
+    void formDetailShowsItsAttachmentColumnWhole()
+    {
+        Desk d;
+        for (const int width : {1020, 800}) {
+            QPointer<PaymentWindow> w = new PaymentWindow(d.session, nullptr);
+            w->resize(width, 640);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            w->allDepartments()->click();
+            control<QPushButton>(*w, "Command12")->click();
+            w->showFormDetail(2, 1);
+            QCoreApplication::processEvents();
+            FlexGrid *grid = w->detailGrid();
+            const QRect cell = grid->visualRect(grid->model()->index(0, 8));
+            QVERIFY2(grid->viewport()->rect().contains(cell),
+                     qPrintable(QStringLiteral("%1: cell right %2, view %3")
+                                    .arg(width)
+                                    .arg(cell.right())
+                                    .arg(grid->viewport()->width())));
+            QVERIFY(w->rect().contains(w->detailPanel()->geometry()));
+            delete w;
+        }
     }
 
     // 输出EXCEL writes each pending list without its tick columns: the workbook

@@ -156,11 +156,15 @@ TEST_F(ExportTest, TwoHeadingRowsReadBackAsTheUserSeesThem)
     EXPECT_EQ(value(s, QStringLiteral("C5")), QStringLiteral("贷方"));
     EXPECT_EQ(value(s, QStringLiteral("A5")), QString());
     EXPECT_EQ(value(s, QStringLiteral("E4")), QString());
-    // Values stay the grid's texts: "001" keeps its zeros.
+    // "001" keeps its zeros as text; amounts are numbers shown with two decimals.
     EXPECT_EQ(value(s, QStringLiteral("A6")), QStringLiteral("001"));
     EXPECT_EQ(type(s, QStringLiteral("A6")), QStringLiteral("str"));
-    EXPECT_EQ(type(s, QStringLiteral("B6")), QStringLiteral("str"));
-    EXPECT_EQ(value(s, QStringLiteral("C7")), QStringLiteral("50.50"));
+    EXPECT_EQ(type(s, QStringLiteral("B6")), QStringLiteral("int")); // "100.00"
+    EXPECT_EQ(s[QStringLiteral("formats")].toObject()[QStringLiteral("B6")].toString(),
+              QStringLiteral("0.00"));
+    EXPECT_EQ(value(s, QStringLiteral("C7")), QStringLiteral("50.5"));
+    EXPECT_EQ(s[QStringLiteral("formats")].toObject()[QStringLiteral("C7")].toString(),
+              QStringLiteral("0.00"));
 
     const QJsonObject borders = s[QStringLiteral("borders")].toObject();
     for (const char *cell : {"A4", "C5", "D7", "C6"}) {
@@ -222,7 +226,7 @@ TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
     EXPECT_EQ(test::strings(reused[QStringLiteral("merges")]),
               (QStringList{"A1:C1", "A2:C2", "A3:C3"}));
     EXPECT_EQ(value(reused, QStringLiteral("A4")), QStringLiteral("编号"));
-    EXPECT_EQ(value(reused, QStringLiteral("C5")), QStringLiteral("12.50"));
+    EXPECT_EQ(value(reused, QStringLiteral("C5")), QStringLiteral("12.5"));
     EXPECT_EQ(value(sheet(book, QStringLiteral("新表")), QStringLiteral("B5")),
               QStringLiteral("收据"));
     // The first export, kept through the second, still looks as it did:
@@ -235,7 +239,86 @@ TEST_F(ExportTest, ExistingWorkbookKeepsItsOtherSheets)
               QStringList(4, QStringLiteral("thin")));
 }
 
+// The list's texts go in as the spreadsheet makes them of typed text, in a
+// new file as in an existing workbook (whose stylesheet gets the number
+// formats): amounts, counts and dates are numbers a SUM adds up, shown as the
+// grid showed them; codes with leading zeros, card numbers and other text stay
+// text. Column by column: the grid's text, then openpyxl's data type, value and
+// number format.
+TEST_F(ExportTest, NumbersAndDatesAreNumbersShownAsTheGridShowedThem)
+{
+    struct Column
+    {
+        const char *heading;
+        const char *text;
+        const char *type; // openpyxl's data_type: n number, d date, s text
+        const char *value;
+        const char *format;
+    };
+    const Column columns[] = {
+        {"金额", "320.00", "n", "320", "0.00"},
+        {"退款", "-12.50", "n", "-12.5", "0.00"},
+        {"张数", "1", "n", "1", "0"},
+        {"单价", "0.125", "n", "0.125", "0.000"},
+        {"日期", "2026-12-13", "d", "2026-12-13 00:00:00", "yyyy-mm-dd"},
+        {"时间", "2026-12-13 18:30:05", "d", "2026-12-13 18:30:05", "yyyy-mm-dd hh:mm:ss"},
+        {"科目", "0101", "s", "0101", "General"},
+        {"卡号", "6222021001000020011", "s", "6222021001000020011", "General"},
+        {"合计", "1,234.00", "s", "1,234.00", "General"},
+        {"负零", "-0.00", "s", "-0.00", "General"},
+        {"名称", "收据", "s", "收据", "General"},
+    };
+    const int n = static_cast<int>(std::size(columns));
+    grid.setCols(n);
+    QStringList headings, texts;
+    for (const Column &c : columns) {
+        headings << QString::fromUtf8(c.heading);
+        texts << QString::fromUtf8(c.text);
+        layout.columns.push_back(static_cast<int>(layout.columns.size()));
+    }
+    grid.setHeadings(headings);
+    grid.setDataRows({texts, texts});
+
+    const char *CellsScript = R"PY(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["明细"]
+print(json.dumps({c.coordinate: [c.data_type, str(c.value), c.number_format]
+                  for row in ws.iter_rows(min_row=4) for c in row if c.value is not None},
+                 ensure_ascii=False))
+)PY";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing workbook" : "new file");
+        const QString path =
+            dir.filePath(existing ? QStringLiteral("book.xlsx") : QStringLiteral("new.xlsx"));
+        if (existing) {
+            make(path);
+        }
+        exportGridToWorkbook(grid, layout, path, QStringLiteral("明细"));
+        const QJsonObject cells = test::scriptJson(python, CellsScript, path);
+        for (int i = 0; i < n; ++i) {
+            const Column &c = columns[i];
+            const QString column = cellName(0, i).chopped(1);
+            EXPECT_EQ(test::strings(cells[column + u'4']),
+                      (QStringList{"s", c.heading, "General"}));
+            for (const QString &row : {QStringLiteral("5"), QStringLiteral("6")}) {
+                EXPECT_EQ(test::strings(cells[column + row]),
+                          (QStringList{c.type, c.value, c.format}))
+                    << c.text << " in " << (column + row).toStdString();
+            }
+        }
+        if (existing) {
+            // The workbook's own cells keep their looks and formats.
+            const QJsonObject kept = sheet(dump(path), QStringLiteral("Summary"));
+            EXPECT_EQ(kept[QStringLiteral("formats")].toObject()[QStringLiteral("C3")].toString(),
+                      QStringLiteral("yyyy-mm-dd"));
+            EXPECT_EQ(kept[QStringLiteral("formats")].toObject()[QStringLiteral("B2")].toString(),
+                      QStringLiteral("General"));
+        }
+    }
+}
+
 #ifdef Q_OS_UNIX
+// The rewritten workbook keeps the access#ifdef Q_OS_UNIX
 // The rewritten workbook keeps the access the user's file had; a new one gets
 // what new files get (here: readable by all), not the temporary file's.
 TEST_F(ExportTest, SavedWorkbookKeepsFileAccess)

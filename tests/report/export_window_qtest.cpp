@@ -107,8 +107,8 @@ private slots:
         QCOMPARE(sheet[3].value(0), QString("编号"));
         QCOMPARE(sheet[3].value(1), QString("金额"));
         QCOMPARE(sheet[4].value(1), QString("借方"));
-        QCOMPARE(sheet[5].value(1), QString("10.00"));
-        QCOMPARE(sheet[6].value(2), QString()); // column 2 and the ID column left out
+        QCOMPARE(sheet[5].value(1), QString("10")); // the amount 10.00 is a number
+        QCOMPARE(sheet[6].value(2), QString());     // column 2 and the ID column left out
         QCOMPARE(sheet[5].value(2), QString());
     }
 

@@ -345,6 +345,8 @@ TEST_F(ImportExportTest, HeadingsAloneOrACancelledDialogWriteNothing)
 
     EXPECT_FALSE(run(sampleInput()));
     EXPECT_EQ(chooser.proposed, QStringLiteral("凭证数据_20240101_20240131"));
+    // Only what is written is offered: no "*.xls".
+    EXPECT_EQ(chooser.offeredFilter, QStringLiteral("电子表 (*.xlsx)"));
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("您取消了导出操作！")});
     EXPECT_EQ(prompter.entries().back().title, QStringLiteral("系统提示"));
     EXPECT_TRUE(QDir(dir.path()).isEmpty());

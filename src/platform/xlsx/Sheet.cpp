@@ -1,6 +1,6 @@
 #include "Sheet.h"
 
-#include <QRegularExpression>
+#include <QDate>
 
 #include <set>
 
@@ -44,21 +44,118 @@ void Sheet::setText(int row, int col, const QString &text)
     cell(row, col).text = text;
 }
 
-std::optional<double> Sheet::typedNumber(const SheetCell &cell) const
+namespace {
+
+// The spreadsheet keeps 15 significant digits.
+constexpr int MaxTypedDigits = 15;
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The number of the digits at text[from, from + n), or -1 when one is none.
+int digitsAt(QStringView text, qsizetype from, qsizetype n)
+{
+    if (from + n > text.size()) {
+        return -1;
+    }
+    int value = 0;
+    for (qsizetype i = from; i < from + n; ++i) {
+        if (!isDigit(text[i])) {
+            return -1;
+        }
+        value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return value;
+}
+
+TypedValue typedDecimal(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+    }
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && text[intStart] == u'0')) {
+        return {};
+    }
+    qsizetype decimals = 0;
+    if (i < text.size() && text[i] == u'.') {
+        const qsizetype fracStart = ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+        }
+        decimals = i - fracStart;
+        if (decimals == 0) {
+            return {};
+        }
+    }
+    if (i != text.size() || intDigits + decimals > MaxTypedDigits) {
+        return {};
+    }
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || (number == 0 && intStart == 1)) {
+        return {}; // "-0.00" would lose its sign
+    }
+    return {true, number,
+            decimals == 0 ? QStringLiteral("0")
+                          : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'))};
+}
+
+TypedValue typedDate(QStringView text)
+{
+    if (text.size() != 10 && text.size() != 16 && text.size() != 19) {
+        return {};
+    }
+    if (text[4] != u'-' || text[7] != u'-') {
+        return {};
+    }
+    const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    // Day numbers before March 1900 differ by the spreadsheet's leap day 1900-02-29.
+    if (!date.isValid() || date < QDate(1900, 3, 1)) {
+        return {};
+    }
+    double number = static_cast<double>(QDate(1899, 12, 30).daysTo(date));
+    if (text.size() == 10) {
+        return {true, number, QStringLiteral("yyyy-mm-dd")};
+    }
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = text.size() == 19 ? digitsAt(text, 17, 2) : 0;
+    if (text[10] != u' ' || text[13] != u':' || (text.size() == 19 && text[16] != u':') ||
+        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+        return {};
+    }
+    number += (hour * 3600 + minute * 60 + second) / 86400.0;
+    return {true, number,
+            text.size() == 19 ? QStringLiteral("yyyy-mm-dd hh:mm:ss")
+                              : QStringLiteral("yyyy-mm-dd hh:mm")};
+}
+
+} // namespace
+
+TypedValue typedValue(QStringView text)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    const TypedValue number = typedDecimal(text);
+    return number.isNumber ? number : typedDate(text);
+}
+
+TypedValue Sheet::typed(const SheetCell &cell) const
 {
     if (!m_typedEntry || cell.text.isEmpty()) {
-        return std::nullopt;
+        return {};
     }
     const CellStyle *style = styleOf(cell);
     if (style && style->textFormat) {
-        return std::nullopt;
+        return {};
     }
-    static const QRegularExpression plainDecimal(
-        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
-    if (!plainDecimal.match(cell.text).hasMatch()) {
-        return std::nullopt;
-    }
-    return cell.text.toDouble();
+    return typedValue(cell.text);
 }
 
 void Sheet::setStyle(int row, int col, const CellStyle &style)

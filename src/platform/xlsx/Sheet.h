@@ -26,6 +26,7 @@ struct CellStyle
     int fontColor = -1;      // 0xRRGGBB
     int fill = -1;           // a solid fill, 0xRRGGBB
     bool textFormat = false; // number format "@": the cell holds its text as it is
+    QString numberFormat;    // a number's format code ("0.00"); empty for General
 
     // A look of that font size and alignment, with a border or not.
     static CellStyle aligned(double fontSize, int horizontal, int vertical, bool border = false)
@@ -41,7 +42,7 @@ struct CellStyle
     bool isDefault() const
     {
         return fontSize == 0 && horizontal == 0 && vertical == 0 && !border && fontName.isEmpty() &&
-               !bold && fontColor < 0 && fill < 0 && !textFormat;
+               !bold && fontColor < 0 && fill < 0 && !textFormat && numberFormat.isEmpty();
     }
     // Something of the font differs from the workbook's default font.
     bool hasFont() const { return fontSize > 0 || !fontName.isEmpty() || bold || fontColor >= 0; }
@@ -49,11 +50,29 @@ struct CellStyle
     bool operator<(const CellStyle &o) const
     {
         return std::tie(fontSize, horizontal, vertical, border, fontName, bold, fontColor, fill,
-                        textFormat) < std::tie(o.fontSize, o.horizontal, o.vertical, o.border,
-                                               o.fontName, o.bold, o.fontColor, o.fill,
-                                               o.textFormat);
+                        textFormat, numberFormat) <
+               std::tie(o.fontSize, o.horizontal, o.vertical, o.border, o.fontName, o.bold,
+                        o.fontColor, o.fill, o.textFormat, o.numberFormat);
     }
 };
+
+// What a text typed into a cell becomes where that keeps what the reader
+// sees: a number shown with the decimals the text has, or a date (a day
+// number) shown as the text writes it. Anything else stays text.
+struct TypedValue
+{
+    bool isNumber = false;
+    double number = 0;
+    QString numberFormat; // "0", "0.00", "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" ...
+};
+
+// The one rule of typed entry. Numbers: an optional minus, digits without a
+// leading zero (but "0.5"), optionally a point and digits; at most 15 digits
+// in all (beyond that the spreadsheet rounds); not a negative zero. Dates:
+// "yyyy-MM-dd", optionally with " HH:mm" or " HH:mm:ss", from 1900-03-01 on.
+// Codes with leading zeros (0101), card numbers, signs written "+", thousands
+// separators, blanks around the text and all else stay text.
+TypedValue typedValue(QStringView text);
 
 struct SheetCell
 {
@@ -88,12 +107,12 @@ public:
     const QString &name() const { return m_name; }
 
     // Off (the default): every text goes in as text. On: a cell without the
-    // text format gets what the spreadsheet makes of the text typed into it,
-    // so a plain decimal becomes a number.
+    // text format gets what typedValue makes of its text, so a plain decimal
+    // becomes a number shown with its decimals.
     void setTypedEntry(bool on) { m_typedEntry = on; }
     bool typedEntry() const { return m_typedEntry; }
-    // The number the cell holds under typed entry; none when it holds text.
-    std::optional<double> typedNumber(const SheetCell &cell) const;
+    // What the cell holds under typed entry; not a number when it holds text.
+    TypedValue typed(const SheetCell &cell) const;
 
     SheetCell &cell(int row, int col);
     const SheetCell *find(int row, int col) const;

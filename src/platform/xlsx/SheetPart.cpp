@@ -3,6 +3,7 @@
 #include "XmlScan.h"
 #include "XmlText.h"
 
+#include <QLocale>
 #include <QStringEncoder>
 
 #include <charconv>
@@ -146,8 +147,8 @@ SheetProperties readSheetProperties(const SourcePackage &pkg, const QString &par
 }
 
 QByteArray sheetPart(const Sheet &sheet, const std::vector<int> &formats,
-                     const std::map<int, int> &rowFormats, const SheetProperties &props,
-                     const QString &mainNamespace)
+                     const NumberFormatOf &numberFormatOf, const std::map<int, int> &rowFormats,
+                     const SheetProperties &props, const QString &mainNamespace)
 {
     // Room for the whole part from the start: growing a buffer this size
     // step by step costs more than writing it.
@@ -231,18 +232,20 @@ QByteArray sheetPart(const Sheet &sheet, const std::vector<int> &formats,
             out.raw(R"(<c r=")");
             out.raw(columns[col]);
             out.number(row + 1);
+            if (const TypedValue typed = sheet.typed(c); typed.isNumber) {
+                out.raw(R"(" s=")");
+                out.number(numberFormatOf(c.style, typed.numberFormat));
+                out.raw(R"("><v>)");
+                out.raw(QByteArray::number(typed.number, 'g', QLocale::FloatingPointShortest));
+                out.raw("</v></c>");
+                continue;
+            }
             if (c.style >= 0) {
                 out.raw(R"(" s=")");
                 out.number(formats[c.style]);
             }
             if (c.text.isEmpty()) {
                 out.raw(R"("/>)");
-                continue;
-            }
-            if (const std::optional<double> number = sheet.typedNumber(c)) {
-                out.raw(R"("><v>)");
-                out.raw(QByteArray::number(*number, 'g', 16));
-                out.raw("</v></c>");
                 continue;
             }
             const bool spaced = c.text.front().isSpace() || c.text.back().isSpace();

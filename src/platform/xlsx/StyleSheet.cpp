@@ -3,6 +3,8 @@
 #include "WorkbookError.h"
 #include "XmlScan.h"
 
+#include <algorithm>
+
 namespace fin::xlsx {
 
 const char *const DefaultStyles =
@@ -22,7 +24,7 @@ const char *const DefaultStyles =
 namespace {
 
 // The spreadsheet's built-in number format "@".
-const QString TextFormatId = QStringLiteral("49");
+constexpr int TextFormatId = 49;
 
 const char *horizontalName(int code)
 {
@@ -56,6 +58,9 @@ StyleSheet::StyleSheet(XmlText xml, const QString &path)
                 s->tagEnd = scan.tagEnd();
                 s->found = true;
             }
+            if (scan.isStart(u"numFmts")) {
+                readNumberFormats(scan);
+            }
             if (scan.isStart(u"cellStyleXfs")) {
                 m_hasCellStyles = !scan.selfClosing();
             }
@@ -82,15 +87,17 @@ int StyleSheet::format(const CellStyle &style)
         }
         fill = add(m_fills, fillElement(style.fill));
     }
-    Attributes attrs = {
-        {QStringLiteral("numFmtId"), style.textFormat ? TextFormatId : QStringLiteral("0")},
-        {QStringLiteral("fontId"), QString::number(font)},
-        {QStringLiteral("fillId"), QString::number(fill)},
-        {QStringLiteral("borderId"), QString::number(border)}};
+    const int numFmt = style.textFormat               ? TextFormatId
+                       : style.numberFormat.isEmpty() ? 0
+                                                      : numberFormatId(style.numberFormat);
+    Attributes attrs = {{QStringLiteral("numFmtId"), QString::number(numFmt)},
+                        {QStringLiteral("fontId"), QString::number(font)},
+                        {QStringLiteral("fillId"), QString::number(fill)},
+                        {QStringLiteral("borderId"), QString::number(border)}};
     if (m_hasCellStyles) {
         attrs.push_back({QStringLiteral("xfId"), QStringLiteral("0")});
     }
-    if (style.textFormat) {
+    if (numFmt != 0) {
         attrs.push_back({QStringLiteral("applyNumberFormat"), QStringLiteral("1")});
     }
     if (font) {
@@ -122,6 +129,27 @@ int StyleSheet::format(const CellStyle &style)
 
 const XmlText &StyleSheet::finish()
 {
+    NumberFormats &n = m_numFmts;
+    if (!n.added.isEmpty()) {
+        const Attributes count = {{QStringLiteral("count"), QString::number(n.count)}};
+        if (!n.found) {
+            // numFmts come first in a stylesheet, before the fonts.
+            m_xml.insert(m_fonts.start,
+                         element(m_prefix, QStringLiteral("numFmts"), count, n.added));
+        } else if (n.selfClosing) {
+            m_xml.replace(n.start, n.tagEnd - n.start,
+                          element(m_prefix, QStringLiteral("numFmts"), count, n.added));
+        } else {
+            m_xml.insert(n.endAt, n.added);
+            const QString tag = m_xml.text().mid(n.start, n.tagEnd - n.start);
+            if (attributeValue(tag, QStringLiteral("count"))) {
+                m_xml.replace(
+                    n.start, tag.size(),
+                    withAttribute(tag, QStringLiteral("count"), QString::number(n.count)));
+            }
+        }
+        n.added.clear();
+    }
     for (Section *s : {&m_fonts, &m_fills, &m_borders, &m_xfs}) {
         if (s->added.isEmpty()) {
             continue;
@@ -179,6 +207,61 @@ void StyleSheet::readSection(XmlScan &scan, Section &s)
         }
         s.keys << key;
     }
+}
+
+void StyleSheet::readNumberFormats(XmlScan &scan)
+{
+    NumberFormats &n = m_numFmts;
+    n.found = true;
+    n.start = scan.tagStart();
+    n.tagEnd = scan.tagEnd();
+    if (scan.selfClosing()) {
+        n.selfClosing = true;
+        scan.skipElement();
+        return;
+    }
+    while (scan.next()) {
+        if (scan.isEnd() && scan.depth() == 2) {
+            n.endAt = scan.tagStart();
+            return;
+        }
+        if (!scan.isStart(u"numFmt") || scan.depth() != 3) {
+            continue;
+        }
+        bool ok = false;
+        const int id = scan.attr(u"numFmtId").toInt(&ok);
+        if (!ok) {
+            continue;
+        }
+        ++n.count;
+        n.nextId = std::max(n.nextId, id + 1);
+        n.ids.insert(scan.attr(u"formatCode"), id);
+    }
+}
+
+int StyleSheet::numberFormatId(const QString &code)
+{
+    if (code == u"0") {
+        return 1;
+    }
+    if (code == u"0.00") {
+        return 2;
+    }
+    NumberFormats &n = m_numFmts;
+    if (n.found && !n.selfClosing && n.endAt < 0) {
+        throw damaged(m_path, m_xml.part());
+    }
+    const auto it = n.ids.constFind(code);
+    if (it != n.ids.cend()) {
+        return *it;
+    }
+    const int id = n.nextId++;
+    n.ids.insert(code, id);
+    ++n.count;
+    n.added += element(
+        m_prefix, QStringLiteral("numFmt"),
+        {{QStringLiteral("numFmtId"), QString::number(id)}, {QStringLiteral("formatCode"), code}});
+    return id;
 }
 
 // Remembers the children of the workbook's default font, for the fonts

@@ -20,9 +20,10 @@ extern const char *const DefaultStyles;
 // The workbook's stylesheet, to which the formats a sheet needs are appended:
 // existing fonts, fills, borders and cell formats keep their numbers, and an
 // entry equal to one already there (however it is written: prefixes,
-// attribute order, quotes) is used again. Number formats are the
-// spreadsheet's built-in ones ("@" for text), so the workbook's own numFmts
-// stay as they are. A stylesheet without fonts, borders or cell formats, or
+// attribute order, quotes) is used again. A number format is the
+// spreadsheet's built-in one where it has it ("@", "0", "0.00"), else the
+// workbook's own of that code, else one appended to its numFmts (which are
+// added when missing). A stylesheet without fonts, borders or cell formats, or
 // without fills when a fill is asked for, throws WorkbookError (damaged).
 class StyleSheet
 {
@@ -47,7 +48,23 @@ private:
         QString added;
     };
 
+    // The workbook's number formats: where they stand, and their ids by code.
+    struct NumberFormats
+    {
+        bool found = false;
+        bool selfClosing = false;
+        qsizetype start = -1;
+        qsizetype tagEnd = -1;
+        qsizetype endAt = -1;
+        int count = 0;
+        int nextId = 164; // the first id of a workbook's own formats
+        QHash<QString, int> ids;
+        QString added;
+    };
+
     Section *section(const QString &name);
+    void readNumberFormats(XmlScan &scan);
+    int numberFormatId(const QString &code);
     void readSection(XmlScan &scan, Section &s);
     void readDefaultFont(const QString &font);
     QString fontElement(const CellStyle &style) const;
@@ -66,6 +83,7 @@ private:
     Section m_fills;
     Section m_borders;
     Section m_xfs;
+    NumberFormats m_numFmts;
 };
 
 } // namespace fin::xlsx

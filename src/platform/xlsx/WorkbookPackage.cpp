@@ -110,10 +110,7 @@ public:
         }
         const int tab = target >= 0 ? target : static_cast<int>(m_wb.sheets.size());
         openOn(tab);
-        std::vector<int> formats;
-        std::map<int, int> rowFormats;
-        appendFormats(formats, rowFormats);
-        put(m_sheetName, sheetPart(m_sheet, formats, rowFormats, props, m_wb.mainNamespace));
+        writeSheetAndStyles(props);
         put(m_workbookName, m_wb.xml->bytes());
         if (m_rels.xml && m_rels.xml->changed()) {
             put(m_rels.relsName, m_rels.xml->bytes());
@@ -247,9 +244,9 @@ private:
         }
     }
 
-    // The formats of the sheet's cells and rows, appended to the stylesheet
-    // as far as it lacks them; a workbook without one gets one.
-    void appendFormats(std::vector<int> &formats, std::map<int, int> &rowFormats)
+    // The sheet's part, and the formats of its cells and rows appended to the
+    // stylesheet as far as it lacks them; a workbook without one gets one.
+    void writeSheetAndStyles(const SheetProperties &props)
     {
         const Relationship *rel = m_rels.ofType(u"/styles");
         const bool has = rel && !rel->part.isEmpty() && m_pkg.has(rel->part);
@@ -257,12 +254,26 @@ private:
         StyleSheet styles(has ? XmlText(m_pkg.read(name), name, m_pkg.path())
                               : XmlText(QString::fromUtf8(DefaultStyles), name),
                           m_pkg.path());
+        std::vector<int> formats;
         for (const CellStyle &s : m_sheet.styles()) {
             formats.push_back(styles.format(s));
         }
+        std::map<int, int> rowFormats;
         for (const auto &[row, style] : m_sheet.rowStyles()) {
             rowFormats.emplace(row, styles.format(style));
         }
+        std::map<std::pair<int, QString>, int> numberFormats;
+        const auto numberFormatOf = [&](int style, const QString &code) {
+            const auto [it, added] = numberFormats.try_emplace({style, code}, 0);
+            if (added) {
+                CellStyle s = style >= 0 ? m_sheet.styles()[style] : CellStyle();
+                s.numberFormat = code;
+                it->second = styles.format(s);
+            }
+            return it->second;
+        };
+        put(m_sheetName,
+            sheetPart(m_sheet, formats, numberFormatOf, rowFormats, props, m_wb.mainNamespace));
         const XmlText &xml = styles.finish();
         if (!has) {
             m_rels.add(m_rels.newId(), m_relType + QStringLiteral("styles"),

@@ -10,8 +10,6 @@ namespace fin {
 
 namespace {
 
-const QString kAutoNumberText = QStringLiteral("<保存时自动生成>");
-
 // A refusal inside the posting: the transaction rolls back, the text is shown.
 struct Refused
 {
@@ -196,7 +194,7 @@ RequisitionResult RequisitionDesk::post(const RequisitionRequest &r, const QDate
 {
     if (!r.autoNumber) {
         const QString typed = r.typedNumber.trimmed();
-        if (typed.isEmpty() || typed == kAutoNumberText) {
+        if (typed.isEmpty() || typed == RequisitionAutoNumberText) {
             return {false, {}, QStringLiteral("请输入领用记录编号"), true};
         }
     }

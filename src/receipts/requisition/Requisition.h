@@ -53,6 +53,9 @@ struct HolderInfo
     QDateTime date;
 };
 
+// What the number box shows until a posting takes an automatic number.
+inline const QString RequisitionAutoNumberText = QStringLiteral("<保存时自动生成>");
+
 // What the requisition window posts.
 struct RequisitionRequest
 {

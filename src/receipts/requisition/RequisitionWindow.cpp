@@ -28,7 +28,7 @@ namespace fin {
 
 namespace {
 
-const QString kAutoNumber = QStringLiteral("<保存时自动生成>");
+const QString &kAutoNumber = RequisitionAutoNumberText;
 
 } // namespace
 
@@ -187,8 +187,7 @@ void RequisitionWindow::load()
     m_datePicker->setDateTime(m_session.clock().now());
     guarded([&] {
         loadGroups();
-        if (m_groupBox->count() == 1) {
-            m_groupBox->setCurrentIndex(0);
+        if (chooseOnlyEntry(*m_groupBox)) {
             chooseGroup();
         }
     });
@@ -510,7 +509,9 @@ void RequisitionWindow::drawChosenList(PageSurface &surface)
     v.department = blank < 0 ? QString() : department.mid(blank);
     v.recipient = m_recipientBox->currentText();
     v.date = dateTextIso(m_datePicker->date());
-    v.number = m_numberBox->text();
+    // Before the posting the box holds the automatic number's placeholder: no
+    // number is printed then.
+    v.number = m_numberBox->text() == kAutoNumber ? QString() : m_numberBox->text();
     v.rows = chosenRows();
     // The total of the books listed: marks made after the last move change the
     // total box, not the list.

@@ -157,6 +157,13 @@ void BatchStockInDialog::fillLists()
         }
         m_machineList->setCurrentIndex(0);
     });
+    for (int i = 0; i < static_cast<int>(m_types.size()); ++i) {
+        if (!m_chosenType.isEmpty() && m_types[i].code == m_chosenType) {
+            m_typeList->setCurrentIndex(i);
+            chooseType(i);
+            break;
+        }
+    }
 }
 
 void BatchStockInDialog::chooseType(int index)

@@ -33,6 +33,8 @@ public:
 
     QString groupTag() const { return m_groupTag; }
     void setGroupTag(const QString &tag) { m_groupTag = tag; }
+    // The receipt type chosen when the lists are filled (by its code).
+    void setChosenType(const QString &code) { m_chosenType = code; }
 
     // Called after a batch was written.
     std::function<void()> onSaved;
@@ -62,6 +64,7 @@ private:
     BatchStockInBooks m_books;
     QString m_groupTag;
     QString m_groupText;              // the group's 管理人ID as read from the tag
+    QString m_chosenType;             // the code of the type to choose, if any
     std::vector<StockInType> m_types; // by type list item index
     BatchNumbers m_checked;           // the numbers the last passed check built
     qint64 m_progressScale = 1;

@@ -8,12 +8,13 @@
 
 namespace fin {
 
-bool openBatchStockInDialog(Session &session, int groupId, QWidget *parent)
+bool openBatchStockInDialog(Session &session, int groupId, const QString &typeCode, QWidget *parent)
 {
     QPointer<BatchStockInDialog> dialog = new BatchStockInDialog(session, parent);
     bool saved = false;
     dialog->onSaved = [&saved] { saved = true; };
     dialog->setGroupTag(QString::number(groupId));
+    dialog->setChosenType(typeCode);
     dialog->exec();
     // Closed by 取消 the dialog is already on its way out; closed otherwise it
     // goes here.

@@ -149,6 +149,9 @@ void StockInWindow::load()
         b->setEnabled(false);
     }
     fin::guarded(m_session.prompter(), [&] { loadGroups(); });
+    if (chooseOnlyEntry(*m_groupList)) {
+        chooseGroup();
+    }
 }
 
 void StockInWindow::maximiseInFrame()
@@ -404,7 +407,11 @@ void StockInWindow::exitWindow()
 
 void StockInWindow::openBatchStockIn()
 {
-    if (openBatchStockInDialog(m_session, static_cast<int>(m_groupId), this) &&
+    // What the last save said is over: the batch has not started yet.
+    setStatus(QString());
+    const StockInType *type = typeOfNode(selectedTypeNode());
+    if (openBatchStockInDialog(m_session, static_cast<int>(m_groupId),
+                               type ? type->code : QString(), this) &&
         selectedTypeNode()) {
         listBooks();
     }

@@ -224,6 +224,9 @@ void WriteOffWindow::load()
     m_bookGrid->clearData();
     m_books.clear();
     guarded([&] { loadGroups(); });
+    if (chooseOnlyEntry(*m_groupBox)) {
+        chooseGroup();
+    }
 }
 
 void WriteOffWindow::loadGroups()

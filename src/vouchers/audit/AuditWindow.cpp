@@ -62,6 +62,10 @@ AuditWindow::AuditWindow(Session &session, QWidget *parent)
     resize(1100, 760);
 
     auto *outer = new QVBoxLayout(this);
+    // Narrow edges and gaps, the status bar on the bottom edge: the window fits
+    // the main area of a 1024 x 768 screen (622 pixels high) whole.
+    outer->setContentsMargins(6, 4, 6, 0);
+    outer->setSpacing(4);
 
     // Query bar: mode, submission range, department keyword, exit.
     auto *bar = new QHBoxLayout;

@@ -33,9 +33,7 @@ void CollectionVoucherWindow::activate()
         const int n = pageCount();
         pageLabel()->setText(QStringLiteral("第 1 张 共 %1张").arg(n));
         m_current = 1;
-        for (int i = 0; i < 4; ++i) {
-            pageButton(i)->setEnabled(n > 1);
-        }
+        enablePaging(n);
         showPage(1);
     });
 }

@@ -134,6 +134,13 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
 
 VoucherFrame::~VoucherFrame() = default;
 
+void VoucherFrame::enablePaging(int pageCount)
+{
+    for (QPushButton *b : m_pageButtons) {
+        b->setEnabled(pageCount > 1);
+    }
+}
+
 int VoucherFrame::steppedPage(int index, int current, int count)
 {
     if (count == 0) {

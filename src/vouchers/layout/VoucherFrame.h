@@ -29,6 +29,8 @@ public:
     VoucherPaper *paper() const { return m_paper; }
     QLabel *pageLabel() const { return m_pageLabel; }
     QPushButton *pageButton(int i) const { return m_pageButtons[i]; }
+    // The four page buttons work only where there are pages to go to.
+    void enablePaging(int pageCount);
     // The paper's position in the viewport, mm.
     double paperLeftMm() const;
     double paperTopMm() const;

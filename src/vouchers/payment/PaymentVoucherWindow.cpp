@@ -44,6 +44,7 @@ void PaymentVoucherWindow::activate()
     if (isListMode(m_request)) {
         m_forms = m_request.formIds;
         const int m = static_cast<int>(m_forms.size());
+        enablePaging(m);
         if (m == 0) {
             pageLabel()->setText(QStringLiteral("第 0 张 共 0 张"));
             return;
@@ -54,9 +55,7 @@ void PaymentVoucherWindow::activate()
     } else if (m_request.mode == QStringLiteral("支付确认清单") && !m_request.formIds.isEmpty()) {
         m_forms = {m_request.formIds.front()};
         m_current = 1;
-        for (int i = 0; i < 4; ++i) {
-            pageButton(i)->setEnabled(false);
-        }
+        enablePaging(1);
         pageLabel()->hide();
         voucherGuarded(m_session.prompter(), [this] { fillShownPage(); });
     }

@@ -217,6 +217,47 @@ TEST(StyleSheetTest, NamedFaceAndCountsThatDoNotMatch)
               canonical(R"(<font><sz val="11"/><color theme="1"/><name val="黑体"/></font>)"));
 }
 
+// A look's number format: the built-in one for "0" and "0.00", the
+// workbook's own of that code, else one appended after the workbook's own
+// numbers; a stylesheet without numFmts gets them before its fonts.
+TEST(StyleSheetTest, NumberFormatsAreBuiltInTheWorkbooksOwnOrAppended)
+{
+    const auto look = [](const char *code) {
+        CellStyle s = CellStyle::aligned(10.5, 0, 0, true);
+        s.numberFormat = QString::fromUtf8(code);
+        return s;
+    };
+    const std::vector<CellStyle> looks = {look("0.00"),   look("0"),     look("yyyy-mm-dd"),
+                                          look("0.00_ "), look("0.000"), look("yyyy-mm-dd")};
+    const Merged clerks = merge(QString::fromUtf8(ClerksStyles), looks);
+    EXPECT_EQ(clerks.formats, (std::vector<int>{4, 5, 6, 7, 8, 6}));
+    const Section numFmts = section(clerks.text, u"numFmts");
+    EXPECT_EQ(numFmts.count, QStringLiteral("4"));
+    EXPECT_EQ(numFmts.entries.mid(2),
+              canonical({R"(<numFmt numFmtId="166" formatCode="yyyy-mm-dd"/>)",
+                         R"(<numFmt numFmtId="167" formatCode="0.000"/>)"}));
+    const QStringList xfs = section(clerks.text, u"cellXfs").entries;
+    const char *ids[] = {"2", "1", "166", "164", "167"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(xfs.value(4 + i).contains(
+                        QStringLiteral("numFmtId=%1 ").arg(QString::fromLatin1(ids[i]))) &&
+                    xfs.value(4 + i).contains(QStringLiteral("applyNumberFormat=1")))
+            << xfs.value(4 + i).toStdString();
+    }
+
+    QString selfClosing = QString::fromUtf8(DefaultStyles);
+    selfClosing.replace(QStringLiteral("<fonts"), QStringLiteral("<numFmts count=\"0\"/><fonts"));
+    for (const QString &styles : {QString::fromUtf8(DefaultStyles), selfClosing}) {
+        const Merged merged = merge(styles, {look("yyyy-mm-dd hh:mm:ss")});
+        EXPECT_EQ(merged.formats, std::vector<int>{1});
+        EXPECT_EQ(section(merged.text, u"numFmts").entries,
+                  canonical({R"(<numFmt numFmtId="164" formatCode="yyyy-mm-dd hh:mm:ss"/>)"}));
+        EXPECT_EQ(section(merged.text, u"numFmts").count, QStringLiteral("1"));
+        EXPECT_LT(merged.text.indexOf(QStringLiteral("<numFmts")),
+                  merged.text.indexOf(QStringLiteral("<fonts")));
+    }
+}
+
 // The stylesheet a workbook without one gets takes the looks like any other.
 TEST(StyleSheetTest, DefaultStylesheetTakesTheLooks)
 {

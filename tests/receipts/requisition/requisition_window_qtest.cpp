@@ -117,7 +117,8 @@ private slots:
         const QStringList texts = printed.allTexts();
         QVERIFY(texts.contains(QStringLiteral(" 翠湖花园管理处")));
         QVERIFY(texts.contains(QStringLiteral("赵磊")));
-        QVERIFY(texts.contains(QStringLiteral("<保存时自动生成>")));
+        // No number yet: the box's placeholder is not printed as one.
+        QVERIFY2(texts.filter(QStringLiteral("自动生成")).isEmpty(), qPrintable(texts.join(u'|')));
         QVERIFY(texts.contains(QStringLiteral("D-0002")));
         QVERIFY(texts.contains(QStringLiteral("合计             50.00")));
 

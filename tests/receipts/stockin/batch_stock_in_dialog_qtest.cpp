@@ -134,7 +134,11 @@ private slots:
             QVERIFY(dialog);
             QCOMPARE(dialog->objectName(), QStringLiteral("frm批量生成票据"));
             seen = true;
+            // Opened from a type: that type is chosen, its copies proposed.
             auto *types = Fixture::control<QComboBox>(*dialog, QStringLiteral("Combo1"));
+            QCOMPARE(types->currentText(), QStringLiteral("收款收据"));
+            QCOMPARE(Fixture::control<QLineEdit>(*dialog, QStringLiteral("Text2"))->text(),
+                     QStringLiteral("50"));
             choose(types, QStringLiteral("收款收据"));
             Fixture::control<QLineEdit>(*dialog, QStringLiteral("Text4"))
                 ->setText(QStringLiteral("7001"));
@@ -144,7 +148,7 @@ private slots:
             Fixture::click(*dialog, QStringLiteral("Command2"));
             Fixture::click(*dialog, QStringLiteral("Command4"));
         });
-        QVERIFY(openBatchStockInDialog(f.session, 1, nullptr));
+        QVERIFY(openBatchStockInDialog(f.session, 1, QStringLiteral("04"), nullptr));
         QVERIFY(seen);
         QCOMPARE(count(f, QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 入库单编号 = '7001'")),
                  50);
@@ -155,7 +159,7 @@ private slots:
                 dialog->close();
             }
         });
-        QVERIFY(!openBatchStockInDialog(f.session, 1, nullptr));
+        QVERIFY(!openBatchStockInDialog(f.session, 1, {}, nullptr));
     }
 };
 

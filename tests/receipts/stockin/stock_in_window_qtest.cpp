@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace fin;
 using Fixture = fin::test::SettingsWindowFixture;
@@ -86,20 +87,13 @@ private slots:
         auto *remove = Fixture::control<QPushButton>(*w, QStringLiteral("Command3"));
         auto *panel = Fixture::control<QFrame>(*w, QStringLiteral("Picture1"));
 
-        // Nothing but 退出 works before a group is chosen.
-        for (const char *name :
-             {"Command1", "Command2", "Command3", "Command5", "Command7", "Command9"}) {
-            QVERIFY2(!Fixture::control<QPushButton>(*w, QString::fromUtf8(name))->isEnabled(),
-                     name);
-        }
         QCOMPARE(w->statusPanel(2), QStringLiteral(" 财务部"));
         QCOMPARE(w->statusPanel(4), QStringLiteral(" 票据管理员"));
+        // The post's only group is chosen at load: its types, the tax-controlled
+        // one blue and selected; its machines.
         QCOMPARE(items(groups), QStringList({"财务部票据组"}));
-        QCOMPARE(groups->currentIndex(), -1);
-
-        // The group's types: the tax-controlled one blue and selected; its machines.
-        groups->setCurrentIndex(0);
-        emit groups->activated(0);
+        QCOMPARE(groups->currentIndex(), 0);
+        QVERIFY(add->isEnabled());
         QCOMPARE(nodes(tree), QStringList({"01 增值税普通发票", "03 定额发票(10元)", "04 收款收据",
                                            "ZS01 停车费收据"}));
         QCOMPARE(tree->currentItem()->text(0), QStringLiteral("01 增值税普通发票"));
@@ -135,6 +129,22 @@ private slots:
         QCOMPARE(grid->textMatrix(row, 12), QStringLiteral("在库"));
         QCOMPARE(w->statusPanel(1), QStringLiteral("正在生成票据..."));
         QCOMPARE(add->text(), QStringLiteral("新增"));
+
+        // 批量生成 with the type picked in the tree opens on that type, and the
+        // status bar no longer speaks of generating while nothing runs.
+        QString statusWhileOpen = QStringLiteral("not opened");
+        QString typeWhileOpen;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                statusWhileOpen = w->statusPanel(1);
+                typeWhileOpen =
+                    Fixture::control<QComboBox>(*dialog, QStringLiteral("Combo1"))->currentText();
+                dialog->close();
+            }
+        });
+        Fixture::click(*w, QStringLiteral("Command5"));
+        QCOMPARE(typeWhileOpen, QStringLiteral("收款收据"));
+        QCOMPARE(statusWhileOpen, QString());
         QVERIFY(!save->isEnabled());
         QVERIFY(remove->isEnabled());
         QCOMPARE(

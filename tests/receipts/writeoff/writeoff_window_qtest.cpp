@@ -37,14 +37,9 @@ private slots:
             return Fixture::control<QLineEdit>(*w, QStringLiteral("Text%1").arg(i))->text();
         };
 
-        // No group chosen: the department panel asks for one.
-        Fixture::click(*w, QStringLiteral("Command6"));
-        QCOMPARE(f.prompter.lastText(), QStringLiteral("请先选择票据管理组！"));
-        QVERIFY(!panel->isVisible());
+        // The post's only group is chosen at load, its types listed.
         QCOMPARE(groups->count(), 1);
-        QCOMPARE(groups->itemText(0), QStringLiteral("财务部票据组"));
-        groups->setCurrentIndex(0);
-        w->chooseGroup();
+        QCOMPARE(groups->currentText(), QStringLiteral("财务部票据组"));
         QCOMPARE(types->itemText(0), QStringLiteral("全部"));
         QVERIFY(types->findText(QStringLiteral("收款收据")) > 0);
 

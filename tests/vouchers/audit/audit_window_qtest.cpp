@@ -2,6 +2,7 @@
 #include "db/Schema.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
+#include "platform/xlsx/Sheet.h"
 #include "report/ChineseCapitals.h"
 #include "report/ExportWindow.h"
 #include "report/PrintJob.h"
@@ -443,8 +444,27 @@ private slots:
         QCOMPARE(sheet[heading].mid(0, 13), grid->rowTexts(0).mid(0, 13));
         QCOMPARE(sheet[heading].value(13), QString());
         QCOMPARE(sheet.size(), heading + std::size_t(rows));
+        // Amounts and dates go in as numbers and dates: openpyxl reads them back
+        // as such.
+        const auto readBack = [](const QStringList &texts) {
+            QStringList out;
+            for (const QString &text : texts) {
+                const TypedValue v = typedValue(text);
+                if (!v.isNumber) {
+                    out << text;
+                } else if (v.numberFormat.startsWith(u'y')) {
+                    out << (text.size() == 10   ? text + QStringLiteral(" 00:00:00")
+                            : text.size() == 16 ? text + QStringLiteral(":00")
+                                                : text);
+                } else {
+                    out << QString::number(v.number, 'g', 15);
+                }
+            }
+            return out;
+        };
         for (int r = 1; r < rows; ++r) {
-            QCOMPARE(sheet[heading + std::size_t(r)].mid(0, 13), grid->rowTexts(r).mid(0, 13));
+            QCOMPARE(sheet[heading + std::size_t(r)].mid(0, 13),
+                     readBack(grid->rowTexts(r).mid(0, 13)));
             QCOMPARE(sheet[heading + std::size_t(r)].value(13), QString());
         }
     }

@@ -135,6 +135,27 @@ private slots:
         QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号:付-9002")));
     }
 
+    // One ticked form: "第 1 张 共 1 张" with the page buttons greyed, as the
+    // collection voucher has them; several: the buttons work.
+    void pageButtonsWorkOnlyWithSeveralForms()
+    {
+        Fixture f;
+        forms(f);
+        for (const QList<qint64> &ids : {QList<qint64>{9001}, QList<qint64>{9001, 9002}}) {
+            PaymentVoucherWindow w(f.session,
+                                   {QStringLiteral("报销支付确认"), QStringLiteral("现金"), ids});
+            w.show();
+            QTRY_VERIFY(w.activated());
+            QCOMPARE(Fixture::control<QLabel>(w, QStringLiteral("Label1"))->text(),
+                     QStringLiteral("第 1 张 共 %1 张").arg(ids.size()));
+            for (int i = 0; i < 4; ++i) {
+                QCOMPARE(Fixture::control<QPushButton>(w, QStringLiteral("Command4(%1)").arg(i))
+                             ->isEnabled(),
+                         ids.size() > 1);
+            }
+        }
+    }
+
     void printsADemoFormAsOnScreen()
     {
         Fixture f;
@@ -175,7 +196,8 @@ private slots:
         QTRY_VERIFY(w.activated());
         QCOMPARE(Fixture::control<QLabel>(w, QStringLiteral("Label1"))->text(),
                  QStringLiteral("第 0 张 共 0 张"));
-        Fixture::click(w, QStringLiteral("Command4(1)"));
+        // No page to go to: the page buttons are greyed.
+        QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command4(1)"))->isEnabled());
         QCOMPARE(w.currentPage(), 0);
         QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号")));
     }
