@@ -20,6 +20,7 @@
 #include <libpq-fe.h>
 
 #include <optional>
+#include <vector>
 
 // The connection to each back end through Qt's SQL drivers: opening and
 // reconnecting, statements, transactions and the batch paths on the
@@ -60,6 +61,7 @@ public:
 
     ~SqlDatabase() override
     {
+        m_failedInTransaction.clear();
         m_cache.clear();
         m_pool->clear();
         {
@@ -115,6 +117,7 @@ public:
         bindAll(q, params);
         if (!q.exec()) {
             const QSqlError e = q.lastError();
+            keepUntilTransactionEnds(q);
             m_cache.erase(it);
             fail(e, sql);
         }
@@ -299,6 +302,7 @@ public:
     void ensureOpen() override
     {
         if (!isOpen()) {
+            m_failedInTransaction.clear();
             m_cache.clear();
             m_pool->clear();
             m_depth = 0;
@@ -360,6 +364,7 @@ private:
     // Lets go of a lost connection and of the statements prepared on it.
     void dropConnection()
     {
+        m_failedInTransaction.clear();
         m_cache.clear();
         m_pool->clear();
         handle().close();
@@ -472,9 +477,22 @@ private:
         }
         bindAll(q, params);
         if (!q.exec()) {
-            fail(q.lastError(), sql); // a statement that failed is not kept
+            const QSqlError e = q.lastError();
+            keepUntilTransactionEnds(q); // a statement that failed is not pooled
+            fail(e, sql);
         }
         return m_pool->lend(sql, std::move(q));
+    }
+
+    // PostgreSQL refuses every statement of a transaction after one failed,
+    // the freeing of a prepared statement too: a statement that failed inside a
+    // transaction is freed once the transaction has ended, or it would stay
+    // prepared on the server for the connection's life.
+    void keepUntilTransactionEnds(const QSqlQuery &q)
+    {
+        if (m_depth > 0 && m_spec.backend == Backend::PostgreSQL) {
+            m_failedInTransaction.push_back(q);
+        }
     }
 
     void bindAll(QSqlQuery &q, const QVariantList &params)
@@ -528,8 +546,10 @@ private:
                 if (commit) {
                     db.rollback();
                 }
+                m_failedInTransaction.clear();
                 fail(db.lastError(), QStringLiteral("COMMIT"));
             }
+            m_failedInTransaction.clear();
         }
         m_rollbackOnly = false;
     }
@@ -553,6 +573,8 @@ private:
     // makes it anew.
     bool m_dropped = false;
     QHash<QString, QSqlQuery> m_cache;
+    // Statements that failed in the open transaction (PostgreSQL only).
+    std::vector<QSqlQuery> m_failedInTransaction;
     std::optional<OpenFileEntry> m_openFile;
     std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
 };
