@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QStringList>
+#include <QStyle>
 
 #include <functional>
 
@@ -95,6 +97,11 @@ void showLockWaits();
 // and the window stays usable. An open transaction has already been rolled back
 // by its guard. False when the work failed.
 bool guarded(Prompter &prompter, const std::function<void()> &work);
+
+// The application style's standard icon, made on first use and the same icon
+// ever after: each icon made anew would add pictures of its own to Qt's global
+// picture cache on every fill or repaint. For the user-interface thread.
+const QIcon &cachedStandardIcon(QStyle::StandardPixmap which);
 
 // One wheel step on a grid: distance below 0 (towards the user) moves the top
 // row down, 0 or above moves it up; the grid's own limits apply.
