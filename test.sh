@@ -1,17 +1,34 @@
 #!/bin/sh
 # Installs what is missing, builds, starts a private PostgreSQL server, runs
 # every test (GoogleTest and Qt Test through CTest) and stops the server.
+#   ./test.sh [ctest arguments]             the build in build/
+#   ./test.sh --sanitize [ctest arguments]  the build in build-asan/, under
+#                                           AddressSanitizer and UndefinedBehaviorSanitizer
 set -e
 cd "$(dirname "$0")"
-scripts/setup
-scripts/build
+build=build
+if [ "${1:-}" = "--sanitize" ]; then
+    shift
+    build=build-asan
+    # A finding stops the test program, so the test fails. Leaks that lie
+    # wholly in system libraries are listed in scripts/lsan.supp.
+    ASAN_OPTIONS="detect_leaks=1"
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
+    export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+    scripts/setup
+    scripts/build --sanitize
+else
+    scripts/setup
+    scripts/build
+fi
 
 root=$(pwd)
-pgdir="$root/build/pgtest"
+pgdir="$root/$build/pgtest"
 trap '"$root/scripts/pg-server" stop "$pgdir"' EXIT INT TERM
 FINANCE_TEST_PG=$(scripts/pg-server start "$pgdir")
 export FINANCE_TEST_PG
 export QT_QPA_PLATFORM=offscreen
 
-cd build
+cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,8 +1,9 @@
 #include "DepartmentTree.h"
 
+#include "WindowUtils.h"
+
 #include "platform/TextRules.h"
 
-#include <QApplication>
 #include <QHash>
 #include <QSet>
 #include <QStyle>
@@ -203,7 +204,7 @@ std::vector<DepartmentNode> buildPickerTree(const std::vector<DepartmentTreeEntr
 void addDepartmentNodes(QTreeWidget &tree, const std::vector<DepartmentTreeEntry> &entries,
                         const std::vector<DepartmentNode> &nodes, const QString &keyPrefix)
 {
-    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon icon = cachedStandardIcon(QStyle::SP_DirIcon);
     std::function<void(QTreeWidgetItem *, const DepartmentNode &)> add =
         [&](QTreeWidgetItem *parent, const DepartmentNode &node) {
             const DepartmentTreeEntry &e = entries[node.entry];

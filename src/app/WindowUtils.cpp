@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace fin {
@@ -416,6 +417,24 @@ bool guarded(Prompter &prompter, const std::function<void()> &work)
     }
     prompter.message(text.isEmpty() ? QStringLiteral("发生未知错误") : text, {}, MsgIcon::Critical);
     return false;
+}
+
+const QIcon &cachedStandardIcon(QStyle::StandardPixmap which)
+{
+    // Let go of with the application, while the picture cache still stands.
+    static std::map<QStyle::StandardPixmap, QIcon> *icons = nullptr;
+    if (!icons) {
+        icons = new std::map<QStyle::StandardPixmap, QIcon>;
+        qAddPostRoutine([] {
+            delete icons;
+            icons = nullptr;
+        });
+    }
+    auto it = icons->find(which);
+    if (it == icons->end()) {
+        it = icons->emplace(which, QApplication::style()->standardIcon(which)).first;
+    }
+    return it->second;
 }
 
 } // namespace fin

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QStringList>
+#include <QStyle>
 
 #include <functional>
 
@@ -100,6 +102,11 @@ bool guarded(Prompter &prompter, const std::function<void()> &work);
 // Chooses a list's only entry, as a clerk with one choice would: true when
 // the list holds exactly one (now current), false otherwise (left as it was).
 bool chooseOnlyEntry(QComboBox &list);
+
+// The application style's standard icon, made on first use and the same icon
+// ever after: each icon made anew would add pictures of its own to Qt's global
+// picture cache on every fill or repaint. For the user-interface thread.
+const QIcon &cachedStandardIcon(QStyle::StandardPixmap which);
 
 // One wheel step on a grid: distance below 0 (towards the user) moves the top
 // row down, 0 or above moves it up; the grid's own limits apply.

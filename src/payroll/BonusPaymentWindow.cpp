@@ -199,8 +199,11 @@ void BonusPaymentWindow::load()
 
 bool BonusPaymentWindow::event(QEvent *e)
 {
+    // The base class deletes the window on a deferred delete: read the type
+    // before it, and touch the window after it only for an activation.
+    const bool activated = e->type() == QEvent::WindowActivate;
     const bool handled = QWidget::event(e);
-    if (isWindow() && e->type() == QEvent::WindowActivate) {
+    if (activated && isWindow()) {
         maximise();
     }
     return handled;

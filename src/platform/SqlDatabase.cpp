@@ -22,6 +22,7 @@
 #include <libpq-fe.h>
 
 #include <optional>
+#include <vector>
 
 // The connection to each back end through Qt's SQL drivers: opening and
 // reconnecting, statements, transactions and the batch paths on the
@@ -85,6 +86,7 @@ public:
 
     ~SqlDatabase() override
     {
+        m_failedInTransaction.clear();
         m_cache.clear();
         m_pool->clear();
         {
@@ -149,6 +151,7 @@ public:
         bindAll(q, params);
         if (!q.exec()) {
             const QSqlError e = q.lastError();
+            keepUntilTransactionEnds(q);
             m_cache.erase(it);
             fail(e, sql);
         }
@@ -348,6 +351,7 @@ public:
     void ensureOpen() override
     {
         if (!isOpen()) {
+            m_failedInTransaction.clear();
             m_cache.clear();
             m_pool->clear();
             m_depth = 0;
@@ -448,6 +452,7 @@ private:
     // Lets go of a lost connection and of the statements prepared on it.
     void dropConnection()
     {
+        m_failedInTransaction.clear();
         m_cache.clear();
         m_pool->clear();
         handle().close();
@@ -566,9 +571,22 @@ private:
         }
         bindAll(q, params);
         if (!q.exec()) {
-            fail(q.lastError(), sql); // a statement that failed is not kept
+            const QSqlError e = q.lastError();
+            keepUntilTransactionEnds(q); // a statement that failed is not pooled
+            fail(e, sql);
         }
         return m_pool->lend(sql, std::move(q));
+    }
+
+    // PostgreSQL refuses every statement of a transaction after one failed,
+    // the freeing of a prepared statement too: a statement that failed inside a
+    // transaction is freed once the transaction has ended, or it would stay
+    // prepared on the server for the connection's life.
+    void keepUntilTransactionEnds(const QSqlQuery &q)
+    {
+        if (m_depth > 0 && m_spec.backend == Backend::PostgreSQL) {
+            m_failedInTransaction.push_back(q);
+        }
     }
 
     void bindAll(QSqlQuery &q, const QVariantList &params)
@@ -622,8 +640,10 @@ private:
                 if (commit) {
                     db.rollback();
                 }
+                m_failedInTransaction.clear();
                 fail(db.lastError(), QStringLiteral("COMMIT"));
             }
+            m_failedInTransaction.clear();
         }
         m_rollbackOnly = false;
     }
@@ -647,6 +667,8 @@ private:
     // makes it anew.
     bool m_dropped = false;
     QHash<QString, QSqlQuery> m_cache;
+    // Statements that failed in the open transaction (PostgreSQL only).
+    std::vector<QSqlQuery> m_failedInTransaction;
     std::optional<OpenFileEntry> m_openFile;
     // The SQLite file was found moved, deleted or replaced: every posting is
     // refused from then on.

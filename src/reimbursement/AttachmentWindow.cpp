@@ -276,7 +276,7 @@ void AttachmentWindow::refreshStrip(qint64 attachmentId)
             thumb.loadFromData(e.thumbnail);
             icon = QIcon(QPixmap::fromImage(thumb));
         } else {
-            icon = style()->standardIcon(QStyle::SP_FileIcon);
+            icon = cachedStandardIcon(QStyle::SP_FileIcon);
         }
         auto *item = new QListWidgetItem(icon, e.isPicture() ? QString() : e.suffix, m_strip);
         item->setData(Qt::UserRole, e.id);

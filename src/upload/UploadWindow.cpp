@@ -288,7 +288,7 @@ void UploadWindow::loadDepartments()
         (*it)->setFlags((*it)->flags() | Qt::ItemIsUserCheckable);
         (*it)->setCheckState(0, Qt::Unchecked);
         if ((*it)->parent()) {
-            (*it)->setIcon(0, QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+            (*it)->setIcon(0, cachedStandardIcon(QStyle::SP_FileIcon));
         }
     }
     QTreeWidgetItemIterator first(m_tree);

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 
+#include <cstdio>
 #include <functional>
 
 namespace fin {
@@ -126,6 +127,54 @@ TEST_P(RepeatedStatementsTest, AResultReadAcrossAReconnectLeavesNoDeadStatementB
     for (const int parent : {3, 4}) {
         EXPECT_EQ(childrenOf(d, parent), (QList<int>{2 * parent, 2 * parent + 1})) << parent;
     }
+}
+
+// Postings refused by a unique index and run again, as when two desks take the
+// same number: PostgreSQL refuses to free a statement inside the refused
+// transaction, so the statements that failed are freed once it has ended. A
+// desk that retries all day keeps the same few statements prepared.
+TEST_P(RepeatedStatementsTest, RetriedPostingsLeaveNoStatementsPreparedOnTheServer)
+{
+    if (db().backend() != Backend::PostgreSQL) {
+        GTEST_SKIP() << "statements prepared on the server are PostgreSQL's";
+    }
+    makeTree();
+    const QString insertNode =
+        QStringLiteral("INSERT INTO 节点 (编号, 上级, 名称) VALUES (?, ?, ?)");
+    int nextFree = 100;
+    // Each posting first takes a number that is taken, then a free one; the
+    // insert runs as a statement (execute) or as a query that returns rows.
+    const auto post = [&](bool asQuery) {
+        int attempt = 0;
+        runPosting(db(), [&] {
+            const int number = ++attempt == 1 ? 7 : nextFree++;
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 节点 WHERE 上级 = ?"), {3})
+                          .toInt(),
+                      2);
+            const QVariantList values{number, 0, QStringLiteral("节点%1").arg(number)};
+            if (asQuery) {
+                db().query(insertNode + QStringLiteral(" RETURNING 编号"), values);
+            } else {
+                db().execute(insertNode, values);
+            }
+        });
+        EXPECT_EQ(attempt, 2);
+    };
+    const auto prepared = [&] {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements")).toInt();
+    };
+    for (int i = 0; i < 10; ++i) {
+        post(i % 2 == 0);
+    }
+    const int settled = prepared();
+    for (int i = 0; i < 300; ++i) {
+        post(i % 2 == 0);
+    }
+    const int after = prepared();
+    std::printf("statements prepared on the server: %d after 10 retried postings, %d after 310\n",
+                settled, after);
+    EXPECT_LE(after, settled);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 节点")).toInt(), 80 + 310);
 }
 
 FIN_DB_TEST_SUITE(RepeatedStatementsTest);

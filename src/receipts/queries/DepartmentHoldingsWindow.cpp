@@ -136,8 +136,8 @@ void DepartmentHoldingsWindow::loadDepartmentTree()
 void DepartmentHoldingsWindow::loadReceiptTypeTree()
 {
     m_receiptTypeTree->clear();
-    const QIcon plain = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    const QIcon taxed = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+    const QIcon plain = cachedStandardIcon(QStyle::SP_FileIcon);
+    const QIcon taxed = cachedStandardIcon(QStyle::SP_DriveHDIcon);
     for (const ReceiptTypeColumn &t : m_queries.typesByCode()) {
         auto *item = new QTreeWidgetItem(m_receiptTypeTree);
         item->setText(0, t.heading());

@@ -1,8 +1,8 @@
 #include "BookLists.h"
 
+#include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -30,7 +30,7 @@ public:
             return;
         }
         painter->fillRect(option.rect, kMarkColour);
-        const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+        const QIcon icon = cachedStandardIcon(QStyle::SP_DialogApplyButton);
         const int side = std::min(option.rect.height(), option.rect.width()) - 4;
         const QRect box(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2,
                         side, side);

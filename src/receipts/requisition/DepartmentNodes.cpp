@@ -1,6 +1,7 @@
 #include "DepartmentNodes.h"
 
-#include <QApplication>
+#include "app/WindowUtils.h"
+
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -10,7 +11,7 @@ void fillDepartmentNodes(QTreeWidget &tree, const std::vector<CodeAndName> &depa
 {
     tree.clear();
     tree.setRootIsDecorated(false);
-    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon icon = cachedStandardIcon(QStyle::SP_DirIcon);
     for (const CodeAndName &d : departments) {
         auto *node = new QTreeWidgetItem(&tree, {d.code + QLatin1Char(' ') + d.name});
         node->setData(0, Qt::UserRole, QStringLiteral("$") + d.code);

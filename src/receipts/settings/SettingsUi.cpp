@@ -33,7 +33,7 @@ protected:
                 frame->installEventFilter(this);
             }
             place();
-        } else if (watched == m_frame && event->type() == QEvent::WindowStateChange) {
+        } else if (event->type() == QEvent::WindowStateChange && watched == m_frame) {
             place();
         }
         return false;
@@ -50,7 +50,9 @@ private:
     }
 
     QWidget &m_window;
-    QPointer<QMdiSubWindow> m_frame;
+    // Held as a plain widget: the frame's events while it is destroyed come
+    // when it is no longer a QMdiSubWindow.
+    QPointer<QWidget> m_frame;
 };
 
 } // namespace

@@ -168,7 +168,7 @@ void TaxMachineWindow::loadMachineList()
     m_machineList->clear();
     auto *root = new QTreeWidgetItem(m_machineList, {QStringLiteral("税控机列表")});
     root->setData(0, Qt::UserRole, QStringLiteral("Z"));
-    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    const QIcon icon = cachedStandardIcon(QStyle::SP_ComputerIcon);
     root->setIcon(0, icon);
     for (const QString &number : m_register.machineNumbers(m_showStopped->isChecked())) {
         auto *node = new QTreeWidgetItem(root, {number});

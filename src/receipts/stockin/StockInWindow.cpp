@@ -191,8 +191,8 @@ void StockInWindow::chooseGroup()
         const std::vector<StockInType> types = m_logic.receiptTypes(m_groupId);
         m_types.assign(1, StockInType{});
         m_typeTree->clear();
-        const QIcon plain = style()->standardIcon(QStyle::SP_FileIcon);
-        const QIcon taxed = style()->standardIcon(QStyle::SP_ComputerIcon);
+        const QIcon plain = cachedStandardIcon(QStyle::SP_FileIcon);
+        const QIcon taxed = cachedStandardIcon(QStyle::SP_ComputerIcon);
         for (const StockInType &t : types) {
             auto *node = new QTreeWidgetItem(m_typeTree, {t.nodeText()});
             node->setData(0, Qt::UserRole, t.code + QLatin1Char('P'));

@@ -262,12 +262,21 @@ void drawWriteOffRecordPrintout(PageSurface &p, const WriteOffRecordSheet &s)
     const double copiesRight = x0 + widthUpTo(p, RecordHeading, QStringLiteral("核销份数"), true);
     const double issuedX = start(QStringLiteral("开票份数"));
     const double amountRight = x0 + p.textWidth(RecordHeading);
+    // Each page takes the lines that fit above its bottom edge. The totals and
+    // the footer follow the last line; where they would not fit under it, the
+    // last line goes over with them, so the signed total never stands alone.
     const double bottom = p.scaleHeight();
     int i = 0;
+    int onPage = 0; // lines on the current page
     for (const WriteOffRecordLine &l : s.lines) {
-        if (std::round(p.currentY() + lh / 4) + lh > bottom) {
+        const double lineBottom = std::round(p.currentY() + lh / 4) + lh;
+        const bool strandsTotals =
+            &l == &s.lines.back() && onPage > 0 && lineBottom + tailHeight(lh) > bottom;
+        if (lineBottom > bottom || strandsTotals) {
             p.newPage();
+            onPage = 0;
         }
+        ++onPage;
         const double y = std::round(p.currentY() + lh / 4);
         const QString amount = Money::fromVariant(l.issuedAmount).toText();
         printAt(p, x0, y, QString::number(++i));
@@ -278,9 +287,6 @@ void drawWriteOffRecordPrintout(PageSurface &p, const WriteOffRecordSheet &s)
         printAt(p, copiesRight - p.textWidth(l.copies), y, l.copies);
         printAt(p, issuedX, y, l.issued);
         printAt(p, amountRight - p.textWidth(amount), y, amount);
-        if (i % 50 == 0) {
-            p.newPage();
-        }
     }
     if (p.currentY() + tailHeight(lh) > bottom) {
         p.newPage();

@@ -3,6 +3,7 @@
 #include "VoucherPrinting.h"
 
 #include "app/Controls.h"
+#include "app/WindowUtils.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,7 +63,7 @@ void VoucherPaper::paintEvent(QPaintEvent *)
     p.restore();
     const QRectF icon = iconRect();
     if (!icon.isEmpty()) {
-        style()->standardIcon(QStyle::SP_FileIcon).paint(&p, icon.toRect());
+        cachedStandardIcon(QStyle::SP_FileIcon).paint(&p, icon.toRect());
     }
 }
 

@@ -159,15 +159,63 @@ TEST(WriteOffListPrint, ContinuesOnNewPagesUnderTheHeadings)
     }
 }
 
-// The printout of a record: 50 lines a page at most, a new page before a
-// line that would not fit, every line once, the record's total and the
-// footer after the last line.
-TEST(WriteOffRecordPrint, BreaksEveryFiftyLinesAndAtTheBottomEdge)
+// The book numbers printed on each page of a recorded document, in order.
+std::vector<QStringList> booksByPage(const RecordingPageSurface &s)
 {
+    std::vector<QStringList> pages;
+    for (int p = 0; p < static_cast<int>(s.pages().size()); ++p) {
+        pages.push_back(s.texts(p).filter(QStringLiteral("2099-")));
+    }
+    return pages;
+}
+
+// The printout of a record fills each page with the lines that fit: on a page
+// 16,439 twips high (A4's printable height) 45 under the title and the header,
+// 52 on a page that continues the list. The totals and the footer follow the
+// last line, and take it along to the next page where they would not fit
+// under it.
+TEST(WriteOffRecordPrint, FillsEachPageWithTheLinesThatFit)
+{
+    const struct
+    {
+        int lines;
+        std::vector<int> perPage;
+    } cases[] = {
+        {1, {1}},       {44, {43, 1}},     {45, {44, 1}},      {46, {45, 1}},       {50, {45, 5}},
+        {80, {45, 35}}, {97, {45, 51, 1}}, {100, {45, 52, 3}}, {130, {45, 52, 33}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        RecordingPageSurface recorder(QSizeF(11000, 16439));
+        drawWriteOffRecordPrintout(recorder, recordSheet(c.lines));
+        expectInsidePages(recorder, 16439);
+        const std::vector<QStringList> pages = booksByPage(recorder);
+        std::vector<int> perPage;
+        QStringList inOrder;
+        for (const QStringList &books : pages) {
+            perPage.push_back(static_cast<int>(books.size()));
+            inOrder += books;
+        }
+        EXPECT_EQ(perPage, c.perPage);
+        QStringList expected;
+        for (int i = 1; i <= c.lines; ++i) {
+            expected << book(i);
+        }
+        EXPECT_EQ(inOrder, expected);
+        const QString last = recorder.texts(static_cast<int>(pages.size()) - 1).join(QString());
+        EXPECT_TRUE(last.contains(QStringLiteral("123456.00")));
+        EXPECT_TRUE(last.contains(QStringLiteral("签字：")));
+    }
+
+    // On the printer: every book once, the title and the header once, the
+    // total and the footer after the last line.
     const WriteOffRecordSheet sheet = recordSheet(120);
     const QStringList pages = printToPdf(
         [&](PageSurface &p) { drawWriteOffRecordPrintout(p, sheet); }, QPageLayout::Portrait);
-    ASSERT_GE(pages.size(), 3);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(occurrences(pages[0], QStringLiteral("2099-")), 44);
+    EXPECT_EQ(occurrences(pages[1], QStringLiteral("2099-")), 52);
+    EXPECT_EQ(occurrences(pages[2], QStringLiteral("2099-")), 24);
     const QString all = pages.join(QLatin1Char('\n'));
     for (int i = 1; i <= 120; ++i) {
         EXPECT_EQ(occurrences(all, book(i)), 1) << book(i).toStdString();
@@ -175,36 +223,24 @@ TEST(WriteOffRecordPrint, BreaksEveryFiftyLinesAndAtTheBottomEdge)
     EXPECT_EQ(occurrences(all, readable(QStringLiteral("票据核销清单"))), 1);
     EXPECT_TRUE(pages[0].contains(readable(QStringLiteral("翠湖花园管理处"))));
     EXPECT_TRUE(pages[0].contains(readable(QStringLiteral("李丽"))));
-    for (const QString &page : pages) {
-        EXPECT_LE(occurrences(page, QStringLiteral("2099-")), 50);
-    }
     // A Null amount prints as 0.00; the total is the record's own amount.
     EXPECT_TRUE(pages[0].contains(readable(QStringLiteral("0.00"))));
     EXPECT_TRUE(pages.last().contains(readable(QStringLiteral("123456.00"))));
     EXPECT_TRUE(pages.last().contains(readable(QStringLiteral("打印日期 2026-06-16"))));
 
-    // On a short page the bottom edge breaks first; 50 lines put the totals
-    // on a page of their own.
-    for (int lines : {0, 1, 30, 49, 50, 51, 120}) {
-        for (double height : {30000.0, 9000.0}) {
-            RecordingPageSurface recorder(QSizeF(11000, height));
-            drawWriteOffRecordPrintout(recorder, recordSheet(lines));
-            expectInsidePages(recorder, height);
-            int seen = 0;
-            for (size_t p = 0; p < recorder.pages().size(); ++p) {
-                const int onPage = static_cast<int>(
-                    recorder.texts(static_cast<int>(p)).filter(QStringLiteral("2099-")).size());
-                EXPECT_LE(onPage, 50);
-                seen += onPage;
-            }
-            EXPECT_EQ(seen, lines);
-            const QStringList last = recorder.texts(static_cast<int>(recorder.pages().size()) - 1);
-            EXPECT_TRUE(last.join(QString()).contains(QStringLiteral("签字："))) << lines;
-            if (lines == 50 && height > 20000) {
-                EXPECT_EQ(recorder.pages().size(), 2u);
-                EXPECT_TRUE(last.filter(QStringLiteral("2099-")).isEmpty());
-            }
+    // A short page, and a record without lines.
+    for (int lines : {0, 1, 30, 51}) {
+        SCOPED_TRACE(lines);
+        RecordingPageSurface recorder(QSizeF(11000, 9000));
+        drawWriteOffRecordPrintout(recorder, recordSheet(lines));
+        expectInsidePages(recorder, 9000);
+        int seen = 0;
+        for (const QStringList &books : booksByPage(recorder)) {
+            seen += static_cast<int>(books.size());
         }
+        EXPECT_EQ(seen, lines);
+        const QStringList last = recorder.texts(static_cast<int>(recorder.pages().size()) - 1);
+        EXPECT_TRUE(last.join(QString()).contains(QStringLiteral("签字：")));
     }
 }
 
