@@ -154,7 +154,7 @@ void prepareMarking(Database &db, bench::RawPostgres &raw, int vouchers)
     }
 }
 
-void rawMarkPostgres(Database &db, bench::RawPostgres &raw, int vouchers)
+void rawMarkPostgres(bench::RawPostgres &raw, int vouchers)
 {
     std::vector<std::string> keys;
     for (int i = 1; i <= vouchers; ++i) {
@@ -257,7 +257,7 @@ void markFigures(const char *backend, Database &db, int vouchers)
     if (db.backend() == Backend::PostgreSQL) {
         pg = std::make_unique<bench::RawPostgres>(g_pg, db);
         prepareMarking(db, *pg, vouchers);
-        rawWork = [&] { rawMarkPostgres(db, *pg, vouchers); };
+        rawWork = [&] { rawMarkPostgres(*pg, vouchers); };
     } else {
         lite = std::make_unique<bench::RawSqlite>(g_file);
         rawWork = [&] { rawMarkSqlite(db, *lite, vouchers); };
