@@ -189,6 +189,10 @@ void LoginDialog::logIn()
         if (!lookup.passwordMatches(typed, m_password->text().trimmed())) {
             prompter.message(QStringLiteral("用户名或密码不正确,请重新输入!"), {},
                              MsgIcon::Information);
+            // Back in the password box, the wrong text chosen, so the next
+            // typing replaces it and Enter tries again.
+            m_password->setFocus();
+            m_password->selectAll();
             return;
         }
         std::vector<PostChoice> posts = lookup.currentPosts(typed);

@@ -233,6 +233,29 @@ private slots:
         }
     }
 
+    void aWrongPasswordLeavesTheKeyboardInThePasswordBox()
+    {
+        m_prompter.clear();
+        m_session->login().clear();
+        LoginDialog dialog(*m_session);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+        auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+        user->setFocus();
+        QTest::keyClicks(user, QStringLiteral("1001"));
+        QTest::keyClick(user, Qt::Key_Return);
+        QTest::keyClicks(password, QStringLiteral("wrong"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("用户名或密码不正确,请重新输入!")});
+        QCOMPARE(dialog.focusWidget(), password);
+        QCOMPARE(password->selectedText(), QStringLiteral("wrong"));
+        QTest::keyClicks(password, QStringLiteral("123456"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(m_session->login().PostCode, QStringLiteral("CW01"));
+    }
+
     void failedConnectionKeepsTheDialogOpen()
     {
         m_settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
