@@ -63,6 +63,20 @@ void typeLogin(LoginDialog &dialog, const QString &user, const QString &password
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
 }
 
+// A keyboard user: the number, Enter (on to the password box), the password,
+// Enter.
+void keyInLogin(LoginDialog &dialog, const QString &user, const QString &password)
+{
+    auto *u = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+    auto *p = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+    u->setFocus();
+    QTest::keyClicks(u, user);
+    QTest::keyClick(u, Qt::Key_Return);
+    QCOMPARE(dialog.focusWidget(), p);
+    QTest::keyClicks(p, password);
+    QTest::keyClick(p, Qt::Key_Return);
+}
+
 void doubleClickEntry(LoginDialog &dialog, int row)
 {
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
@@ -209,15 +223,8 @@ private slots:
             LoginDialog dialog(*m_session);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowActive(&dialog));
-            auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
-            auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
             auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
-            user->setFocus();
-            QTest::keyClicks(user, QString::fromLatin1(c.user));
-            QTest::keyClick(user, Qt::Key_Return);
-            QCOMPARE(dialog.focusWidget(), password);
-            QTest::keyClicks(password, QStringLiteral("123456"));
-            QTest::keyClick(password, Qt::Key_Return);
+            keyInLogin(dialog, QString::fromLatin1(c.user), QStringLiteral("123456"));
             QVERIFY2(m_prompter.texts().isEmpty(), qPrintable(m_prompter.texts().join(u'|')));
             if (!c.onList.isEmpty()) {
                 QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -240,13 +247,8 @@ private slots:
         LoginDialog dialog(*m_session);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
         auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
-        user->setFocus();
-        QTest::keyClicks(user, QStringLiteral("1001"));
-        QTest::keyClick(user, Qt::Key_Return);
-        QTest::keyClicks(password, QStringLiteral("wrong"));
-        QTest::keyClick(password, Qt::Key_Return);
+        keyInLogin(dialog, QStringLiteral("1001"), QStringLiteral("wrong"));
         QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("用户名或密码不正确,请重新输入!")});
         QCOMPARE(dialog.focusWidget(), password);
         QCOMPARE(password->selectedText(), QStringLiteral("wrong"));
