@@ -1,0 +1,48 @@
+# finance_add_library(<name> [SOURCES <file>...] [DEPENDS <lib>...] [PRIVATE_DEPENDS <lib>...])
+# finance_add_library(<name> GROUP DEPENDS <lib>...)
+#
+# One library of the desk. SOURCES lists its files, relative to the folder; without
+# SOURCES it takes every *.cpp and *.h of its own folder (not of subfolders).
+# DEPENDS names what it builds on (the desk's libraries it includes from, and any
+# outside library its headers use); PRIVATE_DEPENDS what only its .cpp files use.
+# GROUP makes a library without files of its own that stands for its DEPENDS (a
+# subsystem of several folders, as the program and the tests link it).
+#
+# Every library exports src/ as its include root. The include_layers test reads
+# these calls: an include is allowed only into a library that the including one
+# DEPENDS on, directly or through others, and DEPENDS follow the layers
+# platform <- db <- app <- report <- the business folders.
+#
+# With FINANCE_SHARED_LIBS the libraries are shared (developer builds: a change in
+# one library relinks that library alone), otherwise static (one self-contained
+# program). Shared ones are installed in the program's own library folder.
+function(finance_add_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "GROUP" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS")
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "finance_add_library(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+    if(arg_GROUP)
+        if(arg_SOURCES OR arg_PRIVATE_DEPENDS)
+            message(FATAL_ERROR "finance_add_library(${name} GROUP) takes DEPENDS only")
+        endif()
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE ${arg_DEPENDS})
+        return()
+    endif()
+    if(arg_SOURCES)
+        set(sources ${arg_SOURCES})
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+             ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    endif()
+    if(FINANCE_SHARED_LIBS)
+        add_library(${name} SHARED ${sources})
+        # Installed, each finds the others in its own folder.
+        set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+        install(TARGETS ${name} LIBRARY DESTINATION ${FINANCE_INSTALL_LIBDIR})
+    else()
+        add_library(${name} STATIC ${sources})
+    endif()
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${arg_DEPENDS} PRIVATE ${arg_PRIVATE_DEPENDS})
+endfunction()
