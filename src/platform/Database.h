@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ConnectionSpec.h"
+#include "platform/DbError.h"
 #include "platform/SqlDialect.h"
 
 #include <QSqlQuery>
@@ -10,27 +11,9 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace fin {
-
-// A failed database operation. The text never holds a password.
-class DbError : public std::runtime_error
-{
-public:
-    DbError(const QString &text, const QString &nativeCode = {}, bool uniqueViolation = false);
-
-    QString text() const { return m_text; }
-    QString nativeCode() const { return m_nativeCode; }
-    // True when the statement broke a unique index (a record number taken twice).
-    bool isUniqueViolation() const { return m_uniqueViolation; }
-
-private:
-    QString m_text;
-    QString m_nativeCode;
-    bool m_uniqueViolation;
-};
 
 // True when e says the statement named a table the database does not have.
 bool isMissingTableError(const DbError &e);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "platform/DbError.h"
 
 #include <QString>
 #include <QVariant>

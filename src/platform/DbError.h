@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace fin {
+
+// A failed database operation. The text never holds a password.
+class DbError : public std::runtime_error
+{
+public:
+    DbError(const QString &text, const QString &nativeCode = {}, bool uniqueViolation = false);
+
+    QString text() const { return m_text; }
+    QString nativeCode() const { return m_nativeCode; }
+    // True when the statement broke a unique index (a record number taken twice).
+    bool isUniqueViolation() const { return m_uniqueViolation; }
+
+private:
+    QString m_text;
+    QString m_nativeCode;
+    bool m_uniqueViolation;
+};
+
+} // namespace fin
