@@ -105,7 +105,7 @@ class Project:
         self.src = os.path.join(self.root, 'src')
         self.targets = {}
         self.faults = []
-        self.read(self.root, top=True)
+        self.read(self.root)
 
     def fault(self, text):
         self.faults.append(text)
@@ -137,7 +137,7 @@ class Project:
                 files += [os.path.join(base, f) for f in sorted(os.listdir(base)) if regex.match(f)]
         return files
 
-    def read(self, folder, top=False):
+    def read(self, folder):
         path = os.path.join(folder, 'CMakeLists.txt')
         variables = {}
         for name, args, line in cmake_commands(path):
@@ -160,7 +160,7 @@ class Project:
                 variables[words[1]] = self.glob(folder, rest)
             elif name == 'finance_add_library' and words:
                 self.add_library(words, folder, where)
-            elif name == 'add_library' and words and not top:
+            elif name == 'add_library' and words:
                 self.fault(f'{where}: {words[0]} is made by add_library; use finance_add_library '
                            'so its links can be checked')
             elif name == 'add_executable' and words:
