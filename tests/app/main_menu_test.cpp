@@ -42,6 +42,7 @@ TEST(MainMenu, AWindowOpensUnderTheBusyPointerItsMenuRowAsksFor)
                      }});
     }
     MainWindow main(desk.session, registry);
+    main.show();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry);
         const QString name = QString::fromUtf8(c.entry);

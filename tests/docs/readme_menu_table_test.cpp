@@ -83,8 +83,9 @@ TEST(ReadmeMenuTable, EveryRegisteredEntryIsARowWithItsWindowClass)
         ASSERT_NE(row, rows.end()) << "registered, but not in the README's table";
         const QMetaObject *window = registry.find(name)->windowClass;
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(QString::fromLatin1(window->className()).remove(QStringLiteral("fin::")),
-                  row->second.window);
+        EXPECT_EQ(
+            QString::fromLatin1(window->className()).remove(QStringLiteral("fin::")).toStdString(),
+            row->second.window.toStdString());
     }
 }
 
