@@ -1,3 +1,4 @@
+#include "DeskWindows.h"
 #include "app/AppVersion.h"
 #include "app/DemoSetup.h"
 #include "app/LoginDialog.h"
@@ -5,11 +6,8 @@
 #include "app/MainWindow.h"
 #include "app/Session.h"
 #include "app/Translations.h"
-#include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
 #include "db/Schema.h"
-#include "payroll/BonusPaymentWindow.h"
-#include "payroll/SalaryPaymentWindow.h"
 #include "platform/Clock.h"
 #include "platform/DialogFileGuard.h"
 #include "platform/Fonts.h"
@@ -17,16 +15,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 #include "platform/SupportLog.h"
-#include "receipts/queries/ReceiptQueryWindows.h"
-#include "receipts/requisition/RequisitionWindows.h"
-#include "receipts/settings/ReceiptSettingsWindows.h"
-#include "receipts/stockin/StockInWindows.h"
-#include "receipts/writeoff/WriteOffWindows.h"
 #include "reimbursement/DemoAttachments.h"
-#include "reimbursement/ReimbursementWindows.h"
-#include "upload/UploadWindow.h"
-#include "vouchers/audit/AuditWindows.h"
-#include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -137,17 +126,7 @@ int main(int argc, char **argv)
             .simplified();
     });
     fin::WindowRegistry registry;
-    fin::registerReceiptSettingsWindows(registry);
-    fin::registerStockInWindows(registry);
-    fin::registerRequisitionWindows(registry);
-    fin::registerWriteOffWindows(registry);
-    fin::registerReimbursementWindows(registry);
-    fin::registerPayrollWindows(registry);
-    fin::registerBonusWindows(registry);
-    fin::registerVoucherWindows(registry);
-    fin::registerVoucherAuditWindows(registry);
-    fin::registerReceiptQueryWindows(registry);
-    fin::registerUploadWindows(registry);
+    fin::registerDeskWindows(registry);
 
     if (!fin::startFromLauncher(session, commandLine)) {
         fin::LoginDialog login(session);

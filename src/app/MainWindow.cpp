@@ -20,21 +20,10 @@
 
 namespace fin {
 
-namespace {
-
-// Entries that run an action of the main window instead of opening a window.
-bool isBuiltInEntry(const QString &name)
-{
-    return name == QStringLiteral("退出") || name == QStringLiteral("注销") ||
-           name == QStringLiteral("关于软件") || name == QStringLiteral("联系我们");
-}
-
-} // namespace
-
 const std::vector<MenuGroupDef> &mainMenuDefinition()
 {
-    const auto e = [](const char *name, bool hourglass) {
-        return MenuEntryDef{QString::fromUtf8(name), hourglass};
+    const auto e = [](const char *name, bool busyPointer) {
+        return MenuEntryDef{QString::fromUtf8(name), busyPointer};
     };
     const MenuEntryDef sep{QStringLiteral("-"), false};
     static const std::vector<MenuGroupDef> groups = {
@@ -62,6 +51,34 @@ const std::vector<MenuGroupDef> &mainMenuDefinition()
          {e("关于软件", false), e("联系我们", false)}},
     };
     return groups;
+}
+
+const MenuEntryDef *findMenuEntry(const QString &name)
+{
+    for (const MenuGroupDef &group : mainMenuDefinition()) {
+        for (const MenuEntryDef &entry : group.entries) {
+            if (entry.name == name) {
+                return &entry;
+            }
+        }
+    }
+    return nullptr;
+}
+
+MainWindow::Action MainWindow::builtInAction(const QString &name)
+{
+    static const QHash<QString, Action> actions = {
+        {QStringLiteral("退出"), &MainWindow::exitProgram},
+        {QStringLiteral("注销"), &MainWindow::logOff},
+        {QStringLiteral("关于软件"), &MainWindow::showAbout},
+        {QStringLiteral("联系我们"), &MainWindow::contactUs},
+    };
+    return actions.value(name, nullptr);
+}
+
+bool isBuiltInEntry(const QString &name)
+{
+    return MainWindow::builtInAction(name) != nullptr;
 }
 
 QString backgroundPicturePath()
@@ -131,14 +148,8 @@ void MainWindow::buildMenu()
             QAction *action = named(menu->addAction(entry.name), entry.name);
             m_controls.push_back(action);
             const QString name = entry.name;
-            if (name == QStringLiteral("退出")) {
-                connect(action, &QAction::triggered, this, [this] { m_exit(); });
-            } else if (name == QStringLiteral("注销")) {
-                connect(action, &QAction::triggered, this, &MainWindow::logOff);
-            } else if (name == QStringLiteral("关于软件")) {
-                connect(action, &QAction::triggered, this, &MainWindow::showAbout);
-            } else if (name == QStringLiteral("联系我们")) {
-                connect(action, &QAction::triggered, this, &MainWindow::contactUs);
+            if (const Action run = builtInAction(name)) {
+                connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
             } else {
                 connect(action, &QAction::triggered, this, [this, name] { openEntry(name); });
             }
@@ -227,18 +238,11 @@ QWidget *MainWindow::openEntry(const QString &name)
     if (!entry || !entry->create) {
         return nullptr;
     }
-    bool hourglass = false;
-    for (const MenuGroupDef &group : mainMenuDefinition()) {
-        for (const MenuEntryDef &def : group.entries) {
-            if (def.name == name) {
-                hourglass = def.hourglass;
-            }
-        }
-    }
+    const MenuEntryDef *def = findMenuEntry(name);
     QPointer<QWidget> window;
     QPointer<QMdiSubWindow> sub;
     guarded(m_session.prompter(), [&] {
-        BusyPointer pointer(hourglass);
+        BusyPointer pointer(def && def->busyPointer);
         window = entry->create(m_session, m_mdi);
         if (!window) {
             return;

@@ -22,11 +22,12 @@ class BannerStrip;
 class AboutDialog;
 
 // One entry of the main menu: its control name and caption, and whether its
-// window is opened with the hourglass pointer.
+// window is opened under the busy pointer. The window it opens stands in the
+// WindowRegistry; who may use it, in the database (MenuRights).
 struct MenuEntryDef
 {
     QString name; // "-" for a separator
-    bool hourglass = false;
+    bool busyPointer = false;
 };
 
 struct MenuGroupDef
@@ -38,6 +39,11 @@ struct MenuGroupDef
 
 // The six menu groups of the main window, in menu-bar order.
 const std::vector<MenuGroupDef> &mainMenuDefinition();
+// The entry of that name in the menu table, or null.
+const MenuEntryDef *findMenuEntry(const QString &name);
+// The entries the main window answers itself (退出, 注销, 关于软件, 联系我们);
+// every other entry opens a registered window.
+bool isBuiltInEntry(const QString &name);
 
 // Where the background picture MDI.BMP is looked for: the program's data folder,
 // then beside the executable. Empty when neither has it.
@@ -80,6 +86,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    using Action = void (MainWindow::*)();
+    // What a built-in entry runs, or null for an entry that opens a window.
+    static Action builtInAction(const QString &name);
+    friend bool isBuiltInEntry(const QString &name);
+
+    void exitProgram() { m_exit(); }
     void buildMenu();
     void applyRights();
     void applyEnabled(const QSet<QString> &enabled);

@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include <QHash>
+#include <QMetaObject>
 #include <QString>
 #include <QWidget>
 
@@ -10,21 +11,31 @@
 
 namespace fin {
 
-// How the main window opens the business windows of its menu: each subsystem
-// registers a factory under the menu entry's control name (e.g. "票据管理人员设置").
-// The main window creates the window on first use as a child of its MDI area,
-// shows it again on a later choice, and leaves an entry with no factory disabled.
+// Which window each menu entry opens: each subsystem registers its window
+// classes under the menu entries' control names (e.g. "票据管理人员设置"). The
+// main window creates the window on first use as a child of its MDI area, shows
+// it again on a later choice, and leaves an entry with no window disabled.
+// Everything else about an entry (caption, busy pointer) stands in the main
+// window's menu table; its right stands in the database.
 struct WindowEntry
 {
     // Builds the window; parent is the MDI area's viewport owner, may be null.
     std::function<QWidget *(Session &session, QWidget *parent)> create;
-    // Show the hourglass pointer while the window loads.
-    bool hourglass = true;
+    // The class create builds; null for a hand-made factory.
+    const QMetaObject *windowClass = nullptr;
 };
 
 class WindowRegistry
 {
 public:
+    // The entry opens a Window, built as Window(session, parent).
+    template<typename Window> void add(const QString &entryName)
+    {
+        add(entryName, {[](Session &session, QWidget *parent) -> QWidget * {
+                            return new Window(session, parent);
+                        },
+                        &Window::staticMetaObject});
+    }
     void add(const QString &entryName, WindowEntry entry) { m_entries.insert(entryName, entry); }
     const WindowEntry *find(const QString &entryName) const
     {

@@ -484,11 +484,4 @@ void BonusPaymentWindow::hideHistory()
     m_barStack->setCurrentWidget(m_listButtons);
 }
 
-void registerBonusWindows(WindowRegistry &registry)
-{
-    registry.add(
-        QStringLiteral("奖金财务处理"),
-        {[](Session &s, QWidget *parent) { return new BonusPaymentWindow(s, parent); }, false});
-}
-
 } // namespace fin

@@ -2,7 +2,6 @@
 
 #include "BonusPayment.h"
 #include "app/Session.h"
-#include "app/WindowRegistry.h"
 
 #include <QWidget>
 
@@ -110,7 +109,5 @@ private:
     // The save dialog's file name, offered again by either export.
     QString m_lastWorkbook;
 };
-
-void registerBonusWindows(WindowRegistry &registry);
 
 } // namespace fin

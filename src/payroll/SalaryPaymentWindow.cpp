@@ -331,11 +331,4 @@ void SalaryPaymentWindow::closeWindow()
     UnloadWindow(this);
 }
 
-void registerPayrollWindows(WindowRegistry &registry)
-{
-    registry.add(
-        QStringLiteral("薪资支付确认"),
-        {[](Session &s, QWidget *parent) { return new SalaryPaymentWindow(s, parent); }, true});
-}
-
 } // namespace fin

@@ -2,7 +2,6 @@
 
 #include "SalaryPayment.h"
 #include "app/Session.h"
-#include "app/WindowRegistry.h"
 
 #include <QWidget>
 
@@ -72,7 +71,5 @@ private:
     SalaryLists m_lists;
     QStringList m_builtFrom;
 };
-
-void registerPayrollWindows(WindowRegistry &registry);
 
 } // namespace fin

@@ -488,8 +488,7 @@ void UploadWindow::exportWorkbook()
 
 void registerUploadWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("财务凭证上传"),
-                 {[](Session &s, QWidget *parent) { return new UploadWindow(s, parent); }, false});
+    registry.add<UploadWindow>(QStringLiteral("财务凭证上传"));
 }
 
 } // namespace fin

@@ -108,6 +108,7 @@ private:
     std::unique_ptr<upload::SaveFileChooser> m_chooser;
 };
 
+// Puts the upload window under its menu entry 财务凭证上传.
 void registerUploadWindows(WindowRegistry &registry);
 
 } // namespace fin

@@ -160,24 +160,19 @@ private slots:
                             QStringLiteral("宏远物业管理有限公司"));
         MaintenanceLogin::store(m_settings, QStringLiteral("keeper"), QStringLiteral("k-pass"),
                                 1000);
-        m_registry.add(QStringLiteral("票据入库"),
-                       {[this](Session &, QWidget *) {
-                            return makeWindow(QStringLiteral("票据入库"), m_stockInBuilt);
-                        },
-                        true});
-        m_registry.add(QStringLiteral("报销支付确认"),
-                       {[this](Session &, QWidget *) {
-                            return makeWindow(QStringLiteral("报销支付确认"), m_paymentBuilt);
-                        },
-                        true});
+        m_registry.add(QStringLiteral("票据入库"), {[this](Session &, QWidget *) {
+                           return makeWindow(QStringLiteral("票据入库"), m_stockInBuilt);
+                       }});
+        m_registry.add(QStringLiteral("报销支付确认"), {[this](Session &, QWidget *) {
+                           return makeWindow(QStringLiteral("报销支付确认"), m_paymentBuilt);
+                       }});
         m_registry.add(QStringLiteral("封帐及解封"),
-                       {[](Session &, QWidget *parent) { return new Centred(parent); }, true});
+                       {[](Session &, QWidget *parent) { return new Centred(parent); }});
         m_registry.add(QStringLiteral("税控机设置"),
-                       {[](Session &, QWidget *) { return new SelfClosing; }, true});
+                       {[](Session &, QWidget *) { return new SelfClosing; }});
         m_registry.add(QStringLiteral("票据核销"), {[](Session &, QWidget *) -> QWidget * {
-                                                        throw DbError(QStringLiteral("表不存在"));
-                                                    },
-                                                    true});
+                           throw DbError(QStringLiteral("表不存在"));
+                       }});
     }
 
     void dialogRefusesEmptyInputAndWrongPasswords()

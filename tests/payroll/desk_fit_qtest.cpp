@@ -29,9 +29,7 @@ private slots:
     {
         Desk d;
         WindowRegistry registry;
-        registry.add(
-            QStringLiteral("奖金财务处理"),
-            {[](Session &s, QWidget *parent) { return new BonusPaymentWindow(s, parent); }, false});
+        registry.add<BonusPaymentWindow>(QStringLiteral("奖金财务处理"));
         MainWindow main(d.session, registry);
         main.resize(1024, 738); // the screen less the window's title
         main.show();

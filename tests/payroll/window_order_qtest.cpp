@@ -65,13 +65,10 @@ private slots:
     {
         Desk d;
         WindowRegistry registry;
-        registry.add(
-            QStringLiteral("奖金财务处理"),
-            {[](Session &s, QWidget *parent) { return new BonusPaymentWindow(s, parent); }, false});
-        registry.add(
-            QStringLiteral("票据使用情况"),
-            {[](Session &, QWidget *) { return plainWindow(QStringLiteral("票据使用情况")); },
-             false});
+        registry.add<BonusPaymentWindow>(QStringLiteral("奖金财务处理"));
+        registry.add(QStringLiteral("票据使用情况"), {[](Session &, QWidget *) {
+                         return plainWindow(QStringLiteral("票据使用情况"));
+                     }});
         MainWindow main(d.session, registry);
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
@@ -102,7 +99,7 @@ private slots:
         WindowRegistry registry;
         for (const QString &name : {QStringLiteral("报销清单"), QStringLiteral("票据库存情况统计"),
                                     QStringLiteral("管理处现有票据查询")}) {
-            registry.add(name, {[name](Session &, QWidget *) { return plainWindow(name); }, false});
+            registry.add(name, {[name](Session &, QWidget *) { return plainWindow(name); }});
         }
         MainWindow main(d.session, registry);
         main.show();

@@ -96,15 +96,13 @@ private slots:
     {
         Desk d;
         WindowRegistry registry;
-        registry.add(
-            QStringLiteral("报销支付确认单"),
-            {[](Session &s, QWidget *) { return new SlipBrowserWindow(s, nullptr); }, false});
+        registry.add(QStringLiteral("报销支付确认单"),
+                     {[](Session &s, QWidget *) { return new SlipBrowserWindow(s, nullptr); }});
         registry.add(QStringLiteral("其他"), {[](Session &, QWidget *) {
-                                                  auto *other = new QWidget;
-                                                  other->setWindowTitle(QStringLiteral("其他"));
-                                                  return other;
-                                              },
-                                              false});
+                         auto *other = new QWidget;
+                         other->setWindowTitle(QStringLiteral("其他"));
+                         return other;
+                     }});
         MainWindow main(d.session, registry);
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));

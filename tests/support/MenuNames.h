@@ -22,4 +22,12 @@ inline QStringList allMenuNames()
     return names;
 }
 
+// Whether the main window opens the entry's window under the busy pointer: its
+// row of the menu table says so (false for a name the menu does not have).
+inline bool opensUnderBusyPointer(const QString &entry)
+{
+    const MenuEntryDef *def = findMenuEntry(entry);
+    return def && def->busyPointer;
+}
+
 } // namespace fin::test

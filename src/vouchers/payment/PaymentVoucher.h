@@ -8,7 +8,6 @@
 namespace fin {
 
 class Database;
-class WindowRegistry;
 
 // Kind 1: the department's name (carriage-return line-feed pairs removed);
 // kind 2: the name of who held the post on date (the earliest 入岗日期 of

@@ -1,7 +1,6 @@
 #include "PaymentVoucherWindow.h"
 
 #include "app/Session.h"
-#include "app/WindowRegistry.h"
 #include "vouchers/layout/VoucherPrinting.h"
 
 #include <QCoreApplication>
@@ -122,7 +121,7 @@ void PaymentVoucherWindow::openAttachments()
     }
 }
 
-void registerVoucherWindows(WindowRegistry &)
+void registerPaymentVoucherWindow()
 {
     setPaymentVoucherOpener(
         [](Session &session, const PaymentVoucherRequest &request, QWidget *parent) {

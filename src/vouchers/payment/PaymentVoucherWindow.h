@@ -7,8 +7,6 @@
 
 namespace fin {
 
-class WindowRegistry;
-
 // 财务凭证打印: one payment voucher page per reimbursement form.
 class PaymentVoucherWindow : public VoucherFrame
 {
@@ -40,7 +38,8 @@ private:
     bool m_fillFailed = false;
 };
 
-// Registers the payment voucher window where the reimbursement windows open it.
-void registerVoucherWindows(WindowRegistry &registry);
+// Makes the payment voucher window the one the reimbursement windows open for a
+// voucher (VoucherHandOff). It has no menu entry of its own.
+void registerPaymentVoucherWindow();
 
 } // namespace fin

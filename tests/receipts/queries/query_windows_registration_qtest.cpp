@@ -2,8 +2,9 @@
 #include "receipts/queries/DepartmentHoldingsWindow.h"
 #include "receipts/queries/HeldBooksWindow.h"
 #include "receipts/queries/ReceiptLookupWindow.h"
-#include "receipts/queries/ReceiptQueryWindows.h"
+#include "receipts/queries/ReceiptQueryMenuEntries.h"
 #include "receipts/queries/StockStatisticsWindow.h"
+#include "support/MenuNames.h"
 
 #include <QPointer>
 #include <QTest>
@@ -16,9 +17,9 @@ class QueryWindowsRegistrationTest : public QObject
     Q_OBJECT
 
 private slots:
-    // Each menu entry opens its own window, with the hourglass while it loads:
-    // the class that does the job, under the form's name (by which a report of
-    // the window finds it) and with the form's title.
+    // Each menu entry opens its own window, under the busy pointer while it
+    // loads: the class that does the job, under the form's name (by which a
+    // report of the window finds it) and with the form's title.
     void menuEntriesOpenTheirWindows()
     {
         Fixture f;
@@ -45,7 +46,8 @@ private slots:
             const QString entryName = QString::fromUtf8(e.entry);
             const WindowEntry *entry = registry.find(entryName);
             QVERIFY2(entry && entry->create, e.entry);
-            QVERIFY2(entry->hourglass, e.entry);
+            QCOMPARE(entry->windowClass, e.type);
+            QVERIFY2(test::opensUnderBusyPointer(entryName), e.entry);
             QPointer<QWidget> w = entry->create(f.session, &f.area);
             QVERIFY2(w, e.entry);
             QCOMPARE(w->metaObject(), e.type);

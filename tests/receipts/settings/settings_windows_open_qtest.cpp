@@ -1,7 +1,7 @@
 #include "receipts/SettingsWindowFixture.h"
 #include "receipts/settings/BookSharingWindow.h"
 #include "receipts/settings/ReceiptManagerWindow.h"
-#include "receipts/settings/ReceiptSettingsWindows.h"
+#include "receipts/settings/ReceiptSettingsMenuEntries.h"
 #include "receipts/settings/TaxMachineWindow.h"
 
 #include <QPointer>

@@ -1,8 +1,9 @@
 #include "platform/FlexGrid.h"
 #include "receipts/SettingsWindowFixture.h"
+#include "receipts/stockin/StockInMenuEntries.h"
 #include "receipts/stockin/StockInWindow.h"
-#include "receipts/stockin/StockInWindows.h"
 #include "report/ExportWindow.h"
+#include "support/MenuNames.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,7 +65,8 @@ private slots:
         registerStockInWindows(registry);
         const WindowEntry *entry = registry.find(QStringLiteral("票据入库"));
         QVERIFY(entry && entry->create);
-        QVERIFY(entry->hourglass);
+        QCOMPARE(entry->windowClass, &StockInWindow::staticMetaObject);
+        QVERIFY(test::opensUnderBusyPointer(QStringLiteral("票据入库")));
     }
 
     void stocksInListsEditsIssuesAndDeletesBooks()

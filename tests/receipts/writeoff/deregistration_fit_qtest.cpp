@@ -22,7 +22,7 @@ private slots:
         Fixture f;
         WindowRegistry registry;
         registry.add(QStringLiteral("税务注销"),
-                     {[](Session &s, QWidget *) { return new TaxDeregistrationWindow(s); }, false});
+                     {[](Session &s, QWidget *) { return new TaxDeregistrationWindow(s); }});
         MainWindow main(f.session, registry);
         main.resize(1024, 738); // the screen less the window's title
         main.show();

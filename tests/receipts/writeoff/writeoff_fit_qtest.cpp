@@ -50,8 +50,7 @@ private slots:
         QFETCH(QSize, desk);
         Fixture f;
         WindowRegistry registry;
-        registry.add(QStringLiteral("票据核销"),
-                     {[](Session &s, QWidget *) { return new W(s); }, false});
+        registry.add(QStringLiteral("票据核销"), {[](Session &s, QWidget *) { return new W(s); }});
         MainWindow main(f.session, registry);
         main.resize(desk);
         main.show();

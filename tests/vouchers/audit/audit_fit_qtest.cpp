@@ -50,9 +50,7 @@ private slots:
         QFETCH(int, height);
         test::AuditorFixture f;
         WindowRegistry registry;
-        registry.add(
-            QStringLiteral("收入凭证审核"),
-            {[](Session &s, QWidget *parent) { return new AuditWindow(s, parent); }, false});
+        registry.add<AuditWindow>(QStringLiteral("收入凭证审核"));
         MainWindow main(f.session, registry);
         main.resize(1024, height);
         main.show();

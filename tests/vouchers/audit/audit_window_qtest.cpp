@@ -9,7 +9,7 @@
 #include "report/ReportTestSupport.h"
 #include "support/TestSession.h"
 #include "vouchers/audit/AuditWindow.h"
-#include "vouchers/audit/AuditWindows.h"
+#include "vouchers/audit/VoucherAuditMenuEntries.h"
 
 #include <QAction>
 #include <QCheckBox>

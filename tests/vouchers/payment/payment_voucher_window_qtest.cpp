@@ -9,8 +9,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/WindowRegistry.h"
-
 using namespace fin;
 using Fixture = fin::test::VoucherWindowFixture;
 
@@ -204,8 +202,7 @@ private slots:
 
     void registersItsOpener()
     {
-        WindowRegistry registry;
-        registerVoucherWindows(registry);
+        registerPaymentVoucherWindow();
         Fixture f;
         // The opener is registered: the hand-off finds a window to open.
         QTimer::singleShot(0, [] {

@@ -4,8 +4,7 @@
 
 namespace fin {
 
-// Registers the write-off windows under their menu entries: 票据核销 and
-// 税务注销.
+// Puts the write-off windows under their menu entries: 票据核销 and 税务注销.
 void registerWriteOffWindows(WindowRegistry &registry);
 
 } // namespace fin

@@ -4,7 +4,7 @@
 
 namespace fin {
 
-// Registers the requisition window under its menu entry 票据领用.
+// Puts the requisition window under its menu entry 票据领用.
 void registerRequisitionWindows(WindowRegistry &registry);
 
 } // namespace fin

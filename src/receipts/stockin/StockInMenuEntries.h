@@ -4,7 +4,7 @@
 
 namespace fin {
 
-// Registers the stock-in window under its menu entry 票据入库.
+// Puts the stock-in window under its menu entry 票据入库.
 void registerStockInWindows(WindowRegistry &registry);
 
 } // namespace fin
