@@ -44,13 +44,6 @@ const PageElement &slot(const VoucherPage &page, const QString &key)
     return page.slotTexts.at(page.lastSlot(key));
 }
 
-RecordingPageSurface::Step only(const RecordingPageSurface &rec, const QString &t)
-{
-    const auto steps = stepsWithText(rec, t);
-    EXPECT_EQ(steps.size(), 1u) << qPrintable(t);
-    return steps.empty() ? RecordingPageSurface::Step() : steps.front();
-}
-
 } // namespace
 
 TEST(PaymentFill, CashFormLandsAtItsMillimetres)
