@@ -51,7 +51,16 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
     setObjectName(QStringLiteral("frm奖金财务处理"));
     setWindowTitle(QStringLiteral("奖金财务处理"));
     setFont(QFont(QStringLiteral("宋体"), 9));
+    buildControls();
+    // Maximised when it becomes the main window's active child; the main window
+    // getting the focus back must not bring it to the front.
+    onBecomingActiveChild(this, [this] { maximise(); });
+    load();
+}
 
+// The buttons and captions, made first: the bars place them.
+void BonusPaymentWindow::createButtonsAndCaptions()
+{
     auto button = [this](int index, const char *caption) {
         return newControl<QPushButton>(this, QStringLiteral("Command%1").arg(index),
                                        QString::fromUtf8(caption));
@@ -67,8 +76,11 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
     m_handlerLabel = newLabel(this, 2, "经办人");
     m_methodLabel = newLabel(this, 3, "支付方式");
     m_payDateLabel = newLabel(this, 4, "支付日期");
+}
 
-    // Top bar.
+// The title, the list's print and export buttons and the total.
+QFrame *BonusPaymentWindow::buildTopBar()
+{
     auto *top = newPayrollPanel(this, QStringLiteral("Picture1(0)"));
     auto *topRow = new QHBoxLayout(top);
     QFont titleFont = m_title->font();
@@ -81,8 +93,13 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
     topRow->addWidget(m_exportList);
     topRow->addStretch();
     topRow->addWidget(m_total);
+    return top;
+}
 
-    // Left panel: the tree, or the paid list over it.
+// The left panel: the unpaid sheets' tree (the history's payout list goes over
+// it, added with the history).
+QFrame *BonusPaymentWindow::buildSheetPanel()
+{
     auto *left = newPayrollPanel(this, QStringLiteral("Picture1(1)"));
     m_leftStack = new QStackedLayout(left);
     m_treePage = new QWidget(left);
@@ -98,7 +115,13 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
         newControl<QCheckBox>(m_treePage, QStringLiteral("Check1"), QStringLiteral("全选"));
     treeColumn->addWidget(m_selectAll);
     m_leftStack->addWidget(m_treePage);
+    return left;
+}
 
+// The payment list with its cell editor, or the history's sheet list over it;
+// the history's payout list goes over the sheets' tree.
+QWidget *BonusPaymentWindow::buildListPanel()
+{
     m_paymentGrid = makePayrollGrid(
         this, "MSFlexGrid1",
         {QStringLiteral("序   "), QStringLiteral("员工编号      "), QStringLiteral("姓名        "),
@@ -113,7 +136,6 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
         m_session, this, [this](const QString &filter) { return chooseWorkbook(filter); });
     m_leftStack->addWidget(m_history->payoutPanel());
 
-    // The payment list, or the history's sheet list over it.
     auto *right = new QWidget(this);
     m_rightStack = new QStackedLayout(right);
     m_rightStack->addWidget(m_paymentGrid);
@@ -123,9 +145,13 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
     m_cellEditor->setFrame(false);
     m_cellEditor->hide();
     m_cellEditor->installEventFilter(this);
+    return right;
+}
 
-    // Bottom bar: the list buttons, or the history's date strip over them; then
-    // the payment fields and buttons.
+// The bottom bar: the list buttons, or the history's date strip over them; then
+// the payment fields and buttons.
+QFrame *BonusPaymentWindow::buildBottomBar()
+{
     auto *bottom = newPayrollPanel(this, QStringLiteral("Picture1(2)"));
     auto *bar = new QHBoxLayout(bottom);
     auto *barLeft = new QWidget(bottom);
@@ -160,6 +186,16 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
     for (QPushButton *b : {m_pay, m_exit}) {
         b->setMinimumWidth(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 24);
     }
+    return bottom;
+}
+
+void BonusPaymentWindow::buildControls()
+{
+    createButtonsAndCaptions();
+    QFrame *top = buildTopBar();
+    QFrame *left = buildSheetPanel();
+    QWidget *right = buildListPanel();
+    QFrame *bottom = buildBottomBar();
 
     auto *middle = new QHBoxLayout;
     middle->addWidget(left, 1);
@@ -180,11 +216,6 @@ BonusPaymentWindow::BonusPaymentWindow(Session &session, QWidget *parent)
     connect(m_history, &BonusHistoryView::backRequested, this, &BonusPaymentWindow::hideHistory);
     connect(m_paymentGrid, &FlexGrid::cellClicked, this, &BonusPaymentWindow::editCell);
     connect(m_cellEditor, &QLineEdit::textChanged, this, &BonusPaymentWindow::cellEdited);
-
-    // Maximised when it becomes the main window's active child; the main window
-    // getting the focus back must not bring it to the front.
-    onBecomingActiveChild(this, [this] { maximise(); });
-    load();
 }
 
 void BonusPaymentWindow::load()

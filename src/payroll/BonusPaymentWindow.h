@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -63,6 +64,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // The controls, bar by bar and panel by panel, and the layout that holds
+    // them.
+    void buildControls();
+    void createButtonsAndCaptions();
+    QFrame *buildTopBar();
+    QFrame *buildSheetPanel();
+    QWidget *buildListPanel();
+    QFrame *buildBottomBar();
+
     void printList();  // 打印清单
     void exportList(); // 导出清单
     // The save dialog of both exports: it offers the file chosen last and gives

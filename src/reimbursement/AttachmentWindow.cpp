@@ -54,17 +54,33 @@ AttachmentWindow::AttachmentWindow(Session &session, qint64 lineId, QWidget *par
     , m_dialogs(files ? nullptr : std::make_unique<DialogFileChooser>())
     , m_files(files ? files : m_dialogs.get())
 {
-    const bool editing = mode == AttachmentMode::Editing;
     setObjectName(QStringLiteral("frm报销单附件"));
     setWindowTitle(QStringLiteral("附件信息"));
     resize(520, 560);
-    auto *root = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout();
-    top->addWidget(
-        newControl<QLabel>(this, QStringLiteral("Label2"), QStringLiteral("附件份数：")));
-    m_caption = newControl<QLabel>(this, QStringLiteral("labCount"));
-    top->addWidget(m_caption, 1);
-    root->addLayout(top);
+    buildControls();
+
+    m_purchaseOrderRow->hide();
+    setPictureActions(false);
+    guarded(m_session.prompter(), [&] {
+        m_records = loadAttachments(m_session.db(), lineId);
+        m_total = totalSheets(m_records);
+    });
+    m_current = 1;
+    if (m_records.empty()) {
+        clearFields();
+        m_caption->setText(emptyCaption());
+    } else {
+        showRecord(1);
+    }
+}
+
+AttachmentWindow::~AttachmentWindow() = default;
+
+// The type and the seven fields, typed into only when editing; 合同编号 with
+// its contract button, 采购单编号 on a row of its own that shows only when the
+// record has a purchase order.
+QFormLayout *AttachmentWindow::buildFields(bool editing)
+{
     auto *form = new QFormLayout();
     m_typeBox = newControl<QComboBox>(this, QStringLiteral("Combo1"));
     m_typeBox->addItems({QStringLiteral("发票"), QStringLiteral("收据"), QStringLiteral("合同"),
@@ -124,7 +140,12 @@ AttachmentWindow::AttachmentWindow(Session &session, qint64 lineId, QWidget *par
             }
         });
     }
-    root->addLayout(form);
+    return form;
+}
+
+// 添加图片, 添加文件 and 删除附件, shown when editing.
+QHBoxLayout *AttachmentWindow::buildEntryActions(bool editing)
+{
     auto *actions = new QHBoxLayout();
     m_addPicture =
         newControl<QPushButton>(this, QStringLiteral("Label1(1)"), QStringLiteral("添加图片"));
@@ -138,16 +159,12 @@ AttachmentWindow::AttachmentWindow(Session &session, qint64 lineId, QWidget *par
         actions->addWidget(b);
     }
     actions->addStretch();
-    root->addLayout(actions);
-    root->addWidget(newControl<QLabel>(this, QStringLiteral("Label4"), QStringLiteral("票据附件")));
-    m_strip = newControl<QListWidget>(this, QStringLiteral("MSFlexGrid3"));
-    m_strip->setViewMode(QListView::IconMode);
-    m_strip->setIconSize(QSize(75, 56));
-    m_strip->setFlow(QListView::LeftToRight);
-    m_strip->setMaximumHeight(110);
-    root->addWidget(m_strip);
-    root->addWidget(
-        newControl<QLabel>(this, QStringLiteral("Label5"), QStringLiteral("双击浏览图片")));
+    return actions;
+}
+
+// 上一份, 下一份, 保存 and 删除 (shown when editing), then 退出.
+QHBoxLayout *AttachmentWindow::buildRecordButtons(bool editing)
+{
     auto *buttons = new QHBoxLayout();
     auto *prev =
         newControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("上一份"));
@@ -164,34 +181,42 @@ AttachmentWindow::AttachmentWindow(Session &session, qint64 lineId, QWidget *par
     }
     buttons->addStretch();
     buttons->addWidget(quit);
-    root->addLayout(buttons);
     connect(prev, &QPushButton::clicked, this, &AttachmentWindow::showPrevious);
     connect(next, &QPushButton::clicked, this, &AttachmentWindow::showNext);
     connect(m_save, &QPushButton::clicked, this, &AttachmentWindow::saveShown);
     connect(m_delete, &QPushButton::clicked, this, &AttachmentWindow::deleteShown);
     connect(quit, &QPushButton::clicked, this, &QDialog::accept);
+    return buttons;
+}
+
+void AttachmentWindow::buildControls()
+{
+    const bool editing = m_mode == AttachmentMode::Editing;
+    auto *root = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout();
+    top->addWidget(
+        newControl<QLabel>(this, QStringLiteral("Label2"), QStringLiteral("附件份数：")));
+    m_caption = newControl<QLabel>(this, QStringLiteral("labCount"));
+    top->addWidget(m_caption, 1);
+    root->addLayout(top);
+    root->addLayout(buildFields(editing));
+    root->addLayout(buildEntryActions(editing));
+    root->addWidget(newControl<QLabel>(this, QStringLiteral("Label4"), QStringLiteral("票据附件")));
+    m_strip = newControl<QListWidget>(this, QStringLiteral("MSFlexGrid3"));
+    m_strip->setViewMode(QListView::IconMode);
+    m_strip->setIconSize(QSize(75, 56));
+    m_strip->setFlow(QListView::LeftToRight);
+    m_strip->setMaximumHeight(110);
+    root->addWidget(m_strip);
+    root->addWidget(
+        newControl<QLabel>(this, QStringLiteral("Label5"), QStringLiteral("双击浏览图片")));
+    root->addLayout(buildRecordButtons(editing));
     connect(m_addPicture, &QPushButton::clicked, this, &AttachmentWindow::addPicture);
     connect(m_deleteEntry, &QPushButton::clicked, this, &AttachmentWindow::deleteEntry);
     connect(m_addDocument, &QPushButton::clicked, this, &AttachmentWindow::addDocument);
     connect(m_strip, &QListWidget::itemClicked, this, &AttachmentWindow::chooseEntry);
     connect(m_strip, &QListWidget::itemDoubleClicked, this, &AttachmentWindow::openEntry);
-
-    m_purchaseOrderRow->hide();
-    setPictureActions(false);
-    guarded(m_session.prompter(), [&] {
-        m_records = loadAttachments(m_session.db(), lineId);
-        m_total = totalSheets(m_records);
-    });
-    m_current = 1;
-    if (m_records.empty()) {
-        clearFields();
-        m_caption->setText(emptyCaption());
-    } else {
-        showRecord(1);
-    }
 }
-
-AttachmentWindow::~AttachmentWindow() = default;
 
 void AttachmentWindow::showRecord(int n)
 {

@@ -9,6 +9,8 @@
 #include <memory>
 
 class QComboBox;
+class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -56,6 +58,11 @@ public:
     QPushButton *deleteEntryButton() const { return m_deleteEntry; }
 
 private:
+    // The controls, group by group, and the layout that holds them.
+    void buildControls();
+    QFormLayout *buildFields(bool editing);
+    QHBoxLayout *buildEntryActions(bool editing);
+    QHBoxLayout *buildRecordButtons(bool editing);
     void showRecord(int n);
     void clearFields();
     void showNewEntryPosition(const QString &caption);

@@ -87,8 +87,13 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     setObjectName(QStringLiteral("frm财务凭证上传"));
     setWindowTitle(QStringLiteral("财务凭证上传"));
     setFont(QFont(QStringLiteral("宋体"), 9));
+    buildControls();
+    load();
+}
 
-    // Banner.
+// The title, the hidden missing-account check and its red notice.
+QFrame *UploadWindow::buildBanner()
+{
     QFrame *banner = newControl<QFrame>(this, QStringLiteral("Picture1"));
     auto *bannerRow = new QHBoxLayout(banner);
     QLabel *title =
@@ -106,8 +111,12 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     m_redNotice->hide();
     bannerRow->addWidget(m_redNotice);
     bannerRow->addStretch();
+    return banner;
+}
 
-    // Date range and department tree.
+// The voucher date range and the department tree.
+QFrame *UploadWindow::buildDepartmentPanel()
+{
     QFrame *left = newControl<QFrame>(this, QStringLiteral("Picture2"));
     auto *leftCol = new QVBoxLayout(left);
     leftCol->addWidget(
@@ -137,8 +146,12 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     m_tree->setHeaderHidden(true);
     leftCol->addWidget(m_tree, 1);
     m_ticks = std::make_unique<UploadTreeTicks>(*m_tree);
+    return left;
+}
 
-    // The list.
+// The list of entry lines, the hidden cash-flow grid and the wait notice.
+QFrame *UploadWindow::buildListPanel()
+{
     QFrame *listPanel = newControl<QFrame>(this, QStringLiteral("Picture3"));
     auto *listCol = new QVBoxLayout(listPanel);
     QLabel *heading = newControl<QLabel>(listPanel, QStringLiteral("Label1_2"),
@@ -161,8 +174,12 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     waitRow->addWidget(waitText);
     m_wait->setAutoFillBackground(true);
     m_wait->hide();
+    return listPanel;
+}
 
-    // Buttons.
+// 凭证列表, 上传 (hidden), 导出Excel, the progress bar and 退出.
+void UploadWindow::buildButtonBar()
+{
     m_buttonBar = newControl<QFrame>(this, QStringLiteral("Picture4"));
     auto *buttons = new QHBoxLayout(m_buttonBar);
     auto button = [this](const QString &caption, int index) {
@@ -187,7 +204,14 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     buttons->addWidget(m_progress, 1);
     buttons->addStretch();
     buttons->addWidget(m_exit);
+}
 
+void UploadWindow::buildControls()
+{
+    QFrame *banner = buildBanner();
+    QFrame *left = buildDepartmentPanel();
+    QFrame *listPanel = buildListPanel();
+    buildButtonBar();
     m_uploadPanel = new UploadPanel(m_session, m_lines, this);
 
     auto *right = new QVBoxLayout;
@@ -199,6 +223,14 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(banner);
     outer->addLayout(body, 1);
+    outer->addWidget(buildStatusBar());
+
+    connectControls();
+}
+
+// Operator, department and post, then the date and time kept on the clock.
+QStatusBar *UploadWindow::buildStatusBar()
+{
     auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
     const LoginContext &login = m_session.login();
     for (const QString &text :
@@ -212,8 +244,11 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     status->addPermanentWidget(time);
     keepOnClock(date, m_session.clock(), QStringLiteral("yyyy-MM-dd"));
     keepOnClock(time, m_session.clock(), QStringLiteral("HH:mm:ss"));
-    outer->addWidget(status);
+    return status;
+}
 
+void UploadWindow::connectControls()
+{
     connect(m_selectAll, &QCheckBox::clicked, this, &UploadWindow::selectAllDepartments);
     connect(m_checkMissing, &QCheckBox::clicked, this, &UploadWindow::showRedNotice);
     connect(m_tree, &QTreeWidget::itemChanged, this, &UploadWindow::departmentTicked);
@@ -228,8 +263,6 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
         m_count->setText(QStringLiteral("凭证明细数据共【0】条"));
     });
     connect(m_uploadPanel, &UploadPanel::closed, this, [this] { m_buttonBar->setEnabled(true); });
-
-    load();
 }
 
 UploadWindow::~UploadWindow() = default;

@@ -17,6 +17,7 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -73,6 +74,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The controls, panel by panel, and the layout that holds them.
+    void buildControls();
+    QFrame *buildBanner();
+    QFrame *buildDepartmentPanel();
+    QFrame *buildListPanel();
+    void buildButtonBar();
+    QStatusBar *buildStatusBar();
+    void connectControls();
     void loadDepartments();
     void showLines();
     // The ticked departments in tree order, as the tree was built from them.

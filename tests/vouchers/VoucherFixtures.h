@@ -5,6 +5,7 @@
 #include "vouchers/layout/VoucherPage.h"
 
 #include <QSqlQuery>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -65,6 +66,15 @@ inline std::vector<RecordingPageSurface::Step> stepsWithText(const RecordingPage
         }
     }
     return out;
+}
+
+// The one recorded text step whose text is t (a failure when there are none
+// or several).
+inline RecordingPageSurface::Step only(const RecordingPageSurface &rec, const QString &t)
+{
+    const auto steps = stepsWithText(rec, t);
+    EXPECT_EQ(steps.size(), 1u) << qPrintable(t);
+    return steps.empty() ? RecordingPageSurface::Step() : steps.front();
 }
 
 } // namespace fin::test

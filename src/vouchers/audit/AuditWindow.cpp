@@ -60,14 +60,14 @@ AuditWindow::AuditWindow(Session &session, QWidget *parent)
     setObjectName(QStringLiteral("frm收入凭证审核"));
     setWindowTitle(QStringLiteral("收入凭证审核"));
     resize(1100, 760);
+    buildControls();
+    prepare();
+}
 
-    auto *outer = new QVBoxLayout(this);
-    // Narrow edges and gaps, the status bar on the bottom edge: the window fits
-    // the main area of a 1024 x 768 screen (622 pixels high) whole.
-    outer->setContentsMargins(6, 4, 6, 0);
-    outer->setSpacing(4);
-
-    // Query bar: mode, submission range, department keyword, exit.
+// Query bar: mode, submission range, department keyword, exit; the keyword's
+// matches in a list that shows when there are some.
+QHBoxLayout *AuditWindow::buildQueryBar()
+{
     auto *bar = new QHBoxLayout;
     m_queryMode = newControl<QCheckBox>(this, QStringLiteral("Check1"), QStringLiteral("用于查询"));
     bar->addWidget(m_queryMode);
@@ -89,21 +89,28 @@ AuditWindow::AuditWindow(Session &session, QWidget *parent)
     bar->addStretch();
     m_exit = newControl<QPushButton>(this, QStringLiteral("cmdExit"), QStringLiteral("退出"));
     bar->addWidget(m_exit);
-    outer->addLayout(bar);
 
     m_departmentMatches = newControl<QListWidget>(this, QStringLiteral("List1"));
     m_departmentMatches->hide();
+    return bar;
+}
 
-    // Tree and voucher panel.
-    auto *upper = new QHBoxLayout;
+// The vouchers pending (or queried) by department.
+QTreeWidget *AuditWindow::buildVoucherTree()
+{
     m_voucherTree = newControl<QTreeWidget>(this, QStringLiteral("TreeView1"));
     m_voucherTree->setHeaderHidden(true);
     m_voucherTree->setMinimumWidth(260);
     // Long query texts scroll rather than lose their audit result to an ellipsis.
     m_voucherTree->header()->setStretchLastSection(false);
     m_voucherTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    upper->addWidget(m_voucherTree, 1);
+    return m_voucherTree;
+}
 
+// The shown voucher: its header, seven lines and the page total, the maker and
+// totals, its kind and audit result, and the page buttons.
+QGroupBox *AuditWindow::buildVoucherPanel()
+{
     auto *panel = named(new QGroupBox(QStringLiteral("收入凭证"), this), QStringLiteral("Frame2"));
     auto *panelLayout = new QVBoxLayout(panel);
     auto *header = new QGridLayout;
@@ -174,10 +181,12 @@ AuditWindow::AuditWindow(Session &session, QWidget *parent)
         connect(m_pageButtons[i], &QPushButton::clicked, this, [this, i] { turnPage(i); });
     }
     panelLayout->addLayout(pages);
-    upper->addWidget(panel, 2);
-    outer->addLayout(upper, 0); // its natural height; the receipts below take the rest
+    return panel;
+}
 
-    // Receipts collected on the voucher, the billing details, the button column.
+// Receipts collected on the voucher, the billing details, the button column.
+QHBoxLayout *AuditWindow::buildReceiptsAndButtons()
+{
     auto *lower = new QHBoxLayout;
     m_attachments = new AttachmentsPanel(m_session, this);
     lower->addWidget(m_attachments, 1);
@@ -198,8 +207,12 @@ AuditWindow::AuditWindow(Session &session, QWidget *parent)
     }
     buttons->addStretch();
     lower->addLayout(buttons);
-    outer->addLayout(lower, 1);
+    return lower;
+}
 
+// Operator, department and post, and the clock.
+QStatusBar *AuditWindow::buildStatusBar()
+{
     auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     const LoginContext &login = m_session.login();
@@ -207,7 +220,23 @@ AuditWindow::AuditWindow(Session &session, QWidget *parent)
                   {QStringLiteral("操作员"), login.UserName, QStringLiteral("部门"), login.DeptName,
                    QStringLiteral("岗位"), login.PostName},
                   m_session.clock(), 6);
-    outer->addWidget(status);
+    return status;
+}
+
+void AuditWindow::buildControls()
+{
+    auto *outer = new QVBoxLayout(this);
+    // Narrow edges and gaps, the status bar on the bottom edge: the window fits
+    // the main area of a 1024 x 768 screen (622 pixels high) whole.
+    outer->setContentsMargins(6, 4, 6, 0);
+    outer->setSpacing(4);
+    outer->addLayout(buildQueryBar());
+    auto *upper = new QHBoxLayout;
+    upper->addWidget(buildVoucherTree(), 1);
+    upper->addWidget(buildVoucherPanel(), 2);
+    outer->addLayout(upper, 0); // its natural height; the receipts below take the rest
+    outer->addLayout(buildReceiptsAndButtons(), 1);
+    outer->addWidget(buildStatusBar());
 
     connect(m_queryMode, &QCheckBox::clicked, this, &AuditWindow::queryModeToggled);
     connect(m_query, &QPushButton::clicked, this,
@@ -223,8 +252,6 @@ AuditWindow::AuditWindow(Session &session, QWidget *parent)
     connect(m_printAttachments, &QPushButton::clicked, this, &AuditWindow::printAttachmentList);
     connect(m_exportAttachments, &QPushButton::clicked, this, &AuditWindow::exportAttachmentList);
     connect(m_exit, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
-
-    prepare();
 }
 
 bool AuditWindow::event(QEvent *e)

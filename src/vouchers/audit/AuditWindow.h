@@ -13,10 +13,13 @@
 
 class QCheckBox;
 class QDateEdit;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -52,6 +55,13 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The controls, panel by panel, and the layout that holds them.
+    void buildControls();
+    QHBoxLayout *buildQueryBar();
+    QTreeWidget *buildVoucherTree();
+    QGroupBox *buildVoucherPanel();
+    QHBoxLayout *buildReceiptsAndButtons();
+    QStatusBar *buildStatusBar();
     void prepare();
     void queryModeToggled();
     void lookUpDepartments();

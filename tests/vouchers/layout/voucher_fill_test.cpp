@@ -34,13 +34,6 @@ CollectionVoucherEntry entry()
     return e;
 }
 
-RecordingPageSurface::Step only(const RecordingPageSurface &rec, const QString &t)
-{
-    const auto steps = stepsWithText(rec, t);
-    EXPECT_EQ(steps.size(), 1u) << qPrintable(t);
-    return steps.empty() ? RecordingPageSurface::Step() : steps.front();
-}
-
 } // namespace
 
 TEST(VoucherFill, CollectionPageLandsAtItsMillimetres)

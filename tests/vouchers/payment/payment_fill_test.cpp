@@ -1,0 +1,241 @@
+// Filling a payment voucher page from a form made by hand, with no database:
+// which cells, payee lines, totals and approval lines land where.
+#include "../VoucherFixtures.h"
+#include "vouchers/payment/PaymentVoucher.h"
+
+#include <gtest/gtest.h>
+
+using namespace fin;
+using namespace fin::test;
+
+namespace {
+
+PaymentLine line(const QString &summary, const char *amount, const char *tax)
+{
+    return {QStringLiteral("6602"), summary, QStringLiteral("管理费用"),
+            Money::fromText(QString::fromLatin1(amount)),
+            Money::fromText(QString::fromLatin1(tax))};
+}
+
+PaymentVoucherData cashForm()
+{
+    PaymentVoucherData d;
+    d.formFound = true;
+    d.date = QDate(2024, 4, 2);
+    d.number = QStringLiteral("付-7");
+    d.method = QStringLiteral("现金");
+    d.claimant = QStringLiteral("张三");
+    d.cardNumber = QStringLiteral("6222001");
+    d.counterpartName = QStringLiteral("恒达公司");
+    d.counterpartAccount = QStringLiteral("95588");
+    d.counterpartBank = QStringLiteral("工商银行");
+    d.maker = QStringLiteral("李丽");
+    d.department = QStringLiteral("翠湖花园管理处");
+    d.sheets = Money::fromText(QStringLiteral("3"));
+    d.iconLineId = 12;
+    d.lines = {line(QStringLiteral("差旅费"), "10.005", "0.005"),
+               line(QStringLiteral("交通费"), "10.005", "0.005")};
+    d.approvals = QStringList{QStringLiteral("财务部 王建国"), QStringLiteral("工程部 马骏")};
+    return d;
+}
+
+const PageElement &slot(const VoucherPage &page, const QString &key)
+{
+    return page.slotTexts.at(page.lastSlot(key));
+}
+
+} // namespace
+
+TEST(PaymentFill, CashFormLandsAtItsMillimetres)
+{
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    const PaymentFillResult r = fillPaymentPage(page, cashForm());
+    EXPECT_TRUE(r.formFound);
+    EXPECT_EQ(r.linesNotShown, 0);
+    RecordingPageSurface rec;
+    printVoucherPage(page, rec);
+    const double h = paperLineHeight();
+
+    // Header slots: label, colon, value at the slot's corner; 审批 itself is
+    // not printed, its lines are.
+    for (const char *text :
+         {"凭证类型:付款凭证", "报销日期:2024-04-02", "凭证编号:付-7", "附件张数:3",
+          "核算单位:翠湖花园管理处", "付款方式:现金", "受 款 人:", "报销人:张三", "制单人:李丽"}) {
+        only(rec, QString::fromUtf8(text));
+    }
+    EXPECT_TRUE(stepsWithText(rec, QStringLiteral("审批")).empty());
+    const auto number = only(rec, QStringLiteral("凭证编号:付-7"));
+    EXPECT_MM(mm(number.a.x()), 140);
+    EXPECT_MM(mm(number.a.y()), 17);
+
+    // Cells of the first line: column edge + 1, row edge + 2.
+    const auto summary = only(rec, QStringLiteral("差旅费"));
+    EXPECT_MM(mm(summary.a.x()), 11);
+    EXPECT_MM(mm(summary.a.y()), 40);
+    EXPECT_EQ(stepsWithText(rec, QStringLiteral("管理费用")).size(), 2u);
+    // Amounts end on their columns' right edges: 借方 at 118, 税额 at 164,
+    // 合计 at 184; 贷方 is not a payment column.
+    const PageRow &first = page.rows.at(0);
+    EXPECT_FALSE(first.amounts[1]);
+    const std::pair<int, double> ends[] = {{0, 118}, {2, 164}, {3, 184}};
+    for (const auto &[i, right] : ends) {
+        const PageElement &a = *first.amounts[i];
+        EXPECT_MM(a.left + a.width, right) << i;
+        EXPECT_MM(a.top, 38 + 2.25) << i;
+    }
+    // Each line's total adds its amounts as shown (10.01 + 0.01); the column
+    // sums add the amounts as read: 20.01 + 0.01 is not 20.04.
+    EXPECT_EQ(first.amounts[0]->text, QStringLiteral("10.01"));
+    EXPECT_EQ(first.amounts[2]->text, QStringLiteral("0.01"));
+    EXPECT_EQ(first.amounts[3]->text, QStringLiteral("10.02"));
+    const QStringList totals = {page.totals[0].text, page.totals[1].text, page.totals[2].text};
+    EXPECT_EQ(totals, (QStringList{"20.01", "0.01", "20.04"}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_MM(page.totals[i].top, 96);
+        EXPECT_MM(page.totals[i].left + page.totals[i].width,
+                  (std::array<double, 3>{118, 164, 184}[i]));
+    }
+    only(rec, QStringLiteral("合计(大写):贰拾圆零肆分"));
+
+    // The attachment icon beside 附件张数, opening the line with sheets.
+    const PageElement &sheets = slot(page, QStringLiteral("附件张数"));
+    EXPECT_TRUE(page.iconVisible);
+    EXPECT_EQ(page.iconLineId, 12);
+    EXPECT_MM(page.iconLeft, sheets.left + sheets.width + 1);
+    EXPECT_MM(page.iconTop, 22);
+
+    // The claimant and card beside 单位(个人), printed.
+    const PageElement &payee = slot(page, QStringLiteral("单位(个人)"));
+    const auto claimant = only(rec, QStringLiteral("张三"));
+    EXPECT_MM(mm(claimant.a.x()), payee.left + payee.width + 0.5);
+    EXPECT_MM(mm(claimant.a.y()), 108 - h / 2);
+    EXPECT_MM(mm(only(rec, QStringLiteral("6222001")).a.y()), 108 + h / 2);
+
+    // The approval chain on one line at the 审批 slot.
+    const auto chain = only(rec, QStringLiteral("审批:财务部 王建国 / 工程部 马骏"));
+    EXPECT_MM(mm(chain.a.x()), 10);
+    EXPECT_MM(mm(chain.a.y()), 116);
+    EXPECT_FALSE(page.approvals[1].visible);
+}
+
+TEST(PaymentFill, PayeeLinesFollowThePaymentMethod)
+{
+    // One page filled in turn: each method's lines, none of the method before.
+    struct Case
+    {
+        const char *method;
+        const char *label;
+        std::vector<const char *> cash;        // texts of the two cash lines shown
+        std::vector<const char *> counterpart; // texts of the three counterpart lines shown
+    };
+    const Case cases[] = {
+        {"现金", "受 款 人:", {"张三", "6222001"}, {}},
+        {"网上银行", "对方单位:", {}, {"恒达公司", "95588", "工商银行"}},
+        {"现金", "受 款 人:", {"张三", "6222001"}, {}},
+        {"支票支付", "对方单位:", {}, {"恒达公司", "95588", "工商银行"}},
+        {"", "对方单位:", {}, {"恒达公司", "95588", "工商银行"}},
+    };
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    const double h = paperLineHeight();
+    for (const Case &c : cases) {
+        PaymentVoucherData d = cashForm();
+        d.method = QString::fromUtf8(c.method);
+        fillPaymentPage(page, d);
+        const PageElement &payee = slot(page, QStringLiteral("单位(个人)"));
+        EXPECT_EQ(payee.text, QString::fromUtf8(c.label)) << c.method;
+        const double x = payee.left + payee.width + 0.5;
+        for (std::size_t i = 0; i < page.cashPayee.size(); ++i) {
+            const PageElement &e = page.cashPayee[i];
+            ASSERT_EQ(e.visible, !c.cash.empty()) << c.method << " cash " << i;
+            if (e.visible) {
+                EXPECT_EQ(e.text, QString::fromUtf8(c.cash[i])) << c.method;
+                EXPECT_MM(e.left, x);
+                EXPECT_MM(e.top, 108 + (i == 0 ? -h / 2 : h / 2));
+            }
+        }
+        for (std::size_t i = 0; i < page.counterpart.size(); ++i) {
+            const PageElement &e = page.counterpart[i];
+            ASSERT_EQ(e.visible, !c.counterpart.empty()) << c.method << " counterpart " << i;
+            if (e.visible) {
+                EXPECT_EQ(e.text, QString::fromUtf8(c.counterpart[i])) << c.method;
+                EXPECT_MM(e.left, x);
+                EXPECT_MM(e.top, 108 + (double(i) - 1) * h);
+            }
+        }
+    }
+}
+
+TEST(PaymentFill, AttachmentSheetsAndTheIcon)
+{
+    // No attachment record leaves the count empty; sheets that add up to 0
+    // show 0; either way the icon stays hidden.
+    struct Case
+    {
+        std::optional<const char *> sheets;
+        const char *text;
+        bool icon;
+    };
+    const Case cases[] = {{"2.5", "附件张数:2.5", true},
+                          {std::nullopt, "附件张数:", false},
+                          {"1", "附件张数:1", true},
+                          {"0", "附件张数:0", false}};
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    for (const Case &c : cases) {
+        PaymentVoucherData d = cashForm();
+        d.sheets.reset();
+        if (c.sheets) {
+            d.sheets = Money::fromText(QString::fromLatin1(*c.sheets));
+        }
+        fillPaymentPage(page, d);
+        EXPECT_EQ(slot(page, QStringLiteral("附件张数")).text, QString::fromUtf8(c.text));
+        EXPECT_EQ(page.iconVisible, c.icon) << c.text;
+    }
+}
+
+TEST(PaymentFill, AShorterFormEmptiesTheRowsAndLinesBeyondTheTableAreCounted)
+{
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    PaymentVoucherData many = cashForm();
+    many.lines.assign(9, line(QStringLiteral("费用"), "10", "1"));
+    const PaymentFillResult full = fillPaymentPage(page, many);
+    EXPECT_EQ(full.linesNotShown, 2);
+    ASSERT_EQ(page.rows.size(), 7u);
+    EXPECT_TRUE(page.rows[6].cells[0]->visible);
+    EXPECT_EQ(page.totals[2].text, QStringLiteral("99.00")); // the two not shown count
+
+    // The next form: one line, its chain not read, not found at all.
+    PaymentVoucherData one;
+    one.lines = {line(QStringLiteral("办公用品"), "120", "0")};
+    const PaymentFillResult r = fillPaymentPage(page, one);
+    EXPECT_FALSE(r.formFound);
+    EXPECT_EQ(r.linesNotShown, 0);
+    EXPECT_EQ(page.rows[0].cells[0]->text, QStringLiteral("办公用品"));
+    for (std::size_t i = 1; i < page.rows.size(); ++i) {
+        for (const auto &c : page.rows[i].cells) {
+            EXPECT_FALSE(c->visible) << i;
+            EXPECT_EQ(c->text, QString()) << i;
+        }
+        for (const auto &a : page.rows[i].amounts) {
+            if (a) {
+                EXPECT_FALSE(a->visible) << i;
+                EXPECT_EQ(a->text, QString()) << i;
+            }
+        }
+    }
+    EXPECT_EQ(page.totals[2].text, QStringLiteral("120.00"));
+    EXPECT_EQ(slot(page, QStringLiteral("凭证编号")).text, QStringLiteral("凭证编号:"));
+    EXPECT_FALSE(page.iconVisible);
+    for (const PageElement &e : page.approvals) {
+        EXPECT_FALSE(e.visible) << qPrintable(e.text);
+    }
+    RecordingPageSurface rec;
+    printVoucherPage(page, rec);
+    EXPECT_TRUE(stepsWithText(rec, QStringLiteral("费用")).empty());
+    EXPECT_TRUE(stepsWithText(rec, QStringLiteral("审批:财务部 王建国 / 工程部 马骏")).empty());
+
+    // A chain read but empty still prints its caption.
+    one.approvals = QStringList();
+    fillPaymentPage(page, one);
+    EXPECT_TRUE(page.approvals[0].visible);
+    EXPECT_EQ(page.approvals[0].text, QStringLiteral("审批:"));
+}
