@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QDate>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <concepts>
+
+class QDateEdit;
+class QDateTimeEdit;
 
 namespace fin {
 
@@ -65,6 +69,34 @@ T *newControl(QWidget *parent, const QString &name, const QRect &geometry, const
     T *control = newControl<T>(parent, name, text);
     control->setGeometry(geometry);
     return control;
+}
+
+// The format a date box shows unless its window asks for another.
+inline const QString DateBoxFormat = QStringLiteral("yyyy-MM-dd");
+
+// Sets a date (or date-and-time) box up as the desk's date boxes are: a
+// calendar drops down from it, it shows format, and it holds day when day is
+// valid (else the box's own date).
+void setUpDateBox(QDateTimeEdit &box, const QDate &day, const QString &format);
+
+// A new date box of the window, named, set up by setUpDateBox.
+template<std::derived_from<QDateTimeEdit> T = QDateEdit>
+T *newDateBox(QWidget *parent, const QString &name, const QDate &day = {},
+              const QString &format = DateBoxFormat)
+{
+    T *box = newControl<T>(parent, name);
+    setUpDateBox(*box, day, format);
+    return box;
+}
+
+// A new date box at a fixed place of the window.
+template<std::derived_from<QDateTimeEdit> T = QDateEdit>
+T *newDateBox(QWidget *parent, const QString &name, const QRect &geometry, const QDate &day = {},
+              const QString &format = DateBoxFormat)
+{
+    T *box = newDateBox<T>(parent, name, day, format);
+    box->setGeometry(geometry);
+    return box;
 }
 
 } // namespace fin

@@ -165,9 +165,7 @@ QFrame *BonusPaymentWindow::buildBottomBar()
     m_barStack->addWidget(m_history->dateStrip());
     bar->addWidget(barLeft);
     bar->addStretch();
-    m_payDate = newControl<QDateEdit>(bottom, QStringLiteral("DTPicker1"));
-    m_payDate->setCalendarPopup(true);
-    m_payDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_payDate = newDateBox(bottom, QStringLiteral("DTPicker1"));
     m_method = newControl<QComboBox>(bottom, QStringLiteral("Combo1"));
     m_method->addItems({BonusPaidByCard, QStringLiteral("现金")});
     m_handler = newControl<QLineEdit>(bottom, QStringLiteral("Text1"));

@@ -19,12 +19,11 @@ FlexGrid *makePayrollGrid(QWidget *parent, const char *name, const QStringList &
     grid->setCols(int(headings.size()));
     grid->setFixedCols(1);
     grid->setHeadings(headings);
-    QFontMetrics fm(grid->font());
     for (int c = 0; c < headings.size(); ++c) {
         grid->setColAlignment(c, alignments[size_t(c)]);
         grid->setFixedAlignment(c, FlexGrid::CenterCenter);
-        grid->setColWidth(c, fm.horizontalAdvance(headings[c]) * FlexGrid::TwipsPerPixel);
     }
+    grid->fitColumnsToTexts(FlexGrid::headingFit(0));
     grid->setRows(1);
     return grid;
 }

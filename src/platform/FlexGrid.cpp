@@ -303,10 +303,12 @@ void FlexGrid::fitColumnsToTexts(const ColumnFit &fit)
         for (int r = std::max(fit.firstRow, 0); r <= lastRow; ++r) {
             const QString text = textMatrix(r, c);
             anyText = anyText || !text.isEmpty();
+            const QString measured =
+                fit.blanksAfter > 0 ? text + QString(fit.blanksAfter, QLatin1Char(' ')) : text;
             const bool heading = fit.headingsInHeaderFont && r < fixedRows();
-            pixels =
-                std::max(pixels, heading ? headingMetrics.horizontalAdvance(text) + headingPadding
-                                         : cellMetrics.horizontalAdvance(text) + padding);
+            pixels = std::max(pixels,
+                              heading ? headingMetrics.horizontalAdvance(measured) + headingPadding
+                                      : cellMetrics.horizontalAdvance(measured) + padding);
         }
         const int twips = pixels * TwipsPerPixel + fit.marginTwips;
         if (fit.setExactly || (anyText && twips > colWidth(c))) {

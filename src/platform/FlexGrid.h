@@ -70,6 +70,8 @@ public:
         // Pixels around a text; -1: the view's own (cellTextPadding()).
         int paddingPixels = -1;
         int marginTwips = 0; // on top of the text and its padding
+        // Each text is measured as if this many blanks followed it.
+        int blanksAfter = 0;
         // Heading rows are measured in the header's font with the header's own
         // margins (a heading is drawn by the header, not by a cell).
         bool headingsInHeaderFont = false;
@@ -84,6 +86,12 @@ public:
     // plus the margin, in twips.
     void fitColumnsToTexts(const ColumnFit &fit);
     void fitColumnsToTexts() { fitColumnsToTexts(ColumnFit{}); }
+    // A column's first width, from its heading (row 0) alone: the heading's
+    // width in the grid's font plus marginTwips, with no padding added.
+    static ColumnFit headingFit(int marginTwips)
+    {
+        return {.lastRow = 0, .paddingPixels = 0, .marginTwips = marginTwips, .setExactly = true};
+    }
     int rowHeight(int row) const;
     void setRowHeight(int row, int twips);
     int colAlignment(int col) const;

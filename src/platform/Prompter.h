@@ -43,6 +43,9 @@ public:
 // The program's title: the running program's file name without extension.
 QString programTitle();
 
+// The title of the desk's ordinary notices and questions.
+inline const QString SystemTitle = QStringLiteral("系统提示");
+
 // Message boxes on screen, parented to the active window.
 class QtPrompter final : public Prompter
 {

@@ -156,10 +156,7 @@ QWidget *PaymentListWindow::buildPanel(int i)
     sl->addWidget(newControl<QLabel>(strip, QStringLiteral("Label%1").arg(i + 1),
                                      QStringLiteral("日期范围")));
     for (int k = 0; k < 2; ++k) {
-        m_days[2 * i + k] =
-            newControl<QDateEdit>(strip, QStringLiteral("DTPicker%1").arg(2 * i + k + 1));
-        m_days[2 * i + k]->setCalendarPopup(true);
-        m_days[2 * i + k]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        m_days[2 * i + k] = newDateBox(strip, QStringLiteral("DTPicker%1").arg(2 * i + k + 1));
         sl->addWidget(m_days[2 * i + k]);
     }
     const char *names[2][4] = {{"Command1", "Command2", "Command7", "Command5"},

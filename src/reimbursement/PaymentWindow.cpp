@@ -93,9 +93,7 @@ void PaymentWindow::buildControls()
     bar->addWidget(m_allDepartments);
     bar->addSpacing(16);
     bar->addWidget(newControl<QLabel>(top, QStringLiteral("Label6"), QStringLiteral("截止日期")));
-    m_cutOff = newControl<QDateEdit>(top, QStringLiteral("DTPicker4"));
-    m_cutOff->setCalendarPopup(true);
-    m_cutOff->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_cutOff = newDateBox(top, QStringLiteral("DTPicker4"));
     bar->addWidget(m_cutOff);
     m_refresh = newControl<QPushButton>(top, QStringLiteral("Command12"), QStringLiteral("刷新"));
     bar->addWidget(m_refresh);
@@ -173,9 +171,7 @@ QWidget *PaymentWindow::buildTab(int i, const QString &caption, const QString &f
     fl->setContentsMargins(2, 2, 2, 2);
     fl->addWidget(newControl<QLabel>(frame, QStringLiteral("PayDateLabel%1").arg(i),
                                      QStringLiteral("支付日期")));
-    t.payDate = newControl<QDateTimeEdit>(frame, QStringLiteral("DTPicker%1").arg(i + 1));
-    t.payDate->setCalendarPopup(true);
-    t.payDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    t.payDate = newDateBox<QDateTimeEdit>(frame, QStringLiteral("DTPicker%1").arg(i + 1));
     fl->addWidget(t.payDate);
     fl->addWidget(newControl<QLabel>(frame, QStringLiteral("SelectedLabel%1").arg(i),
                                      QStringLiteral("所选凭证金额合计")));

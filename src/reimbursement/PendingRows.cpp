@@ -1,10 +1,10 @@
 #include "PendingRows.h"
+#include "report/GridTick.h"
 
 namespace fin {
 
 namespace {
 
-const QString kTick = QStringLiteral("√");
 const QString kUntick = QStringLiteral("□");
 const QString kView = QStringLiteral("…");
 
@@ -41,12 +41,12 @@ QString dayText(const QDate &day, char separator)
 
 QString payMarkText(PayMethod method, bool ticked)
 {
-    return ticked ? kTick : (method == PayMethod::Cheque ? QString() : kUntick);
+    return ticked ? TickMark : (method == PayMethod::Cheque ? QString() : kUntick);
 }
 
 QString printMarkText(bool ticked)
 {
-    return ticked ? kTick : kUntick;
+    return ticked ? TickMark : kUntick;
 }
 
 QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)

@@ -147,9 +147,7 @@ void SlipBrowserWindow::buildControls()
     m_filterChecks[0]->setChecked(true);
     fl->addWidget(m_filterChecks[0], 1, 0);
     for (int i = 0; i < 2; ++i) {
-        m_days[i] = newControl<QDateEdit>(frame1, QStringLiteral("DTPicker1(%1)").arg(i));
-        m_days[i]->setCalendarPopup(true);
-        m_days[i]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        m_days[i] = newDateBox(frame1, QStringLiteral("DTPicker1(%1)").arg(i));
         fl->addWidget(m_days[i], 1, 1 + i);
     }
     m_filterChecks[1] =

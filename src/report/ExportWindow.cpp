@@ -9,6 +9,7 @@
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "platform/Workbook.h"
+#include "report/GridTick.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,8 +33,6 @@ QPointer<ExportWindow> &theWindow()
     static QPointer<ExportWindow> window;
     return window;
 }
-
-const QString Tick = QStringLiteral("√");
 
 } // namespace
 
@@ -141,7 +140,7 @@ void ExportWindow::configure(FlexGrid *grid, const QString &sheetName, const QSt
             }
         }
         m_choice->setTextMatrix(0, i, heading);
-        m_choice->setTextMatrix(1, i, Tick);
+        m_choice->setTextMatrix(1, i, TickMark);
     }
     fitGridColumns(*m_choice, *this);
     for (int i = 0; i < cols; ++i) {
@@ -159,7 +158,7 @@ void ExportWindow::chooseColumn(int col)
     if (col < 0 || col >= m_choice->cols()) {
         return;
     }
-    m_choice->setTextMatrix(1, col, Tick);
+    m_choice->setTextMatrix(1, col, TickMark);
     m_choice->setColAlignment(col, FlexGrid::CenterCenter);
 }
 

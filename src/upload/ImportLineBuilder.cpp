@@ -14,8 +14,6 @@ namespace fin {
 
 namespace {
 
-const QString Title = QStringLiteral("系统提示");
-
 // One row of the department's query: a line of an income voucher with its
 // voucher's values and mappings.
 struct EntryRow
@@ -367,14 +365,14 @@ bool listIncomeVoucherLines(Database &db, Prompter &prompter, const QString &vou
         }
     } catch (const UploadRefused &e) {
         lines.clear();
-        prompter.info(e.text(), Title);
+        prompter.info(e.text(), SystemTitle);
         return false;
     }
     moveDebitEntriesFirst(lines);
     if (!builder.skipped().isEmpty()) {
         prompter.info(QStringLiteral("以下凭证缺少上传所需的数据，未列出：\n") +
                           builder.skipped().join(QLatin1Char('\n')),
-                      Title);
+                      SystemTitle);
     }
     return true;
 }

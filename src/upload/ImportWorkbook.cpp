@@ -21,7 +21,6 @@ namespace fin::upload {
 
 namespace {
 
-const QString Title = QStringLiteral("系统提示");
 const char *const FontName = "微软雅黑";
 constexpr double FontSize = 9;
 constexpr lxw_color_t HeadingFill = 0xC0C0FF; // red 192, green 192, blue 255
@@ -331,7 +330,7 @@ bool exportImportWorkbook(const ImportWorkbookInput &input, const QDate &from, c
     const QString chosen =
         chooser.chooseSaveFile(proposedImportFileName(from, to), QStringLiteral("电子表 (*.xlsx)"));
     if (chosen.isEmpty()) {
-        prompter.info(cancelled, Title);
+        prompter.info(cancelled, SystemTitle);
         return false;
     }
     // The dialog asked about the name chosen; the workbook may go to another.
@@ -339,17 +338,17 @@ bool exportImportWorkbook(const ImportWorkbookInput &input, const QDate &from, c
     if (QFileInfo(path) != QFileInfo(chosen) && QFileInfo::exists(path) &&
         !prompter.ask(
             QStringLiteral("文件 %1 已存在，要替换它吗？").arg(QDir::toNativeSeparators(path)),
-            Title, MsgIcon::Question)) {
-        prompter.info(cancelled, Title);
+            SystemTitle, MsgIcon::Question)) {
+        prompter.info(cancelled, SystemTitle);
         return false;
     }
     const QString failure =
         workbookWriteFailure([&] { writeImportWorkbook(path, input, progress); });
     if (!failure.isEmpty()) {
-        prompter.info(QStringLiteral("凭证数据导出失败！错误描述: %1").arg(failure), Title);
+        prompter.info(QStringLiteral("凭证数据导出失败！错误描述: %1").arg(failure), SystemTitle);
         return false;
     }
-    prompter.info(QStringLiteral("凭证数据导出成功!"), Title);
+    prompter.info(QStringLiteral("凭证数据导出成功!"), SystemTitle);
     return true;
 }
 

@@ -12,7 +12,6 @@ namespace fin {
 
 namespace {
 
-const QString Title = QStringLiteral("系统提示");
 const QString AccountMapping = QStringLiteral("财务科目第三方软件对照表");
 
 QString day(const QVariant &v)
@@ -305,7 +304,7 @@ bool listMessageLines(Database &db, Prompter &prompter, const QString &voucherSt
         }
     } catch (const UploadRefused &e) {
         lines.clear();
-        prompter.info(e.text(), Title);
+        prompter.info(e.text(), SystemTitle);
         return false;
     }
     return true;

@@ -13,7 +13,6 @@ namespace fin::upload {
 
 namespace {
 
-const QString Title = QStringLiteral("系统提示");
 const QString Connected = QStringLiteral("凭证接口连接成功!");
 const QString NotRunning = QStringLiteral("凭证接口程序未运行!");
 const QString Closed = QStringLiteral("凭证接口程序已关闭!");
@@ -215,10 +214,11 @@ void UploadLink::startUpload(const QList<UploadLine> &lines)
         return;
     }
     if (m_connectionStatus != Connected || m_socket.state() != QAbstractSocket::ConnectedState) {
-        m_prompter.info(QStringLiteral("凭证接口程序连接失败！"), Title);
+        m_prompter.info(QStringLiteral("凭证接口程序连接失败！"), SystemTitle);
         return;
     }
-    if (!m_prompter.ask(QStringLiteral("您确定要开始上传凭证吗?"), Title, MsgIcon::Question)) {
+    if (!m_prompter.ask(QStringLiteral("您确定要开始上传凭证吗?"), SystemTitle,
+                        MsgIcon::Question)) {
         return;
     }
     // Every message is built before the first byte goes out.
@@ -232,7 +232,7 @@ void UploadLink::startUpload(const QList<UploadLine> &lines)
             const QStringList fields = dataFields(i + 1, lines[i].cells);
             const QString refusal = refusalOf(i + 1, fields);
             if (!refusal.isEmpty()) {
-                m_prompter.info(refusal, Title);
+                m_prompter.info(refusal, SystemTitle);
                 return;
             }
             messages << dataMessage(fields);
@@ -242,7 +242,7 @@ void UploadLink::startUpload(const QList<UploadLine> &lines)
             m_prompter.info(QStringLiteral("第 %1 条数据的金额无法上传：%2。上传没有开始。")
                                 .arg(i + 1)
                                 .arg(e.text()),
-                            Title);
+                            SystemTitle);
             return;
         }
     }
@@ -253,11 +253,11 @@ void UploadLink::startUpload(const QList<UploadLine> &lines)
         if (!marked.empty()) {
             m_prompter.info(QStringLiteral("以下凭证已由其他用户上传，请重新列出凭证后再上传：\n") +
                                 recordNames(marked),
-                            Title);
+                            SystemTitle);
             return;
         }
     } catch (const DbError &e) {
-        m_prompter.info(QStringLiteral("无法读取凭证的上传状态：%1").arg(e.text()), Title);
+        m_prompter.info(QStringLiteral("无法读取凭证的上传状态：%1").arg(e.text()), SystemTitle);
         return;
     }
     m_messages = messages;
@@ -375,7 +375,7 @@ void UploadLink::stopUpload(const QString &reason)
     m_socketStatus = QString::number(stateNumber());
     m_connectionStatus = Closed;
     emit statusChanged();
-    m_prompter.info(m_resultText, Title);
+    m_prompter.info(m_resultText, SystemTitle);
     scheduleReconnect();
 }
 
@@ -388,7 +388,7 @@ void UploadLink::markUploaded()
         m_prompter.info(QStringLiteral("凭证已被第三方财务软件保存，但标记上传状态失败，这些凭证仍"
                                        "显示为未上传：%1\n请不要重新上传，请联系系统管理员。")
                             .arg(e.text()),
-                        Title);
+                        SystemTitle);
         return;
     }
     emit linesMarked();
@@ -398,7 +398,7 @@ void UploadLink::markUploaded()
                                "重复保存了它们，请核对：\n") +
                 recordNames(elsewhere);
     }
-    m_prompter.info(text, Title);
+    m_prompter.info(text, SystemTitle);
 }
 
 QString UploadLink::recordNames(const std::vector<SourceRecord> &records) const

@@ -9,6 +9,7 @@
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
+#include "platform/Prompter.h"
 
 #include <algorithm>
 
@@ -51,7 +52,6 @@ protected:
 
 namespace {
 
-const QString Title = QStringLiteral("系统提示");
 const QColor OddRowTint(208, 248, 255);
 // The prefix of the department nodes' keys.
 const QString DepartmentKey = QStringLiteral("$");
@@ -61,12 +61,11 @@ void setGridLayout(FlexGrid &grid, const QStringList &headings)
     grid.setRows(1);
     grid.setCols(int(headings.size()));
     grid.setHeadings(headings);
-    const QFontMetrics fm(grid.font());
     for (int c = 0; c < headings.size(); ++c) {
         grid.setFixedAlignment(c, FlexGrid::CenterCenter);
         grid.setColAlignment(c, FlexGrid::LeftCenter);
-        grid.setColWidth(c, fm.horizontalAdvance(headings[c]) * FlexGrid::TwipsPerPixel + 90);
     }
+    grid.fitColumnsToTexts(FlexGrid::headingFit(90));
 }
 
 QList<int> widths(const FlexGrid &grid)
@@ -121,12 +120,8 @@ QFrame *UploadWindow::buildDepartmentPanel()
     auto *leftCol = new QVBoxLayout(left);
     leftCol->addWidget(
         newControl<QLabel>(left, QStringLiteral("Label1_6"), QStringLiteral("请设定凭证日期范围")));
-    m_from = newControl<QDateEdit>(left, QStringLiteral("DTPicker1"));
-    m_to = newControl<QDateEdit>(left, QStringLiteral("DTPicker2"));
-    for (QDateEdit *d : {m_from, m_to}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
+    m_from = newDateBox(left, QStringLiteral("DTPicker1"));
+    m_to = newDateBox(left, QStringLiteral("DTPicker2"));
     auto *fromRow = new QHBoxLayout;
     fromRow->addWidget(newControl<QLabel>(left, QStringLiteral("Label1_7"), QStringLiteral("从")));
     fromRow->addWidget(m_from, 1);
@@ -298,7 +293,7 @@ void UploadWindow::prepare()
     guarded(m_session.prompter(), [this] {
         const UploadStartMonths months = readUploadStartMonths(m_session.db());
         if (!months.missing.isEmpty()) {
-            m_session.prompter().info(months.missing, Title);
+            m_session.prompter().info(months.missing, SystemTitle);
             // Closed once the menu's show has returned.
             QTimer::singleShot(0, this, [this] { UnloadWindow(this); });
             return;
@@ -361,7 +356,7 @@ void UploadWindow::listVouchers()
 {
     if (m_to->date() < m_from->date()) {
         m_session.prompter().info(QStringLiteral("截至日期不能小于开始日期，请重新设定日期范围！"),
-                                  Title);
+                                  SystemTitle);
         m_to->setFocus();
         return;
     }
@@ -467,11 +462,12 @@ void UploadWindow::openUploadPanel()
         return;
     }
     Prompter &prompter = m_session.prompter();
-    prompter.warning(QStringLiteral("请确保第三方财务软件所需会计科目已建立科目对照表！"), Title);
+    prompter.warning(QStringLiteral("请确保第三方财务软件所需会计科目已建立科目对照表！"),
+                     SystemTitle);
     if (m_unmapped) {
         prompter.info(QStringLiteral("上传凭证列表中存在\r\n无第三方对应科目的凭证数据\r\n"
                                      "请去设置第三方软件对应科目! "),
-                      Title);
+                      SystemTitle);
         return;
     }
     guarded(prompter, [&] {

@@ -1,5 +1,5 @@
-#include "DesksAtOnce.h"
 #include "payroll/BonusPayment.h"
+#include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 

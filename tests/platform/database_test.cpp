@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 #include "platform/Money.h"
 #include "platform/RecordNumbers.h"
+#include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
@@ -8,9 +9,7 @@
 #include <QSet>
 #include <QSqlRecord>
 
-#include <atomic>
 #include <optional>
-#include <thread>
 
 namespace fin {
 namespace {
@@ -704,29 +703,21 @@ TEST_P(DatabaseTest, EightDesksTakingNumbersAtOnceNeverShareOne)
     makeTables();
     constexpr int desks = 8;
     const int perDesk = GetParam() == test::Kind::Postgres ? 200 : 50;
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < desks; ++t) {
-        threads.emplace_back([&] {
-            try {
-                auto conn = scratch().connect();
+    const std::vector<std::exception_ptr> thrown =
+        test::raceDesks(scratch(), desks, [&](Database &conn, int) -> test::DeskPosting {
+            return [&] {
                 for (int i = 0; i < perDesk; ++i) {
-                    runPosting(*conn, [&] {
+                    runPosting(conn, [&] {
                         const qint64 no =
-                            nextSerial(*conn, QStringLiteral("凭证"), QStringLiteral("编号"));
-                        conn->execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {no});
+                            nextSerial(conn, QStringLiteral("凭证"), QStringLiteral("编号"));
+                        conn.execute(QStringLiteral("INSERT INTO 凭证 (编号) VALUES (?)"), {no});
                     });
                 }
-            } catch (const std::exception &e) {
-                ADD_FAILURE() << e.what();
-                ++failures;
-            }
+            };
         });
+    for (const std::exception_ptr &e : thrown) {
+        ASSERT_EQ(test::thrownText(e).toStdString(), "");
     }
-    for (auto &t : threads) {
-        t.join();
-    }
-    ASSERT_EQ(failures.load(), 0);
     EXPECT_EQ(count(QStringLiteral("凭证")), desks * perDesk);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(DISTINCT 编号) FROM 凭证")).toInt(),
               desks * perDesk);

@@ -59,6 +59,36 @@ TEST(FlexGrid, HeadingRowsShowInTheHeaderAndDataRowsKeepTheGridsNumbering)
                                                QStringLiteral("1200.50"), QStringLiteral("在库")}));
 }
 
+// A column's first width comes from its heading alone: the heading, and the
+// blanks asked for after it, in the grid's font plus the margin. Wider data
+// texts do not widen it, and a wider column is set back to it.
+TEST(FlexGrid, AHeadingFitSizesEachColumnFromItsHeadingAlone)
+{
+    struct Case
+    {
+        int margin;
+        int blanks;
+    };
+    for (const Case c : {Case{0, 0}, Case{90, 0}, Case{150, 2}, Case{120, 23}}) {
+        SCOPED_TRACE(testing::Message() << "margin " << c.margin << ", blanks " << c.blanks);
+        ListGrid list;
+        const QFontMetrics metrics(list.grid.font());
+        ASSERT_GT(metrics.horizontalAdvance(QStringLiteral("发票 甲")),
+                  metrics.horizontalAdvance(QStringLiteral("名称")));
+        list.grid.setColWidth(1, 99999);
+        FlexGrid::ColumnFit fit = FlexGrid::headingFit(c.margin);
+        fit.blanksAfter = c.blanks;
+        list.grid.fitColumnsToTexts(fit);
+        for (int col = 0; col < list.grid.cols(); ++col) {
+            const QString sized =
+                list.grid.textMatrix(0, col) + QString(c.blanks, QLatin1Char(' '));
+            EXPECT_EQ(list.grid.colWidth(col),
+                      metrics.horizontalAdvance(sized) * FlexGrid::TwipsPerPixel + c.margin)
+                << col;
+        }
+    }
+}
+
 TEST(FlexGrid, GeneralAlignmentPutsNumbersRightAndTextLeft)
 {
     ListGrid g;

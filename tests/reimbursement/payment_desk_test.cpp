@@ -1,12 +1,11 @@
 #include "ReimbursementFixture.h"
 #include "reimbursement/BankFiles.h"
 #include "reimbursement/PendingRows.h"
+#include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 
 #include <QSqlRecord>
 #include <QStringDecoder>
-
-#include <thread>
 
 namespace fin {
 namespace {
@@ -705,30 +704,16 @@ TEST_P(PaymentDeskTest, TwoDesksPayingOneFormOneWinsOneRollsBack)
     Form g{QStringLiteral("B")};
     const qint64 other = addForm(g);
 
-    std::atomic<int> wins{0}, refused{0}, ready{0};
     std::vector<QString> numbers(2);
-    std::vector<std::thread> desks;
-    for (int i = 0; i < 2; ++i) {
-        desks.emplace_back([&, i] {
-            try {
-                auto conn = scratch().connect();
-                ++ready;
-                while (ready < 2) {
-                    std::this_thread::yield();
-                }
-                numbers[i] = numberVouchers(*conn, cashier(), {other}, kToday)[0].voucherNo;
-                postPayment(*conn, cashier(), PayMethod::Cash, {id}, kPayTime, kToday);
-                ++wins;
-            } catch (const FormNoLongerPending &) {
-                ++refused;
-            }
+    const test::DeskOutcome o = test::desksAtOnce<FormNoLongerPending>(
+        scratch(), 2, [&](Database &conn, int i) -> test::DeskPosting {
+            return [&, i] {
+                numbers[i] = numberVouchers(conn, cashier(), {other}, kToday)[0].voucherNo;
+                postPayment(conn, cashier(), PayMethod::Cash, {id}, kPayTime, kToday);
+            };
         });
-    }
-    for (auto &t : desks) {
-        t.join();
-    }
-    EXPECT_EQ(wins.load(), 1);
-    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(o.wins, 1);
+    EXPECT_EQ(o.refused, 1);
     EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 1);
     EXPECT_EQ(count(QStringLiteral("报销支付确认清单")), 1);
     EXPECT_EQ(numbers[0], numbers[1]); // numbered once, kept by the other desk

@@ -25,14 +25,13 @@ void setGridColumns(FlexGrid &grid, const QStringList &headings, const std::vect
 {
     grid.setRows(1);
     grid.setCols(static_cast<int>(headings.size()));
-    const QFontMetrics metrics(grid.font());
     for (int c = 0; c < headings.size(); ++c) {
         const int align = c < static_cast<int>(aligns.size()) ? aligns[c] : FlexGrid::General;
         grid.setTextMatrix(0, c, headings[c]);
         grid.setColAlignment(c, align);
         grid.setFixedAlignment(c, align == FlexGrid::General ? FlexGrid::CenterCenter : align);
-        grid.setColWidth(c, metrics.horizontalAdvance(headings[c]) * FlexGrid::TwipsPerPixel + 240);
     }
+    grid.fitColumnsToTexts(FlexGrid::headingFit(240));
 }
 
 void addTitle(QWidget *window, QBoxLayout *layout, const QString &title)

@@ -129,16 +129,13 @@ void RequisitionRecordsWindow::buildControls()
     m_pickDepartment->setEnabled(false);
     newControl<QLabel>(m_filterStrip, QStringLiteral("Label3"), {8, 48, 90, 22},
                        QStringLiteral("日期范围  从"));
+    const QString slashed = QStringLiteral("yyyy/MM/dd");
     m_fromDate =
-        newControl<QDateEdit>(m_filterStrip, QStringLiteral("DTPicker1(0)"), {100, 46, 120, 26});
+        newDateBox(m_filterStrip, QStringLiteral("DTPicker1(0)"), {100, 46, 120, 26}, {}, slashed);
     newControl<QLabel>(m_filterStrip, QStringLiteral("Label4"), {226, 48, 20, 22},
                        QStringLiteral("到"));
     m_toDate =
-        newControl<QDateEdit>(m_filterStrip, QStringLiteral("DTPicker1(1)"), {248, 46, 120, 26});
-    for (QDateEdit *d : {m_fromDate, m_toDate}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    }
+        newDateBox(m_filterStrip, QStringLiteral("DTPicker1(1)"), {248, 46, 120, 26}, {}, slashed);
     m_refresh = newControl<QPushButton>(m_filterStrip, QStringLiteral("Command1"),
                                         {380, 44, 100, 30}, QStringLiteral("刷新列表"));
 

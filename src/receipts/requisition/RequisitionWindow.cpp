@@ -134,9 +134,8 @@ void RequisitionWindow::buildEntryFrame()
     newControl<QLabel>(m_entryFrame, QStringLiteral("Label12"), {344, 10, 60, 22},
                        QStringLiteral("领用日期"));
     m_datePicker =
-        newControl<QDateTimeEdit>(m_entryFrame, QStringLiteral("DTPicker1"), {406, 8, 170, 26});
-    m_datePicker->setCalendarPopup(true);
-    m_datePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+        newDateBox<QDateTimeEdit>(m_entryFrame, QStringLiteral("DTPicker1"), {406, 8, 170, 26}, {},
+                                  QStringLiteral("yyyy-MM-dd HH:mm"));
     newControl<QLabel>(m_entryFrame, QStringLiteral("Label13"), {588, 10, 60, 22},
                        QStringLiteral("领用部门"));
     m_departmentBox =

@@ -113,10 +113,8 @@ void TaxMachineWindow::buildControls()
     m_dateFrame->setAutoFillBackground(true);
     m_dateLabel = newControl<QLabel>(m_dateFrame, QStringLiteral("Label1(2)"), {14, 16, 80, 22},
                                      QStringLiteral("启用日期"));
-    m_date = newControl<QDateEdit>(m_dateFrame, QStringLiteral("DTPicker1"), {100, 12, 200, 28});
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setDate(m_session.clock().today());
+    m_date = newDateBox(m_dateFrame, QStringLiteral("DTPicker1"), {100, 12, 200, 28},
+                        m_session.clock().today());
     m_confirmDate = newControl<QPushButton>(m_dateFrame, QStringLiteral("Command7"),
                                             {100, 58, 90, 30}, QStringLiteral("确定"));
     m_cancelDate = newControl<QPushButton>(m_dateFrame, QStringLiteral("Command8"),

@@ -76,9 +76,7 @@ void BatchStockInDialog::buildControls()
     label(QStringLiteral("Label8"), {16, 220, 90, 24}, QStringLiteral("每本份数"));
     m_copies = newControl<QLineEdit>(m_frame, QStringLiteral("Text2"), {110, 218, 150, 26});
     label(QStringLiteral("Label9"), {284, 220, 80, 24}, QStringLiteral("入库时间"));
-    m_date = newControl<QDateEdit>(m_frame, QStringLiteral("dtDate"), {370, 218, 150, 26});
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date = newDateBox(m_frame, QStringLiteral("dtDate"), {370, 218, 150, 26});
 
     label(QStringLiteral("Label10"), {16, 256, 90, 24}, QStringLiteral("票据起始号码"));
     m_firstReceipt = newControl<QLineEdit>(m_frame, QStringLiteral("Text4"), {110, 254, 150, 26});

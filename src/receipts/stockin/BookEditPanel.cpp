@@ -28,7 +28,8 @@ BookEditPanel::BookEditPanel(Prompter &prompter, const QDate &today, QWidget *pa
     m_copies = named(new QLineEdit, QStringLiteral("Text2"));
     m_startNumber = named(new QLineEdit, QStringLiteral("Text3"));
     m_endNumber = named(new QLineEdit, QStringLiteral("Text4"));
-    m_date = datePicker(QStringLiteral("dtDate"), today);
+    m_date = newDateBox(nullptr, QStringLiteral("dtDate"), today);
+    m_date->setMinimumWidth(120);
     m_remark = named(new QLineEdit, QStringLiteral("Text5"));
     m_bookNumber->setMinimumWidth(150);
     m_startNumber->setMinimumWidth(110);

@@ -39,8 +39,10 @@ BookQueryPanel::BookQueryPanel(const QDate &today, QWidget *parent)
     for (int i = 0; i < 5; ++i) {
         *checks[i] = named(new QCheckBox(checkTexts[i]), QStringLiteral("Check2(%1)").arg(i));
     }
-    m_from = datePicker(QStringLiteral("DTPicker1"), today);
-    m_to = datePicker(QStringLiteral("DTPicker2"), today);
+    m_from = newDateBox(nullptr, QStringLiteral("DTPicker1"), today);
+    m_from->setMinimumWidth(120);
+    m_to = newDateBox(nullptr, QStringLiteral("DTPicker2"), today);
+    m_to->setMinimumWidth(120);
     m_machine = named(new QComboBox, QStringLiteral("Combo1"));
     m_rangeStart = named(new QLineEdit, QStringLiteral("Text6"));
     m_rangeEnd = named(new QLineEdit, QStringLiteral("Text7"));

@@ -33,15 +33,18 @@ struct ColumnDesign
 // the blanks after it that give the width; headings aligned as their columns.
 void applyDesign(FlexGrid &grid, const std::vector<ColumnDesign> &columns, const QWidget &window)
 {
-    const QFontMetrics metrics(window.font());
+    const QFont font = window.font();
     grid.setCols(static_cast<int>(columns.size()));
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         const ColumnDesign &d = columns[c];
         grid.setTextMatrix(0, c, d.heading);
         grid.setColAlignment(c, d.alignment);
         grid.setFixedAlignment(c, d.alignment);
-        const QString sized = d.heading + QString(d.blanks, QLatin1Char(' '));
-        grid.setColWidth(c, metrics.horizontalAdvance(sized) * FlexGrid::TwipsPerPixel + 120);
+        FlexGrid::ColumnFit fit = FlexGrid::headingFit(120);
+        fit.firstCol = fit.lastCol = c;
+        fit.blanksAfter = d.blanks;
+        fit.font = &font;
+        grid.fitColumnsToTexts(fit);
     }
 }
 

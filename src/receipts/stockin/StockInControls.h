@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 
-class QDateEdit;
 class QLabel;
 class QWidget;
 
@@ -13,8 +11,5 @@ namespace fin {
 
 // A caption whose mnemonic and click go to buddy.
 QLabel *captionFor(const QString &text, QWidget *buddy);
-
-// A date box with a calendar, showing yyyy-MM-dd, set to day, named name.
-QDateEdit *datePicker(const QString &name, const QDate &day);
 
 } // namespace fin

@@ -32,6 +32,26 @@ const QString GridFormat = QStringLiteral(
     "序|^选择|<票据本（箱）编号|<票据类型|<票据起始号码|<票据终止号码|>份数|<入库日期|"
     "<领用日期|领用部门|<领用人|<归还日期|<核销日期|<核销说明|");
 
+// The cells of a book's grid row, numbered n.
+QStringList gridRow(int n, const DeregistrationCandidate &c)
+{
+    return {QString::number(n),
+            QString(),
+            c.bookNumber,
+            c.typeName,
+            c.firstNumber,
+            c.lastNumber,
+            c.copies,
+            dateTextIso(c.stockInDate),
+            dateTextIso(c.requisitionDate),
+            c.departmentName,
+            c.recipientName,
+            dateTextIso(c.returnDate),
+            dateTextIso(c.writeOffDate),
+            c.remark,
+            QString::number(c.bookId)};
+}
+
 } // namespace
 
 TaxDeregistrationWindow::TaxDeregistrationWindow(Session &session, QWidget *parent)
@@ -76,9 +96,7 @@ void TaxDeregistrationWindow::buildControls()
     m_entryFrame = newControl<QGroupBox>(this, QStringLiteral("Frame1"));
     auto *form = new QGridLayout(m_entryFrame);
     m_numberBox = newControl<QLineEdit>(m_entryFrame, QStringLiteral("Text8"));
-    m_datePicker = newControl<QDateEdit>(m_entryFrame, QStringLiteral("DTPicker1"));
-    m_datePicker->setCalendarPopup(true);
-    m_datePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_datePicker = newDateBox(m_entryFrame, QStringLiteral("DTPicker1"));
     m_countBox = newControl<QLineEdit>(m_entryFrame, QStringLiteral("Text1"));
     // The count follows the ticked books.
     m_countBox->setReadOnly(true);
@@ -146,16 +164,8 @@ void TaxDeregistrationWindow::refreshBookList()
     BusyPointer busy;
     const QString type =
         m_typeBox->currentIndex() > 0 ? codeOfEntry(m_typeBox->currentText()) : QString();
-    std::vector<QStringList> rows;
-    m_candidates = m_deregistration.candidates(type);
-    for (const DeregistrationCandidate &c : m_candidates) {
-        rows.push_back({QString::number(rows.size() + 1), QString(), c.bookNumber, c.typeName,
-                        c.firstNumber, c.lastNumber, c.copies, dateTextIso(c.stockInDate),
-                        dateTextIso(c.requisitionDate), c.departmentName, c.recipientName,
-                        dateTextIso(c.returnDate), dateTextIso(c.writeOffDate), c.remark,
-                        QString::number(c.bookId)});
-    }
-    m_bookGrid->setDataRows(std::move(rows));
+    m_candidates.assign(m_deregistration.candidates(type));
+    showCandidates();
     fitColumns();
     m_anchorRow = m_bookGrid->row();
     m_countBox->clear();
@@ -198,32 +208,39 @@ void TaxDeregistrationWindow::shareFreeWidth()
     }
 }
 
+void TaxDeregistrationWindow::showCandidates()
+{
+    showTickedRows(*m_bookGrid, m_candidates, ColTick, gridRow);
+}
+
 const DeregistrationCandidate &TaxDeregistrationWindow::candidateAt(int row) const
 {
-    return m_candidates.at(static_cast<size_t>(row - m_bookGrid->fixedRows()));
+    return m_candidates.at(row - m_bookGrid->fixedRows());
+}
+
+void TaxDeregistrationWindow::setTicked(int row, bool ticked)
+{
+    m_candidates.setTicked(row - m_bookGrid->fixedRows(), ticked);
+    showTick(*m_bookGrid, row, ColTick, ticked);
 }
 
 void TaxDeregistrationWindow::countTicks()
 {
-    int ticked = 0;
-    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
-        ticked += m_bookGrid->textMatrix(r, ColTick).isEmpty() ? 0 : 1;
-    }
-    m_countBox->setText(QString::number(ticked));
+    m_countBox->setText(QString::number(m_candidates.tickedIndexes().size()));
 }
 
 void TaxDeregistrationWindow::clickBook(int row, Qt::KeyboardModifiers modifiers)
 {
-    if (row < m_bookGrid->fixedRows() || row >= m_bookGrid->rows()) {
+    const int index = row - m_bookGrid->fixedRows();
+    if (!m_candidates.contains(index)) {
         return;
     }
     if (ticksRange(modifiers)) {
         for (int r = std::max(m_anchorRow + 1, m_bookGrid->fixedRows()); r <= row; ++r) {
-            m_bookGrid->setTextMatrix(r, ColTick, Tick);
+            setTicked(r, true);
         }
     } else {
-        const bool ticked = m_bookGrid->textMatrix(row, ColTick).isEmpty();
-        m_bookGrid->setTextMatrix(row, ColTick, ticked ? Tick : QString());
+        setTicked(row, !m_candidates.isTicked(index));
     }
     m_anchorRow = row;
     countTicks();
@@ -238,11 +255,9 @@ void TaxDeregistrationWindow::postDeregistration()
     }
     DeregistrationRequest request;
     std::vector<int> rows;
-    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
-        if (!m_bookGrid->textMatrix(r, ColTick).isEmpty()) {
-            rows.push_back(r);
-            request.books << candidateAt(r).bookNumber;
-        }
+    for (int i : m_candidates.tickedIndexes()) {
+        rows.push_back(i + m_bookGrid->fixedRows());
+        request.books << m_candidates.at(i).bookNumber;
     }
     if (rows.empty()) {
         return;
@@ -272,14 +287,8 @@ void TaxDeregistrationWindow::postDeregistration()
         return;
     }
     // The books deregistered leave the list; the others keep their order.
-    std::vector<DeregistrationCandidate> left;
-    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
-        if (m_bookGrid->textMatrix(r, ColTick).isEmpty()) {
-            left.push_back(candidateAt(r));
-        }
-    }
-    m_candidates = std::move(left);
-    removeTickedRows(*m_bookGrid, ColTick);
+    m_candidates.removeTicked();
+    showCandidates();
     m_anchorRow = m_bookGrid->row();
     m_countBox->clear();
     m_remarkBox->clear();

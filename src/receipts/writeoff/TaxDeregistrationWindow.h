@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "TaxDeregistration.h"
+#include "WriteOffUi.h"
 #include "app/Session.h"
 
 #include <QWidget>
@@ -56,6 +57,9 @@ private:
     void fitColumns();
     void shareFreeWidth();
     void buildControls();
+    // Lists the books in the grid, as they stand, ticks included.
+    void showCandidates();
+    void setTicked(int row, bool ticked);
     void countTicks();
     // The book listed on a grid row.
     const DeregistrationCandidate &candidateAt(int row) const;
@@ -67,8 +71,8 @@ private:
     int m_anchorRow = -1;
     // Widths (twips) that show the texts of columns 2 to Cols - 2 whole.
     std::vector<int> m_fitted;
-    // The books listed, one per grid row in the grid's order.
-    std::vector<DeregistrationCandidate> m_candidates;
+    // The books listed, one per grid row in the grid's order, with their ticks.
+    writeoffui::TickedRows<DeregistrationCandidate> m_candidates;
 
     QComboBox *m_typeBox = nullptr;
     FlexGrid *m_bookGrid = nullptr;

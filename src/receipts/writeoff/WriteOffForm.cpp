@@ -21,9 +21,7 @@ WriteOffForm::WriteOffForm(QWidget *parent)
         form->addWidget(new QLabel(label, this), row, col * 2, Qt::AlignRight);
         form->addWidget(box, row, col * 2 + 1);
     };
-    m_datePicker = newControl<QDateEdit>(this, QStringLiteral("DTPicker1"));
-    m_datePicker->setCalendarPopup(true);
-    m_datePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_datePicker = newDateBox(this, QStringLiteral("DTPicker1"));
     addBox(0, 0, QStringLiteral("核销日期"), m_datePicker);
     // The totals follow the ticked books and the number is built from the
     // prefix and the serial; neither is typed.

@@ -65,17 +65,9 @@ QWidget *buttonStrip(QWidget *parent, std::initializer_list<QPushButton *> butto
     return strip;
 }
 
-void removeTickedRows(FlexGrid &grid, int tickColumn)
+void showTick(FlexGrid &grid, int row, int tickColumn, bool ticked)
 {
-    std::vector<QStringList> left;
-    for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
-        if (grid.textMatrix(r, tickColumn).isEmpty()) {
-            QStringList row = grid.rowTexts(r);
-            row[0] = QString::number(left.size() + 1);
-            left.push_back(row);
-        }
-    }
-    grid.setDataRows(std::move(left));
+    grid.setTextMatrix(row, tickColumn, ticked ? TickMark : QString());
 }
 
 void applyFormat(FlexGrid &grid, const QString &format)
@@ -83,7 +75,6 @@ void applyFormat(FlexGrid &grid, const QString &format)
     const QStringList parts = format.split(QLatin1Char('|'));
     grid.clearData();
     grid.setCols(static_cast<int>(parts.size()));
-    const QFontMetrics metrics(grid.font());
     for (int c = 0; c < parts.size(); ++c) {
         QString heading = parts[c];
         int alignment = FlexGrid::General;
@@ -102,11 +93,17 @@ void applyFormat(FlexGrid &grid, const QString &format)
         }
         grid.setColAlignment(c, alignment);
         grid.setFixedAlignment(c, FlexGrid::CenterCenter);
-        grid.setTextMatrix(0, c, heading.trimmed());
-        const int width = heading.isEmpty()
-                              ? 0
-                              : metrics.horizontalAdvance(heading) * FlexGrid::TwipsPerPixel + 150;
-        grid.setColWidth(c, width);
+        const QString shown = heading.trimmed();
+        grid.setTextMatrix(0, c, shown);
+        if (heading.isEmpty()) {
+            grid.setColWidth(c, 0);
+            continue;
+        }
+        // The blanks a heading is written with widen its column.
+        FlexGrid::ColumnFit fit = FlexGrid::headingFit(150);
+        fit.firstCol = fit.lastCol = c;
+        fit.blanksAfter = static_cast<int>(heading.size() - shown.size());
+        grid.fitColumnsToTexts(fit);
     }
 }
 

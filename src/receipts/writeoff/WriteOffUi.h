@@ -1,9 +1,15 @@
 #pragma once
 
+#include "platform/FlexGrid.h"
+#include "report/GridTick.h"
+
 #include <QColor>
 #include <QDate>
 #include <QString>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -11,7 +17,6 @@ class QWidget;
 
 namespace fin {
 
-class FlexGrid;
 class Prompter;
 
 namespace writeoffui {
@@ -21,12 +26,72 @@ namespace writeoffui {
 QWidget *buttonStrip(QWidget *parent, std::initializer_list<QPushButton *> buttons,
                      QPushButton *exit);
 
-// Takes the ticked rows out of a selection grid and numbers the rest 1, 2, ...
-// in column 0.
-void removeTickedRows(FlexGrid &grid, int tickColumn);
+// The rows the logic returned for a selection grid, in the grid's order, each
+// with its tick. The window decides from these; its grid only shows them.
+template<typename Row> class TickedRows
+{
+public:
+    struct Entry
+    {
+        Row row;
+        bool ticked = false;
+    };
 
-// The tick text of a selection grid and its cell colour.
-inline const QString Tick = QStringLiteral("√");
+    // Lists rows, none ticked.
+    void assign(std::vector<Row> rows)
+    {
+        m_entries.clear();
+        m_entries.reserve(rows.size());
+        for (Row &r : rows) {
+            m_entries.push_back({std::move(r), false});
+        }
+    }
+    void clear() { m_entries.clear(); }
+    const std::vector<Entry> &entries() const { return m_entries; }
+    bool contains(int i) const { return i >= 0 && i < static_cast<int>(m_entries.size()); }
+    const Row &at(int i) const { return m_entries.at(static_cast<size_t>(i)).row; }
+    bool isTicked(int i) const { return m_entries.at(static_cast<size_t>(i)).ticked; }
+    void setTicked(int i, bool ticked) { m_entries.at(static_cast<size_t>(i)).ticked = ticked; }
+    // The indexes of the ticked rows, in order.
+    std::vector<int> tickedIndexes() const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < static_cast<int>(m_entries.size()); ++i) {
+            if (m_entries[static_cast<size_t>(i)].ticked) {
+                out.push_back(i);
+            }
+        }
+        return out;
+    }
+    // Takes the ticked rows out; the others keep their order.
+    void removeTicked()
+    {
+        std::erase_if(m_entries, [](const Entry &e) { return e.ticked; });
+    }
+
+private:
+    std::vector<Entry> m_entries;
+};
+
+// Shows the rows in a selection grid: each one's cells from cells(n, row), n
+// counting the rows from 1, with the tick in tickColumn of a ticked row.
+template<typename Row, typename Cells>
+void showTickedRows(FlexGrid &grid, const TickedRows<Row> &rows, int tickColumn, Cells cells)
+{
+    std::vector<QStringList> texts;
+    texts.reserve(rows.entries().size());
+    for (const auto &e : rows.entries()) {
+        QStringList row = cells(static_cast<int>(texts.size()) + 1, e.row);
+        row[tickColumn] = e.ticked ? TickMark : QString();
+        texts.push_back(std::move(row));
+    }
+    grid.setDataRows(std::move(texts));
+}
+
+// Shows one data row's tick (grid numbering).
+void showTick(FlexGrid &grid, int row, int tickColumn, bool ticked);
+
+// The cell colour of a ticked tick cell.
 inline const QColor TickColour{187, 204, 250};
 
 // Sets a grid from its design format "序|^选择|<编号|...": the headings (centred),

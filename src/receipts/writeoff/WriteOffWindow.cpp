@@ -8,6 +8,7 @@
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
+#include "platform/Prompter.h"
 #include "platform/TextRules.h"
 #include "receipts/stockin/StockInDialogs.h"
 #include "report/PrintJob.h"
@@ -30,7 +31,6 @@ using namespace writeoffui;
 
 namespace {
 
-const QString SystemTitle = QStringLiteral("系统提示");
 const QString GridFormat = QStringLiteral(
     "序  |^选择|<票据本（箱）编号|<票据类型|<领用日期|<票据起始号码|<票据终止号码|>份数|>已开票数|"
     ">作废数|>未用数|>开票金额合计|>未收款数|>未收款金额合计|>核销数|>通过数|^查看|");
@@ -357,15 +357,10 @@ void WriteOffWindow::refreshBookList()
 {
     BusyPointer busy;
     const QString type = m_typeBox->currentIndex() > 0 ? m_typeBox->currentText() : QString();
-    m_books = m_writeOff.books(m_groupId, m_departmentCode, type, m_usedUpOnly->isChecked());
+    m_books.assign(m_writeOff.books(m_groupId, m_departmentCode, type, m_usedUpOnly->isChecked()));
     m_tickAll->setChecked(false);
     m_bookGrid->setUpdatesEnabled(false);
-    std::vector<QStringList> rows;
-    rows.reserve(m_books.size());
-    for (const WriteOffBookRow &b : m_books) {
-        rows.push_back(gridRow(static_cast<int>(rows.size()) + 1, b));
-    }
-    m_bookGrid->setDataRows(std::move(rows));
+    showBooks();
     // Each column as wide as its heading and texts need and no wider, so that
     // the counts at the right end stay in view on a 1024-pixel desk. The
     // printed list places its columns from these widths.
@@ -380,18 +375,26 @@ void WriteOffWindow::refreshBookList()
     proposeNumber();
 }
 
+void WriteOffWindow::showBooks()
+{
+    showTickedRows(*m_bookGrid, m_books, ColTick, gridRow);
+}
+
 const WriteOffBookRow &WriteOffWindow::bookAt(int row) const
 {
-    return m_books.at(static_cast<size_t>(row - m_bookGrid->fixedRows()));
+    return m_books.at(row - m_bookGrid->fixedRows());
+}
+
+bool WriteOffWindow::isTicked(int row) const
+{
+    return m_books.isTicked(row - m_bookGrid->fixedRows());
 }
 
 std::vector<int> WriteOffWindow::tickedRows() const
 {
     std::vector<int> out;
-    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
-        if (!m_bookGrid->textMatrix(r, ColTick).isEmpty()) {
-            out.push_back(r);
-        }
+    for (int i : m_books.tickedIndexes()) {
+        out.push_back(i + m_bookGrid->fixedRows());
     }
     return out;
 }
@@ -407,7 +410,8 @@ std::vector<WriteOffBookRow> WriteOffWindow::tickedBooks() const
 
 void WriteOffWindow::setTicked(int row, bool ticked)
 {
-    m_bookGrid->setTextMatrix(row, ColTick, ticked ? Tick : QString());
+    m_books.setTicked(row - m_bookGrid->fixedRows(), ticked);
+    showTick(*m_bookGrid, row, ColTick, ticked);
 }
 
 // The totals always follow the ticked books.
@@ -419,7 +423,7 @@ void WriteOffWindow::showTotals()
 
 void WriteOffWindow::clickBook(int row, int col, Qt::KeyboardModifiers modifiers)
 {
-    if (m_bookGrid->rows() <= m_bookGrid->fixedRows() || row < m_bookGrid->fixedRows()) {
+    if (!m_books.contains(row - m_bookGrid->fixedRows())) {
         return;
     }
     if (ticksRange(modifiers)) {
@@ -437,7 +441,7 @@ void WriteOffWindow::clickBook(int row, int col, Qt::KeyboardModifiers modifiers
         }
         return;
     }
-    setTicked(row, m_bookGrid->textMatrix(row, ColTick).isEmpty());
+    setTicked(row, !isTicked(row));
     showTotals();
 }
 
@@ -557,14 +561,8 @@ void WriteOffWindow::postWriteOff()
         return;
     }
     // The books written off leave the list; the others keep their order.
-    std::vector<WriteOffBookRow> left;
-    for (int r = m_bookGrid->fixedRows(); r < m_bookGrid->rows(); ++r) {
-        if (m_bookGrid->textMatrix(r, ColTick).isEmpty()) {
-            left.push_back(bookAt(r));
-        }
-    }
-    m_books = std::move(left);
-    removeTickedRows(*m_bookGrid, ColTick);
+    m_books.removeTicked();
+    showBooks();
     m_anchorRow = m_bookGrid->row();
     m_tickAll->setChecked(false);
     m_form->clearTotals();

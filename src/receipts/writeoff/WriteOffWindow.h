@@ -2,6 +2,7 @@
 
 #include "WriteOff.h"
 #include "WriteOffPrinting.h"
+#include "WriteOffUi.h"
 #include "app/Session.h"
 
 #include <QWidget>
@@ -86,6 +87,9 @@ private:
     void loadDepartments(const QString &filter);
     void proposeNumber();
     void showNumber();
+    // Lists the books in the grid, as they stand, ticks included.
+    void showBooks();
+    bool isTicked(int row) const;
     void setTicked(int row, bool ticked);
     void showTotals();
     std::vector<int> tickedRows() const;
@@ -101,8 +105,8 @@ private:
     QString m_departmentEntry; // the Tag of Text10: the entry last taken
     qint64 m_serial = 0;       // the Tag of Text8; 0 before the first proposal
     int m_anchorRow = -1;
-    // The books listed, one per grid row in the grid's order.
-    std::vector<WriteOffBookRow> m_books;
+    // The books listed, one per grid row in the grid's order, with their ticks.
+    writeoffui::TickedRows<WriteOffBookRow> m_books;
 
     QComboBox *m_groupBox = nullptr;
     QLineEdit *m_departmentBox = nullptr;

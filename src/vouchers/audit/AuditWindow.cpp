@@ -72,12 +72,8 @@ QHBoxLayout *AuditWindow::buildQueryBar()
     m_queryMode = newControl<QCheckBox>(this, QStringLiteral("Check1"), QStringLiteral("用于查询"));
     bar->addWidget(m_queryMode);
     bar->addWidget(new QLabel(QStringLiteral("收入凭证提交日期范围"), this));
-    m_submittedFrom = newControl<QDateEdit>(this, QStringLiteral("DTPicker1"));
-    m_submittedTo = newControl<QDateEdit>(this, QStringLiteral("DTPicker2"));
-    for (QDateEdit *d : {m_submittedFrom, m_submittedTo}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    m_submittedFrom = newDateBox(this, QStringLiteral("DTPicker1"));
+    m_submittedTo = newDateBox(this, QStringLiteral("DTPicker2"));
     bar->addWidget(m_submittedFrom);
     bar->addWidget(new QLabel(QStringLiteral("至"), this));
     bar->addWidget(m_submittedTo);

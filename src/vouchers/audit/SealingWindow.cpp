@@ -49,9 +49,7 @@ SealingWindow::SealingWindow(Session &session, QWidget *parent)
     auto *frameLayout = new QVBoxLayout(frame);
     auto *dateRow = new QHBoxLayout;
     dateRow->addWidget(new QLabel(QStringLiteral("封帐日期"), frame));
-    m_sealDate = newControl<QDateEdit>(frame, QStringLiteral("DTPicker1"));
-    m_sealDate->setCalendarPopup(true);
-    m_sealDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_sealDate = newDateBox(frame, QStringLiteral("DTPicker1"));
     dateRow->addWidget(m_sealDate);
     dateRow->addStretch();
     frameLayout->addLayout(dateRow);

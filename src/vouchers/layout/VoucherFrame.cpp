@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "app/WindowUtils.h"
 #include "platform/Database.h"
+#include "platform/Prompter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -237,7 +238,7 @@ std::unique_ptr<VoucherPage> VoucherFrame::loadPage(VoucherKind kind)
     try {
         layout = std::make_shared<VoucherLayout>(loadVoucherLayout(m_session.db(), kind));
     } catch (const LayoutRefused &e) {
-        m_session.prompter().message(e.message(), QStringLiteral("系统提示"), MsgIcon::Information);
+        m_session.prompter().message(e.message(), SystemTitle, MsgIcon::Information);
         reject();
         return nullptr;
     } catch (const DbError &e) {
@@ -293,14 +294,14 @@ void VoucherFrame::printVoucher(const VoucherPage &page)
                               [&page](PageSurface &s) { printVoucherPage(page, s); });
     } catch (const std::exception &e) {
         m_session.prompter().message(QStringLiteral("打印失败!\r\n") + QString::fromUtf8(e.what()),
-                                     QStringLiteral("系统提示"), MsgIcon::Information);
+                                     SystemTitle, MsgIcon::Information);
     }
 }
 
 void VoucherFrame::setUpPrinter()
 {
     if (!setUpVoucherPrinter(this, m_session.settings(), m_session.prompter())) {
-        m_session.prompter().message(QStringLiteral("取消打印机设置!"), QStringLiteral("系统提示"),
+        m_session.prompter().message(QStringLiteral("取消打印机设置!"), SystemTitle,
                                      MsgIcon::Information);
     }
 }

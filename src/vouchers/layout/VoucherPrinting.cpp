@@ -86,7 +86,7 @@ void showVoucherFailure(Prompter &prompter, const QString &number, const QString
 {
     prompter.message(QStringLiteral("错误号:") + number + QStringLiteral(" 错误描述: ") +
                          description,
-                     QStringLiteral("系统提示"), MsgIcon::Information);
+                     SystemTitle, MsgIcon::Information);
 }
 
 bool voucherGuarded(Prompter &prompter, const std::function<void()> &work)

@@ -1,6 +1,7 @@
 #include "PaymentVoucherWindow.h"
 
 #include "app/Session.h"
+#include "platform/Prompter.h"
 #include "vouchers/layout/VoucherPrinting.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ void PaymentVoucherWindow::fillShownPage()
         m_session.prompter().message(
             QStringLiteral("本报销单还有 %1 行明细超出凭证的行数, 没有显示, 本凭证不能打印!")
                 .arg(m_linesNotShown),
-            QStringLiteral("系统提示"), MsgIcon::Information);
+            SystemTitle, MsgIcon::Information);
     }
 }
 
@@ -100,15 +101,15 @@ void PaymentVoucherWindow::printPage()
         return;
     }
     if (m_fillFailed) {
-        m_session.prompter().message(QStringLiteral("本凭证没有完整读出, 不能打印!"),
-                                     QStringLiteral("系统提示"), MsgIcon::Information);
+        m_session.prompter().message(QStringLiteral("本凭证没有完整读出, 不能打印!"), SystemTitle,
+                                     MsgIcon::Information);
         return;
     }
     if (m_linesNotShown > 0) {
         m_session.prompter().message(
             QStringLiteral("本报销单还有 %1 行明细超出凭证的行数, 没有显示, 本凭证不能打印!")
                 .arg(m_linesNotShown),
-            QStringLiteral("系统提示"), MsgIcon::Information);
+            SystemTitle, MsgIcon::Information);
         return;
     }
     printVoucher(*m_page);

@@ -3,11 +3,12 @@
 #include "receipts/requisition/Requisition.h"
 #include "receipts/requisition/RequisitionRecords.h"
 #include "support/DemoRows.h"
+#include "support/DesksAtOnce.h"
 #include "support/TestDb.h"
 
 #include <QSqlQuery>
 
-#include <thread>
+#include <memory>
 
 namespace fin {
 namespace {
@@ -297,32 +298,16 @@ TEST_P(RequisitionTest, TwoDesksOneBook)
     addBook(db(), finance, "C-1", "03", 1, 20, 2, 10);
     const StockBook shared = book("C-1");
     std::vector<RequisitionResult> results(2);
-    std::vector<std::string> errors(2);
-    std::vector<std::thread> desks;
-    std::atomic<int> ready{0};
-    for (int i = 0; i < 2; ++i) {
-        desks.emplace_back([&, i] {
-            try {
-                auto conn = scratch().connect();
-                RequisitionDesk desk(*conn);
-                auto r = request({shared}, true);
-                r.departmentCode = i == 0 ? "11" : "12";
-                ++ready;
-                while (ready < 2) {
-                    std::this_thread::yield();
-                }
-                results[i] = desk.post(r, kNow);
-            } catch (const DbError &e) {
-                errors[i] = e.text().toStdString();
-            }
+    const std::vector<std::exception_ptr> thrown =
+        test::raceDesks(scratch(), 2, [&](Database &conn, int i) -> test::DeskPosting {
+            auto desk = std::make_shared<RequisitionDesk>(conn);
+            auto r = request({shared}, true);
+            r.departmentCode = i == 0 ? "11" : "12";
+            return [&results, desk, r, i] { results[i] = desk->post(r, kNow); };
         });
-    }
-    for (auto &t : desks) {
-        t.join();
-    }
     int posted = 0;
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(errors[i], "");
+        EXPECT_EQ(test::thrownText(thrown[i]).toStdString(), "");
         posted += results[i].posted ? 1 : 0;
     }
     EXPECT_EQ(posted, 1);

@@ -1,10 +1,10 @@
 #include "receipts/stockin/BatchStockIn.h"
 #include "receipts/stockin/StockInLists.h"
+#include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
 #include <atomic>
-#include <thread>
 
 namespace fin {
 namespace {
@@ -579,37 +579,27 @@ TEST_P(BatchStockInTest, DesksPostingBatchesAtOnceNeverShareANumber)
 {
     // Four desks post the same batch, four post batches of their own, at once.
     constexpr int desks = 8;
-    std::atomic<int> failures{0};
-    std::atomic<int> saved{0};
-    std::atomic<int> refused{0};
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
+    std::vector<BatchStockIn> batches;
     for (int t = 0; t < desks; ++t) {
         const bool shared = t < 4;
-        BatchStockIn b =
-            batch(QStringLiteral("P1"), BatchNumberRule::FirstReceipt,
-                  shared ? QStringLiteral("000001")
-                         : QStringLiteral("%1").arg(100000 * t, 6, 10, QLatin1Char('0')),
-                  100, 40);
-        threads.emplace_back([&, b] {
-            try {
-                auto conn = scratch().connect();
-                ++ready;
-                while (ready.load() < desks) {
-                    std::this_thread::yield();
-                }
-                const BatchResult r = BatchStockInBooks(*conn).post(b);
+        batches.push_back(batch(QStringLiteral("P1"), BatchNumberRule::FirstReceipt,
+                                shared
+                                    ? QStringLiteral("000001")
+                                    : QStringLiteral("%1").arg(100000 * t, 6, 10, QLatin1Char('0')),
+                                100, 40));
+    }
+    std::atomic<int> saved{0};
+    std::atomic<int> refused{0};
+    const std::vector<std::exception_ptr> thrown =
+        test::raceDesks(scratch(), desks, [&](Database &conn, int t) -> test::DeskPosting {
+            return [&, t] {
+                const BatchResult r = BatchStockInBooks(conn).post(batches[t]);
                 ++(r.outcome == BatchOutcome::Saved ? saved : refused);
-            } catch (const std::exception &e) {
-                ADD_FAILURE() << e.what();
-                ++failures;
-            }
+            };
         });
+    for (const std::exception_ptr &e : thrown) {
+        ASSERT_EQ(test::thrownText(e).toStdString(), "");
     }
-    for (auto &t : threads) {
-        t.join();
-    }
-    ASSERT_EQ(failures.load(), 0);
     EXPECT_EQ(saved.load(), 5);
     EXPECT_EQ(refused.load(), 3);
     EXPECT_EQ(count(QStringLiteral("票据入库单")), 5 * 40);

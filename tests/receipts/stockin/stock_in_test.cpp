@@ -1,10 +1,10 @@
 #include "receipts/stockin/StockIn.h"
+#include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 namespace fin {
 namespace {
@@ -783,13 +783,11 @@ TEST_P(StockInTest, TwoDesksStockingInAtOnceGetDistinctNumbers)
     constexpr int perDesk = 15;
     std::atomic<int> saved{0}, refused{0}, failures{0};
     const BookEntry base = entry();
-    std::vector<std::thread> desks;
-    for (int d = 0; d < 2; ++d) {
-        desks.emplace_back([&] {
-            try {
-                auto conn = scratch().connect();
+    const std::vector<std::exception_ptr> thrown =
+        test::raceDesks(scratch(), 2, [&](Database &conn, int) -> test::DeskPosting {
+            return [&] {
                 ScriptedPrompter p;
-                StockIn s(*conn, p, clock);
+                StockIn s(conn, p, clock);
                 for (int i = 0; i < perDesk; ++i) {
                     BookEntry e = base;
                     s.saveNew(e, kPost).saved ? ++saved : ++failures;
@@ -798,14 +796,10 @@ TEST_P(StockInTest, TwoDesksStockingInAtOnceGetDistinctNumbers)
                     e.number = QStringLiteral("T%1").arg(i);
                     s.saveNew(e, kPost).saved ? ++saved : ++refused;
                 }
-            } catch (const std::exception &e) {
-                ADD_FAILURE() << e.what();
-                ++failures;
-            }
+            };
         });
-    }
-    for (auto &t : desks) {
-        t.join();
+    for (const std::exception_ptr &e : thrown) {
+        EXPECT_EQ(test::thrownText(e).toStdString(), "");
     }
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(refused.load(), perDesk);

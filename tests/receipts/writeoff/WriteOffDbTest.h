@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "receipts/writeoff/WriteOff.h"
+#include "support/DesksAtOnce.h"
 #include "support/TestDb.h"
 
 #include <QDateTime>
@@ -9,8 +10,6 @@
 #include <QSqlRecord>
 #include <QString>
 #include <array>
-#include <atomic>
-#include <thread>
 
 #include <vector>
 
@@ -76,27 +75,15 @@ protected:
     // a connection of its own, and returns what each got.
     template<typename Result, typename Post> std::array<Result, 2> atTwoDesks(Post post)
     {
-        std::atomic<int> ready{0};
         std::array<Result, 2> results{};
-        std::array<QString, 2> errors;
-        auto desk = [&](int i) {
-            try {
-                auto connection = scratch().connect();
-                ++ready;
-                while (ready < 2) {
-                    std::this_thread::yield();
-                }
-                results[i] = post(i, *connection);
-            } catch (const DbError &e) {
-                errors[i] = e.text();
-            }
-        };
-        std::thread a(desk, 0);
-        std::thread b(desk, 1);
-        a.join();
-        b.join();
-        EXPECT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
-        EXPECT_TRUE(errors[1].isEmpty()) << errors[1].toStdString();
+        const std::vector<std::exception_ptr> thrown =
+            raceDesks(scratch(), 2, [&](Database &connection, int i) -> DeskPosting {
+                return [&, i] { results[i] = post(i, connection); };
+            });
+        for (const std::exception_ptr &e : thrown) {
+            const QString error = thrownText(e);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        }
         return results;
     }
 

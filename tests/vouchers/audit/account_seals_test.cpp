@@ -1,3 +1,4 @@
+#include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 #include "vouchers/audit/AccountSeals.h"
@@ -5,7 +6,6 @@
 #include <QSqlQuery>
 
 #include <atomic>
-#include <thread>
 
 using namespace fin;
 using namespace fin::test;
@@ -141,30 +141,17 @@ TEST_P(AccountSealsTest, EightDesksSealingOneDepartmentLeaveOneRow)
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         const QDate day = QDate(2026, 1, 31).addMonths(round);
-        std::atomic<int> ready{0};
         std::atomic<int> added{0};
-        std::vector<QString> errors(8);
-        std::vector<std::thread> desks;
-        for (int i = 0; i < 8; ++i) {
-            desks.emplace_back([&, i] {
-                try {
-                    auto connection = scratch().connect();
-                    ++ready;
-                    while (ready < 8) {
-                        std::this_thread::yield();
-                    }
-                    added += AccountSeals(*connection)
+        const std::vector<std::exception_ptr> thrown =
+            raceDesks(scratch(), 8, [&](Database &connection, int) -> DeskPosting {
+                return [&] {
+                    added += AccountSeals(connection)
                                  .seal({QStringLiteral("11")}, day, QStringLiteral("1003"));
-                } catch (const DbError &e) {
-                    errors[i] = e.text();
-                }
+                };
             });
-        }
-        for (auto &t : desks) {
-            t.join();
-        }
-        for (const QString &e : errors) {
-            EXPECT_TRUE(e.isEmpty()) << e.toStdString();
+        for (const std::exception_ptr &e : thrown) {
+            const QString error = thrownText(e);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         }
         EXPECT_EQ(added.load(), 1);
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 封帐 WHERE 封帐日期 = ?"),

@@ -1,11 +1,9 @@
+#include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 #include "vouchers/audit/VoucherAudit.h"
 
 #include <QSqlQuery>
-
-#include <atomic>
-#include <thread>
 
 using namespace fin;
 using namespace fin::test;
@@ -310,27 +308,16 @@ TEST_P(VoucherAuditTest, TwoDesksDecidingOneVoucherLeaveOneDecision)
         const QString number = QStringLiteral("R%1").arg(round);
         const qint64 id = voucher(number, QStringLiteral("11"), submitted);
         receiptsOf(number);
-        std::atomic<int> ready{0};
         std::array<AuditDecisionResult, 2> results{};
-        std::array<QString, 2> errors;
-        auto desk = [&](int i) {
-            try {
-                auto connection = scratch().connect();
-                ++ready;
-                while (ready < 2) {
-                    std::this_thread::yield();
-                }
-                VoucherAudit audit(*connection);
-                results[i] = audit.decide(
-                    {id, number, ShownAuditState::Pending, i == 0, QStringLiteral("CW03"), now});
-            } catch (const DbError &e) {
-                errors[i] = e.text();
-            }
-        };
-        std::thread a(desk, 0);
-        std::thread b(desk, 1);
-        a.join();
-        b.join();
+        const std::vector<std::exception_ptr> thrown =
+            raceDesks(scratch(), 2, [&](Database &connection, int i) -> DeskPosting {
+                return [&, i] {
+                    VoucherAudit audit(connection);
+                    results[i] = audit.decide({id, number, ShownAuditState::Pending, i == 0,
+                                               QStringLiteral("CW03"), now});
+                };
+            });
+        const QString errors[] = {thrownText(thrown[0]), thrownText(thrown[1])};
         ASSERT_TRUE(errors[0].isEmpty() && errors[1].isEmpty())
             << errors[0].toStdString() << errors[1].toStdString();
         ASSERT_EQ(int(results[0] == AuditDecisionResult::Decided) +
