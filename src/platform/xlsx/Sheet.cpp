@@ -229,6 +229,15 @@ std::vector<int> Sheet::rowNumbers() const
     return {numbers.begin(), numbers.end()};
 }
 
+void checkCellText(const QString &sheetName, int row, int col, qsizetype length)
+{
+    if (length > MaxCellText) {
+        throw WorkbookError(QStringLiteral("工作表 %1 的单元格 %2 的文字超过了 %3 个字符")
+                                .arg(sheetName, cellName(row, col))
+                                .arg(MaxCellText));
+    }
+}
+
 void checkSheetName(const QString &name)
 {
     if (name.isEmpty()) {
@@ -248,7 +257,5 @@ void checkSheetName(const QString &name)
         throw WorkbookError(QStringLiteral("工作表名称不能以单引号开始或结束：%1").arg(name));
     }
 }
-
-// --- a new workbook ------------------------------------------------------------
 
 } // namespace fin
