@@ -16,6 +16,7 @@
 #include "platform/Fonts.h"
 #include "platform/PageSurface.h"
 #include "platform/Prompter.h"
+#include "platform/Workbook.h"
 #include "report/GridExport.h"
 #include "report/GridReport.h"
 
@@ -33,6 +34,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,25 +156,45 @@ int childXlsx(const QString &path)
     return 0;
 }
 
+// One cell as the raw reference writes it: a text, or a number with its
+// format code.
+struct RawCell
+{
+    std::string text;
+    bool isNumber = false;
+    double number = 0;
+    std::string numberFormat;
+};
+
 // The raw reference: the same cells, formats, widths and merges written with
-// libxlsxwriter directly (same options as the desk's writer), from the texts
-// made into UTF-8 before the clock starts.
+// libxlsxwriter directly (same options as the desk's writer), from cells made
+// before the clock starts: texts in UTF-8, and the texts the desk enters as
+// numbers (amounts, and a code without a leading zero) as those numbers with
+// the same number formats.
 int childRawXlsx(const QString &path)
 {
-    std::vector<std::vector<std::string>> cells;
+    std::vector<std::vector<RawCell>> cells;
     cells.reserve(ExportRows + 1);
-    std::vector<std::string> heading;
-    for (const QString &h : headings()) {
-        heading.push_back(h.toStdString());
-    }
-    cells.push_back(std::move(heading));
-    for (const QStringList &row : listRows(ExportRows)) {
-        std::vector<std::string> out;
+    const auto rawRow = [](const QStringList &row) {
+        std::vector<RawCell> out;
         out.reserve(row.size());
         for (const QString &text : row) {
-            out.push_back(text.toStdString());
+            RawCell cell;
+            const TypedValue typed = typedValue(text);
+            if (typed.isNumber) {
+                cell.isNumber = true;
+                cell.number = typed.number;
+                cell.numberFormat = typed.numberFormat.toStdString();
+            } else {
+                cell.text = text.toStdString();
+            }
+            out.push_back(std::move(cell));
         }
-        cells.push_back(std::move(out));
+        return out;
+    };
+    cells.push_back(rawRow(headings()));
+    for (const QStringList &row : listRows(ExportRows)) {
+        cells.push_back(rawRow(row));
     }
     const std::string title = QStringLiteral("长清单").toStdString();
     const std::string date = (QStringLiteral("打印日期：") +
@@ -210,6 +232,7 @@ int childRawXlsx(const QString &path)
     lxw_format *headingRow = make(0, LXW_ALIGN_CENTER, LXW_ALIGN_VERTICAL_DISTRIBUTED, false);
     lxw_format *headingCell = make(10.5, LXW_ALIGN_CENTER, LXW_ALIGN_VERTICAL_DISTRIBUTED, true);
     lxw_format *body = make(10.5, 0, 0, true);
+    std::map<std::string, lxw_format *> numbers; // the body's look with a number format
     worksheet_activate(ws);
     worksheet_set_column(ws, 0, Cols - 1, 8, nullptr);
     const std::string *texts[] = {&title, nullptr, &date};
@@ -223,8 +246,19 @@ int childRawXlsx(const QString &path)
     worksheet_set_row(ws, 3, LXW_DEF_ROW_HEIGHT, headingRow);
     for (size_t r = 0; r < cells.size(); ++r) {
         lxw_format *f = r == 0 ? headingCell : body;
+        const auto row = static_cast<lxw_row_t>(r + 3);
         for (int c = 0; c < Cols; ++c) {
-            worksheet_write_string(ws, static_cast<lxw_row_t>(r + 3), c, cells[r][c].c_str(), f);
+            const RawCell &cell = cells[r][c];
+            if (!cell.isNumber) {
+                worksheet_write_string(ws, row, c, cell.text.c_str(), f);
+                continue;
+            }
+            lxw_format *&nf = numbers[cell.numberFormat];
+            if (!nf) {
+                nf = make(10.5, 0, 0, true);
+                format_set_num_format(nf, cell.numberFormat.c_str());
+            }
+            worksheet_write_number(ws, row, c, cell.number, nf);
         }
     }
     const lxw_error e = workbook_close(book);

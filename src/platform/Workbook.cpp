@@ -17,10 +17,9 @@ namespace fin {
 
 namespace {
 
-// The spreadsheet's limits: rows, columns and the length of a cell's text.
+// The spreadsheet's limits: rows and columns.
 constexpr int MaxRows = 1048576;
 constexpr int MaxCols = 16384;
-constexpr int MaxText = 32767;
 
 // The spreadsheet's built-in number format "@".
 constexpr uint8_t TextFormatIndex = 49;
@@ -256,12 +255,7 @@ private:
             const int row = more.firstRow + r;
             for (int col = 0; col < more.columns; ++col) {
                 const QString text = more.text(r, col);
-                if (text.size() > MaxText) {
-                    throw WorkbookError(
-                        QStringLiteral("工作表 %1 的单元格 %2 的文字超过了 %3 个字符")
-                            .arg(sheet.name(), cellName(row, col))
-                            .arg(MaxText));
-                }
+                checkCellText(sheet.name(), row, col, text.size());
                 lxw_error e = LXW_NO_ERROR;
                 const TypedValue typed = typing ? typedValue(text) : TypedValue();
                 if (typed.isNumber) {
@@ -296,13 +290,22 @@ void checkLimits(const Sheet &sheet)
                 throw WorkbookError(QStringLiteral("工作表 %1 超出了工作表的行数或列数：%2")
                                         .arg(sheet.name(), cellName(row, col)));
             }
-            if (cells[col].text.size() > MaxText) {
-                throw WorkbookError(QStringLiteral("工作表 %1 的单元格 %2 的文字超过了 %3 个字符")
-                                        .arg(sheet.name(), cellName(row, col))
-                                        .arg(MaxText));
-            }
+            checkCellText(sheet.name(), row, col, cells[col].text.size());
         }
     }
+}
+
+// Writes the checked sheet, and more when given, into the workbook at path.
+void writeSheet(const QString &path, const Sheet &sheet, const StreamedRows *more)
+{
+    writeFileInPlace(path, [&](const QString &tempPath) {
+        // Asked only now, when no other desk is writing the file.
+        if (QFileInfo::exists(path)) {
+            patchWorkbookPackage(path, tempPath, sheet, {}, more);
+        } else {
+            NewWorkbookWriter(tempPath, path).write(sheet, more);
+        }
+    });
 }
 
 } // namespace
@@ -317,21 +320,7 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet, const Streamed
             QStringLiteral("工作表 %1 超出了工作表的行数或列数：%2")
                 .arg(sheet.name(), cellName(more.firstRow + more.rows - 1, more.columns - 1)));
     }
-    if (!QFileInfo::exists(path)) {
-        writeFileInPlace(path, [&](const QString &tempPath) {
-            NewWorkbookWriter(tempPath, path).write(sheet, &more);
-        });
-        return;
-    }
-    // The package patch writes the sheet from a whole Sheet.
-    Sheet whole = sheet;
-    for (int r = 0; r < more.rows; ++r) {
-        for (int col = 0; col < more.columns; ++col) {
-            whole.setText(more.firstRow + r, col, more.text(r, col));
-            whole.setStyle(more.firstRow + r, col, more.style);
-        }
-    }
-    saveSheetToWorkbook(path, whole);
+    writeSheet(path, sheet, &more);
 }
 
 QString workbookWriteFailure(const std::function<void()> &write)
@@ -368,14 +357,7 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet)
 {
     checkSheetName(sheet.name());
     checkLimits(sheet);
-    writeFileInPlace(path, [&](const QString &tempPath) {
-        // Asked only now, when no other desk is writing the file.
-        if (QFileInfo::exists(path)) {
-            patchWorkbookPackage(path, tempPath, sheet);
-        } else {
-            NewWorkbookWriter(tempPath, path).write(sheet);
-        }
-    });
+    writeSheet(path, sheet, nullptr);
 }
 
 } // namespace fin

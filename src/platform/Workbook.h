@@ -23,22 +23,9 @@ namespace fin {
 // half-written file there. Throws WorkbookError.
 void saveSheetToWorkbook(const QString &path, const Sheet &sheet);
 
-// Rows a sheet is written with but does not hold: rows x columns cells from
-// sheet row firstRow on, all in one look, each text asked for (row and column
-// counted within these rows) when its row is written. The sheet's own rows,
-// row styles and merges all come before firstRow.
-struct StreamedRows
-{
-    int firstRow = 0;
-    int rows = 0;
-    int columns = 0;
-    CellStyle style;
-    std::function<QString(int row, int col)> text;
-};
-
-// saveSheetToWorkbook with more rows after the sheet's own: a new workbook
-// gets them straight from more.text, row by row, without a copy of the whole
-// sheet; an existing one as if they were the sheet's.
+// saveSheetToWorkbook with more rows after the sheet's own, as if they were
+// the sheet's: they are taken from more.text row by row as they are written,
+// never copied into the sheet.
 void saveSheetToWorkbook(const QString &path, const Sheet &sheet, const StreamedRows &more);
 
 // Runs write on a temporary file beside path, then puts that file in path's

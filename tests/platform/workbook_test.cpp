@@ -50,6 +50,10 @@ TEST(TypedValue, TextsBecomeNumbersDatesOrStayText)
         {"0.0001", "0.0000", 0.0001},
         {"123456789012345", "0", 123456789012345.0}, // 15 digits
         {"1234567890123.45", "0.00", 1234567890123.45},
+        {"0.1", "0.0", 0.1},
+        {"-0.3", "0.0", -0.3},
+        {"999999999999.999", "0.000", 999999999999.999},
+        {"0.00000000000001", "0.00000000000000", 1e-14}, // 15 digits
         {"2026-12-13", "yyyy-mm-dd", 46369},
         {"2026-12-13 18:00:00", "yyyy-mm-dd hh:mm:ss", 46369.75},
         {"2026-12-13 06:30", "yyyy-mm-dd hh:mm", 46369 + 6.5 / 24},
@@ -88,6 +92,10 @@ TEST(TypedValue, TextsBecomeNumbersDatesOrStayText)
         if (c.format && v.isNumber) {
             EXPECT_EQ(v.numberFormat, QString::fromUtf8(c.format)) << c.text;
             EXPECT_DOUBLE_EQ(v.number, c.number) << c.text;
+            if (!v.numberFormat.startsWith(u'y')) {
+                // The very double reading the text gives, to the last bit.
+                EXPECT_EQ(v.number, QString::fromUtf8(c.text).toDouble()) << c.text;
+            }
         }
     }
     // The text format keeps a cell's text; typed entry is off by default.

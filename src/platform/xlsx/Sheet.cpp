@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <set>
+#include <vector>
 
 namespace fin {
 
@@ -70,11 +71,31 @@ int digitsAt(QStringView text, qsizetype from, qsizetype n)
     return value;
 }
 
+// The format code of a number shown with that many decimals, for 0 to
+// MaxTypedDigits decimals (made once: a list has a number in every row).
+const QString &decimalsFormat(qsizetype decimals)
+{
+    static const std::vector<QString> codes = [] {
+        std::vector<QString> out{QStringLiteral("0")};
+        for (int d = 1; d <= MaxTypedDigits; ++d) {
+            out.push_back(QStringLiteral("0.") + QString(d, QLatin1Char('0')));
+        }
+        return out;
+    }();
+    return codes[decimals];
+}
+
 TypedValue typedDecimal(QStringView text)
 {
     qsizetype i = text.startsWith(u'-') ? 1 : 0;
     const qsizetype intStart = i;
+    // At most 15 digits: their value is exact as an integer in a double.
+    qint64 digits = 0;
     while (i < text.size() && isDigit(text[i])) {
+        digits = digits * 10 + (text[i].unicode() - u'0');
+        if (i - intStart >= MaxTypedDigits) {
+            return {};
+        }
         ++i;
     }
     const qsizetype intDigits = i - intStart;
@@ -85,6 +106,10 @@ TypedValue typedDecimal(QStringView text)
     if (i < text.size() && text[i] == u'.') {
         const qsizetype fracStart = ++i;
         while (i < text.size() && isDigit(text[i])) {
+            if (intDigits + (i - fracStart) >= MaxTypedDigits) {
+                return {};
+            }
+            digits = digits * 10 + (text[i].unicode() - u'0');
             ++i;
         }
         decimals = i - fracStart;
@@ -92,17 +117,18 @@ TypedValue typedDecimal(QStringView text)
             return {};
         }
     }
-    if (i != text.size() || intDigits + decimals > MaxTypedDigits) {
+    if (i != text.size()) {
         return {};
     }
-    bool ok = false;
-    const double number = text.toDouble(&ok);
-    if (!ok || (number == 0 && intStart == 1)) {
+    if (digits == 0 && intStart == 1) {
         return {}; // "-0.00" would lose its sign
     }
-    return {true, number,
-            decimals == 0 ? QStringLiteral("0")
-                          : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'))};
+    // Both the digits and the power of ten are exact in a double, so one
+    // division gives the double nearest the decimal, as reading the text does.
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double number = static_cast<double>(digits) / powersOfTen[decimals];
+    return {true, intStart == 1 ? -number : number, decimalsFormat(decimals)};
 }
 
 TypedValue typedDate(QStringView text)
@@ -229,6 +255,15 @@ std::vector<int> Sheet::rowNumbers() const
     return {numbers.begin(), numbers.end()};
 }
 
+void checkCellText(const QString &sheetName, int row, int col, qsizetype length)
+{
+    if (length > MaxCellText) {
+        throw WorkbookError(QStringLiteral("工作表 %1 的单元格 %2 的文字超过了 %3 个字符")
+                                .arg(sheetName, cellName(row, col))
+                                .arg(MaxCellText));
+    }
+}
+
 void checkSheetName(const QString &name)
 {
     if (name.isEmpty()) {
@@ -248,7 +283,5 @@ void checkSheetName(const QString &name)
         throw WorkbookError(QStringLiteral("工作表名称不能以单引号开始或结束：%1").arg(name));
     }
 }
-
-// --- a new workbook ------------------------------------------------------------
 
 } // namespace fin

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -157,9 +158,29 @@ private:
     std::map<CellStyle, int> m_styleIndex;
 };
 
+// Rows a sheet is written with but does not hold: rows x columns cells from
+// sheet row firstRow on, all in one look, each text asked for (row and column
+// counted within these rows) when its row is written. The sheet's own rows,
+// row styles and merges all come before firstRow.
+struct StreamedRows
+{
+    int firstRow = 0;
+    int rows = 0;
+    int columns = 0;
+    CellStyle style;
+    std::function<QString(int row, int col)> text;
+};
+
 // Throws WorkbookError for a worksheet name the spreadsheet refuses: empty, too
 // long, with forbidden characters or starting or ending with a quote.
 void checkSheetName(const QString &name);
+
+// The most characters a cell's text may have.
+constexpr int MaxCellText = 32767;
+
+// Throws WorkbookError naming the cell when a text of length characters is
+// too long for a cell of the sheet.
+void checkCellText(const QString &sheetName, int row, int col, qsizetype length);
 
 // "A1" style name of a 0-based cell.
 QString cellName(int row, int col);

@@ -6,8 +6,10 @@
 #include <QLocale>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace fin::xlsx {
 
@@ -47,16 +49,112 @@ public:
             "\n");
     }
 
-    void raw(QByteArrayView bytes) { m_bytes.append(bytes); }
+    void raw(QByteArrayView bytes)
+    {
+        char *to = room(bytes.size());
+        std::memcpy(to, bytes.data(), bytes.size());
+        m_bytes.resize(m_bytes.size() + bytes.size());
+    }
     void number(long long n)
     {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        m_bytes.append(digits, end - digits);
+        char *to = room(24);
+        m_bytes.resize(std::to_chars(to, to + 24, n).ptr - m_bytes.constData());
     }
     // Text for an element or a quoted attribute. Characters XML cannot carry
     // are written as the spreadsheet's _xHHHH_ escapes.
     void text(QStringView text)
+    {
+        // Every unit as UTF-8 (at most 3 bytes) or as an escape (at most 7).
+        const qsizetype at = m_bytes.size();
+        char *const start = room(text.size() * 7);
+        char *to = start;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u < 0x80) {
+                if (u >= 0x20 && u != u'&' && u != u'<' && u != u'>' && u != u'"') {
+                    *to++ = static_cast<char>(u);
+                } else {
+                    to = escape(to, u);
+                }
+            } else if (u < 0x800) {
+                *to++ = static_cast<char>(0xC0 | (u >> 6));
+                *to++ = static_cast<char>(0x80 | (u & 0x3F));
+            } else if (u >= 0xD800 && u <= 0xDFFF) {
+                // A character beyond the basic plane, or half of one: the
+                // encoder's own rules, for the whole text.
+                m_bytes.resize(at);
+                textWithEncoder(text);
+                return;
+            } else if (u >= 0xFFFE) {
+                to = escape(to, u);
+            } else {
+                *to++ = static_cast<char>(0xE0 | (u >> 12));
+                *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                *to++ = static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        m_bytes.resize(at + (to - start));
+    }
+    void attribute(QByteArrayView name, QStringView value)
+    {
+        raw(" ");
+        raw(name);
+        raw("=\"");
+        text(value);
+        raw("\"");
+    }
+    QByteArray take() { return std::move(m_bytes); }
+
+private:
+    // Room for n more bytes after the end; the bytes written there are kept
+    // by resizing over them.
+    char *room(qsizetype n)
+    {
+        const qsizetype size = m_bytes.size();
+        if (m_bytes.capacity() - size < n + 1) {
+            m_bytes.reserve(std::max(m_bytes.capacity() * 2, size + n + 1));
+        }
+        return m_bytes.data() + size;
+    }
+
+    // The escape of an ASCII character that goes into XML otherwise, or of a
+    // character XML cannot carry; returns the end of what it wrote.
+    static char *escape(char *to, char16_t u)
+    {
+        const auto put = [&to](const char *s) {
+            const size_t n = std::strlen(s);
+            std::memcpy(to, s, n);
+            return to + n;
+        };
+        switch (u) {
+        case u'&':
+            return put("&amp;");
+        case u'<':
+            return put("&lt;");
+        case u'>':
+            return put("&gt;");
+        case u'"':
+            return put("&quot;");
+        case u'\r':
+            return put("&#13;");
+        case u'\t':
+        case u'\n':
+            *to++ = static_cast<char>(u);
+            return to;
+        default:
+            static const char hex[] = "0123456789ABCDEF";
+            *to++ = '_';
+            *to++ = 'x';
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                *to++ = hex[(u >> shift) & 0xF];
+            }
+            *to++ = '_';
+            return to;
+        }
+    }
+
+    // text() for a text with surrogates, through the UTF-8 encoder.
+    void textWithEncoder(QStringView text)
     {
         const auto plain = [](QChar c) {
             const char16_t u = c.unicode();
@@ -73,53 +171,24 @@ public:
             if (i == text.size()) {
                 break;
             }
-            switch (text[i].unicode()) {
-            case u'&':
-                raw("&amp;");
-                break;
-            case u'<':
-                raw("&lt;");
-                break;
-            case u'>':
-                raw("&gt;");
-                break;
-            case u'"':
-                raw("&quot;");
-                break;
-            case u'\r':
-                raw("&#13;");
-                break;
-            default:
-                raw("_x");
-                raw(QByteArray::number(text[i].unicode(), 16).toUpper().rightJustified(4, '0'));
-                raw("_");
-            }
+            char *to = room(7);
+            m_bytes.resize(escape(to, text[i].unicode()) - m_bytes.constData());
         }
     }
-    void attribute(QByteArrayView name, QStringView value)
-    {
-        raw(" ");
-        raw(name);
-        raw("=\"");
-        text(value);
-        raw("\"");
-    }
-    QByteArray take() { return std::move(m_bytes); }
 
-private:
     void utf8(QStringView text)
     {
         if (text.isEmpty()) {
             return;
         }
         const qsizetype at = m_bytes.size();
-        m_bytes.resize(at + m_encode.requiredSpace(text.size()));
+        room(m_encode.requiredSpace(text.size()));
         const char *end = m_encode.appendToBuffer(m_bytes.data() + at, text);
         m_bytes.resize(end - m_bytes.constData());
     }
 
     QByteArray m_bytes;
-    QStringEncoder m_encode{QStringConverter::Utf8};
+    QStringEncoder m_encode{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
 
 } // namespace
@@ -146,17 +215,25 @@ SheetProperties readSheetProperties(const SourcePackage &pkg, const QString &par
     return props;
 }
 
-QByteArray sheetPart(const Sheet &sheet, const std::vector<int> &formats,
-                     const NumberFormatOf &numberFormatOf, const std::map<int, int> &rowFormats,
+QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFormats &formats,
                      const SheetProperties &props, const QString &mainNamespace)
 {
+    const bool streaming = more && more->rows > 0 && more->columns > 0;
     // Room for the whole part from the start: growing a buffer this size
-    // step by step costs more than writing it.
+    // step by step costs more than writing it. The streamed rows are taken
+    // to be like their first.
     qsizetype size = 4096;
     for (const auto &[row, cells] : sheet.rows()) {
         for (const SheetCell &c : cells) {
             size += 48 + c.text.size() * 3;
         }
+    }
+    if (streaming) {
+        qsizetype firstRow = 0;
+        for (int col = 0; col < more->columns; ++col) {
+            firstRow += 48 + more->text(0, col).size() * 3;
+        }
+        size += firstRow * more->rows;
     }
     PartWriter out(size);
     out.raw("<worksheet");
@@ -180,17 +257,22 @@ QByteArray sheetPart(const Sheet &sheet, const std::vector<int> &formats,
     }
 
     const std::vector<int> rows = sheet.rowNumbers();
-    int lastCol = 0;
+    int lastCol = streaming ? more->columns - 1 : 0;
     for (const auto &[row, cells] : sheet.rows()) {
         lastCol = std::max(lastCol, static_cast<int>(cells.size()) - 1);
     }
     for (const CellRange &r : sheet.merges()) {
         lastCol = std::max(lastCol, r.lastCol);
     }
+    int firstRow = rows.empty() ? -1 : rows.front();
+    int lastRow = rows.empty() ? -1 : rows.back();
+    if (streaming) {
+        firstRow = rows.empty() ? more->firstRow : std::min(firstRow, more->firstRow);
+        lastRow = std::max(lastRow, more->firstRow + more->rows - 1);
+    }
     out.raw("<dimension");
-    out.attribute("ref", rows.empty()
-                             ? QStringLiteral("A1")
-                             : cellName(rows.front(), 0) + u':' + cellName(rows.back(), lastCol));
+    out.attribute("ref", firstRow < 0 ? QStringLiteral("A1")
+                                      : cellName(firstRow, 0) + u':' + cellName(lastRow, lastCol));
     out.raw(R"(/><sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)");
 
     if (!sheet.columnWidths().empty()) {
@@ -208,12 +290,48 @@ QByteArray sheetPart(const Sheet &sheet, const std::vector<int> &formats,
     }
 
     std::vector<QByteArray> columns;
+    const auto nameColumns = [&columns](int count) {
+        while (static_cast<int>(columns.size()) < count) {
+            columns.push_back(columnName(static_cast<int>(columns.size())).toLatin1());
+        }
+    };
+    // One cell of look (-1 for the default), typed where typing.
+    const auto cell = [&](int row, int col, const QString &text, int look, bool typing) {
+        if (text.isEmpty() && look < 0) {
+            return;
+        }
+        out.raw(R"(<c r=")");
+        out.raw(columns[col]);
+        out.number(row + 1);
+        if (const TypedValue typed = typing ? typedValue(text) : TypedValue(); typed.isNumber) {
+            out.raw(R"(" s=")");
+            out.number(formats.numberFormatOf(look, typed.numberFormat));
+            out.raw(R"("><v>)");
+            out.raw(QByteArray::number(typed.number, 'g', QLocale::FloatingPointShortest));
+            out.raw("</v></c>");
+            return;
+        }
+        if (look >= 0) {
+            out.raw(R"(" s=")");
+            out.number(formats.looks[look]);
+        }
+        if (text.isEmpty()) {
+            out.raw(R"("/>)");
+            return;
+        }
+        const bool spaced = text.front().isSpace() || text.back().isSpace();
+        out.raw(spaced ? R"(" t="inlineStr"><is><t xml:space="preserve">)"
+                       : R"(" t="inlineStr"><is><t>)");
+        out.text(text);
+        out.raw("</t></is></c>");
+    };
+
     out.raw("<sheetData>");
     for (const int row : rows) {
         out.raw(R"(<row r=")");
         out.number(row + 1);
-        const auto rowFormat = rowFormats.find(row);
-        if (rowFormat != rowFormats.end()) {
+        const auto rowFormat = formats.rows.find(row);
+        if (rowFormat != formats.rows.end()) {
             out.raw(R"(" s=")");
             out.number(rowFormat->second);
             out.raw(R"(" customFormat="1)");
@@ -221,40 +339,30 @@ QByteArray sheetPart(const Sheet &sheet, const std::vector<int> &formats,
         out.raw(R"(">)");
         const auto cells = sheet.rows().find(row);
         const int count = cells == sheet.rows().end() ? 0 : static_cast<int>(cells->second.size());
-        while (static_cast<int>(columns.size()) < count) {
-            columns.push_back(columnName(static_cast<int>(columns.size())).toLatin1());
-        }
+        nameColumns(count);
         for (int col = 0; col < count; ++col) {
             const SheetCell &c = cells->second[col];
-            if (c.text.isEmpty() && c.style < 0) {
-                continue;
-            }
-            out.raw(R"(<c r=")");
-            out.raw(columns[col]);
-            out.number(row + 1);
-            if (const TypedValue typed = sheet.typed(c); typed.isNumber) {
-                out.raw(R"(" s=")");
-                out.number(numberFormatOf(c.style, typed.numberFormat));
-                out.raw(R"("><v>)");
-                out.raw(QByteArray::number(typed.number, 'g', QLocale::FloatingPointShortest));
-                out.raw("</v></c>");
-                continue;
-            }
-            if (c.style >= 0) {
-                out.raw(R"(" s=")");
-                out.number(formats[c.style]);
-            }
-            if (c.text.isEmpty()) {
-                out.raw(R"("/>)");
-                continue;
-            }
-            const bool spaced = c.text.front().isSpace() || c.text.back().isSpace();
-            out.raw(spaced ? R"(" t="inlineStr"><is><t xml:space="preserve">)"
-                           : R"(" t="inlineStr"><is><t>)");
-            out.text(c.text);
-            out.raw("</t></is></c>");
+            const bool typing =
+                sheet.typedEntry() && !(c.style >= 0 && sheet.styles()[c.style].textFormat);
+            cell(row, col, c.text, c.style, typing);
         }
         out.raw("</row>");
+    }
+    if (streaming) {
+        nameColumns(more->columns);
+        const bool typing = sheet.typedEntry() && !more->style.textFormat;
+        for (int r = 0; r < more->rows; ++r) {
+            const int row = more->firstRow + r;
+            out.raw(R"(<row r=")");
+            out.number(row + 1);
+            out.raw(R"(">)");
+            for (int col = 0; col < more->columns; ++col) {
+                const QString text = more->text(r, col);
+                checkCellText(sheet.name(), row, col, text.size());
+                cell(row, col, text, formats.streamedLook, typing);
+            }
+            out.raw("</row>");
+        }
     }
     out.raw("</sheetData>");
 

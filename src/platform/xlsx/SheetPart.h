@@ -27,16 +27,26 @@ struct SheetProperties
 // Reads the properties from the head of an existing sheet's part.
 SheetProperties readSheetProperties(const SourcePackage &pkg, const QString &part);
 
-// The stylesheet's cell format for one of the sheet's styles (-1 for the
+// The stylesheet's cell format for one of the part's looks (-1 for the
 // default look) with a typed value's number format.
-using NumberFormatOf = std::function<int(int style, const QString &numberFormat)>;
+using NumberFormatOf = std::function<int(int look, const QString &numberFormat)>;
 
-// The worksheet part of sheet, its cells' texts written inline (typed values
-// as numbers), as UTF-8: formats[i] is the stylesheet's cell format for the
-// sheet's style i, rowFormats the format of each styled row. Widths are stored
-// as a new workbook stores them, so the sheet looks the same in both.
-QByteArray sheetPart(const Sheet &sheet, const std::vector<int> &formats,
-                     const NumberFormatOf &numberFormatOf, const std::map<int, int> &rowFormats,
+// The stylesheet's cell formats a sheet's part is written with. The looks are
+// the sheet's styles (indexed as SheetCell::style), then the streamed rows'
+// style where it is none of them.
+struct PartFormats
+{
+    std::vector<int> looks;        // the cell format of each look
+    int streamedLook = -1;         // the streamed rows' look; -1 for the default
+    std::map<int, int> rows;       // the format of each styled row
+    NumberFormatOf numberFormatOf; // a look's format with a number format
+};
+
+// The worksheet part of sheet and, when given, the rows streamed after its
+// own, their cells' texts written inline (typed values as numbers), as UTF-8.
+// Widths are stored as a new workbook stores them, so the sheet looks the
+// same in both. A streamed text too long for a cell throws WorkbookError.
+QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFormats &formats,
                      const SheetProperties &props, const QString &mainNamespace);
 
 // The sheet's views with "selected" taken off, so that only the exported

@@ -78,9 +78,11 @@ void writePackage(const SourcePackage &pkg, const QString &file,
 class PackagePatch
 {
 public:
-    PackagePatch(const QString &path, const Sheet &sheet, const InflateLimits &limits)
+    PackagePatch(const QString &path, const Sheet &sheet, const StreamedRows *more,
+                 const InflateLimits &limits)
         : m_pkg(path, limits)
         , m_sheet(sheet)
+        , m_more(more)
     {
         if (!m_pkg.has(ContentTypes::Name) || !m_pkg.has(QStringLiteral("_rels/.rels"))) {
             throw notAWorkbook(path);
@@ -254,26 +256,35 @@ private:
         StyleSheet styles(has ? XmlText(m_pkg.read(name), name, m_pkg.path())
                               : XmlText(QString::fromUtf8(DefaultStyles), name),
                           m_pkg.path());
-        std::vector<int> formats;
-        for (const CellStyle &s : m_sheet.styles()) {
-            formats.push_back(styles.format(s));
+        // The looks in the order the stylesheet first meets them: the
+        // sheet's, the streamed rows', the rows', then the number formats
+        // as the cells ask for them.
+        std::vector<CellStyle> looks = m_sheet.styles();
+        PartFormats formats;
+        if (m_more && m_more->rows > 0 && m_more->columns > 0 && !m_more->style.isDefault()) {
+            const auto it = std::find(looks.begin(), looks.end(), m_more->style);
+            formats.streamedLook = static_cast<int>(it - looks.begin());
+            if (it == looks.end()) {
+                looks.push_back(m_more->style);
+            }
         }
-        std::map<int, int> rowFormats;
+        for (const CellStyle &s : looks) {
+            formats.looks.push_back(styles.format(s));
+        }
         for (const auto &[row, style] : m_sheet.rowStyles()) {
-            rowFormats.emplace(row, styles.format(style));
+            formats.rows.emplace(row, styles.format(style));
         }
         std::map<std::pair<int, QString>, int> numberFormats;
-        const auto numberFormatOf = [&](int style, const QString &code) {
-            const auto [it, added] = numberFormats.try_emplace({style, code}, 0);
+        formats.numberFormatOf = [&](int look, const QString &code) {
+            const auto [it, added] = numberFormats.try_emplace({look, code}, 0);
             if (added) {
-                CellStyle s = style >= 0 ? m_sheet.styles()[style] : CellStyle();
+                CellStyle s = look >= 0 ? looks[look] : CellStyle();
                 s.numberFormat = code;
                 it->second = styles.format(s);
             }
             return it->second;
         };
-        put(m_sheetName,
-            sheetPart(m_sheet, formats, numberFormatOf, rowFormats, props, m_wb.mainNamespace));
+        put(m_sheetName, sheetPart(m_sheet, m_more, formats, props, m_wb.mainNamespace));
         const XmlText &xml = styles.finish();
         if (!has) {
             m_rels.add(m_rels.newId(), m_relType + QStringLiteral("styles"),
@@ -303,6 +314,7 @@ private:
 
     SourcePackage m_pkg;
     const Sheet &m_sheet;
+    const StreamedRows *m_more;
     QString m_workbookName;
     QString m_folder; // the workbook part's
     WorkbookPart m_wb;
@@ -319,9 +331,9 @@ private:
 } // namespace xlsx
 
 void patchWorkbookPackage(const QString &path, const QString &file, const Sheet &sheet,
-                          const InflateLimits &limits)
+                          const InflateLimits &limits, const StreamedRows *more)
 {
-    xlsx::PackagePatch(path, sheet, limits).write(file);
+    xlsx::PackagePatch(path, sheet, more, limits).write(file);
 }
 
 } // namespace fin

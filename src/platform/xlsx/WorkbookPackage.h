@@ -7,13 +7,14 @@
 namespace fin {
 
 class Sheet;
+struct StreamedRows;
 
 // Writes to file the existing .xlsx workbook at path with sheet put in as
 // saveSheetToWorkbook describes: the package is copied part by part, the
 // sheet's part is written anew, and only the parts that list sheets, formats
-// and content types are changed. path itself is only read. Throws
-// WorkbookError naming path.
+// and content types are changed. path itself is only read. more, when given,
+// are rows written after the sheet's own. Throws WorkbookError naming path.
 void patchWorkbookPackage(const QString &path, const QString &file, const Sheet &sheet,
-                          const InflateLimits &limits = {});
+                          const InflateLimits &limits = {}, const StreamedRows *more = nullptr);
 
 } // namespace fin

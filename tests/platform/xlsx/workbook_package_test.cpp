@@ -562,15 +562,18 @@ TEST_F(PackageTest, SecondExportLeavesNothingOfTheFirst)
 
 // The list reads the same from a new workbook and from one it was put into:
 // texts with markup characters, spaces at the ends, a line break and a
-// control character, two heading rows merged, widths, a hidden column.
+// control character, accented letters and characters beyond the basic plane
+// (with markup beside them), two heading rows merged, widths, a hidden column.
 TEST_F(PackageTest, SheetIsTheSameInANewWorkbookAndInAnExistingOne)
 {
     grid.setFixedRows(2);
     grid.setCols(4);
     grid.setHeadings({"编号", "金额", "金额", "备注"});
     grid.setHeadings({"编号", "借方", "贷方", "备注"}, 1);
-    grid.setDataRows({{"001", "<b>&amp;", " 前后空格 ", "第一行\n第二行"},
-                      {"002", "a\"b'c", QStringLiteral("控制\x01字符"), "_x0041_"}});
+    grid.setDataRows(
+        {{"001", "<b>&amp;", " 前后空格 ", "第一行\n第二行"},
+         {"002", "a\"b'c", QStringLiteral("控制\x01字符"), "_x0041_"},
+         {"003", QStringLiteral("é ü €"), QStringLiteral("表情😀"), QStringLiteral("😀<&>\t")}});
     const int widths[] = {1000, 1550, 0, 2000};
     for (int c = 0; c < 4; ++c) {
         grid.setColWidth(c, widths[c]);
@@ -596,6 +599,8 @@ TEST_F(PackageTest, SheetIsTheSameInANewWorkbookAndInAnExistingOne)
               QStringLiteral(" 前后空格 "));
     EXPECT_EQ(cells(put, QStringLiteral("明细"))[QStringLiteral("B6")].toString(),
               QStringLiteral("<b>&amp;"));
+    EXPECT_EQ(cells(put, QStringLiteral("明细"))[QStringLiteral("D8")].toString(),
+              QStringLiteral("😀<&>\t"));
 }
 
 struct RefusedCase
