@@ -11,7 +11,8 @@
 // PostgreSQL the payout is then run again, interleaved with the same statements
 // sent by libpq (the card UPDATEs and INSERTs, the payout row, the sheets, the
 // lines by COPY), each run from the cards and sheets as the list found them.
-// Target: at most 1.1 times the raw statements, the absolute figure beside.
+// Target: at most 1.1 times the raw statements (median against median), the
+// desk's absolute seconds printed beside.
 //
 //   payroll_bench [STAFF] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -336,12 +337,12 @@ void payoutFigures(Database &db, const std::vector<BonusRow> &rows, int cards)
                                 },
                                 expectLines};
     const bench::Comparison c = bench::interleave(desk, reference);
-    // The old absolute target, 0.5 s for 20,000 cards, in proportion, beside.
-    const double target = 0.5 * cards / 20000.0;
+    // The ratio is the target; the desk's own seconds are printed beside it.
+    char absolute[64];
+    std::snprintf(absolute, sizeof absolute, "%.3f s", c.desk.median());
     const std::string what = "payout storing " + std::to_string(cards) +
-                             " cards, against the same statements by " + "libpq (absolute: desk " +
-                             std::to_string(c.desk.median()).substr(0, 5) + " s, old target " +
-                             std::to_string(target).substr(0, 5) + " s)";
+                             " cards, against the same statements by libpq (absolute: desk " +
+                             absolute + ")";
     bench::printComparison(what.c_str(), c, 1.1);
 }
 

@@ -1,7 +1,8 @@
 // Reimbursement payment: 100,000 forms of 5 lines each. Fills the cash pending
 // list with every form pending: its two statements read by loadPendingForms
-// against the same two statements read raw through the engine's C API (every
-// value of every row), interleaved, neither side filling a grid; the grid's
+// against the same two statements, in the same order, read raw through the
+// engine's C API (every value of every row), interleaved, neither side filling
+// a grid; the grid's
 // own time and the fill's peak RSS are printed apart. Then the list with 2,000
 // pending, and 1,000 ticked forms posted under one slip against the same
 // statements run the legacy way (one autocommitted statement at a time).
@@ -137,18 +138,20 @@ std::vector<PendingForm> readList(Database &db)
     return loadPendingForms(db, PayMethod::Cash, {}, kToday);
 }
 
-// The grid filled as the window fills it.
+// The grid filled as the window fills it: rows whose texts the grid makes
+// when shown, the columns fitted to the first 200 rows.
 void fillGrid(const std::vector<PendingForm> &forms)
 {
     FlexGrid grid;
     grid.setCols(19);
-    std::vector<QStringList> cells;
-    cells.reserve(forms.size());
-    int n = 0;
-    for (const PendingForm &f : forms) {
-        cells.push_back(pendingRowCells(PayMethod::Cash, ++n, f));
-    }
-    grid.setDataRows(std::move(cells));
+    grid.setDataRows(int(forms.size()), [&forms](int r) {
+        return pendingRowCells(PayMethod::Cash, r + 1, forms[size_t(r)]);
+    });
+    FlexGrid::ColumnFit fit;
+    fit.lastCol = 15;
+    fit.lastRow = 199;
+    fit.marginTwips = 90;
+    grid.fitColumnsToTexts(fit);
 }
 
 // One whole fill (list and grid), from a trimmed heap: its seconds, the grid's
@@ -185,7 +188,7 @@ void rawRead(Database &db)
     const QVariant handle = db.query(QStringLiteral("SELECT 1")).driver()->handle();
     const bool postgres = db.backend() == Backend::PostgreSQL;
     const PendingStatements pending = pendingStatements(db, PayMethod::Cash, {}, kToday);
-    QStringList statements{pending.forms, pending.lines};
+    QStringList statements{pending.lines, pending.forms};
     if (postgres) {
         for (QString &sql : statements) {
             for (int n = 1; sql.contains(QLatin1Char('?')); ++n) {

@@ -121,8 +121,28 @@ QString FlexGridModel::cell(int row, int col) const
     if (row < 0 || row >= static_cast<int>(m_cells.size())) {
         return {};
     }
+    if (fromSource(row)) {
+        if (m_madeRow != row) {
+            m_made = m_source(row - m_sourceFirst);
+            m_madeRow = row;
+        }
+        return col >= 0 && col < m_made.size() ? m_made[col] : QString();
+    }
     const QStringList &r = m_cells[row];
     return col >= 0 && col < r.size() ? r[col] : QString();
+}
+
+bool FlexGridModel::fromSource(int row) const
+{
+    return row >= m_sourceFirst && row < m_sourceEnd && m_cells[row].isEmpty();
+}
+
+void FlexGridModel::dropSource()
+{
+    m_source = nullptr;
+    m_sourceFirst = m_sourceEnd = 0;
+    m_madeRow = -1;
+    m_made.clear();
 }
 
 QColor FlexGridModel::backColor(int row, int col) const
@@ -143,6 +163,12 @@ void FlexGridModel::setCell(int row, int col, const QString &text)
 {
     if (row < 0 || col < 0 || row >= static_cast<int>(m_cells.size()) || col >= m_cols) {
         return;
+    }
+    if (fromSource(row)) {
+        m_cells[row] = m_source(row - m_sourceFirst);
+        if (m_madeRow == row) {
+            m_madeRow = -1;
+        }
     }
     QStringList &r = m_cells[row];
     while (r.size() <= col) {
@@ -198,6 +224,8 @@ void FlexGrid::setRows(int rows)
     rows = std::max(rows, m_model->m_fixedRows);
     m_model->beginResetModel();
     m_model->m_cells.resize(rows);
+    m_model->m_sourceEnd = std::min(m_model->m_sourceEnd, rows);
+    m_model->m_madeRow = -1;
     m_model->m_cellBack.erase(m_model->m_cellBack.lower_bound({rows, 0}),
                               m_model->m_cellBack.end());
     m_model->endResetModel();
@@ -475,6 +503,7 @@ bool FlexGrid::rowIsVisible(int row) const
 void FlexGrid::clearData()
 {
     m_model->beginResetModel();
+    m_model->dropSource();
     m_model->m_cells.resize(m_model->m_fixedRows);
     m_model->m_cellBack.clear();
     m_model->endResetModel();
@@ -516,12 +545,29 @@ void FlexGrid::showCurrentRow()
 void FlexGrid::setDataRows(std::vector<QStringList> rows)
 {
     m_model->beginResetModel();
+    m_model->dropSource();
     m_model->m_cells.resize(m_model->m_fixedRows);
     m_model->m_cellBack.clear();
     m_model->m_cells.reserve(m_model->m_fixedRows + rows.size());
     for (auto &r : rows) {
         m_model->m_cells.push_back(std::move(r));
     }
+    m_model->endResetModel();
+    showCurrentRow();
+}
+
+void FlexGrid::setDataRows(int count, RowSource source)
+{
+    m_model->beginResetModel();
+    m_model->dropSource();
+    m_model->m_cells.resize(m_model->m_fixedRows);
+    m_model->m_cellBack.clear();
+    count = std::max(0, count);
+    m_model->m_cells.resize(size_t(m_model->m_fixedRows) + size_t(count));
+    m_model->m_cells.shrink_to_fit();
+    m_model->m_source = std::move(source);
+    m_model->m_sourceFirst = m_model->m_fixedRows;
+    m_model->m_sourceEnd = m_model->m_fixedRows + count;
     m_model->endResetModel();
     showCurrentRow();
 }

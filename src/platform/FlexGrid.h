@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -120,6 +121,13 @@ public:
     void addRow(const QStringList &cells);
     // Replaces the data rows at once (fast for long lists).
     void setDataRows(std::vector<QStringList> rows);
+    // The texts of data row dataRow (0 for the first data row).
+    using RowSource = std::function<QStringList(int dataRow)>;
+    // Replaces the data rows with count rows whose texts source makes when they
+    // are shown or read, so a long list holds no texts of its own; a cell set
+    // afterwards keeps its row's texts. source must stay valid while the rows
+    // are there.
+    void setDataRows(int count, RowSource source);
     // The texts of one data row (grid numbering).
     QStringList rowTexts(int row) const;
 
@@ -167,6 +175,10 @@ private:
     friend class FlexGrid;
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString &text);
+    // Whether row's texts come from the row source (none of its cells set).
+    bool fromSource(int row) const;
+    // Drops the rows' source: rows it made are empty after.
+    void dropSource();
     // The cell's own colour, else the stripe's; invalid when neither.
     QColor backColor(int row, int col) const;
 
@@ -174,6 +186,14 @@ private:
     int m_fixedRows = 1;
     int m_fixedCols = 0;
     std::vector<QStringList> m_cells; // every row, heading rows first
+    // Rows m_sourceFirst .. m_sourceEnd - 1 whose own texts are empty are made
+    // by m_source; the last row made is kept, as a view asks for a row's cells
+    // one after the other.
+    FlexGrid::RowSource m_source;
+    int m_sourceFirst = 0;
+    int m_sourceEnd = 0;
+    mutable int m_madeRow = -1;
+    mutable QStringList m_made;
     std::vector<int> m_colAlign;
     std::vector<int> m_fixedAlign;
     std::vector<bool> m_merge;

@@ -175,15 +175,18 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
                      : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"),
                  pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期")));
     // Their lines' sums and first line's 摘要, per form in the order of its key:
-    // the pending keys are walked in order over the lines' index (which holds
-    // the amounts), and the first lines are then read in the order of their own
-    // keys, so neither pass jumps about a large table.
+    // the pending keys are taken from the pending index alone (it holds every
+    // column the filter reads) and walked in order over the lines' index (which
+    // holds the amounts); each form's first line is then read by its key, in
+    // the order of the keys, so no pass jumps about a large table and the work
+    // grows with the forms listed.
     out.lines =
         QStringLiteral(
-            "SELECT g.报销单ID, g.amount, g.tax, COALESCE(l.摘要, '') FROM"
+            "SELECT g.报销单ID, g.amount, g.tax, COALESCE((SELECT l.摘要 FROM 报销单明细 l"
+            " WHERE l.ID = g.first_line), '') FROM"
             " (SELECT m.报销单ID, SUM(m.金额) AS amount, SUM(m.税额) AS tax, MIN(m.ID) AS "
             "first_line FROM 报销单明细 m WHERE m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f"
-            " WHERE %1) GROUP BY m.报销单ID) g INNER JOIN 报销单明细 l ON l.ID = g.first_line")
+            " WHERE %1) GROUP BY m.报销单ID) g")
             .arg(pending);
     out.params = params;
     return out;
@@ -193,15 +196,61 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
                                           const QDate &cutOff)
 {
     const PendingStatements statements = pendingStatements(db, method, department, cutOff);
+
+    // The lines' sums first: their count sizes the list (a forward-only result
+    // never tells its length), so the forms are read into place once.
+    struct LineSums
+    {
+        qint64 id = 0;
+        Money amount;
+        Money tax;
+        QString summary;
+    };
+    std::vector<LineSums> sums;
+    QHash<qint64, std::pair<QString, QString>> unreadable;
+    {
+        QSqlQuery lines = db.query(statements.lines, statements.params);
+        while (lines.next()) {
+            LineSums &s = sums.emplace_back();
+            s.id = lines.value(0).toLongLong();
+            try {
+                s.amount = Money::fromVariant(lines.value(1));
+                s.tax = Money::fromVariant(lines.value(2));
+                // 合计金额 must fit too (as PendingForm::total() adds it).
+                const Money total = s.amount.roundedToCents() + s.tax.roundedToCents();
+                Q_UNUSED(total);
+            } catch (const AmountError &) {
+                s.amount = s.tax = Money();
+                unreadable.insert(s.id,
+                                  {listedAmount(lines.value(1)), listedAmount(lines.value(2))});
+            }
+            s.summary = variantToText(lines.value(3));
+        }
+    }
+    // Each form finds its lines by key; the groups come in key order where the
+    // engine walked the keys' index, and are sorted otherwise.
+    const auto byId = [](const LineSums &a, const LineSums &b) { return a.id < b.id; };
+    if (!std::is_sorted(sums.begin(), sums.end(), byId)) {
+        std::sort(sums.begin(), sums.end(), byId);
+    }
+
     QSqlQuery q = db.query(statements.forms, statements.params);
     std::vector<PendingForm> out;
-    if (const int size = q.size(); size > 0) {
-        out.reserve(size_t(size)); // known where the driver holds the whole result
-    }
+    // Every form with lines, and for cash a few without.
+    out.reserve(method == PayMethod::Cash ? sums.size() + sums.size() / 64 + 16 : sums.size());
     TextPool type, departmentName, payee, bank, cardKind, account;
     while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        LineSums key;
+        key.id = id;
+        const auto it = std::lower_bound(sums.begin(), sums.end(), key, byId);
+        const bool hasLines = it != sums.end() && it->id == id;
+        // The cheque and online lists leave out forms without lines.
+        if (!hasLines && method != PayMethod::Cash) {
+            continue;
+        }
         PendingForm &f = out.emplace_back();
-        f.id = q.value(0).toLongLong();
+        f.id = id;
         f.number = variantToText(q.value(1));
         f.type = type(q.value(2));
         f.voucherNo = variantToText(q.value(3));
@@ -219,40 +268,17 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
             f.bank = bank(q.value(8));
             f.account = account(q.value(9));
         }
-    }
-    if (out.empty()) {
-        return out;
-    }
-
-    QSqlQuery lines = db.query(statements.lines, statements.params);
-    // Each group finds its form by key in a sorted copy of the keys.
-    std::vector<std::pair<qint64, size_t>> byId(out.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-        byId[i] = {out[i].id, i};
-    }
-    std::sort(byId.begin(), byId.end());
-    while (lines.next()) {
-        const qint64 id = lines.value(0).toLongLong();
-        const auto it =
-            std::lower_bound(byId.begin(), byId.end(), std::pair<qint64, size_t>(id, 0));
-        if (it == byId.end() || it->first != id) {
-            continue; // a form of an unknown department
+        if (hasLines) {
+            f.amount = it->amount;
+            f.tax = it->tax;
+            f.summary = it->summary;
+            f.hasLines = true;
+            if (!unreadable.isEmpty()) {
+                if (const auto u = unreadable.constFind(id); u != unreadable.constEnd()) {
+                    f.unreadable.emplace(*u);
+                }
+            }
         }
-        PendingForm &f = out[it->second];
-        try {
-            f.amount = Money::fromVariant(lines.value(1));
-            f.tax = Money::fromVariant(lines.value(2));
-            f.total();
-        } catch (const AmountError &) {
-            f.amount = f.tax = Money();
-            f.unreadable.emplace(listedAmount(lines.value(1)), listedAmount(lines.value(2)));
-        }
-        f.summary = variantToText(lines.value(3));
-        f.hasLines = true;
-    }
-    // The cheque and online lists leave out forms without lines.
-    if (method != PayMethod::Cash) {
-        std::erase_if(out, [](const PendingForm &f) { return !f.hasLines; });
     }
     return out;
 }

@@ -74,8 +74,9 @@ struct PendingForm
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
                                           const QDate &cutOff);
 
-// The two statements loadPendingForms reads, with their values: the forms in
-// the list's order, then per form its lines' sums and first line's 摘要.
+// The two statements loadPendingForms reads, with their values: per form its
+// lines' sums and first line's 摘要 (read first), and the forms in the list's
+// order.
 struct PendingStatements
 {
     QString forms;

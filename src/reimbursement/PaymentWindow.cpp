@@ -263,17 +263,14 @@ void PaymentWindow::fillList(int i)
         std::vector<PendingForm> forms = loadPendingForms(
             m_session.db(), t.method, m_allDepartments->isChecked() ? QString() : m_department,
             m_cutOff->date());
-        std::vector<QStringList> rows;
-        rows.reserve(forms.size());
         Money total;
-        for (size_t r = 0; r < forms.size(); ++r) {
-            rows.push_back(pendingRowCells(t.method, static_cast<int>(r) + 1, forms[r]));
-            total += forms[r].total();
+        for (const PendingForm &f : forms) {
+            total += f.total();
         }
         t.forms = std::move(forms);
         t.pay.assign(t.forms.size(), false);
         t.print.assign(t.forms.size(), false);
-        t.grid->setDataRows(std::move(rows));
+        showRows(t);
         // Widths grow with the texts; a long list is measured on its first rows.
         FlexGrid::ColumnFit fit;
         fit.lastCol = t.viewColumn;
@@ -287,17 +284,15 @@ void PaymentWindow::fillList(int i)
     });
 }
 
-std::vector<QStringList> PaymentWindow::listRows(const Tab &t) const
+void PaymentWindow::showRows(Tab &t)
 {
-    std::vector<QStringList> rows;
-    rows.reserve(t.forms.size());
-    for (size_t r = 0; r < t.forms.size(); ++r) {
-        QStringList cells = pendingRowCells(t.method, static_cast<int>(r) + 1, t.forms[r]);
-        cells[Pay] = payMarkText(t.method, t.pay[r]);
-        cells[Print] = printMarkText(t.print[r]);
-        rows.push_back(std::move(cells));
-    }
-    return rows;
+    t.grid->setDataRows(static_cast<int>(t.forms.size()), [&t](int r) {
+        const size_t i = static_cast<size_t>(r);
+        QStringList cells = pendingRowCells(t.method, r + 1, t.forms[i]);
+        cells[Pay] = payMarkText(t.method, t.pay[i]);
+        cells[Print] = printMarkText(t.print[i]);
+        return cells;
+    });
 }
 
 bool PaymentWindow::updateSelectedTotal(int i)
@@ -558,7 +553,7 @@ void PaymentWindow::confirmReturn()
                 t.forms.erase(t.forms.begin() + static_cast<long>(r));
                 t.pay.erase(t.pay.begin() + static_cast<long>(r));
                 t.print.erase(t.print.begin() + static_cast<long>(r));
-                t.grid->setDataRows(listRows(t));
+                showRows(t);
                 if (t.grid->rows() > 1) {
                     t.grid->setRow(std::min(row, t.grid->rows() - 1));
                 }

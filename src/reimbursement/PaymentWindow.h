@@ -104,8 +104,9 @@ private:
     QWidget *buildTab(int i, const QString &caption, const QString &fileCaption);
     void loadDepartments();
     void fillList(int tab);
-    // The tab's rows as its forms and marks stand.
-    std::vector<QStringList> listRows(const Tab &t) const;
+    // Shows the tab's rows as its forms and marks stand; the grid makes a row's
+    // texts when it shows or reads them (a long list holds none).
+    void showRows(Tab &t);
     // False (and shown) when the ticked forms' total does not fit.
     bool updateSelectedTotal(int tab);
     CashierContext cashier() const;

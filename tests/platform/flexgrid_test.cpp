@@ -46,6 +46,48 @@ struct ListGrid
     FlexGrid grid;
 };
 
+// A long list's rows made by a source: each row's texts are made when the row
+// is read, a cell set afterwards keeps its row's texts, and the rows go with
+// the next fill.
+TEST(FlexGrid, RowsFromASourceAreMadeWhenReadAndKeepTheCellsSetLater)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setHeadings({QStringLiteral("序"), QStringLiteral("选择"), QStringLiteral("编号")});
+    QList<int> made;
+    grid.setDataRows(100000, [&](int r) {
+        made << r;
+        return QStringList{QString::number(r + 1), QStringLiteral("□"),
+                           QStringLiteral("BX-%1").arg(r)};
+    });
+    EXPECT_EQ(grid.rows(), 100001);
+    EXPECT_EQ(grid.model()->rowCount(), 100000);
+    EXPECT_TRUE(made.size() < 100) << made.size(); // only what the view asked for
+    made.clear();
+    EXPECT_EQ(grid.textMatrix(0, 2), QStringLiteral("编号"));
+    EXPECT_EQ(grid.rowTexts(50000), (QStringList{QStringLiteral("50000"), QStringLiteral("□"),
+                                                 QStringLiteral("BX-49999")}));
+    EXPECT_EQ(grid.model()->index(99999, 2).data().toString(), QStringLiteral("BX-99999"));
+    EXPECT_EQ(made, (QList<int>{49999, 99999})); // a row is made once for its cells
+
+    grid.setTextMatrix(7, 1, QStringLiteral("√"));
+    made.clear();
+    EXPECT_EQ(grid.rowTexts(7),
+              (QStringList{QStringLiteral("7"), QStringLiteral("√"), QStringLiteral("BX-6")}));
+    EXPECT_EQ(grid.textMatrix(8, 1), QStringLiteral("□"));
+    EXPECT_EQ(made, (QList<int>{7})); // row 7 keeps its texts; row 8 is made
+
+    grid.setRows(11);
+    EXPECT_EQ(grid.textMatrix(10, 2), QStringLiteral("BX-9"));
+    grid.setRows(13); // rows added past the source are empty
+    EXPECT_EQ(grid.textMatrix(12, 2), QString());
+    grid.setDataRows({{QStringLiteral("1"), QString(), QStringLiteral("BX-A")}});
+    EXPECT_EQ(grid.rows(), 2);
+    EXPECT_EQ(grid.textMatrix(1, 2), QStringLiteral("BX-A"));
+    grid.setRows(3);
+    EXPECT_EQ(grid.textMatrix(2, 2), QString());
+}
+
 TEST(FlexGrid, HeadingRowsShowInTheHeaderAndDataRowsKeepTheGridsNumbering)
 {
     ListGrid g;
@@ -262,6 +304,11 @@ TEST(FlexGrid, MergedColumnsShowRunsOfEqualCellsAsOneCell)
         std::function<void()> fill;
     } fills[] = {
         {"all at once", [&] { grid.setDataRows(rows); }},
+        {"from a row source",
+         [&] {
+             grid.setDataRows(static_cast<int>(rows.size()),
+                              [&](int r) { return rows[static_cast<size_t>(r)]; });
+         }},
         {"row by row",
          [&] {
              grid.clearData();
