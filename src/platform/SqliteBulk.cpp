@@ -55,7 +55,8 @@ public:
     }
 
     // The text as UTF-8 in the current statement's room, or nullopt when it holds
-    // a lone surrogate (bound as UTF-16 then, as SQLite would read it).
+    // a lone surrogate (bound as UTF-16 then, as SQLite would read it). A text
+    // holding U+0000 is refused here, on its one pass.
     std::optional<std::pair<const char *, int>> add(QStringView text)
     {
         char *const start = room(text.size() * 3);
@@ -65,6 +66,9 @@ public:
         while (in < end) {
             const char16_t c = *in++;
             if (c < 0x80) {
+                if (c == 0) {
+                    throwNulRefused();
+                }
                 *out++ = char(c);
             } else if (c < 0x800) {
                 *out++ = char(0xc0 | (c >> 6));
@@ -121,6 +125,9 @@ int bindText(sqlite3_stmt *s, int index, const QString &text, Utf8Texts &texts)
 {
     if (const auto utf8 = texts.add(text)) {
         return sqlite3_bind_text(s, index, utf8->first, utf8->second, SQLITE_STATIC);
+    }
+    if (text.contains(QChar(0))) {
+        throwNulRefused();
     }
     return sqlite3_bind_text16(s, index, text.constData(), int(text.size() * sizeof(char16_t)),
                                SQLITE_TRANSIENT);
