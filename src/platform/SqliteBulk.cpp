@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -64,6 +65,22 @@ public:
         const char16_t *in = text.utf16();
         const char16_t *const end = in + text.size();
         while (in < end) {
+            // Four ASCII characters at a time, none of them U+0000.
+            if (end - in >= 4) {
+                quint64 four;
+                std::memcpy(&four, in, sizeof four);
+                constexpr quint64 high = 0xff80ff80ff80ff80ULL;
+                constexpr quint64 top = 0x8000800080008000ULL;
+                if ((four & high) == 0 && ((four + 0x7fff7fff7fff7fffULL) & top) == top) {
+                    out[0] = char(in[0]);
+                    out[1] = char(in[1]);
+                    out[2] = char(in[2]);
+                    out[3] = char(in[3]);
+                    out += 4;
+                    in += 4;
+                    continue;
+                }
+            }
             const char16_t c = *in++;
             if (c < 0x80) {
                 if (c == 0) {
