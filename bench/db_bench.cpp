@@ -276,7 +276,7 @@ int main(int argc, char **argv)
                     raw.exec("DROP TABLE IF EXISTS 压测票据");
                     raw.exec(kCreate);
                 },
-                [&] { rawCopy(raw, rows); }, rows, 1.3, 1.3);
+                [&] { rawCopy(raw, rows); }, rows, 1.2, 1.5);
             db->execute(QStringLiteral("DROP TABLE IF EXISTS 压测票据"));
         })) {
         g_failed = true;

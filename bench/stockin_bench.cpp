@@ -318,7 +318,7 @@ int main(int argc, char **argv)
             compare(
                 "PostgreSQL", empty, [&] { empty(); },
                 [&] { rawCopy(rawPg, books, copies, today); }, [&]() -> Database & { return *db; },
-                books, copies, 1.3);
+                books, copies, 1.2);
             const double batch = batchSeconds(empty(), books, copies);
             legacy(empty(), books, copies, legacyBooks, batch);
         })) {

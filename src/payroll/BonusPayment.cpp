@@ -237,21 +237,21 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
         m_db.execute(QStringLiteral("INSERT INTO 奖金出纳记录 (发放编号, 发放日期, 经办人,"
                                     " 支付方式, 流水号) VALUES (?, ?, ?, ?, ?)"),
                      {payout, payDate, handler, method, serial});
-        std::vector<QVariantList> sheetRows;
         for (const QString &sheet : sheets) {
-            sheetRows.push_back({payout, sheet});
             if (m_db.execute(QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = ? WHERE 编号 = ?"
                                             " AND 财务发放日期 IS NULL AND 同意 = 1 AND 退回 = 0"),
                              {today, sheet}) != 1) {
                 throw BonusSheetNotPayable(sheet);
             }
         }
-        if (!sheetRows.empty()) {
-            m_db.insertRows(QStringLiteral("奖金出纳记录详细"),
-                            {QStringLiteral("发放编号"), QStringLiteral("奖金单编号")}, sheetRows);
-        }
+        const QVariant payoutNumber = payout;
+        m_db.insertRows(QStringLiteral("奖金出纳记录详细"),
+                        {QStringLiteral("发放编号"), QStringLiteral("奖金单编号")}, sheets.size(),
+                        [&](qsizetype i, QVariant *v) {
+                            v[0] = payoutNumber;
+                            v[1] = sheets[i];
+                        });
         if (!rows.empty()) {
-            const QVariant payoutNumber = payout;
             m_db.insertRows(QStringLiteral("奖金出纳记录清单"),
                             {QStringLiteral("发放编号"), QStringLiteral("员工编号"),
                              QStringLiteral("姓名"), QStringLiteral("金额"), QStringLiteral("银行"),

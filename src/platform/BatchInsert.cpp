@@ -1,6 +1,5 @@
 #include "platform/Database.h"
 
-#include "platform/BoundValues.h"
 #include "platform/PostgresCopy.h"
 
 #include <QRegularExpression>
@@ -29,7 +28,8 @@ void checkNames(const QString &table, const QStringList &columns)
     }
 }
 
-// Every row as wide as the column list, and the names sound.
+// Every row as wide as the column list, and the names sound. (A text holding
+// U+0000 is refused by each way in as it encodes or binds the text.)
 void checkBatch(const QString &table, const QStringList &columns,
                 const std::vector<QVariantList> &rows)
 {
@@ -39,9 +39,6 @@ void checkBatch(const QString &table, const QStringList &columns,
             throw DbError(QStringLiteral("a row has %1 values for %2 columns")
                               .arg(row.size())
                               .arg(columns.size()));
-        }
-        for (const QVariant &v : row) {
-            detail::refuseNul(v);
         }
     }
 }

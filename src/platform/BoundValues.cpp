@@ -5,11 +5,16 @@
 
 namespace fin::detail {
 
+void throwNulRefused()
+{
+    throw DbError(
+        QStringLiteral("文字中含有空字符（NUL），数据库不能保存，请删去这个字符后再试。"));
+}
+
 void refuseNul(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QString && held<QString>(v).contains(QChar(0))) {
-        throw DbError(
-            QStringLiteral("文字中含有空字符（NUL），数据库不能保存，请删去这个字符后再试。"));
+        throwNulRefused();
     }
 }
 

@@ -16,8 +16,10 @@ QVariant adaptValue(const QVariant &v, Backend backend);
 // Refuses a text holding U+0000 before it goes anywhere: PostgreSQL cannot store
 // it (Qt's driver writes values into the statement, where it ends the text), and
 // other back ends would keep a text that readers cut short. adaptValue checks
-// every value it is given.
+// every value it is given; the batch paths refuse such a text as they encode it.
 void refuseNul(const QVariant &v);
+// Throws the refusal of a text holding U+0000.
+[[noreturn]] void throwNulRefused();
 
 // True when Qt's drivers bind the value as NULL: an invalid or null variant, a
 // null text or byte array, an invalid date or time.

@@ -36,8 +36,9 @@ void appendCopyEscaped(QByteArray &out, QByteArrayView utf8)
 }
 
 // Appends text as one field of COPY's text format, encoded straight into out;
-// the rare text holding a character to escape is written again, escaped. (The
-// characters to escape are ASCII, so no UTF-8 sequence holds their bytes.)
+// the rare text holding a character to escape is written again, escaped, and a
+// text holding U+0000 is refused. (These characters are ASCII, so no UTF-8
+// sequence of another character holds their bytes.)
 void appendCopyText(QByteArray &out, QStringView text)
 {
     const qsizetype at = out.size();
@@ -45,10 +46,15 @@ void appendCopyText(QByteArray &out, QStringView text)
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     char *end = utf8.appendToBuffer(out.data() + at, text);
     out.truncate(end - out.constData());
-    const auto escaped = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
-    if (std::any_of(out.constData() + at, out.constData() + out.size(), escaped)) {
+    const auto special = [](char c) {
+        return c == '\\' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
+    };
+    if (std::any_of(out.constData() + at, out.constData() + out.size(), special)) {
         const QByteArray plain = out.sliced(at);
         out.truncate(at);
+        if (plain.contains('\0')) {
+            throwNulRefused();
+        }
         appendCopyEscaped(out, plain);
     }
 }

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,7 +56,8 @@ public:
     }
 
     // The text as UTF-8 in the current statement's room, or nullopt when it holds
-    // a lone surrogate (bound as UTF-16 then, as SQLite would read it).
+    // a lone surrogate (bound as UTF-16 then, as SQLite would read it). A text
+    // holding U+0000 is refused here, on its one pass.
     std::optional<std::pair<const char *, int>> add(QStringView text)
     {
         char *const start = room(text.size() * 3);
@@ -63,8 +65,27 @@ public:
         const char16_t *in = text.utf16();
         const char16_t *const end = in + text.size();
         while (in < end) {
+            // Four ASCII characters at a time, none of them U+0000.
+            if (end - in >= 4) {
+                quint64 four;
+                std::memcpy(&four, in, sizeof four);
+                constexpr quint64 high = 0xff80ff80ff80ff80ULL;
+                constexpr quint64 top = 0x8000800080008000ULL;
+                if ((four & high) == 0 && ((four + 0x7fff7fff7fff7fffULL) & top) == top) {
+                    out[0] = char(in[0]);
+                    out[1] = char(in[1]);
+                    out[2] = char(in[2]);
+                    out[3] = char(in[3]);
+                    out += 4;
+                    in += 4;
+                    continue;
+                }
+            }
             const char16_t c = *in++;
             if (c < 0x80) {
+                if (c == 0) {
+                    throwNulRefused();
+                }
                 *out++ = char(c);
             } else if (c < 0x800) {
                 *out++ = char(0xc0 | (c >> 6));
@@ -121,6 +142,9 @@ int bindText(sqlite3_stmt *s, int index, const QString &text, Utf8Texts &texts)
 {
     if (const auto utf8 = texts.add(text)) {
         return sqlite3_bind_text(s, index, utf8->first, utf8->second, SQLITE_STATIC);
+    }
+    if (text.contains(QChar(0))) {
+        throwNulRefused();
     }
     return sqlite3_bind_text16(s, index, text.constData(), int(text.size() * sizeof(char16_t)),
                                SQLITE_TRANSIENT);

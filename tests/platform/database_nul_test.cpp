@@ -56,9 +56,20 @@ TEST_P(NulTextTest, ATextHoldingANulIsRefusedPlainlyOnEveryWayIn)
                           {QStringLiteral("编号"), QStringLiteral("摘要")},
                           {{1, QStringLiteral("前一行")}, {2, t}});
          }},
+        {"filler",
+         [](Database &d, const QString &t) {
+             d.insertRows(QStringLiteral("摘要表"),
+                          {QStringLiteral("编号"), QStringLiteral("摘要")}, 2,
+                          [&t](qsizetype row, QVariant *v) {
+                              v[0] = int(row);
+                              v[1] = row == 0 ? QStringLiteral("前一行") : t;
+                          });
+         }},
     };
     const QString nulTexts[] = {QString(QChar(0)), QStringLiteral("翠湖") + QChar(0) + "花园",
-                                QStringLiteral("物业费") + QChar(0)};
+                                QStringLiteral("物业费") + QChar(0),
+                                // a lone surrogate before the NUL
+                                QStringLiteral("翠") + QChar(0xd800) + QChar(0)};
     for (const auto &[way, put] : ways) {
         for (const QString &text : nulTexts) {
             SCOPED_TRACE(testing::Message() << way << " " << text.size());

@@ -30,16 +30,18 @@ void insertRequisition(Database &db, const RequisitionHeader &header,
         {header.number.number, header.number.serial, group, header.date, header.departmentCode,
          header.recipientCode, header.bookCount, header.faceTotal.toVariant(),
          header.writtenOffAtIssue});
-    std::vector<QVariantList> rows;
-    rows.reserve(lines.size());
-    for (const RequisitionLine &line : lines) {
-        rows.push_back({header.number.number, line.bookNumber, line.copies, line.startNumber,
-                        line.amount.toVariant()});
-    }
+    const QVariant number = header.number.number;
     db.insertRows(QStringLiteral("票据领用清单"),
                   {QStringLiteral("领用记录编号"), QStringLiteral("入库单编号"),
                    QStringLiteral("领用份数"), QStringLiteral("起始编号"), QStringLiteral("金额")},
-                  rows);
+                  qsizetype(lines.size()), [&](qsizetype r, QVariant *v) {
+                      const RequisitionLine &line = lines[std::size_t(r)];
+                      v[0] = number;
+                      v[1] = line.bookNumber;
+                      v[2] = line.copies;
+                      v[3] = line.startNumber;
+                      v[4] = line.amount.toVariant();
+                  });
 }
 
 } // namespace fin

@@ -419,15 +419,15 @@ SaveOutcome StockIn::saveNew(const BookEntry &e, const QString &postCode)
                 {e.groupId, number, e.typeCode, copies, e.start, e.end, e.date,
                  textOrNull(e.remark), textOrNull(e.machine), serial, e.taxControlled ? 1 : 0},
                 QStringLiteral("ID"));
-            std::vector<QVariantList> rows;
-            rows.reserve(numbers.size());
-            for (const QString &receipt : numbers) {
-                rows.push_back({number, receipt, amount});
-            }
+            const QVariant book = number;
             m_db.insertRows(
                 QStringLiteral("票据"),
                 {QStringLiteral("入库单编号"), QStringLiteral("票据编号"), QStringLiteral("金额")},
-                rows);
+                numbers.size(), [&](qsizetype r, QVariant *v) {
+                    v[0] = book;
+                    v[1] = numbers[r];
+                    v[2] = amount;
+                });
             saved = number;
         });
     } catch (const Refused &r) {
