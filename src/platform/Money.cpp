@@ -35,13 +35,52 @@ bool fits(qint64 units)
 
 } // namespace
 
-std::optional<Money> Money::parse(const QString &input)
+namespace {
+
+// text without the commas that group its whole part in thousands; nullopt when
+// a comma stands anywhere else ("12,34", "1,2,3", ",5", "1,234.5,6").
+std::optional<QString> withoutGrouping(QString text)
 {
-    QString text = input.trimmed();
-    text.remove(QLatin1Char(','));
-    if (text.isEmpty()) {
+    if (!text.contains(QLatin1Char(','))) {
+        return text;
+    }
+    const qsizetype sign = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'));
+    qsizetype end = text.indexOf(QLatin1Char('.'));
+    if (end < 0) {
+        end = text.size();
+    }
+    if (text.indexOf(QLatin1Char(','), end) >= 0) {
         return std::nullopt;
     }
+    // From the point back: a comma exactly every three digits, and one to three
+    // digits before the first.
+    qsizetype digits = 0;
+    for (qsizetype i = end - 1; i >= sign; --i) {
+        if (text[i] == QLatin1Char(',')) {
+            if (digits != 3 || i == sign) {
+                return std::nullopt;
+            }
+            digits = 0;
+        } else {
+            ++digits;
+        }
+    }
+    if (digits > 3) {
+        return std::nullopt;
+    }
+    text.remove(QLatin1Char(','));
+    return text;
+}
+
+} // namespace
+
+std::optional<Money> Money::parse(const QString &input, ExtraDecimals extra)
+{
+    const std::optional<QString> ungrouped = withoutGrouping(input.trimmed());
+    if (!ungrouped || ungrouped->isEmpty()) {
+        return std::nullopt;
+    }
+    const QString &text = *ungrouped;
     bool negative = false;
     int i = 0;
     if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+')) {
@@ -75,6 +114,10 @@ std::optional<Money> Money::parse(const QString &input)
         } else if (fracDigits < 4) {
             frac = frac * 10 + d;
             ++fracDigits;
+        } else if (extra == ExtraDecimals::Refuse) {
+            if (d != 0) {
+                return std::nullopt;
+            }
         } else if (fracDigits == 4) {
             roundUp = d >= 5;
             ++fracDigits;
@@ -263,6 +306,52 @@ Money Money::roundedToCents() const
     const qint64 a = m_units < 0 ? -m_units : m_units;
     const qint64 r = a - a % 100 + (a % 100 >= 50 ? 100 : 0);
     return Money(m_units < 0 ? -r : r);
+}
+
+void MoneySum::add(const QVariant &stored)
+{
+    ++m_count;
+    if (!isReadable()) {
+        return;
+    }
+    try {
+        m_sum += Money::fromVariant(stored);
+    } catch (const AmountError &e) {
+        m_refusal = e.text();
+        // A value that cannot be read shows as stored; a sum beyond the range
+        // shows what it is.
+        m_listed = listedAmount(stored);
+        if (!m_listed.startsWith(QStringLiteral("有误："))) {
+            m_listed = QStringLiteral("有误：合计超出范围");
+        }
+    }
+}
+
+void MoneySum::add(const MoneySum &other)
+{
+    m_count += other.m_count;
+    if (!isReadable()) {
+        return;
+    }
+    if (!other.isReadable()) {
+        m_listed = other.m_listed;
+        m_refusal = other.m_refusal;
+        return;
+    }
+    try {
+        m_sum += other.m_sum;
+    } catch (const AmountError &e) {
+        m_refusal = e.text();
+        m_listed = QStringLiteral("有误：合计超出范围");
+    }
+}
+
+Money MoneySum::value() const
+{
+    if (!isReadable()) {
+        throw AmountError(m_refusal);
+    }
+    return m_sum;
 }
 
 QString listedAmount(const QVariant &stored, QString (Money::*format)() const)

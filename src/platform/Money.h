@@ -36,10 +36,16 @@ public:
     static constexpr Money fromUnits(qint64 tenThousandths) { return Money(tenThousandths); }
     static Money fromCents(qint64 cents);
 
+    // What parse does with digits past the fourth decimal: a stored value rounds
+    // them (half away from zero); a typed amount is refused, as its column keeps
+    // four.
+    enum class ExtraDecimals { Round, Refuse };
     // "1,234.5678", "-12.3", " 7 " -> the amount; nullopt when the text is not a
-    // number (an empty text too). Digits past the fourth decimal round. Throws
-    // AmountError for a number beyond the range.
-    static std::optional<Money> parse(const QString &text);
+    // number (an empty text too). Commas are taken only where they group
+    // thousands ("12,34" and "1,2,3" are no numbers). Throws AmountError for a
+    // number beyond the range.
+    static std::optional<Money> parse(const QString &text,
+                                      ExtraDecimals extra = ExtraDecimals::Round);
     // parse(), or zero for a text that is not a number (an empty cell, a typed
     // text checked elsewhere). Throws AmountError for a number beyond the range.
     static Money fromText(const QString &text);
@@ -88,6 +94,35 @@ private:
         : m_units(units)
     {}
     qint64 m_units = 0;
+};
+
+// The exact sum of stored amounts, each read through Money (never the engine's
+// SUM, which on SQLite reads '1,860' as 1 and adds in doubles). A value Money
+// cannot read, or a sum beyond the range, marks the sum: it then keeps what its
+// row shows ("有误：" and the value as stored) and the refusal that names it,
+// and value() throws that refusal, so it is never paid or totalled as a number.
+class MoneySum
+{
+public:
+    void add(const QVariant &stored);
+    void add(const MoneySum &other);
+    // How many values were added (a form without lines has none).
+    int count() const { return m_count; }
+    bool isReadable() const { return m_refusal.isEmpty(); }
+    // The sum; throws AmountError naming the value that cannot be read.
+    Money value() const;
+    // The sum, or zero when it cannot be read: for totals that leave such rows out.
+    Money valueOrZero() const { return isReadable() ? m_sum : Money(); }
+    // What a list shows: the sum as "#0.00", or "有误：" and the value as stored.
+    QString text() const { return isReadable() ? m_sum.toText() : m_listed; }
+    // The refusal's text, empty when the sum can be read.
+    const QString &refusal() const { return m_refusal; }
+
+private:
+    Money m_sum;
+    int m_count = 0;
+    QString m_listed;
+    QString m_refusal;
 };
 
 // The text a list shows for a stored amount: format's text of it ("#0.00" by

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace fin {
@@ -93,7 +94,17 @@ qint64 storeEntry(Database &db, qint64 attachmentId, const QString &suffix, cons
 std::optional<InputProblem> checkAttachmentInput(const AttachmentInput &input, bool requireSheets)
 {
     try {
-        const Money amount = Money::fromText(input.amount);
+        const QString typed = input.amount.trimmed();
+        const std::optional<Money> parsed = Money::parse(typed, Money::ExtraDecimals::Refuse);
+        const bool anyDigit =
+            std::any_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isDigit(); });
+        if (anyDigit && !parsed) {
+            return InputProblem{QStringLiteral("金额“%1”不是有效的金额：最多四位小数，"
+                                               "逗号只能每三位分隔一次")
+                                    .arg(typed),
+                                0};
+        }
+        const Money amount = parsed.value_or(Money());
         if (amount.isZero()) {
             return InputProblem{QStringLiteral("必须输入金额"), 0};
         }

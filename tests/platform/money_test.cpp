@@ -198,6 +198,89 @@ TEST(MoneyRangeTest, SumsAndDifferencesRefuseToWrap)
     EXPECT_EQ(largest.toText(), QStringLiteral("922337203685477.58"));
 }
 
+TEST(MoneyTextTest, CommasCountOnlyWhereTheyGroupThousandsAndTypedDecimalsStopAtFour)
+{
+    const struct
+    {
+        const char *text;
+        const char *stored; // plain text read from a stored value; "-": no number
+        const char *typed;  // the same, typed into an amount box
+    } cases[] = {
+        {"1,860", "1860", "1860"},
+        {"-1,234,567.5", "-1234567.5", "-1234567.5"},
+        {"999,999.9999", "999999.9999", "999999.9999"},
+        {"12,34", "-", "-"},
+        {"1,2,3", "-", "-"},
+        {",123", "-", "-"},
+        {"-,123", "-", "-"},
+        {"1234,567", "-", "-"},
+        {"1,234.567,8", "-", "-"},
+        {"1,23.5", "-", "-"},
+        {"0.00005", "0.0001", "-"},
+        {"0.00004", "0", "-"},
+        {"2.50000", "2.5", "2.5"},
+        {"abc", "-", "-"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const auto stored = Money::parse(text);
+        const auto typed = Money::parse(text, Money::ExtraDecimals::Refuse);
+        EXPECT_EQ(stored ? stored->toPlainText() : QStringLiteral("-"), QString::fromUtf8(c.stored))
+            << c.text;
+        EXPECT_EQ(typed ? typed->toPlainText() : QStringLiteral("-"), QString::fromUtf8(c.typed))
+            << c.text;
+    }
+}
+
+TEST(MoneySumTest, SumsExactlyAndAValueItCannotReadMarksTheSumWithTheValueAsStored)
+{
+    const struct
+    {
+        const char *what;
+        QVariantList values;
+        const char *text;    // what a list shows
+        const char *refusal; // empty: readable
+    } cases[] = {
+        {"text with grouping", {QStringLiteral("1,860"), 215.5}, "2075.50", ""},
+        {"doubles whose double sum is off", {0.1, 0.2, 0.3}, "0.60", ""},
+        {"beyond a double's digits",
+         {QStringLiteral("9999999999999.99"), QStringLiteral("9999999999999.99")},
+         "19999999999999.98",
+         ""},
+        {"four decimals", {123456789012.3449, QStringLiteral("0.0001")}, "123456789012.35", ""},
+        {"no number", {12.5, QStringLiteral("abc"), 3}, "有误：abc", "金额“abc”不是有效的数字"},
+        {"beyond the range",
+         {1e20, 3},
+         "有误：100000000000000000000",
+         "金额“1e+20”超出了本程序能处理的范围（绝对值最大为 922337203685477.5807）"},
+        {"sum beyond the range",
+         {QStringLiteral("922337203685477"), QStringLiteral("922337203685477")},
+         "有误：合计超出范围",
+         "金额 922337203685477 与 922337203685477 相加超出了本程序能处理的范围（绝对值最大为 "
+         "922337203685477.5807）"},
+        {"nothing", {}, "0.00", ""},
+    };
+    for (const auto &c : cases) {
+        MoneySum sum;
+        for (const QVariant &v : c.values) {
+            sum.add(v);
+        }
+        EXPECT_EQ(sum.count(), c.values.size()) << c.what;
+        EXPECT_EQ(sum.text(), QString::fromUtf8(c.text)) << c.what;
+        EXPECT_EQ(sum.refusal(), QString::fromUtf8(c.refusal)) << c.what;
+        EXPECT_EQ(sum.isReadable(), sum.refusal().isEmpty()) << c.what;
+        if (!sum.isReadable()) {
+            EXPECT_TRUE(sum.valueOrZero().isZero()) << c.what;
+            EXPECT_THROW(sum.value(), AmountError) << c.what;
+            // Added into another sum, the mark goes along.
+            MoneySum outer;
+            outer.add(QVariant(5));
+            outer.add(sum);
+            EXPECT_EQ(outer.text(), sum.text()) << c.what;
+        }
+    }
+}
+
 // A money column holds up to 10^15: what it hands back beyond the range is
 // refused on every back end, never read as zero or wrapped.
 class MoneyColumnTest : public test::DbTest
