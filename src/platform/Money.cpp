@@ -308,48 +308,51 @@ Money Money::roundedToCents() const
     return Money(m_units < 0 ? -r : r);
 }
 
+void MoneySum::markWith(const AmountError &e, const QVariant &stored)
+{
+    // A value that cannot be read shows as stored; a sum beyond the range says
+    // so.
+    QString listed = stored.isValid() ? listedAmount(stored) : QString();
+    if (!listed.startsWith(QStringLiteral("有误："))) {
+        listed = QStringLiteral("有误：合计超出范围");
+    }
+    m_mark = std::make_shared<const Mark>(Mark{listed, e.text()});
+}
+
 void MoneySum::add(const QVariant &stored)
 {
     ++m_count;
-    if (!isReadable()) {
+    if (m_mark) {
         return;
     }
     try {
         m_sum += Money::fromVariant(stored);
     } catch (const AmountError &e) {
-        m_refusal = e.text();
-        // A value that cannot be read shows as stored; a sum beyond the range
-        // shows what it is.
-        m_listed = listedAmount(stored);
-        if (!m_listed.startsWith(QStringLiteral("有误："))) {
-            m_listed = QStringLiteral("有误：合计超出范围");
-        }
+        markWith(e, stored);
     }
 }
 
 void MoneySum::add(const MoneySum &other)
 {
     m_count += other.m_count;
-    if (!isReadable()) {
+    if (m_mark) {
         return;
     }
-    if (!other.isReadable()) {
-        m_listed = other.m_listed;
-        m_refusal = other.m_refusal;
+    if (other.m_mark) {
+        m_mark = other.m_mark;
         return;
     }
     try {
         m_sum += other.m_sum;
     } catch (const AmountError &e) {
-        m_refusal = e.text();
-        m_listed = QStringLiteral("有误：合计超出范围");
+        markWith(e, QVariant());
     }
 }
 
 Money MoneySum::value() const
 {
-    if (!isReadable()) {
-        throw AmountError(m_refusal);
+    if (m_mark) {
+        throw AmountError(m_mark->refusal);
     }
     return m_sum;
 }

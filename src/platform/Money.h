@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <compare>
+#include <memory>
 #include <optional>
 
 namespace fin {
@@ -108,21 +109,28 @@ public:
     void add(const MoneySum &other);
     // How many values were added (a form without lines has none).
     int count() const { return m_count; }
-    bool isReadable() const { return m_refusal.isEmpty(); }
+    bool isReadable() const { return !m_mark; }
     // The sum; throws AmountError naming the value that cannot be read.
     Money value() const;
     // The sum, or zero when it cannot be read: for totals that leave such rows out.
-    Money valueOrZero() const { return isReadable() ? m_sum : Money(); }
+    Money valueOrZero() const { return m_mark ? Money() : m_sum; }
     // What a list shows: the sum as "#0.00", or "有误：" and the value as stored.
-    QString text() const { return isReadable() ? m_sum.toText() : m_listed; }
+    QString text() const { return m_mark ? m_mark->listed : m_sum.toText(); }
     // The refusal's text, empty when the sum can be read.
-    const QString &refusal() const { return m_refusal; }
+    QString refusal() const { return m_mark ? m_mark->refusal : QString(); }
 
 private:
+    void markWith(const AmountError &e, const QVariant &stored);
+    struct Mark
+    {
+        QString listed;
+        QString refusal;
+    };
     Money m_sum;
     int m_count = 0;
-    QString m_listed;
-    QString m_refusal;
+    // Set once a value cannot be read; long lists hold one sum a row, so the
+    // rare mark is kept apart.
+    std::shared_ptr<const Mark> m_mark;
 };
 
 // The text a list shows for a stored amount: format's text of it ("#0.00" by

@@ -156,16 +156,18 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
         params << department;
     }
 
-    // The forms, oldest first, with only the method's own columns. PostgreSQL
-    // gives the two days as text: its driver would build a local date and time
-    // for every value, the larger part of reading a long list.
+    // The forms, oldest first, with only the method's own columns and the 摘要
+    // of their first line, found by key. PostgreSQL gives the two days as text:
+    // its driver would build a local date and time for every value, the larger
+    // part of reading a long list.
     const auto day = [&](const QString &column) {
         return db.backend() == Backend::PostgreSQL ? db.dialect().dateTextIso(column) : column;
     };
     PendingStatements out;
     out.forms =
         QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, %3,"
-                       " %4, d.职能部门名称, %1"
+                       " %4, d.职能部门名称, (SELECT l.摘要 FROM 报销单明细 l WHERE l.ID ="
+                       " (SELECT MIN(x.ID) FROM 报销单明细 x WHERE x.报销单ID = f.报销单ID)), %1"
                        " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
                        " WHERE %2 ORDER BY f.报销日期, f.报销单ID")
             .arg(method == PayMethod::Cash
@@ -174,20 +176,14 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
                      ? QStringLiteral("f.对方单位名称")
                      : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"),
                  pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期")));
-    // Their lines' sums and first line's 摘要, per form in the order of its key:
-    // the pending keys are taken from the pending index alone (it holds every
-    // column the filter reads) and walked in order over the lines' index (which
-    // holds the amounts); each form's first line is then read by its key, in
-    // the order of the keys, so no pass jumps about a large table and the work
-    // grows with the forms listed.
-    out.lines =
-        QStringLiteral(
-            "SELECT g.报销单ID, g.amount, g.tax, COALESCE((SELECT l.摘要 FROM 报销单明细 l"
-            " WHERE l.ID = g.first_line), '') FROM"
-            " (SELECT m.报销单ID, SUM(m.金额) AS amount, SUM(m.税额) AS tax, MIN(m.ID) AS "
-            "first_line FROM 报销单明细 m WHERE m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f"
-            " WHERE %1) GROUP BY m.报销单ID) g")
-            .arg(pending);
+    // Their lines' amounts, each as stored: the desk adds them (the engine's
+    // SUM would read a text amount by its leading digits and add doubles on
+    // SQLite). The pending keys are taken from the pending index alone (it
+    // holds every column the filter reads) and walked over the lines' index
+    // (which holds the amounts), so no pass jumps about a large table.
+    out.lines = QStringLiteral("SELECT m.报销单ID, m.金额, m.税额 FROM 报销单明细 m"
+                               " WHERE m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f WHERE %1)")
+                    .arg(pending);
     out.params = params;
     return out;
 }
@@ -197,41 +193,44 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
 {
     const PendingStatements statements = pendingStatements(db, method, department, cutOff);
 
-    // The lines' sums first: their count sizes the list (a forward-only result
-    // never tells its length), so the forms are read into place once.
+    // The lines first, added up per form: their count sizes the list (a
+    // forward-only result never tells its length), so the forms are read into
+    // place once.
     struct LineSums
     {
         qint64 id = 0;
-        Money amount;
-        Money tax;
-        QString summary;
+        MoneySum amount;
+        MoneySum tax;
     };
     std::vector<LineSums> sums;
-    QHash<qint64, std::pair<QString, QString>> unreadable;
     {
         QSqlQuery lines = db.query(statements.lines, statements.params);
+        bool ordered = true;
         while (lines.next()) {
-            LineSums &s = sums.emplace_back();
-            s.id = lines.value(0).toLongLong();
-            try {
-                s.amount = Money::fromVariant(lines.value(1));
-                s.tax = Money::fromVariant(lines.value(2));
-                // 合计金额 must fit too (as PendingForm::total() adds it).
-                const Money total = s.amount.roundedToCents() + s.tax.roundedToCents();
-                Q_UNUSED(total);
-            } catch (const AmountError &) {
-                s.amount = s.tax = Money();
-                unreadable.insert(s.id,
-                                  {listedAmount(lines.value(1)), listedAmount(lines.value(2))});
+            const qint64 id = lines.value(0).toLongLong();
+            if (sums.empty() || sums.back().id != id) {
+                ordered = ordered && (sums.empty() || sums.back().id < id);
+                sums.push_back({id, {}, {}});
             }
-            s.summary = variantToText(lines.value(3));
+            sums.back().amount.add(lines.value(1));
+            sums.back().tax.add(lines.value(2));
         }
-    }
-    // Each form finds its lines by key; the groups come in key order where the
-    // engine walked the keys' index, and are sorted otherwise.
-    const auto byId = [](const LineSums &a, const LineSums &b) { return a.id < b.id; };
-    if (!std::is_sorted(sums.begin(), sums.end(), byId)) {
-        std::sort(sums.begin(), sums.end(), byId);
+        // The lines come by key where the engine walked the keys' index; any
+        // other order is sorted here and a form's runs merged.
+        if (!ordered) {
+            std::stable_sort(sums.begin(), sums.end(),
+                             [](const LineSums &a, const LineSums &b) { return a.id < b.id; });
+            std::vector<LineSums> merged;
+            for (LineSums &s : sums) {
+                if (!merged.empty() && merged.back().id == s.id) {
+                    merged.back().amount.add(s.amount);
+                    merged.back().tax.add(s.tax);
+                } else {
+                    merged.push_back(std::move(s));
+                }
+            }
+            sums = std::move(merged);
+        }
     }
 
     QSqlQuery q = db.query(statements.forms, statements.params);
@@ -239,11 +238,11 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     // Every form with lines, and for cash a few without.
     out.reserve(method == PayMethod::Cash ? sums.size() + sums.size() / 64 + 16 : sums.size());
     TextPool type, departmentName, payee, bank, cardKind, account;
+    // The forms come in date order: their lines are found by key.
+    const auto byId = [](const LineSums &s, qint64 id) { return s.id < id; };
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
-        LineSums key;
-        key.id = id;
-        const auto it = std::lower_bound(sums.begin(), sums.end(), key, byId);
+        const auto it = std::lower_bound(sums.begin(), sums.end(), id, byId);
         const bool hasLines = it != sums.end() && it->id == id;
         // The cheque and online lists leave out forms without lines.
         if (!hasLines && method != PayMethod::Cash) {
@@ -259,25 +258,34 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
         f.department = departmentName(q.value(6));
         // The method's own columns: cash claimant, card bank, kind and number;
         // cheque payee; online payee, payee bank and account.
-        f.payee = payee(q.value(7));
+        f.payee = payee(q.value(8));
         if (method == PayMethod::Cash) {
-            f.bank = bank(q.value(8));
-            f.cardKind = cardKind(q.value(9));
-            f.account = account(q.value(10));
+            f.bank = bank(q.value(9));
+            f.cardKind = cardKind(q.value(10));
+            f.account = account(q.value(11));
         } else if (method == PayMethod::Online) {
-            f.bank = bank(q.value(8));
-            f.account = account(q.value(9));
+            f.bank = bank(q.value(9));
+            f.account = account(q.value(10));
         }
-        if (hasLines) {
-            f.amount = it->amount;
-            f.tax = it->tax;
-            f.summary = it->summary;
-            f.hasLines = true;
-            if (!unreadable.isEmpty()) {
-                if (const auto u = unreadable.constFind(id); u != unreadable.constEnd()) {
-                    f.unreadable.emplace(*u);
-                }
+        if (!hasLines) {
+            continue;
+        }
+        f.summary = variantToText(q.value(7));
+        f.hasLines = true;
+        f.amount = it->amount.valueOrZero();
+        f.tax = it->tax.valueOrZero();
+        bool readable = it->amount.isReadable() && it->tax.isReadable();
+        if (readable) {
+            // 合计金额 must fit too (as PendingForm::total() adds it).
+            try {
+                (void)f.total();
+            } catch (const AmountError &) {
+                readable = false;
             }
+        }
+        if (!readable) {
+            f.amount = f.tax = Money();
+            f.unreadable.emplace(it->amount.text(), it->tax.text());
         }
     }
     return out;
@@ -374,6 +382,7 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
         }
         // The forms and which of them have an allocation sheet, read a chunk at a time.
         QHash<qint64, QVariantList> forms;
+        QHash<qint64, std::pair<MoneySum, MoneySum>> lineSums;
         QSet<qint64> withSheet;
         for (qsizetype from = 0; from < formIds.size(); from += 200) {
             const QList<qint64> chunk = formIds.mid(from, 200);
@@ -386,10 +395,8 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
                 QStringLiteral(
                     "SELECT f.报销单编号, f.报销单类型, f.凭证编号, f.报销人, f.发卡银行, "
                     "f.银行卡号,"
-                    " f.对方单位名称, f.对方银行, f.对方帐号,"
-                    " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
-                    " (SELECT SUM(m.税额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID), "
-                    "f.报销单ID, d.帐号, d.职能部门名称"
+                    " f.对方单位名称, f.对方银行, f.对方帐号, NULL, NULL,"
+                    " f.报销单ID, d.帐号, d.职能部门名称"
                     " FROM 报销单表 f LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
                     " WHERE f.报销单ID IN (%1)")
                     .arg(marks),
@@ -400,6 +407,16 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
                     row << f.value(i);
                 }
                 forms.insert(f.value(11).toLongLong(), row);
+            }
+            // The lines' amounts, each as stored, added here.
+            QSqlQuery m = db.query(QStringLiteral("SELECT 报销单ID, 金额, 税额 FROM 报销单明细"
+                                                  " WHERE 报销单ID IN (%1)")
+                                       .arg(marks),
+                                   ids);
+            while (m.next()) {
+                auto &[amount, tax] = lineSums[m.value(0).toLongLong()];
+                amount.add(m.value(1));
+                tax.add(m.value(2));
             }
             QSqlQuery sheets = db.query(
                 QStringLiteral("SELECT 报销单ID FROM 分摊单表 WHERE 报销单ID IN (%1)").arg(marks),
@@ -423,9 +440,16 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
             if (db.execute(guard, {slip.number, confirmed, id}) != 1) {
                 throw FormNoLongerPending(formNumber);
             }
+            // What the list showed as 合计金额: the exact sums of the lines'
+            // amounts and taxes, each in whole cents. A form whose amounts
+            // cannot be read, or whose total no money column keeps exactly, is
+            // refused by name and nothing is posted.
+            const auto &[amounts, taxes] = lineSums[id];
             const Money amount = namingForm(formNumber, [&] {
-                return Money::fromVariant(values.at(9)).roundedToCents() +
-                       Money::fromVariant(values.at(10)).roundedToCents();
+                const Money total =
+                    amounts.value().roundedToCents() + taxes.value().roundedToCents();
+                (void)total.toVariant();
+                return total;
             });
             slip.total += amount;
             const QVariant voucher = textOrNull(variantToText(values.at(2)));
@@ -515,12 +539,16 @@ std::vector<FormLine> loadFormLines(Database &db, qint64 formId)
                                 " WHERE m.报销单ID = ? ORDER BY m.ID"),
                  {formId});
     std::vector<FormLine> out;
-    auto money = [](const QVariant &v) {
-        return v.isNull() ? std::optional<Money>() : std::optional<Money>(Money::fromVariant(v));
-    };
     while (q.next()) {
-        out.push_back({q.value(0).toLongLong(), variantToText(q.value(1)),
-                       variantToText(q.value(2)), money(q.value(3)), money(q.value(4))});
+        FormLine &line = out.emplace_back();
+        line.id = q.value(0).toLongLong();
+        line.summary = variantToText(q.value(1));
+        line.accountName = variantToText(q.value(2));
+        for (auto [stored, sum] : {std::pair{q.value(3), &line.amount}, {q.value(4), &line.tax}}) {
+            if (!stored.isNull()) {
+                sum->add(stored);
+            }
+        }
     }
     return out;
 }

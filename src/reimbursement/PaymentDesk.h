@@ -74,9 +74,9 @@ struct PendingForm
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
                                           const QDate &cutOff);
 
-// The two statements loadPendingForms reads, with their values: per form its
-// lines' sums and first line's 摘要 (read first), and the forms in the list's
-// order.
+// The two statements loadPendingForms reads, with their values: the amounts of
+// the pending forms' lines, each as stored (read first and added by the desk),
+// and the forms in the list's order with their first line's 摘要.
 struct PendingStatements
 {
     QString forms;
@@ -177,8 +177,10 @@ struct FormLine
     qint64 id = 0;
     QString summary;
     QString accountName;
-    std::optional<Money> amount; // empty: NULL
-    std::optional<Money> tax;
+    // As stored: no value added for NULL (shown blank, counted as 0); a value
+    // the desk cannot read marks the line ("有误：" and the value).
+    MoneySum amount;
+    MoneySum tax;
 };
 // The lines of a form by line id; a line whose account is unknown is kept.
 std::vector<FormLine> loadFormLines(Database &db, qint64 formId);

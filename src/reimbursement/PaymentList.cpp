@@ -1,5 +1,6 @@
 #include "PaymentList.h"
 
+#include <QHash>
 #include <QMap>
 
 namespace fin {
@@ -17,6 +18,22 @@ QVariantList paidParams(const QString &department, const QString &method, const 
 {
     return {department, method, QDateTime(from, QTime(0, 0)),
             QDateTime(to.addDays(1), QTime(0, 0))};
+}
+
+// The amounts of the lines of the forms that where (with params) chooses from
+// kPaidForms, each as stored and added up per form by the desk.
+QHash<qint64, MoneySum> lineAmounts(Database &db, const QString &where, const QVariantList &params)
+{
+    QHash<qint64, MoneySum> sums;
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT m.报销单ID, m.金额 FROM 报销单明细 m WHERE m.报销单ID IN"
+                                " (SELECT f.报销单ID") +
+                     kPaidForms + where + QLatin1Char(')'),
+                 params);
+    while (q.next()) {
+        sums[q.value(0).toLongLong()].add(q.value(1));
+    }
+    return sums;
 }
 
 } // namespace
@@ -39,17 +56,18 @@ std::vector<PaidCashForm> paidCashForms(Database &db, const QString &department,
 {
     QVariantList params = paidParams(department, QStringLiteral("现金"), from, to);
     params << claimant;
+    const QString claimantOnly = QStringLiteral(" AND f.报销人 = ?");
+    const QHash<qint64, MoneySum> amounts = lineAmounts(db, claimantOnly, params);
     QSqlQuery q = db.query(
-        QStringLiteral("SELECT f.凭证编号, (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID "
-                       "= f.报销单ID),"
+        QStringLiteral("SELECT f.凭证编号, f.报销单ID,"
                        " f.制单人, f.报销日期, (SELECT fl.摘要 FROM 报销单明细 fl WHERE fl.ID ="
                        " (SELECT MIN(m.ID) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)),"
                        " f.财务支付确认日期, f.报销人, f.银行卡号") +
-            kPaidForms + QStringLiteral(" AND f.报销人 = ? ORDER BY f.报销日期, f.报销单ID"),
+            kPaidForms + claimantOnly + QStringLiteral(" ORDER BY f.报销日期, f.报销单ID"),
         params);
     std::vector<PaidCashForm> out;
     while (q.next()) {
-        out.push_back({variantToText(q.value(0)), Money::fromVariant(q.value(1)),
+        out.push_back({variantToText(q.value(0)), amounts.value(q.value(1).toLongLong()),
                        variantToText(q.value(2)), variantToDate(q.value(3)),
                        variantToText(q.value(4)), variantToDate(q.value(5)),
                        variantToText(q.value(6)), variantToText(q.value(7))});
@@ -60,13 +78,13 @@ std::vector<PaidCashForm> paidCashForms(Database &db, const QString &department,
 std::vector<PaidOnlineForm> paidOnlineForms(Database &db, const QString &department,
                                             const QDate &from, const QDate &to)
 {
+    const QVariantList params = paidParams(department, QStringLiteral("银行-网上银行"), from, to);
+    const QHash<qint64, MoneySum> amounts = lineAmounts(db, QString(), params);
     QSqlQuery q = db.query(
-        QStringLiteral("SELECT f.报销单ID, f.凭证编号, f.对方单位名称,"
-                       " (SELECT SUM(m.金额) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
-                       " (SELECT COUNT(*) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID),"
-                       " f.制单人, f.财务支付确认日期") +
+        QStringLiteral(
+            "SELECT f.报销单ID, f.凭证编号, f.对方单位名称, f.制单人, f.财务支付确认日期") +
             kPaidForms + QStringLiteral(" ORDER BY f.报销日期, f.报销单ID"),
-        paidParams(department, QStringLiteral("银行-网上银行"), from, to));
+        params);
     std::vector<PaidOnlineForm> out;
     std::vector<qint64> ids;
     while (q.next()) {
@@ -74,11 +92,9 @@ std::vector<PaidOnlineForm> paidOnlineForms(Database &db, const QString &departm
         ids.push_back(q.value(0).toLongLong());
         f.voucherNo = variantToText(q.value(1));
         f.payee = variantToText(q.value(2));
-        if (q.value(4).toInt() > 0) {
-            f.amount = Money::fromVariant(q.value(3));
-        }
-        f.maker = variantToText(q.value(5));
-        f.paidDate = variantToDate(q.value(6));
+        f.amount = amounts.value(ids.back());
+        f.maker = variantToText(q.value(3));
+        f.paidDate = variantToDate(q.value(4));
         out.push_back(f);
     }
     for (size_t i = 0; i < out.size(); ++i) {

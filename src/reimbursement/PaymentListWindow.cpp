@@ -216,10 +216,10 @@ void PaymentListWindow::refreshCashList()
         std::vector<QStringList> rows;
         Money total;
         for (const PaidCashForm &f : forms) {
-            rows.push_back({QString::number(rows.size() + 1), f.voucherNo, f.amount.toText(),
-                            f.maker, dayText(f.formDate), f.summary, dayText(f.paidDate),
-                            f.claimant, f.card, QString()});
-            total += f.amount;
+            rows.push_back({QString::number(rows.size() + 1), f.voucherNo, f.amount.text(), f.maker,
+                            dayText(f.formDate), f.summary, dayText(f.paidDate), f.claimant, f.card,
+                            QString()});
+            total += f.amount.valueOrZero(); // a form marked "有误：" is left out
         }
         if (!rows.empty()) {
             rows.push_back(
@@ -244,9 +244,9 @@ void PaymentListWindow::refreshOnlineList()
         Money total;
         for (const PaidOnlineForm &f : forms) {
             rows.push_back({QString::number(rows.size() + 1), f.voucherNo, f.payee,
-                            f.amount ? f.amount->toText() : QString(), f.maker, f.contracts,
+                            f.amount.count() ? f.amount.text() : QString(), f.maker, f.contracts,
                             dayText(f.paidDate)});
-            total += f.amount.value_or(Money());
+            total += f.amount.valueOrZero();
         }
         if (!rows.empty()) {
             rows.push_back({QString(), QStringLiteral("总计"), {}, total.toText(), {}, {}, {}});

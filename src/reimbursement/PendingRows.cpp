@@ -75,20 +75,22 @@ std::vector<QStringList> formDetailRows(const PendingForm &form, const std::vect
     std::vector<QStringList> rows;
     rows.reserve(lines.size() + 1);
     const QString day = dayText(form.formDate, '-');
-    Money amount, tax;
+    // Blank for a NULL amount; a line or total that cannot be read shows "有误：".
+    const auto shown = [](const MoneySum &sum) { return sum.count() ? sum.text() : QString(); };
+    MoneySum amount, tax, total;
     int n = 0;
     for (const FormLine &l : lines) {
-        const Money a = l.amount.value_or(Money());
-        const Money x = l.tax.value_or(Money());
-        amount += a;
-        tax += x;
+        MoneySum line = l.amount;
+        line.add(l.tax);
+        amount.add(l.amount);
+        tax.add(l.tax);
+        total.add(line);
         rows.push_back({QString::number(++n), form.department, form.payee, day, l.summary,
-                        l.amount ? l.amount->toText() : QString(),
-                        l.tax ? l.tax->toText() : QString(), (a + x).toText(),
-                        QStringLiteral("附件"), QString::number(l.id)});
+                        shown(l.amount), shown(l.tax), line.text(), QStringLiteral("附件"),
+                        QString::number(l.id)});
     }
     rows.push_back({QString(), QStringLiteral("合计"), QString(), QString(), QString(),
-                    amount.toText(), tax.toText(), (amount + tax).toText(), QString(), QString()});
+                    amount.text(), tax.text(), total.text(), QString(), QString()});
     return rows;
 }
 

@@ -1,5 +1,6 @@
 #include "ReimbursementFixture.h"
 #include "reimbursement/BankFiles.h"
+#include "reimbursement/PaymentList.h"
 #include "reimbursement/PendingRows.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
@@ -545,8 +546,8 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
          "报销单 C1：金额 600000000000000 与 400000000000000 相加超出了本程序能处理的范围"},
         {"two lines of one form",
          {{{"500000000000000", ""}, {"500000000000000", ""}}},
-         "有误：1000000000000000",
-         "报销单 C1：金额“1000000000000000"},
+         "有误：合计超出范围",
+         "报销单 C1：金额 500000000000000 与 500000000000000 相加超出了本程序能处理的范围"},
         {"two forms of one slip",
          {{{"500000000000000", ""}}, {{"500000000000000", ""}}},
          nullptr,
@@ -589,6 +590,154 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
         EXPECT_EQ(count(QStringLiteral("报销支付确认清单")), 0);
+    }
+}
+
+// Sibling programs write the lines: on SQLite a column keeps whatever was bound
+// ('1,860' as text), and amounts beyond a double's digits are kept as doubles.
+// Every list and posting adds the stored values exactly through Money; a value
+// that is no number, or beyond the range, marks its form by name and is never
+// taken as another number, and every other form is listed and paid as ever.
+TEST_P(PaymentDeskTest, StoredLineAmountsAreAddedExactlyOrMarkTheirFormAlone)
+{
+    const struct
+    {
+        const char *what;
+        // Where the value can be stored: PostgreSQL's NUMERIC refuses a text that
+        // is no number, SQLite keeps 999999999999999.9999 as the double 10^15.
+        std::optional<test::Kind> only;
+        std::vector<std::pair<QString, QString>> lines; // amount, tax as bound
+        QString amount, tax, total; // the pending list's 金额, 税额, 合计金额
+        QString paid;               // the slip's amount, or how the refusal starts
+        QString listed;             // the paid cash list's 金额
+    } cases[] = {
+        {"text with grouping commas",
+         test::Kind::SQLite,
+         {{"1,860", "12.93"}, {"215.50", ""}},
+         "2075.50",
+         "12.93",
+         "2088.43",
+         "2088.4300",
+         "2075.50"},
+        {"text with commas that group nothing",
+         test::Kind::SQLite,
+         {{"1,2,3", ""}, {"215.50", ""}},
+         "有误：1,2,3",
+         "0.00",
+         "有误",
+         "报销单 F1：金额“1,2,3”不是有效的数字",
+         "有误：1,2,3"},
+        {"text that is no number",
+         test::Kind::SQLite,
+         {{"215.50", "abc"}},
+         "215.50",
+         "有误：abc",
+         "有误",
+         "报销单 F1：金额“abc”不是有效的数字",
+         "215.50"},
+        {"doubles whose double sum is off",
+         std::nullopt,
+         {{"0.1", ""}, {"0.2", ""}, {"0.3", ""}, {"1000000000.01", ""}},
+         "1000000000.61",
+         "0.00",
+         "1000000000.61",
+         "1000000000.6100",
+         "1000000000.61"},
+        {"beyond a double's digits",
+         std::nullopt,
+         {{"9999999999999.99", ""}, {"9999999999999.99", ""}},
+         "19999999999999.98",
+         "0.00",
+         "19999999999999.98",
+         "报销单 F1：金额“19999999999999.98”超过了数据库能准确保存的 15 位有效数字",
+         "19999999999999.98"},
+        {"four decimals",
+         std::nullopt,
+         {{"12345678901.2345", "0.0049"}, {"0.0001", "0.0001"}},
+         "12345678901.23",
+         "0.01",
+         "12345678901.24",
+         "12345678901.2400",
+         "12345678901.23"},
+        {"beyond the range on SQLite",
+         test::Kind::SQLite,
+         {{"1e20", ""}, {"5", ""}},
+         "有误：100000000000000000000",
+         "0.00",
+         "有误",
+         "报销单 F1：金额“1e+20”超出了本程序能处理的范围",
+         "有误：100000000000000000000"},
+        {"beyond the range on PostgreSQL",
+         test::Kind::Postgres,
+         {{"999999999999999.9999", ""}},
+         "有误：999999999999999.9999",
+         "0.00",
+         "有误",
+         "报销单 F1：金额“999999999999999.9999”超出了本程序能处理的范围",
+         "有误：999999999999999.9999"},
+    };
+    for (const auto &c : cases) {
+        if (c.only && c.only != GetParam()) {
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("DELETE FROM 报销支付确认清单"));
+        db().execute(QStringLiteral("DELETE FROM 报销支付确认单"));
+        db().execute(QStringLiteral("DELETE FROM 报销单明细"));
+        db().execute(QStringLiteral("DELETE FROM 报销单表"));
+        Form odd{QStringLiteral("F1")};
+        odd.voucher = QStringLiteral("oF1");
+        const qint64 f1 = addForm(odd);
+        for (const auto &[amount, tax] : c.lines) {
+            addLine(f1, amount, tax);
+        }
+        Form plain{QStringLiteral("F2")};
+        plain.voucher = QStringLiteral("oF2");
+        plain.date = QDate(2024, 1, 11);
+        const qint64 f2 = addForm(plain);
+        addLine(f2, QStringLiteral("100"), QStringLiteral("6"));
+
+        const std::vector<PendingForm> listed = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+        ASSERT_EQ(listed.size(), 2u);
+        const QStringList cells = pendingRowCells(PayMethod::Cash, 1, listed[0]);
+        EXPECT_EQ(cells.mid(7, 3), (QStringList{c.amount, c.tax, c.total}));
+        EXPECT_EQ(pendingRowCells(PayMethod::Cash, 2, listed[1]).mid(7, 3),
+                  (QStringList{"100.00", "6.00", "106.00"}));
+        // The detail pop-up shows the same lines.
+        const auto detail = formDetailRows(listed[0], loadFormLines(db(), f1));
+        EXPECT_EQ(detail.back()[5], c.amount);
+
+        const QString before = snapshot();
+        QString paid;
+        try {
+            postPayment(db(), cashier(), PayMethod::Cash, {f1}, kPayTime, kToday);
+            paid = variantToText(db().scalar(QStringLiteral("SELECT 金额 FROM 报销支付确认清单")));
+            const QString slip =
+                variantToText(db().scalar(QStringLiteral("SELECT 金额 FROM 报销支付确认单")));
+            EXPECT_EQ(Money::fromText(slip), Money::fromText(paid));
+        } catch (const AmountError &e) {
+            paid = e.text();
+            EXPECT_EQ(snapshot(), before);
+        }
+        if (c.paid.startsWith(QStringLiteral("报销单"))) {
+            EXPECT_TRUE(paid.startsWith(c.paid)) << paid.toStdString();
+        } else {
+            EXPECT_EQ(Money::fromText(paid), Money::fromText(c.paid)) << paid.toStdString();
+        }
+        // The other form is paid whatever became of this one.
+        const PostedSlip other =
+            postPayment(db(), cashier(), PayMethod::Cash, {f2}, kPayTime, kToday);
+        EXPECT_EQ(other.total.toText(), "106.00");
+
+        // 报销支付清单 shows a paid form's lines' 金额 (a refused one was not paid:
+        // it is marked as paid here to list it).
+        db().execute(QStringLiteral("UPDATE 报销单表 SET 财务支付确认日期 = ? WHERE 报销单ID = ?"),
+                     {QDateTime(kToday, QTime(0, 0)), f1});
+        const auto cash = paidCashForms(db(), QStringLiteral("11"), QStringLiteral("赵磊"),
+                                        QDate(2024, 1, 1), kToday);
+        ASSERT_EQ(cash.size(), 2u);
+        EXPECT_EQ(cash[0].amount.text(), c.listed);
+        EXPECT_EQ(cash[1].amount.text(), "100.00");
     }
 }
 

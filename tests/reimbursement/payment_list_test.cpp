@@ -59,11 +59,11 @@ TEST_P(PaymentListTest, CashFormsOfOneClaimantWithTheirSumsAndFirstSummary)
         paidCashForms(db(), QStringLiteral("11"), QStringLiteral("赵磊"), kFrom, kTo);
     ASSERT_EQ(forms.size(), 3u);
     EXPECT_EQ(forms[0].voucherNo, "o1");
-    EXPECT_EQ(forms[0].amount.toText(), "10.00"); // without the tax
+    EXPECT_EQ(forms[0].amount.text(), "10.00"); // without the tax
     EXPECT_EQ(forms[0].summary, "第一行");
-    EXPECT_EQ(forms[1].amount.toText(), "20.50");
+    EXPECT_EQ(forms[1].amount.text(), "20.50");
     EXPECT_EQ(forms[1].summary, ""); // the first line's summary is empty
-    EXPECT_EQ(forms[2].amount.toText(), "0.00");
+    EXPECT_EQ(forms[2].amount.text(), "0.00");
     EXPECT_EQ(forms[2].paidDate, QDate(2024, 4, 2));
     EXPECT_EQ(forms[2].maker, "王建国");
 }
@@ -87,10 +87,10 @@ TEST_P(PaymentListTest, OnlineFormsListTheirContractNumbers)
 
     const auto forms = paidOnlineForms(db(), QStringLiteral("11"), kFrom, kTo);
     ASSERT_EQ(forms.size(), 2u);
-    EXPECT_EQ(forms[0].amount->toText(), "100.00"); // the line once, however many attachments
+    EXPECT_EQ(forms[0].amount.text(), "100.00"); // the line once, however many attachments
     EXPECT_EQ(forms[0].contracts, "A,B");
     EXPECT_EQ(forms[0].payee, "上海清洁服务有限公司");
-    EXPECT_FALSE(forms[1].amount.has_value());
+    EXPECT_EQ(forms[1].amount.count(), 0);
     EXPECT_EQ(forms[1].contracts, "");
 
     const auto claimants = departmentClaimants(db(), QStringLiteral("11"));
