@@ -3,6 +3,7 @@
 #include "ReceiptTypeUnion.h"
 #include "platform/TextRules.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace fin {
@@ -16,10 +17,7 @@ const QString CountColumns =
                    " COUNT(CASE WHEN P.开票日期 IS NULL AND P.作废日期 IS NULL THEN 1 END),"
                    " COUNT(CASE WHEN P.开票日期 IS NOT NULL AND P.作废日期 IS NULL AND P.预开 = 1"
                    " AND P.收款日期 IS NULL THEN 1 END),"
-                   " COUNT(CASE WHEN P.核销日期 IS NOT NULL THEN 1 END),"
-                   " SUM(CASE WHEN P.开票日期 IS NOT NULL AND P.作废日期 IS NULL THEN P.金额 END),"
-                   " SUM(CASE WHEN P.开票日期 IS NOT NULL AND P.作废日期 IS NULL AND P.预开 = 1"
-                   " AND P.收款日期 IS NULL THEN P.金额 END)");
+                   " COUNT(CASE WHEN P.核销日期 IS NOT NULL THEN 1 END)");
 
 BookCounts countsFrom(const QSqlQuery &q, int first)
 {
@@ -29,9 +27,40 @@ BookCounts countsFrom(const QSqlQuery &q, int first)
     c.unused = q.value(first + 2).toInt();
     c.unpaid = q.value(first + 3).toInt();
     c.writtenOff = q.value(first + 4).toInt();
-    c.issuedAmount = Money::fromVariant(q.value(first + 5));
-    c.unpaidAmount = Money::fromVariant(q.value(first + 6));
     return c;
+}
+
+// The issued and the unpaid pre-issued amounts of the receipts (alias P) that
+// from (a FROM and WHERE clause, with params) chooses, per key: each receipt's
+// amount as stored, added by the desk (the billing programs write them; the
+// engine's SUM would read a text amount by its leading digits).
+using ReceiptAmounts = QHash<QString, std::pair<MoneySum, MoneySum>>;
+ReceiptAmounts receiptAmounts(Database &db, const QString &key, const QString &from,
+                              const QVariantList &params)
+{
+    ReceiptAmounts out;
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT %1, P.金额, CASE WHEN P.预开 = 1 AND"
+                                " P.收款日期 IS NULL THEN 1 ELSE 0 END")
+                         .arg(key) +
+                     from + QStringLiteral(" AND P.开票日期 IS NOT NULL AND P.作废日期 IS NULL"),
+                 params);
+    while (q.next()) {
+        auto &[issued, unpaid] = out[variantToText(q.value(0))];
+        issued.add(q.value(1));
+        if (q.value(2).toInt() == 1) {
+            unpaid.add(q.value(1));
+        }
+    }
+    return out;
+}
+
+void takeAmounts(BookCounts &c, const ReceiptAmounts &amounts, const QString &key)
+{
+    if (const auto it = amounts.constFind(key); it != amounts.constEnd()) {
+        c.issuedAmount = it->first;
+        c.unpaidAmount = it->second;
+    }
 }
 
 // A refusal inside the posting: leaves the transaction, which rolls back.
@@ -136,10 +165,7 @@ std::vector<WriteOffBookRow> ReceiptWriteOff::books(int groupId, const QString &
 {
     // One grouped query: the receipts' counts and, through the approved
     // vouchers (凭证编号 is unique), the receipts whose voucher is approved.
-    QString sql =
-        QStringLiteral("SELECT L.ID, B.入库单编号, T.票据类型代号, T.票据类型, R.领用日期,"
-                       " B.起始编号, B.终止编号, B.份数, COUNT(V.凭证编号), ") +
-        CountColumns +
+    QString from =
         QStringLiteral(" FROM 票据领用清单 L"
                        " INNER JOIN 票据领用记录 R ON R.票据领用记录编号 = L.领用记录编号"
                        " INNER JOIN 票据入库单 B ON B.入库单编号 = L.入库单编号"
@@ -153,9 +179,14 @@ std::vector<WriteOffBookRow> ReceiptWriteOff::books(int groupId, const QString &
                        " AND L.归还日期 IS NULL AND L.核销日期 IS NULL");
     QVariantList params{groupId, departmentCode};
     if (!typeName.isEmpty()) {
-        sql += QStringLiteral(" AND T.票据类型 = ?");
+        from += QStringLiteral(" AND T.票据类型 = ?");
         params << typeName;
     }
+    const ReceiptAmounts amounts = receiptAmounts(m_db, QStringLiteral("L.ID"), from, params);
+    QString sql =
+        QStringLiteral("SELECT L.ID, B.入库单编号, T.票据类型代号, T.票据类型, R.领用日期,"
+                       " B.起始编号, B.终止编号, B.份数, COUNT(V.凭证编号), ") +
+        CountColumns + from;
     sql += QStringLiteral(" GROUP BY L.ID, B.入库单编号, T.票据类型代号, T.票据类型, R.领用日期,"
                           " B.起始编号, B.终止编号, B.份数");
     if (usedUpOnly) {
@@ -177,6 +208,7 @@ std::vector<WriteOffBookRow> ReceiptWriteOff::books(int groupId, const QString &
         r.copies = variantToText(q.value(7));
         r.approved = q.value(8).toInt();
         r.counts = countsFrom(q, 9);
+        takeAmounts(r.counts, amounts, variantToText(q.value(0)));
         out.push_back(std::move(r));
     }
     return out;
@@ -184,10 +216,12 @@ std::vector<WriteOffBookRow> ReceiptWriteOff::books(int groupId, const QString &
 
 BookCounts ReceiptWriteOff::countBook(const QString &bookNumber)
 {
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT ") + CountColumns +
-                                 QStringLiteral(" FROM 票据 P WHERE P.入库单编号 = ?"),
-                             {bookNumber});
-    return q.next() ? countsFrom(q, 0) : BookCounts{};
+    const QString from = QStringLiteral(" FROM 票据 P WHERE P.入库单编号 = ?");
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT ") + CountColumns + from, {bookNumber});
+    BookCounts c = q.next() ? countsFrom(q, 0) : BookCounts{};
+    takeAmounts(c, receiptAmounts(m_db, QStringLiteral("P.入库单编号"), from, {bookNumber}),
+                bookNumber);
+    return c;
 }
 
 PrefixedNumber ReceiptWriteOff::proposeNumber(const QString &defaultPrefix)
@@ -285,15 +319,25 @@ WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
                                                 " AND 核销人 IS NULL"),
                                  {request.date, request.operatorCode, book.bookNumber});
                 }
+                // A receipt amount the desk cannot read is named with its book
+                // and nothing is written off.
+                const auto amount = [&](const MoneySum &sum) {
+                    try {
+                        return sum.value().toVariant();
+                    } catch (const AmountError &e) {
+                        throw AmountError(QStringLiteral("票据本 %1：").arg(book.bookNumber) +
+                                          e.text());
+                    }
+                };
                 lines.push_back({numberText, book.bookNumber, writtenOffCopies(c, o.voidBlanks),
-                                 c.issued, c.voided, c.unused, c.issuedAmount.toVariant(), c.unpaid,
-                                 c.unpaidAmount.toVariant()});
+                                 c.issued, c.voided, c.unused, amount(c.issuedAmount), c.unpaid,
+                                 amount(c.unpaidAmount)});
                 total.issued += c.issued;
                 total.voided += c.voided;
                 total.unused += c.unused;
                 total.unpaid += c.unpaid;
-                total.issuedAmount += c.issuedAmount;
-                total.unpaidAmount += c.unpaidAmount;
+                total.issuedAmount.add(c.issuedAmount);
+                total.unpaidAmount.add(c.unpaidAmount);
             }
             m_db.insertRows(QStringLiteral("票据核销"),
                             {QStringLiteral("核销记录编号"), QStringLiteral("入库单编号"),
@@ -310,8 +354,9 @@ WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {request.groupId, numberText, request.departmentCode, request.date,
                  static_cast<int>(lines.size()), total.issued, total.voided, total.unused,
-                 total.unpaid, total.issuedAmount.toVariant(), total.unpaidAmount.toVariant(),
-                 o.voidBlanks, o.voidUnpaid, request.operatorCode, number.serial,
+                 total.unpaid, total.issuedAmount.value().toVariant(),
+                 total.unpaidAmount.value().toVariant(), o.voidBlanks, o.voidUnpaid,
+                 request.operatorCode, number.serial,
                  number.prefix.isEmpty() ? noText : QVariant(number.prefix), request.reason});
             result = WriteOffResult{};
             result.number = number;
@@ -331,8 +376,8 @@ BookCounts totalOf(const std::vector<WriteOffBookRow> &books)
         sum.unused += b.counts.unused;
         sum.unpaid += b.counts.unpaid;
         sum.writtenOff += b.counts.writtenOff;
-        sum.issuedAmount += b.counts.issuedAmount;
-        sum.unpaidAmount += b.counts.unpaidAmount;
+        sum.issuedAmount.add(b.counts.issuedAmount);
+        sum.unpaidAmount.add(b.counts.unpaidAmount);
     }
     return sum;
 }

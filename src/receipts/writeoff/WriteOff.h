@@ -34,8 +34,10 @@ struct BookCounts
     int unused = 0;     // neither issued nor voided
     int unpaid = 0;     // issued, not voided, 预开 = 1 and 收款日期 empty
     int writtenOff = 0; // 核销日期 set
-    Money issuedAmount;
-    Money unpaidAmount;
+    // As stored, added by the desk: one that cannot be read marks the book
+    // ("有误：" and the value) and is refused when written off.
+    MoneySum issuedAmount;
+    MoneySum unpaidAmount;
 };
 
 // One open requisition line of a department's requisitioned book, with the

@@ -99,8 +99,8 @@ void WriteOffForm::showTotals(int books, const BookCounts &sum)
 {
     const QString texts[] = {QString::number(books),      QString::number(sum.issued),
                              QString::number(sum.voided), QString::number(sum.unused),
-                             QString::number(sum.unpaid), sum.issuedAmount.toText(),
-                             sum.unpaidAmount.toText()};
+                             QString::number(sum.unpaid), sum.issuedAmount.text(),
+                             sum.unpaidAmount.text()};
     for (size_t i = 0; i < m_totalBoxes.size(); ++i) {
         m_totalBoxes[i]->setText(texts[i]);
     }

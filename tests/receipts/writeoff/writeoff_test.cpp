@@ -80,13 +80,13 @@ TEST_P(WriteOffTest, CountsEachOpenLinesBookByReceiptState)
     EXPECT_EQ(b1.counts.unused, 12);
     EXPECT_EQ(b1.counts.unpaid, 5);
     EXPECT_EQ(b1.counts.writtenOff, 0);
-    EXPECT_EQ(b1.counts.issuedAmount.toText(), QStringLiteral("400.00"));
-    EXPECT_EQ(b1.counts.unpaidAmount.toText(), QStringLiteral("100.00"));
+    EXPECT_EQ(b1.counts.issuedAmount.text(), QStringLiteral("400.00"));
+    EXPECT_EQ(b1.counts.unpaidAmount.text(), QStringLiteral("100.00"));
     // Only V1 is approved: a rejected, a waiting and a missing voucher do not count.
     EXPECT_EQ(b1.approved, 4);
     EXPECT_EQ(rows[1].bookNumber, QStringLiteral("B2"));
     EXPECT_EQ(rows[1].approved, 0);
-    EXPECT_EQ(rows[1].counts.unpaidAmount.toText(), QStringLiteral("0.00"));
+    EXPECT_EQ(rows[1].counts.unpaidAmount.text(), QStringLiteral("0.00"));
     EXPECT_TRUE(b1.holdsUnpaid());
     EXPECT_FALSE(rows[1].holdsUnpaid());
     // The window's totals are those of the rows listed.
@@ -95,8 +95,8 @@ TEST_P(WriteOffTest, CountsEachOpenLinesBookByReceiptState)
     EXPECT_EQ(sum.voided, 4);
     EXPECT_EQ(sum.unused, 12);
     EXPECT_EQ(sum.unpaid, 5);
-    EXPECT_EQ(sum.issuedAmount.toText(), QStringLiteral("445.00"));
-    EXPECT_EQ(sum.unpaidAmount.toText(), QStringLiteral("100.00"));
+    EXPECT_EQ(sum.issuedAmount.text(), QStringLiteral("445.00"));
+    EXPECT_EQ(sum.unpaidAmount.text(), QStringLiteral("100.00"));
 
     const auto usedUp = w.books(groupId, QStringLiteral("11"), {}, true);
     ASSERT_EQ(usedUp.size(), 1u);
@@ -108,6 +108,53 @@ TEST_P(WriteOffTest, CountsEachOpenLinesBookByReceiptState)
 
 // Every combination of the three options on the example book (unpaid
 // pre-issued receipts) and on a book without any.
+// The billing programs write the issued receipts' amounts: each is read
+// through Money and added by the desk. A text with grouping commas is the
+// number it shows; one that cannot be read marks its book alone, is left out of
+// the totals and refuses the write-off by the book's number, writing nothing.
+TEST_P(WriteOffTest, IssuedAmountsAreAddedExactlyOrMarkTheirBook)
+{
+    addBook(QStringLiteral("B1"), receipts(3, K::Paid, 15));
+    issue(QStringLiteral("B1"), QStringLiteral("11"), at(2));
+    addBook(QStringLiteral("B2"), receipts(2, K::Paid, 15) + receipts(1, K::Blank));
+    issue(QStringLiteral("B2"), QStringLiteral("11"), at(3));
+    const bool sqlite = GetParam() == test::Kind::SQLite;
+    const QString bad = sqlite ? QStringLiteral("abc") : QStringLiteral("999999999999999.9999");
+    const QString receipt =
+        QStringLiteral("SELECT MIN(ID) FROM 票据 WHERE 入库单编号 = 'B2' AND 开票日期 IS NOT NULL");
+    if (sqlite) {
+        // 1,500.25 + 15 + 15 on B1: SQLite's SUM would read the text as 1.
+        db().execute(
+            QStringLiteral("UPDATE 票据 SET 金额 = '1,500.25' WHERE ID = (SELECT MIN(ID) FROM 票据"
+                           " WHERE 入库单编号 = 'B1')"));
+    }
+    db().execute(QStringLiteral("UPDATE 票据 SET 金额 = ? WHERE ID = (%1)").arg(receipt), {bad});
+
+    auto w = writeOff();
+    const auto rows = w.books(groupId, QStringLiteral("11"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].counts.issuedAmount.text(), sqlite ? "1530.25" : "45.00");
+    EXPECT_EQ(rows[1].counts.issuedAmount.text(), QStringLiteral("有误：") + bad);
+    const BookCounts sum = totalOf(rows);
+    EXPECT_EQ(sum.issuedAmount.text(), QStringLiteral("有误：") + bad);
+
+    const QStringList before = snapshot();
+    try {
+        w.post(request(QStringLiteral("11"),
+                       {{rows[0].lineId, rows[0].bookNumber}, {rows[1].lineId, rows[1].bookNumber}},
+                       {false, true, false}));
+        ADD_FAILURE() << "written off";
+    } catch (const AmountError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("票据本 B2：金额“")))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(snapshot(), before);
+    // The other book is written off as ever.
+    const WriteOffResult done = w.post(request(
+        QStringLiteral("11"), {{rows[0].lineId, rows[0].bookNumber}}, {false, true, false}));
+    EXPECT_EQ(done.status, WriteOffResult::Posted);
+}
+
 TEST_P(WriteOffTest, OptionsDecideVoidingStateAndLine)
 {
     struct Case
@@ -489,13 +536,13 @@ TEST(WriteOffTotals, AddTheBooksCountsAndExactAmounts)
         b.counts.unused = unused;
         b.counts.unpaid = unpaid;
         b.counts.writtenOff = issued + voided;
-        b.counts.issuedAmount = Money::fromText(QString::fromLatin1(issuedAmount));
-        b.counts.unpaidAmount = Money::fromText(QString::fromLatin1(unpaidAmount));
+        b.counts.issuedAmount.add(QString::fromLatin1(issuedAmount));
+        b.counts.unpaidAmount.add(QString::fromLatin1(unpaidAmount));
         return b;
     };
     const BookCounts none = totalOf({});
     EXPECT_EQ(none.issued + none.voided + none.unused + none.unpaid + none.writtenOff, 0);
-    EXPECT_EQ(none.issuedAmount.toText(), QStringLiteral("0.00"));
+    EXPECT_EQ(none.issuedAmount.text(), QStringLiteral("0.00"));
 
     const BookCounts sum =
         totalOf({book(28, 0, 22, 3, "10.005", "0.0050"), book(48, 2, 0, 0, "20.005", "0.0050")});
@@ -504,8 +551,8 @@ TEST(WriteOffTotals, AddTheBooksCountsAndExactAmounts)
     EXPECT_EQ(sum.unused, 22);
     EXPECT_EQ(sum.unpaid, 3);
     EXPECT_EQ(sum.writtenOff, 78);
-    EXPECT_EQ(sum.issuedAmount.toText(), QStringLiteral("30.01"));
-    EXPECT_EQ(sum.unpaidAmount.toText(), QStringLiteral("0.01"));
+    EXPECT_EQ(sum.issuedAmount.text(), QStringLiteral("30.01"));
+    EXPECT_EQ(sum.unpaidAmount.text(), QStringLiteral("0.01"));
 }
 
 TEST(TypedDates, AreReadInTheFormsUsersTypeAndRefusedOtherwise)
