@@ -82,13 +82,15 @@ std::vector<DepartmentTreeEntry> loadDepartmentEntries(Database &db, DepartmentO
         " ORDER BY 职能部门编号, 起始日期, COALESCE(上级部门编号, '')"));
     const QHash<QString, QString> parents = latestParents(links, 0, 1);
 
+    // Departments without a serial or a position come first on every back end.
     QString orderBy = QStringLiteral(" ORDER BY 职能部门编号");
     if (order == DepartmentOrder::DisplaySerial) {
-        orderBy = QStringLiteral(" ORDER BY 序号, 职能部门编号");
+        orderBy = QStringLiteral(" ORDER BY ") + db.dialect().orderKey(QStringLiteral("序号")) +
+                  QStringLiteral(", 职能部门编号");
     } else if (order == DepartmentOrder::DisplayPosition) {
-        // Departments without a position come first on every back end.
-        orderBy = QStringLiteral(" ORDER BY CASE WHEN 显示协调位置 IS NULL THEN 0 ELSE 1 END,"
-                                 " 显示协调位置, 职能部门编号");
+        orderBy = QStringLiteral(" ORDER BY ") +
+                  db.dialect().orderKey(QStringLiteral("显示协调位置")) +
+                  QStringLiteral(", 职能部门编号");
     }
     QSqlQuery q = db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"
                                           " WHERE 终止日期 IS NULL") +

@@ -22,7 +22,8 @@ std::vector<MenuRight> readMenuRights(Database &db, const QString &postCode)
                      " FROM 岗位权限设置 INNER JOIN GroupPrivilege"
                      " ON 岗位权限设置.组代号 = GroupPrivilege.GroupID"
                      " WHERE 岗位权限设置.授权 = 1 AND 岗位权限设置.岗位代号 = ?"
-                     " ORDER BY GroupPrivilege.Popedom"),
+                     " ORDER BY ") +
+                     db.dialect().orderKey(QStringLiteral("GroupPrivilege.Popedom")),
                  {postCode});
     std::vector<MenuRight> out;
     while (q.next()) {

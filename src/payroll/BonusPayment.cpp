@@ -168,8 +168,9 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
     const QString in = placeholderList(sheets.size());
     QSqlQuery q = m_db.query(QStringLiteral("SELECT 员工编号, 姓名, SUM(金额) FROM 奖金单详细"
                                             " WHERE 奖金单编号 IN (%1) GROUP BY 员工编号, 姓名"
-                                            " ORDER BY 员工编号, 姓名")
-                                 .arg(in),
+                                            " ORDER BY %2, %3")
+                                 .arg(in, m_db.dialect().orderKey(QStringLiteral("员工编号")),
+                                      m_db.dialect().orderKey(QStringLiteral("姓名"))),
                              params);
     QHash<QString, std::vector<size_t>> byEmployee;
     while (q.next()) {

@@ -211,8 +211,9 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
             m_db.query(QStringLiteral("SELECT m.工资单编号, m.员工编号 FROM 工资单明细 m"
                                       " LEFT JOIN 员工档案 e ON m.员工编号 = e.工号"
                                       " WHERE m.工资单编号 IN (%1) AND e.工号 IS NULL"
-                                      " ORDER BY m.工资单编号, m.员工编号")
-                           .arg(placeholderList(sheets.size())),
+                                      " ORDER BY m.工资单编号, %2")
+                           .arg(placeholderList(sheets.size()),
+                                m_db.dialect().orderKey(QStringLiteral("m.员工编号"))),
                        toParams(sheets));
         if (unlisted.next()) {
             const QString sheet = variantToText(unlisted.value(0));

@@ -121,6 +121,16 @@ QString SqlDialect::concat(const QStringList &parts) const
                                                       : QStringLiteral(" || "));
 }
 
+QString SqlDialect::orderKey(const QString &expr, SortOrder order) const
+{
+    const bool descending = order == SortOrder::Descending;
+    QString key = descending ? expr + QStringLiteral(" DESC") : expr;
+    if (m_backend == Backend::PostgreSQL) {
+        key += descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    }
+    return key;
+}
+
 QString SqlDialect::now() const
 {
     switch (m_backend) {

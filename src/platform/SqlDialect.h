@@ -7,6 +7,8 @@ namespace fin {
 
 enum class Backend { SQLite, PostgreSQL, SqlServer };
 
+enum class SortOrder { Ascending, Descending };
+
 // The statements that must differ between back ends.
 class SqlDialect
 {
@@ -30,6 +32,12 @@ public:
     // 1-based position of needle in haystack, 0 when absent.
     QString position(const QString &needle, const QString &haystack) const;
     QString concat(const QStringList &parts) const;
+    // An ORDER BY key over an expression that can be Null, with the Nulls where
+    // SQL Server puts them: first in ascending order, last in descending order.
+    // SQLite sorts them so by itself; PostgreSQL, which takes Null for the
+    // highest value, is told with NULLS FIRST / NULLS LAST (SQL Server knows
+    // neither word).
+    QString orderKey(const QString &expr, SortOrder order = SortOrder::Ascending) const;
     // The expression for "now" on the server.
     QString now() const;
     // An "UPDATE table SET ... WHERE ..." of our code that also returns column of

@@ -169,13 +169,14 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
                        " %4, d.职能部门名称, (SELECT l.摘要 FROM 报销单明细 l WHERE l.ID ="
                        " (SELECT MIN(x.ID) FROM 报销单明细 x WHERE x.报销单ID = f.报销单ID)), %1"
                        " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
-                       " WHERE %2 ORDER BY f.报销日期, f.报销单ID")
+                       " WHERE %2 ORDER BY %5, f.报销单ID")
             .arg(method == PayMethod::Cash
                      ? QStringLiteral("f.报销人, f.发卡银行, f.银行卡种类, f.银行卡号")
                  : method == PayMethod::Cheque
                      ? QStringLiteral("f.对方单位名称")
                      : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"),
-                 pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期")));
+                 pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期")),
+                 db.dialect().orderKey(QStringLiteral("f.报销日期")));
     // Their lines' amounts, each as stored: the desk adds them (the engine's
     // SUM would read a text amount by its leading digits and add doubles on
     // SQLite). The pending keys are taken from the pending index alone (it

@@ -45,7 +45,9 @@ std::vector<SlipListItem> listSlips(Database &db, const SlipFilter &filter)
         sql += QStringLiteral(" AND s.报销支付单编号 = ?");
         params << filter.number;
     }
-    sql += QStringLiteral(" ORDER BY s.支付日期 DESC, s.ID DESC");
+    sql += QStringLiteral(" ORDER BY ") +
+           db.dialect().orderKey(QStringLiteral("s.支付日期"), SortOrder::Descending) +
+           QStringLiteral(", s.ID DESC");
     QSqlQuery q = db.query(sql, params);
     std::vector<SlipListItem> out;
     while (q.next()) {

@@ -213,8 +213,10 @@ void ImportLineBuilder::buildDepartment(const QString &departmentCode, UploadLin
                 " INNER JOIN 设置管理处 s ON v.收款部门编号 = s.对应部门代号"
                 " WHERE v.转帐 = 0 AND v.交审日期 IS NOT NULL AND v.审批同意 = 1"
                 " AND v.作废日期 IS NULL AND v.上传日期 IS NULL AND v.收款部门编号 = ?"
-                " AND v.交审日期 >= ? AND v.交审日期 < ?"
-                " ORDER BY m.对应公司代码, v.凭证日期, v.交审日期, v.ID, d.ID"),
+                " AND v.交审日期 >= ? AND v.交审日期 < ? ORDER BY ") +
+                m_db.dialect().orderKey(QStringLiteral("m.对应公司代码")) + QStringLiteral(", ") +
+                m_db.dialect().orderKey(QStringLiteral("v.凭证日期")) +
+                QStringLiteral(", v.交审日期, v.ID, d.ID"),
             {departmentCode, since, m_to.addDays(1)});
         while (q.next()) {
             EntryRow r;

@@ -99,16 +99,24 @@ QString MessageLineBuilder::accountName(const QString &account)
     return name;
 }
 
-MessageLineBuilder::OutsideAccount MessageLineBuilder::outsideAccount(const QString &account,
-                                                                      const QString &departmentCode)
+MessageLineBuilder::OutsideAccount
+MessageLineBuilder::taxOutsideAccount(const QString &account, const QString &departmentCode)
 {
     refuseDuplicateKey(m_db, AccountMapping,
                        {QStringLiteral("科目代号"), QStringLiteral("MIS部门代号")},
                        {account, departmentCode});
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 第三方科目代号, 第三方科目名称"
-                                            " FROM 财务科目第三方软件对照表"
-                                            " WHERE 科目代号 = ? AND MIS部门代号 = ?"),
-                             {account, departmentCode});
+    // The department's own mapping first; an account mapped only under other
+    // departments takes the lowest-coded of them.
+    const SqlDialect &sql = m_db.dialect();
+    QSqlQuery q = m_db.query(
+        sql.limit(QStringLiteral("SELECT 第三方科目代号, 第三方科目名称"
+                                 " FROM 财务科目第三方软件对照表"
+                                 " WHERE 科目代号 = ? AND 第三方科目代号 IS NOT NULL"
+                                 " AND 第三方科目代号 <> ''"
+                                 " ORDER BY CASE WHEN MIS部门代号 = ? THEN 0 ELSE 1 END, ") +
+                      sql.orderKey(QStringLiteral("MIS部门代号")) + QStringLiteral(", ID"),
+                  1),
+        {account, departmentCode});
     OutsideAccount out;
     if (q.next()) {
         out.code = variantToText(q.value(0));
@@ -161,7 +169,8 @@ void MessageLineBuilder::buildPaymentLines(const UploadDepartment &department, U
                        " AND f.财务支付确认日期 >= ? AND f.报批日期 >= ?"
                        " AND f.作废日期 IS NULL AND f.上传日期 IS NULL AND f.部门代号 = ?"
                        " AND f.审批通过 = 1"
-                       " ORDER BY f.报销单编号, d.科目代号, ") +
+                       " ORDER BY ") +
+        m_db.dialect().orderKey(QStringLiteral("f.报销单编号")) + QStringLiteral(", d.科目代号, ") +
         m_db.dialect().length(QStringLiteral("d.科目代号")) + QStringLiteral(", f.报批日期, d.ID");
     std::vector<QVariantList> rows;
     std::vector<std::pair<qint64, QString>> lineAccounts;
@@ -215,7 +224,7 @@ void MessageLineBuilder::buildPaymentLines(const UploadDepartment &department, U
         QString taxName;
         if (!r[13].isNull()) {
             taxName = accountName(taxAccount);
-            outside = outsideAccount(taxAccount, department.code);
+            outside = taxOutsideAccount(taxAccount, department.code);
         }
         UploadLine &taxLine = lines.append(EntryRole::Debit, source);
         fillShared(taxLine.cells);

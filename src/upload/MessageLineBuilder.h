@@ -27,6 +27,7 @@ struct UploadDepartment
 // forms and transfer-voucher lines of transfer income vouchers, one department
 // at a time. A line whose account has no outside account is unmapped (shown
 // red); with listUnmapped false such expense and voucher lines are left out.
+// A tax line is always listed, red when no department maps its account.
 class MessageLineBuilder
 {
 public:
@@ -54,7 +55,9 @@ private:
         QString name;
     };
     QString accountName(const QString &account);
-    OutsideAccount outsideAccount(const QString &account, const QString &departmentCode);
+    // The outside account of a tax line: the department's mapping of the
+    // account, else another department's. Empty when no department maps it.
+    OutsideAccount taxOutsideAccount(const QString &account, const QString &departmentCode);
     int formAttachments(qint64 formId);
     int voucherAttachments(qint64 voucherId);
 

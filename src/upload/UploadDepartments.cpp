@@ -18,8 +18,8 @@ std::vector<DepartmentTreeEntry> loadUploadDepartments(Database &db)
                                           " FROM 职能部门new d LEFT JOIN 上级部门new l"
                                           " ON d.职能部门编号 = l.职能部门编号"
                                           " WHERE d.终止日期 IS NULL AND l.终止日期 IS NULL"
-                                          " ORDER BY %1, d.职能部门编号, l.上级部门编号")
-                               .arg(len));
+                                          " ORDER BY %1, d.职能部门编号, %2")
+                               .arg(len, db.dialect().orderKey(QStringLiteral("l.上级部门编号"))));
     std::vector<DepartmentTreeEntry> entries;
     while (q.next()) {
         DepartmentTreeEntry e;

@@ -174,8 +174,12 @@ TEST_P(DepartmentTreeDbTest, SharingWindowOrdersBySerialManagerWindowByCode)
     department(QStringLiteral("12"), 2);
     link(QStringLiteral("11"), QStringLiteral("01"), QDate(2015, 1, 1));
     link(QStringLiteral("12"), QStringLiteral("01"), QDate(2015, 1, 1));
-    EXPECT_EQ(tree(DepartmentOrder::DisplaySerial), QStringLiteral("02 01[12 11]"));
-    EXPECT_EQ(tree(DepartmentOrder::Code), QStringLiteral("01[11 12] 02"));
+    // A department without a serial comes first, on every back end.
+    db().execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 起始日期)"
+                                " VALUES ('03', ?, ?)"),
+                 {QStringLiteral("部门03"), QDate(2015, 1, 1)});
+    EXPECT_EQ(tree(DepartmentOrder::DisplaySerial), QStringLiteral("03 02 01[12 11]"));
+    EXPECT_EQ(tree(DepartmentOrder::Code), QStringLiteral("01[11 12] 02 03"));
 }
 
 TEST_P(DepartmentTreeDbTest, PickerListsDepartmentsAndLinksValidOnTheDay)

@@ -679,6 +679,54 @@ TEST_P(DatabaseTest, DialectPiecesAgreeOnEveryBackEnd)
     }
 }
 
+// Nulls sort where SQL Server puts them, on every back end: first in ascending
+// order, last in descending order, on a text, a number and a date column.
+TEST_P(DatabaseTest, NullsSortFirstAscendingAndLastDescending)
+{
+    makeTables();
+    const struct
+    {
+        int number;
+        QVariant summary;
+        QVariant amount;
+        QVariant day;
+    } rows[] = {
+        {1, QStringLiteral("b"), Money::fromText("5").toVariant(), QDate(2026, 3, 2)},
+        {2, QVariant(), QVariant(), QVariant()},
+        {3, QStringLiteral("a"), Money::fromText("-7").toVariant(), QDate(2026, 3, 1)},
+        {4, QVariant(), QVariant(), QVariant()},
+    };
+    for (const auto &r : rows) {
+        db().execute(
+            QStringLiteral("INSERT INTO 凭证 (编号, 摘要, 金额, 日期) VALUES (?, ?, ?, ?)"),
+            {r.number, r.summary, r.amount,
+             r.day.isNull() ? QVariant(QMetaType::fromType<QDateTime>())
+                            : QVariant(QDateTime(r.day.toDate(), QTime(9, 30)))});
+    }
+    const SqlDialect &d = db().dialect();
+    for (const char *column : {"摘要", "金额", "日期"}) {
+        SCOPED_TRACE(column);
+        const auto order = [&](SortOrder o) {
+            QStringList numbers;
+            for (QSqlQuery q = db().query(QStringLiteral("SELECT 编号 FROM 凭证 ORDER BY ") +
+                                          d.orderKey(QString::fromUtf8(column), o) +
+                                          QStringLiteral(", 编号"));
+                 q.next();) {
+                numbers << q.value(0).toString();
+            }
+            return numbers.join(QLatin1Char(' '));
+        };
+        EXPECT_EQ(order(SortOrder::Ascending), QStringLiteral("2 4 3 1"));
+        EXPECT_EQ(order(SortOrder::Descending), QStringLiteral("1 3 2 4"));
+    }
+    // A limited read of the latest row takes a dated one over an undated one.
+    EXPECT_EQ(db().scalar(d.limit(QStringLiteral("SELECT 编号 FROM 凭证 ORDER BY ") +
+                                      d.orderKey(QStringLiteral("日期"), SortOrder::Descending),
+                                  1))
+                  .toInt(),
+              1);
+}
+
 TEST_P(DatabaseTest, MoneyColumnsReadBackExactly)
 {
     makeTables();

@@ -38,5 +38,28 @@ TEST(SqlDialectTest, DateTextsOnEveryBackend)
               QStringLiteral("strftime('%Y-%m-%d', f('%1'))"));
 }
 
+// SQL Server knows no NULLS FIRST / LAST and sorts Nulls low already, as
+// SQLite does; PostgreSQL is told. (The order itself is run on SQLite and
+// PostgreSQL by the database tests.)
+TEST(SqlDialectTest, OrderKeysOverNullableColumns)
+{
+    const struct
+    {
+        Backend backend;
+        const char *ascending;
+        const char *descending;
+    } cases[] = {
+        {Backend::SQLite, "f.报销日期", "f.报销日期 DESC"},
+        {Backend::PostgreSQL, "f.报销日期 NULLS FIRST", "f.报销日期 DESC NULLS LAST"},
+        {Backend::SqlServer, "f.报销日期", "f.报销日期 DESC"},
+    };
+    for (const auto &c : cases) {
+        const SqlDialect d(c.backend);
+        EXPECT_EQ(d.orderKey(QStringLiteral("f.报销日期")), QString::fromUtf8(c.ascending));
+        EXPECT_EQ(d.orderKey(QStringLiteral("f.报销日期"), SortOrder::Descending),
+                  QString::fromUtf8(c.descending));
+    }
+}
+
 } // namespace
 } // namespace fin

@@ -94,6 +94,21 @@ TEST_P(PaymentDeskTest, PendingListsFollowTheStatesOfAForm)
     EXPECT_EQ(nolines.summary, "");
 }
 
+// Cheque forms are listed whatever their 报销日期; one without it comes first,
+// then the oldest, on every back end.
+TEST_P(PaymentDeskTest, AChequeFormWithoutAClaimDateIsListedFirst)
+{
+    const QString cheque = QStringLiteral("银行--支票");
+    for (const auto &[number, day] : {std::pair{"K-b", QDate(2024, 1, 5)},
+                                      {"K-none", QDate(2024, 1, 9)},
+                                      {"K-a", QDate(2024, 1, 2)}}) {
+        addLine(addForm({QString::fromLatin1(number), cheque, QStringLiteral("11"), day}),
+                QStringLiteral("100"), QString());
+    }
+    db().execute(QStringLiteral("UPDATE 报销单表 SET 报销日期 = NULL WHERE 报销单编号 = 'K-none'"));
+    EXPECT_EQ(pendingNumbers(PayMethod::Cheque).join(','), "K-none,K-a,K-b");
+}
+
 TEST_P(PaymentDeskTest, ListSumsAmountAndTaxAndShowsTheFirstLinesSummary)
 {
     const qint64 id = addForm({QStringLiteral("C1")});

@@ -82,6 +82,25 @@ TEST_P(SlipBrowserTest, ListsSlipsWithAFormByMethodDaysDepartmentAndNumber)
     EXPECT_FALSE(formOfVoucher(db(), QStringLiteral("o9")).has_value());
 }
 
+// Latest first; a slip without a payment date after every dated one, on every
+// back end.
+TEST_P(SlipBrowserTest, AnUndatedSlipIsListedLast)
+{
+    Form f{QStringLiteral("F1")};
+    f.voucher = QStringLiteral("o1");
+    addForm(f);
+    slip(QStringLiteral("支票-2013-00001"), QStringLiteral("支票"),
+         QDateTime(QDate(2013, 5, 21), QTime(8, 0)));
+    slip(QStringLiteral("支票-2013-00002"), QStringLiteral("支票"), QDateTime());
+    slip(QStringLiteral("支票-2013-00003"), QStringLiteral("支票"),
+         QDateTime(QDate(2013, 5, 22), QTime(8, 0)));
+    for (const char *number : {"支票-2013-00001", "支票-2013-00002", "支票-2013-00003"}) {
+        line(QString::fromUtf8(number), QStringLiteral("o1"));
+    }
+    EXPECT_EQ(found({}), (QStringList{"支票-2013-00003 [2013/05/22]",
+                                      "支票-2013-00001 [2013/05/21]", "支票-2013-00002 []"}));
+}
+
 // The department filter offers every department by its code, "编号 名称", a
 // department without a name by its code.
 TEST_P(SlipBrowserTest, OffersEveryDepartmentByItsCode)

@@ -122,8 +122,8 @@ TEST_P(MessageLines, PaymentMainAndTaxLines)
 TEST_P(MessageLines, UnmappedAccountsAreRedOrLeftOut)
 {
     mapAccount(QStringLiteral("6602"), QStringLiteral("11"), QStringLiteral("660201"));
-    // The tax account is mapped for another department only: red, for this one.
-    mapAccount(QStringLiteral("2221"), QStringLiteral("12"), QStringLiteral("222101"));
+    // The tax account has no mapping under any department: a red tax line,
+    // listed even when unmapped lines are left out.
     const qint64 f = form(QStringLiteral("BX-1"), QDate(2019, 3, 28), QDate(2019, 4, 2));
     formLine(f, QStringLiteral("6602"), "100", "6", QStringLiteral("2221"));
     formLine(f, QStringLiteral("6001"), "50", nullptr); // no mapping at all
@@ -139,6 +139,47 @@ TEST_P(MessageLines, UnmappedAccountsAreRedOrLeftOut)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(column(lines, MessageCol::Account), QStringList({"6001", "6602", "2221"}));
     EXPECT_TRUE(lines.lines()[0].unmapped);
+}
+
+// A tax line takes the department's own mapping of its account, else the
+// mapping another department holds (the lowest department code of several);
+// a mapping row without an outside code counts as none.
+TEST_P(MessageLines, TaxLineTakesAnotherDepartmentsMappingWhenItsOwnIsMissing)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> mappings; // department, outside code
+        const char *expected;
+    } cases[] = {
+        {"own department", {{"12", "2221-12"}, {"11", "2221-11"}}, "2221-11"},
+        {"another department only", {{"12", "2221-12"}}, "2221-12"},
+        {"several others", {{"13", "2221-13"}, {"12", "2221-12"}}, "2221-12"},
+        {"own without a code", {{"11", ""}, {"13", "2221-13"}}, "2221-13"},
+        {"none", {}, ""},
+    };
+    mapAccount(QStringLiteral("6602"), QStringLiteral("11"), QStringLiteral("660201"));
+    const qint64 f = form(QStringLiteral("BX-1"), QDate(2019, 3, 28), QDate(2019, 4, 2));
+    formLine(f, QStringLiteral("6602"), "100", "6", QStringLiteral("2221"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(
+            QStringLiteral("DELETE FROM 财务科目第三方软件对照表 WHERE 科目代号 = '2221'"));
+        for (const auto &[department, code] : c.mappings) {
+            mapAccount(QStringLiteral("2221"), QString::fromLatin1(department),
+                       QString::fromLatin1(code));
+        }
+        const UploadLines lines = list(false);
+        ASSERT_EQ(lines.size(), 2);
+        const UploadLine &tax = lines.lines()[1];
+        EXPECT_EQ(tax.cells[MessageCol::Account], "2221");
+        EXPECT_EQ(tax.cells[MessageCol::OutsideAccount], QString::fromLatin1(c.expected));
+        const QString name =
+            *c.expected ? QStringLiteral("名") + QString::fromLatin1(c.expected) : QString();
+        EXPECT_EQ(tax.cells[MessageCol::OutsideAccountName], name);
+        EXPECT_EQ(tax.unmapped, !*c.expected);
+        EXPECT_EQ(lines.anyUnmapped(), !*c.expected);
+    }
 }
 
 TEST_P(MessageLines, AccountMappedTwiceForTheDepartmentRefusesTheList)

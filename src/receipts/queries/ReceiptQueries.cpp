@@ -62,9 +62,9 @@ std::vector<QStringList> ReceiptQueries::heldBooks(const QString &departmentCode
             " INNER JOIN 票据入库单 K ON L.入库单编号 = K.入库单编号"
             " LEFT JOIN 票据类型 T ON K.票据类型编号 = T.票据类型代号"
             " WHERE L.核销日期 IS NULL AND L.归还日期 IS NULL"
-            " AND R.领用部门代号 = ? AND K.状态 = ?"
-            " ORDER BY CASE WHEN K.票据类型编号 IS NULL THEN 0 ELSE 1 END, K.票据类型编号,"
-            " L.入库单编号, L.领用记录编号"),
+            " AND R.领用部门代号 = ? AND K.状态 = ? ORDER BY ") +
+            m_db.dialect().orderKey(QStringLiteral("K.票据类型编号")) +
+            QStringLiteral(", L.入库单编号, L.领用记录编号"),
         {departmentCode, Held});
     std::vector<QStringList> rows;
     while (q.next()) {

@@ -23,6 +23,13 @@ bool truthOf(const QVariant &v)
            !v.toString().isEmpty();
 }
 
+// The latest requisition first; one without a date after every dated one.
+QString latestRequisitionFirst(const SqlDialect &d)
+{
+    return d.orderKey(QStringLiteral("r.领用日期"), SortOrder::Descending) +
+           QStringLiteral(", r.ID DESC");
+}
+
 } // namespace
 
 QString requisitionTypeUnion()
@@ -289,7 +296,8 @@ std::optional<HolderInfo> RequisitionDesk::holderOfReceipt(int groupId,
                            " LEFT JOIN 职能部门new d ON r.领用部门代号 = d.职能部门编号"
                            " LEFT JOIN 员工档案 e ON r.领用人代号 = e.工号"
                            " WHERE p.票据编号 = ? AND r.管理人ID = ?"
-                           " ORDER BY r.领用日期 DESC, r.ID DESC"),
+                           " ORDER BY ") +
+                latestRequisitionFirst(m_db.dialect()),
             1),
         {receiptNumber, groupId});
 }
@@ -303,7 +311,8 @@ std::optional<HolderInfo> RequisitionDesk::holderOfBook(int groupId, const QStri
                            " LEFT JOIN 职能部门new d ON r.领用部门代号 = d.职能部门编号"
                            " LEFT JOIN 员工档案 e ON r.领用人代号 = e.工号"
                            " WHERE l.入库单编号 = ? AND r.管理人ID = ?"
-                           " ORDER BY r.领用日期 DESC, r.ID DESC"),
+                           " ORDER BY ") +
+                latestRequisitionFirst(m_db.dialect()),
             1),
         {bookNumber, groupId});
 }

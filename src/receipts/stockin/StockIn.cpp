@@ -255,22 +255,24 @@ std::optional<std::vector<BookListRow>> StockIn::listBooks(qint64 groupId, const
         }
     }
     // Ascending; books never requisitioned (no dates) first.
+    const SqlDialect &d = m_db.dialect();
+    const QString stockedIn = d.orderKey(QStringLiteral("K.入库时间"));
     switch (query.order) {
     case BookQuery::Order::BookNumber:
-        sql += QStringLiteral(" ORDER BY ") +
-               m_db.dialect().length(QStringLiteral("K.入库单编号")) +
-               QStringLiteral(", K.入库单编号, K.入库时间");
+        sql += QStringLiteral(" ORDER BY ") + d.length(QStringLiteral("K.入库单编号")) +
+               QStringLiteral(", K.入库单编号, ") + stockedIn;
         break;
     case BookQuery::Order::StockInDate:
-        sql += QStringLiteral(" ORDER BY K.入库时间, K.入库单编号");
+        sql += QStringLiteral(" ORDER BY ") + stockedIn + QStringLiteral(", K.入库单编号");
         break;
     case BookQuery::Order::RequisitionDate:
-        sql += QStringLiteral(" ORDER BY CASE WHEN B.领用日期 IS NULL THEN 0 ELSE 1 END, "
-                              "B.领用日期, K.入库时间, K.入库单编号");
+        sql += QStringLiteral(" ORDER BY ") + d.orderKey(QStringLiteral("B.领用日期")) +
+               QStringLiteral(", ") + stockedIn + QStringLiteral(", K.入库单编号");
         break;
     case BookQuery::Order::WriteOffDate:
-        sql += QStringLiteral(" ORDER BY CASE WHEN B.核销日期 IS NULL THEN 0 ELSE 1 END, "
-                              "B.核销日期, K.入库时间, B.领用日期, K.入库单编号");
+        sql += QStringLiteral(" ORDER BY ") + d.orderKey(QStringLiteral("B.核销日期")) +
+               QStringLiteral(", ") + stockedIn + QStringLiteral(", ") +
+               d.orderKey(QStringLiteral("B.领用日期")) + QStringLiteral(", K.入库单编号");
         break;
     }
     QSqlQuery q = m_db.query(sql, params);

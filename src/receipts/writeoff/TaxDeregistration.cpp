@@ -70,7 +70,8 @@ std::vector<DeregistrationCandidate> TaxDeregistration::candidates(const QString
         sql += QStringLiteral(" AND B.票据类型编号 = ?");
         params << typeCode;
     }
-    sql += QStringLiteral(" ORDER BY B.票据类型编号, ") +
+    sql += QStringLiteral(" ORDER BY ") +
+           m_db.dialect().orderKey(QStringLiteral("B.票据类型编号")) + QStringLiteral(", ") +
            m_db.dialect().length(QStringLiteral("B.入库单编号")) + QStringLiteral(", B.入库单编号");
     QSqlQuery q = m_db.query(sql, params);
     std::vector<DeregistrationCandidate> out;

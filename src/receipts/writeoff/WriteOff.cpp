@@ -85,9 +85,8 @@ PrefixedNumber proposeRecordNumber(Database &db, const QString &table, const QSt
     }
     QSqlQuery q = db.query(
         QStringLiteral("SELECT 字, MAX(CASE WHEN 流水号 IS NOT NULL THEN 流水号 ELSE 0 END) + 1"
-                       " FROM %1 GROUP BY 字"
-                       " ORDER BY CASE WHEN 字 IS NULL THEN 0 ELSE 1 END, 字")
-            .arg(table));
+                       " FROM %1 GROUP BY 字 ORDER BY %2")
+            .arg(table, db.dialect().orderKey(QStringLiteral("字"))));
     PrefixedNumber n;
     if (!q.next()) {
         n.prefix = defaultPrefix;

@@ -156,6 +156,9 @@ void recordTail(PageSurface &p, const WriteOffRecordSheet &s, double lh,
     printAt(p, footerX, std::round(p.currentY() + lh / 4), footerText(s.printDate));
 }
 
+// The most lines a page of the record printout takes.
+constexpr int RecordLinesPerPage = 50;
+
 // The height rules, total and footer take below the last line.
 double tailHeight(double lh)
 {
@@ -262,17 +265,21 @@ void drawWriteOffRecordPrintout(PageSurface &p, const WriteOffRecordSheet &s)
     const double copiesRight = x0 + widthUpTo(p, RecordHeading, QStringLiteral("核销份数"), true);
     const double issuedX = start(QStringLiteral("开票份数"));
     const double amountRight = x0 + p.textWidth(RecordHeading);
-    // Each page takes the lines that fit above its bottom edge. The totals and
-    // the footer follow the last line; where they would not fit under it, the
-    // last line goes over with them, so the signed total never stands alone.
+    // A page takes at most RecordLinesPerPage lines, fewer where its bottom
+    // edge comes first. The totals and the footer follow the last line; where
+    // they would not stand under it on its page (no room left, or the page
+    // already full of lines), the last line goes over with them, so the signed
+    // total never stands alone.
     const double bottom = p.scaleHeight();
     int i = 0;
     int onPage = 0; // lines on the current page
     for (const WriteOffRecordLine &l : s.lines) {
         const double lineBottom = std::round(p.currentY() + lh / 4) + lh;
+        const bool pageFull = onPage == RecordLinesPerPage || lineBottom > bottom;
         const bool strandsTotals =
-            &l == &s.lines.back() && onPage > 0 && lineBottom + tailHeight(lh) > bottom;
-        if (lineBottom > bottom || strandsTotals) {
+            &l == &s.lines.back() && onPage > 0 &&
+            (onPage + 1 == RecordLinesPerPage || lineBottom + tailHeight(lh) > bottom);
+        if (pageFull || strandsTotals) {
             p.newPage();
             onPage = 0;
         }

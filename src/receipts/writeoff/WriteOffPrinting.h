@@ -45,10 +45,10 @@ struct WriteOffRecordSheet
 // The record on the preview page: title "票据核销记录", every line on the one
 // page.
 void drawWriteOffRecordPreview(PageSurface &page, const WriteOffRecordSheet &sheet);
-// The record on the printer: title "票据核销清单", each page filled with the
-// lines that fit above its bottom edge. The totals and the footer follow the
-// last line; where they would cross the bottom edge, that line goes to the
-// next page with them.
+// The record on the printer: title "票据核销清单", a new page after 50 lines
+// or before a line that would cross the page's bottom edge, whichever comes
+// first. The totals and the footer follow the last line; where they would not
+// stand under it on its page, that line goes to the next page with them.
 void drawWriteOffRecordPrintout(PageSurface &page, const WriteOffRecordSheet &sheet);
 
 } // namespace fin

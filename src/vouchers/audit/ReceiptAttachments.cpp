@@ -218,11 +218,12 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
     // whose number its number text starts with, so a marker after the number
     // still matches). Two plain indexed queries: a join of both tables leads
     // PostgreSQL into a scan of the whole attachment table.
-    QSqlQuery q = db.query(QStringLiteral("SELECT ID, 票据本编号, 票据编号, 付款人, 开票日期,"
-                                          " 开票人, 收款人, 收款日期, 金额, 税额"
-                                          " FROM 收入凭证附件清单 WHERE 凭证ID = ?"
-                                          " ORDER BY 开票日期, ID"),
-                           {voucherId});
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT ID, 票据本编号, 票据编号, 付款人, 开票日期,"
+                                " 开票人, 收款人, 收款日期, 金额, 税额"
+                                " FROM 收入凭证附件清单 WHERE 凭证ID = ? ORDER BY ") +
+                     db.dialect().orderKey(QStringLiteral("开票日期")) + QStringLiteral(", ID"),
+                 {voucherId});
     std::vector<QVariantList> fetched;
     QStringList books;
     while (q.next()) {

@@ -26,8 +26,8 @@ std::vector<AuditDepartmentNode> VoucherAudit::tree(const QString &postCode,
     QSqlQuery names = m_db.query(
         QStringLiteral("SELECT DISTINCT D.职能部门名称 FROM 职能部门new D WHERE EXISTS"
                        " (SELECT 1 FROM 收入凭证 V WHERE V.收款部门编号 = D.职能部门编号) AND ") +
-            rightCondition(QStringLiteral("D.职能部门编号")) +
-            QStringLiteral(" ORDER BY D.职能部门名称"),
+            rightCondition(QStringLiteral("D.职能部门编号")) + QStringLiteral(" ORDER BY ") +
+            m_db.dialect().orderKey(QStringLiteral("D.职能部门名称")),
         {postCode});
     while (names.next()) {
         const QString name = variantToText(names.value(0));
@@ -42,8 +42,11 @@ std::vector<AuditDepartmentNode> VoucherAudit::tree(const QString &postCode,
             m_db.dialect().dateTextIso(QStringLiteral("V.审批日期")) +
             QStringLiteral(", V.审批同意 FROM 收入凭证 V INNER JOIN 职能部门new D"
                            " ON V.收款部门编号 = D.职能部门编号 WHERE ") +
-            right + QStringLiteral(" AND ") + voucherFilter +
-            QStringLiteral(" ORDER BY D.职能部门名称, V.收款部门编号, V.交审日期 DESC, V.ID DESC"),
+            right + QStringLiteral(" AND ") + voucherFilter + QStringLiteral(" ORDER BY ") +
+            m_db.dialect().orderKey(QStringLiteral("D.职能部门名称")) +
+            QStringLiteral(", V.收款部门编号, ") +
+            m_db.dialect().orderKey(QStringLiteral("V.交审日期"), SortOrder::Descending) +
+            QStringLiteral(", V.ID DESC"),
         params);
     while (q.next()) {
         const auto root = rootOf.constFind(variantToText(q.value(2)));

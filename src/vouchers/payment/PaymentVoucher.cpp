@@ -317,10 +317,12 @@ PaymentVoucherData readPaymentForm(Database &db, qint64 formId)
 
 QStringList readApprovalChain(Database &db, qint64 formId)
 {
-    QSqlQuery steps = db.query(QStringLiteral("SELECT 审批日期, 部门代号, 岗位代号 FROM 报销单审批 "
-                                              "WHERE 报销单ID = ? AND 审批日期 IS NOT NULL "
-                                              "ORDER BY 审批环节序号 DESC, ID"),
-                               {formId});
+    QSqlQuery steps =
+        db.query(QStringLiteral("SELECT 审批日期, 部门代号, 岗位代号 FROM 报销单审批 "
+                                "WHERE 报销单ID = ? AND 审批日期 IS NOT NULL ORDER BY ") +
+                     db.dialect().orderKey(QStringLiteral("审批环节序号"), SortOrder::Descending) +
+                     QStringLiteral(", ID"),
+                 {formId});
     // Read the steps before the names are looked up: a second query on the
     // connection may end a result that is still being read.
     struct Step

@@ -342,6 +342,11 @@ TEST_P(RequisitionTest, HolderLookUpShowsTheLatestRequisition)
     auto third = request({book("H-1")});
     third.date = QDateTime(QDate(2026, 4, 1), QTime(9, 0));
     ASSERT_TRUE(desk.post(third, kNow).posted);
+    // Nor does one without a date, on any back end.
+    db().execute("UPDATE 票据入库单 SET 状态 = '在库' WHERE 入库单编号 = 'H-1'");
+    ASSERT_TRUE(desk.post(request({book("H-1")}), kNow).posted);
+    db().execute("UPDATE 票据领用记录 SET 领用日期 = NULL"
+                 " WHERE ID = (SELECT MAX(ID) FROM 票据领用记录)");
 
     for (const auto &found :
          {desk.holderOfReceipt(finance, "0002"), desk.holderOfBook(finance, "H-1")}) {

@@ -688,6 +688,10 @@ TEST_P(StockInTest, TheListShowsTheLatestRequisitionAndFiltersExactly)
               QStringList({"A3|2026-02-01||在库", "A3|2026-02-01||在库", "A2|2026-05-01||在库"}));
     EXPECT_EQ(list([](BookQuery &q) { q.order = BookQuery::Order::StockInDate; }).last(),
               QStringLiteral("A6|||在库"));
+    // A book without a stock-in time comes first by that time, on every back end.
+    db().execute(QStringLiteral("UPDATE 票据入库单 SET 入库时间 = NULL WHERE 入库单编号 = 'A5'"));
+    EXPECT_EQ(list([](BookQuery &q) { q.order = BookQuery::Order::StockInDate; }).first(),
+              QStringLiteral("A5|||核销"));
 
     const auto numbers = [&](const std::function<void(BookQuery &)> &change) {
         QStringList out;

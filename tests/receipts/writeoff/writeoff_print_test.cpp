@@ -83,8 +83,9 @@ QString readable(QString text)
     return text;
 }
 
-// Prints into a PDF on A4 and returns the text of its pages.
-QStringList printToPdf(const PageDrawing &draw, QPageLayout::Orientation orientation)
+// Prints into a PDF (A4 unless told) and returns the text of its pages.
+QStringList printToPdf(const PageDrawing &draw, QPageLayout::Orientation orientation,
+                       QPageSize::PageSizeId paper = QPageSize::A4)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
@@ -92,7 +93,7 @@ QStringList printToPdf(const PageDrawing &draw, QPageLayout::Orientation orienta
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageSize(QPageSize(paper));
         printer.setPageOrientation(orientation);
         PrinterPageSurface surface(printer);
         draw(surface);
@@ -169,26 +170,32 @@ std::vector<QStringList> booksByPage(const RecordingPageSurface &s)
     return pages;
 }
 
-// The printout of a record fills each page with the lines that fit: on a page
-// 16,439 twips high (A4's printable height) 45 under the title and the header,
-// 52 on a page that continues the list. The totals and the footer follow the
-// last line, and take it along to the next page where they would not fit
-// under it.
-TEST(WriteOffRecordPrint, FillsEachPageWithTheLinesThatFit)
+// The printout of a record starts a new page after 50 lines or before a line
+// that would cross the bottom edge, whichever comes first: on a page 16,439
+// twips high (A4's printable height) 45 fit under the title and the header,
+// on one 23,811 twips high (A3) 50. The totals and the footer follow the last
+// line, and take it along to the next page where they would not stand under
+// it: no room left, or the page already holding 50 lines.
+TEST(WriteOffRecordPrint, BreaksAfterFiftyLinesOrAtTheBottomEdge)
 {
     const struct
     {
+        double height;
         int lines;
         std::vector<int> perPage;
     } cases[] = {
-        {1, {1}},       {44, {43, 1}},     {45, {44, 1}},      {46, {45, 1}},       {50, {45, 5}},
-        {80, {45, 35}}, {97, {45, 51, 1}}, {100, {45, 52, 3}}, {130, {45, 52, 33}},
+        {16439, 1, {1}},           {16439, 44, {43, 1}},       {16439, 45, {44, 1}},
+        {16439, 46, {45, 1}},      {16439, 50, {45, 5}},       {16439, 80, {45, 35}},
+        {16439, 95, {45, 49, 1}},  {16439, 96, {45, 50, 1}},   {16439, 97, {45, 50, 2}},
+        {16439, 100, {45, 50, 5}}, {16439, 130, {45, 50, 35}}, {23811, 49, {49}},
+        {23811, 50, {49, 1}},      {23811, 51, {50, 1}},       {23811, 100, {50, 49, 1}},
+        {23811, 101, {50, 50, 1}}, {23811, 130, {50, 50, 30}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.lines);
-        RecordingPageSurface recorder(QSizeF(11000, 16439));
+        SCOPED_TRACE(QStringLiteral("%1 lines on %2").arg(c.lines).arg(c.height).toStdString());
+        RecordingPageSurface recorder(QSizeF(11000, c.height));
         drawWriteOffRecordPrintout(recorder, recordSheet(c.lines));
-        expectInsidePages(recorder, 16439);
+        expectInsidePages(recorder, c.height);
         const std::vector<QStringList> pages = booksByPage(recorder);
         std::vector<int> perPage;
         QStringList inOrder;
@@ -207,6 +214,30 @@ TEST(WriteOffRecordPrint, FillsEachPageWithTheLinesThatFit)
         EXPECT_TRUE(last.contains(QStringLiteral("签字：")));
     }
 
+    // On real paper: 100 books on A4 and 130 on A3.
+    const struct
+    {
+        QPageSize::PageSizeId paper;
+        int lines;
+        std::vector<int> perPage;
+    } printed[] = {
+        {QPageSize::A4, 100, {44, 50, 6}},
+        {QPageSize::A3, 130, {50, 50, 30}},
+    };
+    for (const auto &c : printed) {
+        SCOPED_TRACE(c.lines);
+        const WriteOffRecordSheet sheet = recordSheet(c.lines);
+        const QStringList pages =
+            printToPdf([&](PageSurface &p) { drawWriteOffRecordPrintout(p, sheet); },
+                       QPageLayout::Portrait, c.paper);
+        std::vector<int> perPage;
+        for (const QString &page : pages) {
+            perPage.push_back(occurrences(page, QStringLiteral("2099-")));
+        }
+        EXPECT_EQ(perPage, c.perPage);
+        EXPECT_TRUE(pages.last().contains(readable(QStringLiteral("签字："))));
+    }
+
     // On the printer: every book once, the title and the header once, the
     // total and the footer after the last line.
     const WriteOffRecordSheet sheet = recordSheet(120);
@@ -214,8 +245,8 @@ TEST(WriteOffRecordPrint, FillsEachPageWithTheLinesThatFit)
         [&](PageSurface &p) { drawWriteOffRecordPrintout(p, sheet); }, QPageLayout::Portrait);
     ASSERT_EQ(pages.size(), 3);
     EXPECT_EQ(occurrences(pages[0], QStringLiteral("2099-")), 44);
-    EXPECT_EQ(occurrences(pages[1], QStringLiteral("2099-")), 52);
-    EXPECT_EQ(occurrences(pages[2], QStringLiteral("2099-")), 24);
+    EXPECT_EQ(occurrences(pages[1], QStringLiteral("2099-")), 50);
+    EXPECT_EQ(occurrences(pages[2], QStringLiteral("2099-")), 26);
     const QString all = pages.join(QLatin1Char('\n'));
     for (int i = 1; i <= 120; ++i) {
         EXPECT_EQ(occurrences(all, book(i)), 1) << book(i).toStdString();
