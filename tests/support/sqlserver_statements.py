@@ -142,7 +142,7 @@ _linter = None
 def _start_worker():
     global _linter
     from sqlfluff.core import FluffConfig, Linter
-    _linter = Linter(config=FluffConfig(overrides={"dialect": "tsql"}))
+    _linter = Linter(config=FluffConfig(overrides={"dialect": "tsql", "templater": "raw"}))
 
 
 def parse_errors(sql):
