@@ -240,8 +240,17 @@ QString PostChoice::listText() const
 
 bool LoginLookup::passwordMatches(const QString &typedNumber, const QString &password)
 {
-    return m_db.exists(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 = ? AND 帐号密码 = ?"),
-                       {typedNumber, password});
+    // Compared here, character for character: a server's collation would let
+    // "Abc123 " match "abc123" on SQL Server (case and trailing blanks
+    // ignored), where SQLite and PostgreSQL compare exactly.
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {typedNumber});
+    while (q.next()) {
+        if (!q.value(0).isNull() && q.value(0).toString() == password) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<PostChoice> LoginLookup::currentPosts(const QString &typedNumber)

@@ -95,8 +95,8 @@ public:
         : m_db(db)
     {}
 
-    // True when an employee with this number (as typed) has this password (the
-    // caller trims it).
+    // True when an employee with this number (as typed) has exactly this
+    // password (the caller trims it), case and blanks counting on every back end.
     bool passwordMatches(const QString &typedNumber, const QString &password);
     // The employee's current post assignments, the main post first: employee not
     // left, assignment not ended, post, department and both categories present.

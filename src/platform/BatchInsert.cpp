@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include "platform/BoundValues.h"
 #include "platform/PostgresCopy.h"
 
 #include <QRegularExpression>
@@ -43,6 +44,13 @@ void checkBatch(const QString &table, const QStringList &columns,
     }
 }
 
+// Rows to a statement on SQL Server, which takes at most 2,100 values and 1,000
+// rows in one statement.
+int rowsPerStatement(qsizetype width)
+{
+    return static_cast<int>(std::max<qsizetype>(1, std::min<qsizetype>(500, 2000 / width)));
+}
+
 // The rows of a batch, all or nothing: one COPY on PostgreSQL, SQLite's own
 // statements bound by index there, multi-row statements elsewhere.
 void insertBatch(Database &db, const QString &table, const QStringList &columns, qsizetype rowCount,
@@ -67,11 +75,23 @@ void insertBatch(Database &db, const QString &table, const QStringList &columns,
         db.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names), nextPiece);
         break;
     }
-    case Backend::SQLite:
+    case Backend::SQLite: {
+        // What SQL Server would be sent for these rows.
+        const int perStatement = rowsPerStatement(width);
+        const QString one = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(table, names, placeholderList(width));
+        for (const qsizetype n :
+             {std::min<qsizetype>(perStatement, rowCount), rowCount % perStatement}) {
+            if (n > 0) {
+                Database::noteStatement(db.backend(), one,
+                                        SqlDialect::multiRowInsert(table, columns, n));
+            }
+        }
         db.insertEach(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(table, names, placeholderList(width)),
                       width, rowCount, rows);
         break;
+    }
     case Backend::SqlServer: {
         std::vector<QVariantList> all;
         all.reserve(rowCount);
@@ -112,21 +132,32 @@ void Database::insertRowsByStatements(const QString &table, const QStringList &c
 {
     checkBatch(table, columns, rows);
     const int width = static_cast<int>(columns.size());
-    // SQL Server takes at most 2,100 values and 1,000 rows in one statement.
-    const int perStatement = std::max(1, std::min(500, 2000 / width));
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                             .arg(table, columns.join(QStringLiteral(", ")));
-    const QString tuple = QLatin1Char('(') + placeholderList(width) + QLatin1Char(')');
+    // A NULL bound without a type goes to SQL Server as bytes, and a multi-row
+    // VALUES takes one type for each column from all its rows: bytes would not
+    // convert to the column's text, numbers or dates. So a NULL is bound with
+    // the type of the column's first value that is not NULL (text when none).
+    std::vector<QMetaType> nullTypes(width, QMetaType::fromType<QString>());
+    for (int c = 0; c < width; ++c) {
+        for (const QVariantList &row : rows) {
+            if (!detail::isNullValue(row[c])) {
+                nullTypes[c] = row[c].metaType();
+                break;
+            }
+        }
+    }
+    const int perStatement = rowsPerStatement(width);
     const int total = static_cast<int>(rows.size());
     for (int start = 0; start < total; start += perStatement) {
         const int n = std::min(perStatement, total - start);
-        QStringList tuples(n, tuple);
         QVariantList params;
         params.reserve(n * width);
         for (int r = start; r < start + n; ++r) {
-            params += rows[r];
+            for (int c = 0; c < width; ++c) {
+                const QVariant &v = rows[r][c];
+                params << (detail::isNullValue(v) ? QVariant(nullTypes[c]) : v);
+            }
         }
-        execute(head + tuples.join(QStringLiteral(", ")), params);
+        execute(SqlDialect::multiRowInsert(table, columns, n), params);
     }
 }
 

@@ -18,7 +18,8 @@ void refuseNul(const QVariant &v)
     }
 }
 
-// Times go to the server as the desk's wall-clock time. SQLite keeps dates as
+// Times go to the server as the desk's wall-clock time, in whole seconds on
+// every back end (a fraction is dropped, never rounded). SQLite keeps dates as
 // text: a day (or a time at midnight) "yyyy-MM-dd", any other time
 // "yyyy-MM-dd hh:mm:ss", so that days and times compare correctly with each
 // other. Qt's PostgreSQL driver would send a time as UTC, which a TIMESTAMP
@@ -30,6 +31,12 @@ QVariant adaptValue(const QVariant &v, Backend backend)
     // Flags are INTEGER columns compared with 1 on every back end.
     if (type == QMetaType::Bool) {
         return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toBool() ? 1 : 0);
+    }
+    if (backend == Backend::SqlServer && type == QMetaType::QDateTime && !v.isNull()) {
+        // Whole seconds, as SQLite keeps them: DATETIME would round 23:59:59.999
+        // up into the next day.
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? QVariant(dt.addMSecs(-dt.time().msec())) : v;
     }
     if (backend == Backend::SqlServer ||
         (type != QMetaType::QDateTime && type != QMetaType::QDate) ||
@@ -46,7 +53,7 @@ QVariant adaptValue(const QVariant &v, Backend backend)
         return null;
     }
     if (backend == Backend::PostgreSQL) {
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     if (dt.time() == QTime(0, 0)) {
         return dt.date().toString(Qt::ISODate);

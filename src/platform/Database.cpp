@@ -2,12 +2,36 @@
 
 namespace fin {
 
-DbError::DbError(const QString &text, const QString &nativeCode, bool uniqueViolation)
+DbError::DbError(const QString &text, const QString &nativeCode, bool uniqueViolation,
+                 bool deadlockVictim)
     : std::runtime_error(text.toStdString())
     , m_text(text)
     , m_nativeCode(nativeCode)
     , m_uniqueViolation(uniqueViolation)
+    , m_deadlockVictim(deadlockVictim)
 {}
+
+namespace {
+
+Database::StatementObserver &statementObserver()
+{
+    static Database::StatementObserver observer;
+    return observer;
+}
+
+} // namespace
+
+void Database::setStatementObserver(StatementObserver observer)
+{
+    statementObserver() = std::move(observer);
+}
+
+void Database::noteStatement(Backend backend, const QString &sql, const QString &sqlServerForm)
+{
+    if (statementObserver()) {
+        statementObserver()(backend, sql, sqlServerForm);
+    }
+}
 
 std::unique_ptr<Database> Database::open(const QString &connectionString)
 {
@@ -68,7 +92,8 @@ void runPosting(Database &db, const std::function<void()> &work, int attempts)
             tx.commit();
             return;
         } catch (const DbError &e) {
-            if (!e.isUniqueViolation() || attempt >= attempts || db.transactionDepth() > 0) {
+            const bool again = e.isUniqueViolation() || e.isDeadlockVictim();
+            if (!again || attempt >= attempts || db.transactionDepth() > 0) {
                 throw;
             }
         }

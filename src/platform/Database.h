@@ -21,7 +21,8 @@ bool isMissingTableError(const DbError &e);
 // The connection every window and logic class works through. All statements are
 // prepared with bound values ('?' placeholders, in order); no value is ever joined
 // into SQL text. Failures throw DbError, whose text is never empty. A QDate or
-// QDateTime is kept as the desk's own wall-clock time on every back end; a bool
+// QDateTime is kept as the desk's own wall-clock time on every back end,
+// in whole seconds; a bool
 // goes in as the flag 1 or 0; a text holding U+0000 is refused before it is sent.
 // A connection to a server that is lost (the server restarted or ended the
 // session) is noticed on any statement: outside a transaction the connection is
@@ -47,6 +48,17 @@ public:
     // the whole program (the desk sets the busy pointer); empty shows nothing.
     using LockWaitIndicator = std::function<std::shared_ptr<void>()>;
     static void setLockWaitIndicator(LockWaitIndicator indicator);
+
+    // Told, while set, of each statement before it runs through query,
+    // execute, insert or a batch of insertRows: the back end, the statement as
+    // sent, and the statement SQL Server is sent in its place (insert's key
+    // read, a batch's multi-row statements; pieces of the SqlDialect are
+    // still this back end's, see SqlDialect::setSqlServerFormObserver). Empty
+    // by default: a test sets it to check every statement in SQL Server's form.
+    using StatementObserver =
+        std::function<void(Backend backend, const QString &sql, const QString &sqlServerForm)>;
+    static void setStatementObserver(StatementObserver observer);
+    static void noteStatement(Backend backend, const QString &sql, const QString &sqlServerForm);
 
     // The message refusing a file the user chose (to write a workbook or a
     // print into, to read as an attachment) when it is the file of an SQLite
@@ -94,7 +106,9 @@ public:
     void insertRows(const QString &table, const QStringList &columns, qsizetype rowCount,
                     const RowFiller &fill);
     // Multi-row VALUES statements of up to a few hundred rows each, every value
-    // bound: the way in on SQL Server.
+    // bound: the way in on SQL Server. A NULL is bound with the type of the
+    // column's other values (as text when the column holds none), so a column's
+    // NULLs never make SQL Server take the whole column as bytes.
     void insertRowsByStatements(const QString &table, const QStringList &columns,
                                 const std::vector<QVariantList> &rows);
     // Runs sql, a "COPY table (columns) FROM STDIN" of our code, and sends the rows
@@ -142,7 +156,8 @@ private:
 };
 
 // Runs work in one transaction; when it fails on a unique index (two desks took
-// the same record number), it is run again, up to attempts times.
+// the same record number) or the server undid it as a deadlock's victim, it is
+// run again, up to attempts times.
 void runPosting(Database &db, const std::function<void()> &work, int attempts = 5);
 
 // Values from a row, the same on every back end.

@@ -76,29 +76,46 @@ DbError connectError(const QSqlError &e, const ConnectionSpec &spec, qint64 elap
 
 DbError statementError(const QSqlError &e, Backend backend)
 {
+    static const QString busy = QStringLiteral("另一位用户正在保存数据，数据库暂时无法写入。"
+                                               "本次操作没有保存任何内容，请稍后再试。");
     const QString code = e.nativeErrorCode();
     QString text = e.text();
     if (text.trimmed().isEmpty()) {
         text = QStringLiteral("数据库没有完成这项操作，也没有说明原因。");
     }
     bool unique = false;
+    bool deadlock = false;
     switch (backend) {
     case Backend::PostgreSQL:
         unique = code == QLatin1String("23505");
+        deadlock = code == QLatin1String("40P01");
         break;
     case Backend::SQLite:
         unique = code == QLatin1String("2067") || code == QLatin1String("1555") ||
                  text.contains(QLatin1String("UNIQUE constraint failed"));
         if (isSqliteBusy(code)) {
-            text = QStringLiteral("另一位用户正在保存数据，数据库暂时无法写入。"
-                                  "本次操作没有保存任何内容，请稍后再试。");
+            text = busy;
         }
         break;
-    case Backend::SqlServer:
-        unique = code.contains(QLatin1String("2627")) || code.contains(QLatin1String("2601"));
+    case Backend::SqlServer: {
+        // The driver may list several codes; each stands between non-digits.
+        const auto hasCode = [&code](const char *number) {
+            return QRegularExpression(
+                       QStringLiteral("(?:^|\\D)%1(?:\\D|$)").arg(QLatin1String(number)))
+                .match(code)
+                .hasMatch();
+        };
+        unique = hasCode("2627") || hasCode("2601");
+        // 1222: a lock not granted within the connection's LOCK_TIMEOUT;
+        // 1205: the server undid the transaction as a deadlock's victim.
+        deadlock = hasCode("1205");
+        if (deadlock || hasCode("1222")) {
+            text = busy;
+        }
         break;
     }
-    return DbError(text, code, unique);
+    }
+    return DbError(text, code, unique, deadlock);
 }
 
 } // namespace fin::detail

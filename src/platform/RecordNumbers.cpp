@@ -27,19 +27,11 @@ qint64 nextSerial(Database &db, const QString &table, const QString &column, con
     if (db.transactionDepth() == 0) {
         throw DbError(QStringLiteral("record numbers are taken inside a transaction"));
     }
-    QString sql;
     if (db.backend() == Backend::PostgreSQL) {
         db.query(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"),
                  {table + QLatin1Char('.') + column});
     }
-    if (db.backend() == Backend::SqlServer) {
-        sql = QStringLiteral("SELECT MAX(%1) FROM %2 WITH (UPDLOCK, HOLDLOCK)").arg(column, table);
-    } else {
-        sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table);
-    }
-    if (!where.isEmpty()) {
-        sql += QStringLiteral(" WHERE ") + where;
-    }
+    const QString sql = db.dialect().recordNumberMax(column, table, where);
     const QVariant max = db.scalar(sql, params);
     if (max.isNull() || !max.isValid()) {
         return 1;

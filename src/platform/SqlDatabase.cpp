@@ -108,6 +108,12 @@ public:
 
     QSqlQuery query(const QString &sql, const QVariantList &params) override
     {
+        noteStatement(m_spec.backend, sql, sql);
+        return runQuery(sql, params);
+    }
+
+    QSqlQuery runQuery(const QString &sql, const QVariantList &params)
+    {
         return onLiveConnection([&] {
             if (m_spec.backend == Backend::PostgreSQL && !params.isEmpty()) {
                 return pooledQuery(sql, params);
@@ -116,12 +122,19 @@ public:
             q.setForwardOnly(true);
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
             prepareAndRun(q, sql, params);
+            if (m_spec.backend == Backend::SqlServer) {
+                // A batch (a key read through OUTPUT INTO) first reports the
+                // counts of its changes, and of a trigger's; its rows follow.
+                while (!q.isSelect() && q.nextResult()) {
+                }
+            }
             return q;
         });
     }
 
     int execute(const QString &sql, const QVariantList &params) override
     {
+        noteStatement(m_spec.backend, sql, sql);
         if (m_depth == 0) {
             refuseUnlessFileInPlace();
         }
@@ -170,35 +183,16 @@ public:
         if (m_depth == 0) {
             refuseUnlessFileInPlace();
         }
-        switch (m_spec.backend) {
-        case Backend::PostgreSQL: {
-            QSqlQuery q = query(sql + QStringLiteral(" RETURNING ") + idColumn, params);
-            if (!q.next()) {
-                throw DbError(QStringLiteral("the new row returned no key"));
-            }
-            return q.value(0).toLongLong();
+        noteStatement(m_spec.backend, sql,
+                      SqlDialect(Backend::SqlServer).insertReturning(sql, idColumn));
+        QSqlQuery q = runQuery(dialect().insertReturning(sql, idColumn), params);
+        if (m_spec.backend == Backend::SQLite) {
+            return q.lastInsertId().toLongLong();
         }
-        case Backend::SqlServer: {
-            static const QRegularExpression values(QStringLiteral("\\bVALUES\\b|\\bSELECT\\b"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-            const auto m = values.match(sql);
-            if (!m.hasMatch()) {
-                throw DbError(QStringLiteral("insert without VALUES"));
-            }
-            QString withOutput = sql;
-            withOutput.insert(m.capturedStart(),
-                              QStringLiteral("OUTPUT INSERTED.") + idColumn + QLatin1Char(' '));
-            QSqlQuery q = query(withOutput, params);
-            if (!q.next()) {
-                throw DbError(QStringLiteral("the new row returned no key"));
-            }
-            return q.value(0).toLongLong();
+        if (!q.next()) {
+            throw DbError(QStringLiteral("the new row returned no key"));
         }
-        case Backend::SQLite:
-            break;
-        }
-        QSqlQuery q = query(sql, params);
-        return q.lastInsertId().toLongLong();
+        return q.value(0).toLongLong();
     }
 
     void beginTransaction() override
@@ -547,6 +541,14 @@ private:
             // 16 MB of page cache rather than SQLite's 2 MB: a long list walks
             // an index once per row and would read the same pages again and again.
             q.exec(QStringLiteral("PRAGMA cache_size=-16384"));
+        }
+        if (m_spec.backend == Backend::SqlServer) {
+            // A statement waits for another connection's lock as long as a
+            // posting waits on SQLite, then fails with 1222 (the busy message).
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SET LOCK_TIMEOUT %1").arg(m_spec.lockWaitMs))) {
+                fail(q.lastError(), QStringLiteral("SET LOCK_TIMEOUT"));
+            }
         }
         if (m_spec.backend == Backend::PostgreSQL && !m_spec.schema.isEmpty()) {
             if (!isIdentifier(m_spec.schema)) {

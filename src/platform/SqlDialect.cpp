@@ -1,6 +1,10 @@
 #include "platform/SqlDialect.h"
 
+#include "platform/Database.h"
+
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace fin {
 
@@ -47,6 +51,12 @@ QString SqlDialect::schemaScript(const QString &script) const
 
 namespace {
 
+SqlDialect::SqlServerForm &sqlServerFormObserver()
+{
+    static SqlDialect::SqlServerForm observer;
+    return observer;
+}
+
 // A date column as text in one of SQL Server's CONVERT styles: strftime on
 // SQLite, to_char on PostgreSQL, CONVERT on SQL Server.
 QString dateText(Backend backend, const QString &expr, const char *strftime, const char *toChar,
@@ -64,47 +74,50 @@ QString dateText(Backend backend, const QString &expr, const char *strftime, con
     return {};
 }
 
-} // namespace
-
-QString SqlDialect::dateText112(const QString &expr) const
+QString limitFor(Backend backend, const QString &select, int n)
 {
-    return dateText(m_backend, expr, "%Y%m%d", "YYYYMMDD", 8, 112);
-}
-
-QString SqlDialect::dateText102(const QString &expr) const
-{
-    return dateText(m_backend, expr, "%Y.%m.%d", "YYYY.MM.DD", 10, 102);
-}
-
-QString SqlDialect::dateTextIso(const QString &expr) const
-{
-    return dateText(m_backend, expr, "%Y-%m-%d", "YYYY-MM-DD", 10, 23);
-}
-
-QString SqlDialect::limit(const QString &select, int n) const
-{
-    if (m_backend == Backend::SqlServer) {
+    static const QRegularExpression head(QStringLiteral("^\\s*SELECT(\\s+DISTINCT)?\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = head.match(select);
+    if (!m.hasMatch()) {
+        throw DbError(QStringLiteral("only a SELECT can be limited to its first rows"));
+    }
+    if (backend == Backend::SqlServer) {
         QString s = select;
-        static const QRegularExpression head(QStringLiteral("^\\s*SELECT(\\s+DISTINCT)?"),
-                                             QRegularExpression::CaseInsensitiveOption);
-        const auto m = head.match(s);
-        if (m.hasMatch()) {
-            s.insert(m.capturedEnd(), QStringLiteral(" TOP %1").arg(n));
-        }
+        s.insert(m.capturedEnd(), QStringLiteral(" TOP %1").arg(n));
         return s;
     }
     return select + QStringLiteral(" LIMIT %1").arg(n);
 }
 
-QString SqlDialect::length(const QString &expr) const
+QString lengthFor(Backend backend, const QString &expr)
 {
-    return m_backend == Backend::SqlServer ? QStringLiteral("LEN(%1)").arg(expr)
-                                           : QStringLiteral("LENGTH(%1)").arg(expr);
+    // LEN leaves trailing blanks out; RTRIM makes LENGTH count the same.
+    return backend == Backend::SqlServer ? QStringLiteral("LEN(%1)").arg(expr)
+                                         : QStringLiteral("LENGTH(RTRIM(%1))").arg(expr);
 }
 
-QString SqlDialect::position(const QString &needle, const QString &haystack) const
+QString wholeNumberFor(Backend backend, const QString &expr)
 {
-    switch (m_backend) {
+    QString digitsOnly;
+    switch (backend) {
+    case Backend::SQLite:
+        digitsOnly = QStringLiteral("%1 <> '' AND LENGTH(%1) <= 20 AND %1 NOT GLOB '*[^0-9]*'");
+        break;
+    case Backend::PostgreSQL:
+        digitsOnly = QStringLiteral("%1 ~ '^[0-9]{1,20}$'");
+        break;
+    case Backend::SqlServer:
+        digitsOnly = QStringLiteral("%1 <> '' AND LEN(%1) <= 20 AND %1 NOT LIKE '%[^0-9]%'");
+        break;
+    }
+    return QStringLiteral("CASE WHEN %1 THEN CAST(%2 AS NUMERIC(20,0)) END")
+        .arg(digitsOnly.arg(expr), expr);
+}
+
+QString positionFor(Backend backend, const QString &needle, const QString &haystack)
+{
+    switch (backend) {
     case Backend::SQLite:
         return QStringLiteral("INSTR(%1, %2)").arg(haystack, needle);
     case Backend::PostgreSQL:
@@ -115,25 +128,25 @@ QString SqlDialect::position(const QString &needle, const QString &haystack) con
     return {};
 }
 
-QString SqlDialect::concat(const QStringList &parts) const
+QString concatFor(Backend backend, const QStringList &parts)
 {
-    return parts.join(m_backend == Backend::SqlServer ? QStringLiteral(" + ")
-                                                      : QStringLiteral(" || "));
+    return parts.join(backend == Backend::SqlServer ? QStringLiteral(" + ")
+                                                    : QStringLiteral(" || "));
 }
 
-QString SqlDialect::orderKey(const QString &expr, SortOrder order) const
+QString orderKeyFor(Backend backend, const QString &expr, SortOrder order)
 {
     const bool descending = order == SortOrder::Descending;
     QString key = descending ? expr + QStringLiteral(" DESC") : expr;
-    if (m_backend == Backend::PostgreSQL) {
+    if (backend == Backend::PostgreSQL) {
         key += descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
     }
     return key;
 }
 
-QString SqlDialect::now() const
+QString nowFor(Backend backend)
 {
-    switch (m_backend) {
+    switch (backend) {
     case Backend::SQLite:
         return QStringLiteral("datetime('now', 'localtime')");
     case Backend::PostgreSQL:
@@ -144,20 +157,19 @@ QString SqlDialect::now() const
     return {};
 }
 
-QString SqlDialect::updateReturning(const QString &update, const QString &column) const
+bool isWordChar(QChar c)
 {
-    if (m_backend != Backend::SqlServer) {
-        return update + QStringLiteral(" RETURNING ") + column;
-    }
-    // OUTPUT stands after the SET list, before the FROM or WHERE that ends it:
-    // the first of those words outside brackets and quotes (a sub-query in the
-    // SET list has its own), or the end of the statement.
-    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    qsizetype at = update.size();
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Where the first of words stands in sql at the statement's own level (outside
+// brackets and quotes, as a whole word), or -1.
+qsizetype topLevelWord(const QString &sql, std::initializer_list<QLatin1StringView> words)
+{
     int depth = 0;
     QChar quote;
-    for (qsizetype i = 0; i < update.size(); ++i) {
-        const QChar c = update.at(i);
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
         if (!quote.isNull()) {
             if (c == quote) {
                 quote = QChar();
@@ -170,24 +182,168 @@ QString SqlDialect::updateReturning(const QString &update, const QString &column
             ++depth;
         } else if (c == QLatin1Char(')')) {
             --depth;
-        } else if (depth == 0 && (i == 0 || !isWord(update.at(i - 1)))) {
-            const QStringView rest = QStringView(update).sliced(i);
-            for (const QLatin1StringView word :
-                 {QLatin1StringView("FROM"), QLatin1StringView("WHERE")}) {
+        } else if (depth == 0 && (i == 0 || !isWordChar(sql.at(i - 1)))) {
+            const QStringView rest = QStringView(sql).sliced(i);
+            for (const QLatin1StringView word : words) {
                 if (rest.startsWith(word, Qt::CaseInsensitive) &&
-                    (rest.size() == word.size() || !isWord(rest.at(word.size())))) {
-                    at = i;
-                    break;
+                    (rest.size() == word.size() || !isWordChar(rest.at(word.size())))) {
+                    return i;
                 }
-            }
-            if (at != update.size()) {
-                break;
             }
         }
     }
-    QString out = update;
-    out.insert(at, QStringLiteral(" OUTPUT INSERTED.") + column + QLatin1Char(' '));
-    return out;
+    return -1;
+}
+
+// statement with "OUTPUT INSERTED.column INTO" a table variable put in at
+// `at`, in a batch that declares the variable first and reads it last: the
+// form SQL Server accepts on a table with a trigger too.
+QString outputInto(const QString &statement, qsizetype at, const QString &column)
+{
+    const QString before = statement.left(at).trimmed();
+    const QString after = statement.mid(at).trimmed();
+    return QStringLiteral("DECLARE @keys TABLE (k BIGINT); ") + before +
+           QStringLiteral(" OUTPUT INSERTED.") + column + QStringLiteral(" INTO @keys") +
+           (after.isEmpty() ? QString() : QLatin1Char(' ') + after) +
+           QStringLiteral("; SELECT k FROM @keys");
+}
+
+QString updateReturningFor(Backend backend, const QString &update, const QString &column)
+{
+    if (backend != Backend::SqlServer) {
+        return update + QStringLiteral(" RETURNING ") + column;
+    }
+    // OUTPUT stands after the SET list, before the FROM or WHERE that ends it:
+    // the first of those words outside brackets and quotes (a sub-query in the
+    // SET list has its own), or the end of the statement.
+    qsizetype at = topLevelWord(update, {QLatin1StringView("FROM"), QLatin1StringView("WHERE")});
+    if (at < 0) {
+        at = update.size();
+    }
+    return outputInto(update, at, column);
+}
+
+QString insertReturningFor(Backend backend, const QString &insert, const QString &column)
+{
+    switch (backend) {
+    case Backend::SQLite:
+        return insert;
+    case Backend::PostgreSQL:
+        return insert + QStringLiteral(" RETURNING ") + column;
+    case Backend::SqlServer:
+        break;
+    }
+    // OUTPUT stands before the VALUES or SELECT that gives the row.
+    const qsizetype at =
+        topLevelWord(insert, {QLatin1StringView("VALUES"), QLatin1StringView("SELECT")});
+    if (at < 0) {
+        throw DbError(QStringLiteral("insert without VALUES"));
+    }
+    return outputInto(insert, at, column);
+}
+
+QString recordNumberMaxFor(Backend backend, const QString &column, const QString &table,
+                           const QString &where)
+{
+    QString sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table);
+    if (backend == Backend::SqlServer) {
+        sql += QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
+    }
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where;
+    }
+    return sql;
+}
+
+} // namespace
+
+void SqlDialect::setSqlServerFormObserver(SqlServerForm observer)
+{
+    sqlServerFormObserver() = std::move(observer);
+}
+
+template<typename Render> QString SqlDialect::noted(const Render &render, bool wholeStatement) const
+{
+    QString written = render(m_backend);
+    if (m_backend != Backend::SqlServer && sqlServerFormObserver()) {
+        sqlServerFormObserver()(written, render(Backend::SqlServer), wholeStatement);
+    }
+    return written;
+}
+
+QString SqlDialect::dateText112(const QString &expr) const
+{
+    return noted([&](Backend b) { return dateText(b, expr, "%Y%m%d", "YYYYMMDD", 8, 112); });
+}
+
+QString SqlDialect::dateText102(const QString &expr) const
+{
+    return noted([&](Backend b) { return dateText(b, expr, "%Y.%m.%d", "YYYY.MM.DD", 10, 102); });
+}
+
+QString SqlDialect::dateTextIso(const QString &expr) const
+{
+    return noted([&](Backend b) { return dateText(b, expr, "%Y-%m-%d", "YYYY-MM-DD", 10, 23); });
+}
+
+QString SqlDialect::limit(const QString &select, int n) const
+{
+    return noted([&](Backend b) { return limitFor(b, select, n); });
+}
+
+QString SqlDialect::length(const QString &expr) const
+{
+    return noted([&](Backend b) { return lengthFor(b, expr); });
+}
+
+QString SqlDialect::wholeNumber(const QString &expr) const
+{
+    return noted([&](Backend b) { return wholeNumberFor(b, expr); });
+}
+
+QString SqlDialect::position(const QString &needle, const QString &haystack) const
+{
+    return noted([&](Backend b) { return positionFor(b, needle, haystack); });
+}
+
+QString SqlDialect::concat(const QStringList &parts) const
+{
+    return noted([&](Backend b) { return concatFor(b, parts); });
+}
+
+QString SqlDialect::orderKey(const QString &expr, SortOrder order) const
+{
+    return noted([&](Backend b) { return orderKeyFor(b, expr, order); });
+}
+
+QString SqlDialect::now() const
+{
+    return noted([&](Backend b) { return nowFor(b); });
+}
+
+QString SqlDialect::updateReturning(const QString &update, const QString &column) const
+{
+    return noted([&](Backend b) { return updateReturningFor(b, update, column); }, true);
+}
+
+QString SqlDialect::insertReturning(const QString &insert, const QString &column) const
+{
+    return noted([&](Backend b) { return insertReturningFor(b, insert, column); }, true);
+}
+
+QString SqlDialect::recordNumberMax(const QString &column, const QString &table,
+                                    const QString &where) const
+{
+    return noted([&](Backend b) { return recordNumberMaxFor(b, column, table, where); }, true);
+}
+
+QString SqlDialect::multiRowInsert(const QString &table, const QStringList &columns,
+                                   qsizetype rowCount)
+{
+    const QString tuple = QLatin1Char('(') + placeholderList(columns.size()) + QLatin1Char(')');
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+               .arg(table, columns.join(QStringLiteral(", "))) +
+           QStringList(rowCount, tuple).join(QStringLiteral(", "));
 }
 
 } // namespace fin

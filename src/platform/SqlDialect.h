@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace fin {
 
 enum class Backend { SQLite, PostgreSQL, SqlServer };
@@ -26,9 +28,15 @@ public:
     QString dateText102(const QString &expr) const;
     // Date column as text 'yyyy-mm-dd'.
     QString dateTextIso(const QString &expr) const;
-    // "SELECT ..." limited to the first n rows.
+    // "SELECT ..." limited to the first n rows. Throws DbError for a statement
+    // that does not start with SELECT.
     QString limit(const QString &select, int n) const;
+    // Length of a text without its trailing blanks, on every back end as SQL
+    // Server's LEN counts it.
     QString length(const QString &expr) const;
+    // A text column as NUMERIC(20,0) when it holds 1 to 20 digits and nothing
+    // else, NULL otherwise (a stray text never fails the statement).
+    QString wholeNumber(const QString &expr) const;
     // 1-based position of needle in haystack, 0 when absent.
     QString position(const QString &needle, const QString &haystack) const;
     QString concat(const QStringList &parts) const;
@@ -40,11 +48,36 @@ public:
     QString orderKey(const QString &expr, SortOrder order = SortOrder::Ascending) const;
     // The expression for "now" on the server.
     QString now() const;
-    // An "UPDATE table SET ... WHERE ..." of our code that also returns column of
-    // every row it changed, read as a query (RETURNING, or SQL Server's OUTPUT).
+    // An "UPDATE table SET ... WHERE ..." of our code that also returns the
+    // integer key column of every row it changed, read as a query (RETURNING, or
+    // on SQL Server OUTPUT INTO a table variable that the same batch then reads:
+    // SQL Server refuses an OUTPUT without INTO on a table with a trigger).
     QString updateReturning(const QString &update, const QString &column) const;
+    // An "INSERT INTO table (...) VALUES (...)" (or "... SELECT ...") of our
+    // code that also returns the new row's integer key column, read as a query;
+    // on SQLite the statement as it stands (the key is the last insert id).
+    QString insertReturning(const QString &insert, const QString &column) const;
+    // "SELECT MAX(column) FROM table [WHERE where]" for the next record number,
+    // inside the posting's transaction: on SQL Server it holds a range lock
+    // until the transaction ends, so a second desk waits for the number.
+    QString recordNumberMax(const QString &column, const QString &table,
+                            const QString &where) const;
+    // "INSERT INTO table (columns) VALUES (?, ...), (?, ...)" for rowCount rows.
+    static QString multiRowInsert(const QString &table, const QStringList &columns,
+                                  qsizetype rowCount);
+
+    // Told, while set, of each piece of SQL this class writes for another back
+    // end, with what it writes for SQL Server in its place; wholeStatement says
+    // the piece is a statement as it is sent. Empty by default (a test sets it
+    // to see every statement in SQL Server's form).
+    using SqlServerForm =
+        std::function<void(const QString &written, const QString &sqlServer, bool wholeStatement)>;
+    static void setSqlServerFormObserver(SqlServerForm observer);
 
     // A schema script with its type words replaced by this back end's types.
+    // Run on SQLite and PostgreSQL only: on SQL Server the suite's own tables
+    // are there already, and createSchema refuses it (its column below is what
+    // the words would mean there, not a script that is ever run).
     // Tables are written once, for every back end, with these words (whole
     // words, upper case); any other type is passed through as written:
     //   ID_KEY    integer key the database fills   SQLite INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -63,6 +96,11 @@ public:
     QString schemaScript(const QString &script) const;
 
 private:
+    // What render writes for this back end; the observer also hears what it
+    // writes for SQL Server.
+    template<typename Render>
+    QString noted(const Render &render, bool wholeStatement = false) const;
+
     Backend m_backend;
 };
 

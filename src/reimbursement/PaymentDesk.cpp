@@ -145,8 +145,8 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
     QString pending =
         QStringLiteral("f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
                        " AND f.审批通过 = 1 AND f.出纳退回 = 0"
-                       " AND (f.报销单类型 IS NULL OR f.报销单类型 <> '分摊自动生成')");
-    QVariantList params{payMethodInfo(method).formMethod};
+                       " AND (f.报销单类型 IS NULL OR f.报销单类型 <> ?)");
+    QVariantList params{payMethodInfo(method).formMethod, QStringLiteral("分摊自动生成")};
     if (method != PayMethod::Cheque) {
         pending += QStringLiteral(" AND f.报销日期 < ?");
         params << QDateTime(cutOff.addDays(1), QTime(0, 0));

@@ -82,6 +82,13 @@ TEST_P(LoginTest, PasswordAndPostsFollowTheStaffRecords)
          true,
          {}},
         {"employee without a post", QStringLiteral("1009"), QStringLiteral("abc"), true, {}},
+        // Compared exactly on every back end, whatever the server's collation.
+        {"password in other case", QStringLiteral("1009"), QStringLiteral("ABC"), false, {}},
+        {"password with a trailing blank",
+         QStringLiteral("1009"),
+         QStringLiteral("abc "),
+         false,
+         {}},
         {"wrong password",
          QStringLiteral("1001"),
          QStringLiteral("12345"),

@@ -1,3 +1,4 @@
+#include "platform/BoundValues.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
 #include "platform/RecordNumbers.h"
@@ -630,6 +631,21 @@ TEST_P(DatabaseTest, TimesKeepTheDesksClockWhateverTheServersZone)
         EXPECT_TRUE(db().exists(QStringLiteral("SELECT 1 FROM 凭证 WHERE 编号 = ? AND 日期 = ?"),
                                 {no, c.bound}));
     }
+    // A fraction of a second is dropped, never rounded (SQL Server's DATETIME
+    // would round 23:59:59.999 up into the next day): the time is kept, and
+    // found by the same value, in whole seconds on every back end.
+    const QDateTime lastMoment(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+    db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 日期) VALUES (?, ?)"), {++no, lastMoment});
+    QSqlQuery q =
+        db().query(QStringLiteral("SELECT 日期, %1 FROM 凭证 WHERE 编号 = ?").arg(text), {no});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(variantToDateTime(q.value(0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("2026-12-31 23:59:59"));
+    EXPECT_TRUE(db().exists(QStringLiteral("SELECT 1 FROM 凭证 WHERE 编号 = ? AND 日期 = ?"),
+                            {no, lastMoment}));
+    EXPECT_EQ(detail::adaptValue(lastMoment, Backend::SqlServer).toDateTime(),
+              QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+
     db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 日期) VALUES (?, ?)"),
                  {++no, QDateTime()});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证 WHERE 日期 IS NULL")).toInt(),
@@ -677,6 +693,43 @@ TEST_P(DatabaseTest, DialectPiecesAgreeOnEveryBackEnd)
                       QStringLiteral("SELECT %1 FROM 凭证 WHERE 编号 = ?").arg(c.expr), params)),
                   c.expected);
     }
+
+    // A length leaves trailing blanks out, as SQL Server's LEN does; a whole
+    // number is NULL for a text that is not all digits, so MIN passes it by.
+    const struct
+    {
+        const char *text;
+        const char *length;
+        const char *number;
+    } texts[] = {
+        {"0012", "4", "12"},
+        {"A1", "2", ""},
+        {"", "0", ""},
+        {"12 ", "2", ""},
+        {"１２", "2", ""},
+        {"-5", "2", ""},
+        {"00000000000000000009", "20", "9"},
+        {"123456789012345678901", "21", ""},
+    };
+    db().execute(QStringLiteral("CREATE TABLE 号码 (编号 INTEGER, 票据编号 VARCHAR(30))"));
+    int no = 0;
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.text);
+        db().execute(QStringLiteral("INSERT INTO 号码 (编号, 票据编号) VALUES (?, ?)"),
+                     {++no, QString::fromUtf8(t.text)});
+        const QString column = QStringLiteral("票据编号");
+        QSqlQuery q = db().query(QStringLiteral("SELECT %1, %2 FROM 号码 WHERE 编号 = ?")
+                                     .arg(d.length(column), d.wholeNumber(column)),
+                                 {no});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(variantToText(q.value(0)), QString::fromUtf8(t.length));
+        EXPECT_EQ(q.value(1).isNull() ? QString() : QString::number(q.value(1).toLongLong()),
+                  QString::fromUtf8(t.number));
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MIN(%1) FROM 号码")
+                              .arg(d.wholeNumber(QStringLiteral("票据编号"))))
+                  .toLongLong(),
+              9);
 }
 
 // Nulls sort where SQL Server puts them, on every back end: first in ascending
@@ -793,6 +846,15 @@ TEST_P(DatabaseTest, APostingThatLosesItsNumberIsRunAgainWhole)
         db().scalar(QStringLiteral("SELECT COUNT(*) FROM 凭证明细 WHERE 行号 = ?"), {2}).toInt(),
         1);
     EXPECT_EQ(count(QStringLiteral("凭证明细")), 1);
+
+    // A posting the server undid as a deadlock's victim is run again too.
+    attempts = 0;
+    runPosting(db(), [&] {
+        if (++attempts == 1) {
+            throw DbError(QStringLiteral("deadlock victim"), QStringLiteral("1205"), false, true);
+        }
+    });
+    EXPECT_EQ(attempts, 2);
 
     // Other failures are not run again, and a posting that keeps losing gives up.
     attempts = 0;

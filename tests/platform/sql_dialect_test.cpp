@@ -1,6 +1,7 @@
 // The date texts of each back end as statements get them; SQL Server's are
 // not run by the tests, so their text is held here.
 
+#include "platform/Database.h"
 #include "platform/SqlDialect.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,46 @@ TEST(SqlDialectTest, OrderKeysOverNullableColumns)
         EXPECT_EQ(d.orderKey(QStringLiteral("f.报销日期"), SortOrder::Descending),
                   QString::fromUtf8(c.descending));
     }
+}
+
+// Only a SELECT takes a first-rows limit: anything else is refused on every
+// back end rather than sent to SQL Server without its TOP.
+TEST(SqlDialectTest, LimitTakesOnlyASelect)
+{
+    const struct
+    {
+        const char *select;
+        const char *sqlServer;
+    } cases[] = {
+        {"SELECT 编号 FROM 凭证", "SELECT TOP 2 编号 FROM 凭证"},
+        {"  select distinct 编号 FROM 凭证", "  select distinct TOP 2 编号 FROM 凭证"},
+    };
+    for (const auto &c : cases) {
+        const QString select = QString::fromUtf8(c.select);
+        EXPECT_EQ(SqlDialect(Backend::SqlServer).limit(select, 2), QString::fromUtf8(c.sqlServer));
+        EXPECT_EQ(SqlDialect(Backend::SQLite).limit(select, 2),
+                  select + QStringLiteral(" LIMIT 2"));
+    }
+    for (const Backend b : {Backend::SQLite, Backend::PostgreSQL, Backend::SqlServer}) {
+        for (const char *other : {"UPDATE 凭证 SET 编号 = 1", "DELETE FROM 凭证",
+                                  "WITH t AS (SELECT 1 AS a) SELECT a FROM t", "SELECTED"}) {
+            EXPECT_THROW(SqlDialect(b).limit(QString::fromUtf8(other), 2), DbError) << other;
+        }
+    }
+}
+
+// The record number's maximum holds SQL Server's range lock until the posting
+// ends; elsewhere the posting's own lock does that.
+TEST(SqlDialectTest, RecordNumberMaximumLocksOnSqlServer)
+{
+    const QString where = QStringLiteral("年份 = ?");
+    EXPECT_EQ(SqlDialect(Backend::SqlServer)
+                  .recordNumberMax(QStringLiteral("流水号"), QStringLiteral("票据入库单"), where),
+              QStringLiteral(
+                  "SELECT MAX(流水号) FROM 票据入库单 WITH (UPDLOCK, HOLDLOCK) WHERE 年份 = ?"));
+    EXPECT_EQ(SqlDialect(Backend::PostgreSQL)
+                  .recordNumberMax(QStringLiteral("流水号"), QStringLiteral("票据入库单"), {}),
+              QStringLiteral("SELECT MAX(流水号) FROM 票据入库单"));
 }
 
 } // namespace

@@ -153,18 +153,17 @@ std::vector<StockBook> RequisitionDesk::stockBooks(int groupId, const QString &t
                                                    const QString &machineNumber)
 {
     QString sql =
-        QStringLiteral(
-            "SELECT b.入库单编号, b.票据类型编号, b.起始编号, b.终止编号, b.入库时间,"
-            " s.剩余份数, s.最小编号, s.票面值, t.定额, t.票据类型"
-            " FROM 票据入库单 b"
-            " INNER JOIN (SELECT 入库单编号, COUNT(ID) AS 剩余份数,"
-            " MIN(CAST(票据编号 AS NUMERIC(20,0))) AS 最小编号, SUM(金额) AS 票面值 FROM 票据"
-            " WHERE 开票部门编号 IS NULL AND 开票日期 IS NULL AND 作废日期 IS NULL"
-            " GROUP BY 入库单编号) s ON s.入库单编号 = b.入库单编号"
-            " INNER JOIN (%1) t ON b.票据类型编号 = t.票据类型代号"
-            " WHERE b.状态 = '在库' AND b.管理人ID = ?")
-            .arg(requisitionTypeUnion());
-    QVariantList params{groupId};
+        QStringLiteral("SELECT b.入库单编号, b.票据类型编号, b.起始编号, b.终止编号, b.入库时间,"
+                       " s.剩余份数, s.最小编号, s.票面值, t.定额, t.票据类型"
+                       " FROM 票据入库单 b"
+                       " INNER JOIN (SELECT 入库单编号, COUNT(ID) AS 剩余份数,"
+                       " MIN(%2) AS 最小编号, SUM(金额) AS 票面值 FROM 票据"
+                       " WHERE 开票部门编号 IS NULL AND 开票日期 IS NULL AND 作废日期 IS NULL"
+                       " GROUP BY 入库单编号) s ON s.入库单编号 = b.入库单编号"
+                       " INNER JOIN (%1) t ON b.票据类型编号 = t.票据类型代号"
+                       " WHERE b.状态 = ? AND b.管理人ID = ?")
+            .arg(requisitionTypeUnion(), m_db.dialect().wholeNumber(QStringLiteral("票据编号")));
+    QVariantList params{QStringLiteral("在库"), groupId};
     if (typeCode.isEmpty()) {
         sql += QStringLiteral(" AND t.税控 = 0 ORDER BY b.入库单编号");
     } else {
@@ -249,9 +248,9 @@ RequisitionResult RequisitionDesk::post(const RequisitionRequest &r, const QDate
                 // Only a book still in this group's stock is issued: a second desk
                 // that issued it first wins.
                 changed += m_db.execute(
-                    QStringLiteral("UPDATE 票据入库单 SET 状态 = '领用' WHERE 入库单编号 = ?"
-                                   " AND 管理人ID = ? AND 状态 = '在库'"),
-                    {b.bookNumber, r.groupId});
+                    QStringLiteral("UPDATE 票据入库单 SET 状态 = ? WHERE 入库单编号 = ?"
+                                   " AND 管理人ID = ? AND 状态 = ?"),
+                    {QStringLiteral("领用"), b.bookNumber, r.groupId, QStringLiteral("在库")});
                 if (r.writeOffAtIssue && b.fixedValue) {
                     m_db.execute(QStringLiteral("UPDATE 票据 SET 开票日期 = ?, 收款日期 = ?,"
                                                 " 开票部门编号 = ? WHERE 入库单编号 = ?"

@@ -6,11 +6,14 @@ namespace fin {
 
 namespace {
 
+// Receipt types and the custom receipt formats kept for receipts, whose 类别
+// is Z收据 (given in C++ from 自定义 = 1, so that no Chinese text stands in the
+// statement).
 const QString kReceiptTypeUnion = QStringLiteral(
-    "SELECT 票据类型代号, 票据类型, 类别, 无票据编号, 税控, 定额 FROM 票据类型"
+    "SELECT 票据类型代号, 票据类型, 类别, 无票据编号, 税控, 定额, 0 AS 自定义 FROM 票据类型"
     " UNION ALL"
-    " SELECT 编号字 AS 票据类型代号, 格式名称 AS 票据类型, 'Z收据' AS 类别, 0 AS 无票据编号,"
-    " 0 AS 税控, 0 AS 定额 FROM 票据自定义格式 WHERE 票据管理 = 1");
+    " SELECT 编号字 AS 票据类型代号, 格式名称 AS 票据类型, NULL AS 类别, 0 AS 无票据编号,"
+    " 0 AS 税控, 0 AS 定额, 1 AS 自定义 FROM 票据自定义格式 WHERE 票据管理 = 1");
 
 QString nameOfEntry(const QString &text)
 {
@@ -184,7 +187,7 @@ std::vector<ReceiptTypeItem> ReceiptManagerSettings::receiptTypes()
         ReceiptTypeItem t;
         t.code = variantToText(q.value(0));
         t.name = variantToText(q.value(1));
-        t.category = variantToText(q.value(2));
+        t.category = q.value(6).toInt() == 1 ? QStringLiteral("Z收据") : variantToText(q.value(2));
         t.taxControlled = q.value(4).toInt() != 0;
         t.fixedValue = q.value(5).toInt() == 1;
         out.push_back(t);

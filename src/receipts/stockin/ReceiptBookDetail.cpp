@@ -59,11 +59,11 @@ std::optional<BookTypeInfo> ReceiptBookDetail::bookType(const QString &bookNumbe
     QSqlQuery q = m_db.query(
         QStringLiteral(
             "SELECT t.定额, t.面值, t.类别, t.品名, t.规格, t.项目, t.摘要, t.单位, t.数量,"
-            " t.单价, t.金额 FROM 票据入库单 b INNER JOIN ("
-            "SELECT 票据类型代号, 定额, 面值, 类别, 品名, 规格, 项目, 摘要, 单位, 数量, 单价, 金额"
-            " FROM 票据类型"
+            " t.单价, t.金额, t.自定义 FROM 票据入库单 b INNER JOIN ("
+            "SELECT 票据类型代号, 定额, 面值, 类别, 品名, 规格, 项目, 摘要, 单位, 数量, 单价, 金额,"
+            " 0 AS 自定义 FROM 票据类型"
             " UNION ALL"
-            " SELECT 编号字, 0, 0, '收据', 0, 0, 1, 1, 0, 1, 1, 1 FROM 票据自定义格式"
+            " SELECT 编号字, 0, 0, NULL, 0, 0, 1, 1, 0, 1, 1, 1, 1 FROM 票据自定义格式"
             " WHERE 票据管理 = 1"
             ") t ON b.票据类型编号 = t.票据类型代号 WHERE b.入库单编号 = ?"),
         {bookNumber});
@@ -73,7 +73,8 @@ std::optional<BookTypeInfo> ReceiptBookDetail::bookType(const QString &bookNumbe
     BookTypeInfo info;
     info.fixedValue = q.value(0).toLongLong() != 0;
     info.faceValue = Money::fromVariant(q.value(1));
-    info.kind = variantToText(q.value(2));
+    // A custom receipt format is of the kind 收据.
+    info.kind = q.value(11).toInt() == 1 ? QStringLiteral("收据") : variantToText(q.value(2));
     const QStringList &names = billingColumnNames();
     for (int i = 0; i < names.size(); ++i) {
         if (q.value(3 + i).toLongLong() != 0) {

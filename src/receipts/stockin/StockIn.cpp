@@ -247,7 +247,8 @@ std::optional<std::vector<BookListRow>> StockIn::listBooks(qint64 groupId, const
         }
         if (query.byState) {
             if (query.stateText == QStringLiteral("税务注销")) {
-                sql += QStringLiteral(" AND K.状态 = '核销' AND K.税务注销日期 IS NOT NULL");
+                sql += QStringLiteral(" AND K.状态 = ? AND K.税务注销日期 IS NOT NULL");
+                params << QStringLiteral("核销");
             } else {
                 sql += QStringLiteral(" AND K.状态 = ?");
                 params << query.stateText;
@@ -417,9 +418,10 @@ SaveOutcome StockIn::saveNew(const BookEntry &e, const QString &postCode)
                 QStringLiteral(
                     "INSERT INTO 票据入库单 (管理人ID, 入库单编号, 票据类型编号, 份数, "
                     "起始编号, 终止编号, 入库时间, 备注, 税控机编号, 状态, 流水号, 税控) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '在库', ?, ?)"),
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {e.groupId, number, e.typeCode, copies, e.start, e.end, e.date,
-                 textOrNull(e.remark), textOrNull(e.machine), serial, e.taxControlled ? 1 : 0},
+                 textOrNull(e.remark), textOrNull(e.machine), QStringLiteral("在库"), serial,
+                 e.taxControlled ? 1 : 0},
                 QStringLiteral("ID"));
             const QVariant book = number;
             m_db.insertRows(
@@ -456,11 +458,11 @@ SaveOutcome StockIn::saveEdit(const BookEntry &e, const QString &postCode)
             const int changed = m_db.execute(
                 QStringLiteral("UPDATE 票据入库单 SET 票据类型编号 = ?, 份数 = ?, 起始编号 = ?, "
                                "终止编号 = ?, 入库时间 = ?, 备注 = ? "
-                               "WHERE 入库单编号 = ? AND 状态 = '在库' AND COALESCE(使用, 0) = 0 "
+                               "WHERE 入库单编号 = ? AND 状态 = ? AND COALESCE(使用, 0) = 0 "
                                "AND NOT EXISTS (SELECT 1 FROM 票据领用清单 L "
                                "WHERE L.入库单编号 = ?)"),
                 {e.typeCode, *copiesValue(e.copies), e.start, e.end, e.date, textOrNull(e.remark),
-                 e.number, e.number});
+                 e.number, QStringLiteral("在库"), e.number});
             if (changed != 1) {
                 throw Refused{QStringLiteral("票据本") + e.number +
                               QStringLiteral("已经领用或者已经使用，不能修改")};
@@ -506,9 +508,9 @@ bool StockIn::requisitionDirect(const QString &bookNumber, const QString &machin
             insertRequisition(
                 m_db, header,
                 {{bookNumber, static_cast<qint64>(valueOfText(copies)), start, face}});
-            if (m_db.execute(QStringLiteral("UPDATE 票据入库单 SET 状态 = '领用' "
-                                            "WHERE 入库单编号 = ? AND 状态 = '在库'"),
-                             {bookNumber}) != 1) {
+            if (m_db.execute(QStringLiteral("UPDATE 票据入库单 SET 状态 = ? "
+                                            "WHERE 入库单编号 = ? AND 状态 = ?"),
+                             {QStringLiteral("领用"), bookNumber, QStringLiteral("在库")}) != 1) {
                 throw Refused{QStringLiteral("票据本") + bookNumber +
                               QStringLiteral("已经不在库，不能作领用处理")};
             }
@@ -528,10 +530,10 @@ bool StockIn::deleteBook(const QString &bookNumber, const QString &postCode)
             requireBookRight(m_db, bookNumber, postCode);
             // The book goes only while it is untouched, tested as it is deleted.
             const int deleted = m_db.execute(
-                QStringLiteral("DELETE FROM 票据入库单 WHERE 入库单编号 = ? AND 状态 = '在库' "
+                QStringLiteral("DELETE FROM 票据入库单 WHERE 入库单编号 = ? AND 状态 = ? "
                                "AND COALESCE(使用, 0) = 0 AND NOT EXISTS (SELECT 1 FROM "
                                "票据领用清单 L WHERE L.入库单编号 = ?)"),
-                {bookNumber, bookNumber});
+                {bookNumber, QStringLiteral("在库"), bookNumber});
             if (deleted != 1) {
                 const QVariant latest = m_db.scalar(
                     QStringLiteral(

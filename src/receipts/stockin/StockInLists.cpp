@@ -36,7 +36,7 @@ std::vector<StockInType> groupReceiptTypes(Database &db, qint64 groupId)
         db.query(QStringLiteral("SELECT 票据类型代号, 票据类型, 类别, 税控, 面值, 份数, 0 AS 来源 "
                                 "FROM 票据类型 WHERE 票据类型代号 IN (") +
                      codes +
-                     QStringLiteral(") UNION ALL SELECT 编号字, 格式名称, 'Z收据', 0, 0, 份数, 1 "
+                     QStringLiteral(") UNION ALL SELECT 编号字, 格式名称, NULL, 0, 0, 份数, 1 "
                                     "FROM 票据自定义格式 WHERE 票据管理 = 1 AND 编号字 IN (") +
                      codes + QStringLiteral(") ORDER BY 来源, 票据类型代号"),
                  {groupId, groupId});
@@ -45,7 +45,8 @@ std::vector<StockInType> groupReceiptTypes(Database &db, qint64 groupId)
         StockInType t;
         t.code = variantToText(q.value(0));
         t.name = variantToText(q.value(1));
-        t.kind = variantToText(q.value(2));
+        // A custom receipt format (来源 1) is of the kind Z收据.
+        t.kind = q.value(6).toInt() == 1 ? QStringLiteral("Z收据") : variantToText(q.value(2));
         t.taxControlled = flagSet(q.value(3));
         t.faceValue = Money::fromVariant(q.value(4));
         t.copies = static_cast<int>(valueOfText(variantToText(q.value(5))));

@@ -54,7 +54,7 @@ std::vector<DeregistrationCandidate> TaxDeregistration::candidates(const QString
         QStringLiteral(") T ON T.票据类型代号 = B.票据类型编号"
                        " LEFT JOIN 职能部门new D ON D.职能部门编号 = R.领用部门代号"
                        " LEFT JOIN 员工档案 E ON E.工号 = R.领用人代号"
-                       " WHERE B.状态 = '核销' AND B.税务注销日期 IS NULL"
+                       " WHERE B.状态 = ? AND B.税务注销日期 IS NULL"
                        " AND L.归还日期 IS NOT NULL AND L.核销日期 IS NOT NULL"
                        " AND L.ID = (SELECT MAX(L2.ID) FROM 票据领用清单 L2"
                        "  INNER JOIN 票据领用记录 R2 ON R2.票据领用记录编号 = L2.领用记录编号"
@@ -65,7 +65,7 @@ std::vector<DeregistrationCandidate> TaxDeregistration::candidates(const QString
                        " AND EXISTS (SELECT 1 FROM 票据核销 W"
                        "  INNER JOIN 票据核销记录 H4 ON H4.核销记录编号 = W.核销记录编号"
                        "  WHERE W.入库单编号 = B.入库单编号)");
-    QVariantList params;
+    QVariantList params{QStringLiteral("核销")};
     if (!typeCode.isEmpty()) {
         sql += QStringLiteral(" AND B.票据类型编号 = ?");
         params << typeCode;
@@ -118,8 +118,8 @@ DeregistrationResult TaxDeregistration::post(const DeregistrationRequest &reques
             for (const QString &book : request.books) {
                 const int rows = m_db.execute(
                     QStringLiteral("UPDATE 票据入库单 SET 税务注销日期 = ? WHERE 入库单编号 = ?"
-                                   " AND 状态 = '核销' AND 税务注销日期 IS NULL"),
-                    {request.date, book});
+                                   " AND 状态 = ? AND 税务注销日期 IS NULL"),
+                    {request.date, book, QStringLiteral("核销")});
                 if (rows != 1) {
                     DeregistrationResult r;
                     r.status = DeregistrationResult::BookChanged;

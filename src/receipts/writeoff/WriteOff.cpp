@@ -174,9 +174,9 @@ std::vector<WriteOffBookRow> ReceiptWriteOff::books(int groupId, const QString &
                        " INNER JOIN 票据 P ON P.入库单编号 = B.入库单编号"
                        " LEFT JOIN 收入凭证 V ON V.凭证编号 = P.收款凭证编号"
                        " AND V.审批日期 IS NOT NULL AND V.审批同意 = 1"
-                       " WHERE B.状态 = '领用' AND B.管理人ID = ? AND R.领用部门代号 = ?"
+                       " WHERE B.状态 = ? AND B.管理人ID = ? AND R.领用部门代号 = ?"
                        " AND L.归还日期 IS NULL AND L.核销日期 IS NULL");
-    QVariantList params{groupId, departmentCode};
+    QVariantList params{QStringLiteral("领用"), groupId, departmentCode};
     if (!typeName.isEmpty()) {
         from += QStringLiteral(" AND T.票据类型 = ?");
         params << typeName;
@@ -272,8 +272,8 @@ WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
                 const int lineRows = m_db.execute(lineSql, lineParams);
                 const int bookRows = m_db.execute(
                     QStringLiteral("UPDATE 票据入库单 SET 状态 = ? WHERE 入库单编号 = ?"
-                                   " AND 状态 = '领用' AND 管理人ID = ?"),
-                    {state, book.bookNumber, request.groupId});
+                                   " AND 状态 = ? AND 管理人ID = ?"),
+                    {state, book.bookNumber, QStringLiteral("领用"), request.groupId});
                 if (lineRows != 1 || bookRows != 1) {
                     WriteOffResult r;
                     r.status = WriteOffResult::BookChanged;
@@ -292,18 +292,18 @@ WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
                     r.message = QStringLiteral("存在未收款的预开票据，不能核销，请核对!");
                     throw Refusal{r};
                 }
-                const QVariantList voidParams{request.date, request.date, request.operatorCode,
-                                              book.bookNumber};
+                const QVariantList voidParams{request.date, QStringLiteral("核销时作废"),
+                                              request.date, request.operatorCode, book.bookNumber};
                 if (o.voidBlanks) {
                     m_db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
-                                                " 作废原因 = '核销时作废', 核销日期 = ?,"
+                                                " 作废原因 = ?, 核销日期 = ?,"
                                                 " 核销人 = ? WHERE 入库单编号 = ?"
                                                 " AND 开票日期 IS NULL AND 作废日期 IS NULL"),
                                  voidParams);
                 }
                 if (o.voidUnpaid) {
                     m_db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
-                                                " 作废原因 = '核销时作废', 核销日期 = ?,"
+                                                " 作废原因 = ?, 核销日期 = ?,"
                                                 " 核销人 = ? WHERE 入库单编号 = ?"
                                                 " AND 开票日期 IS NOT NULL AND 预开 = 1"
                                                 " AND 收款日期 IS NULL AND 作废日期 IS NULL"),

@@ -94,6 +94,8 @@ TEST_P(RequisitionTest, StockListSummarisesFreeReceipts)
     addBook(db(), offices, "B-0006", "04", 1, 2, 1);
     addBook(db(), finance, "B-0007", "01", 1, 5, 8, -1, "1");
     addBook(db(), finance, "B-10", "04", 1, 1, 1);
+    // A number that is not all digits fails no list and is not the lowest.
+    db().execute("INSERT INTO 票据 (入库单编号, 票据编号) VALUES ('B-0003', '00X1')");
 
     RequisitionDesk desk(db());
     const auto all = desk.stockBooks(finance, {});
