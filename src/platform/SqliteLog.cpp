@@ -213,10 +213,10 @@ bool othersHoldIndex(const QString &shm)
     return ::fcntl(index.fd(), F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
 }
 
-// True when the file holds what the last checkpoint of the log, as its index
-// tells, copied into it: each page's last image up to the frame it reached.
-// For a log that running desks still use, whose checkpoint may have stopped
-// short at a frame another desk was still reading.
+// True when the file holds what the last checkpoint of the log copied into
+// it, as the log's index tells. For a log that running desks still use: a
+// checkpoint stops short at the frame another desk still reads, and then
+// copies only the pages whose last frame is no later than that one.
 bool checkpointInFile(const QString &shm, const CommittedLog &log, int logFd, int fileFd)
 {
     const Descriptor index(shm);
@@ -231,7 +231,17 @@ bool checkpointInFile(const QString &shm, const CommittedLog &log, int logFd, in
     if (backfilled == 0 || backfilled > log.frames.size()) {
         return false;
     }
-    return imagesInFile(logFd, fileFd, log.pageSize, lastImages(log, backfilled));
+    QHash<quint32, size_t> lastFrame;
+    for (size_t i = 0; i < log.frames.size(); ++i) {
+        lastFrame.insert(log.frames[i].page, i);
+    }
+    QHash<quint32, qint64> copied;
+    for (size_t i = 0; i < backfilled; ++i) {
+        if (lastFrame.value(log.frames[i].page) == i) {
+            copied.insert(log.frames[i].page, log.frames[i].image);
+        }
+    }
+    return !copied.isEmpty() && imagesInFile(logFd, fileFd, log.pageSize, copied);
 }
 
 bool later(const struct timespec &a, const struct timespec &b)

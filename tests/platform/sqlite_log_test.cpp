@@ -306,13 +306,15 @@ INSTANTIATE_TEST_SUITE_P(Crashes, DeskKilled, ::testing::ValuesIn(kCrashCases),
                          });
 
 // A desk in another process is at work on the file, and another desk opens it.
-// Its checkpoint stopped short at the frame a reader of it still reads, so the
+// Its checkpoint stopped short at the frame a reader of it still reads (it
+// copied the pages of a new table, not the page of the later postings), so the
 // file was written after the log yet lacks the log's last postings: the log is
 // still the file's own and the desk opens it with every posting.
 TEST_F(LeftLog, ADeskOpensBesideARunningDeskWhoseCheckpointStoppedShort)
 {
     OtherDesk running(m_file, R"(
 c = desk()
+c.execute('CREATE TABLE u (n INTEGER)')
 post(c, 3)
 reader = desk()
 reader.execute('BEGIN')
