@@ -1,6 +1,7 @@
 #include "platform/Workbook.h"
 
 #include "platform/Database.h"
+#include "platform/OwnFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -55,14 +56,11 @@ QFileDevice::Permissions newFilePermissions()
 // keeps the link.
 QFileInfo writtenFile(const QString &path)
 {
-    QFileInfo info(path);
-    for (int hops = 0; info.isSymLink(); ++hops) {
-        if (hops == 40) {
-            throw WorkbookError(QStringLiteral("文件的链接层数过多，无法写入：%1").arg(path));
-        }
-        info = QFileInfo(info.symLinkTarget());
+    const auto target = linkChainEnd(path);
+    if (!target) {
+        throw WorkbookError(QStringLiteral("文件的链接层数过多，无法写入：%1").arg(path));
     }
-    return info;
+    return *target;
 }
 
 // A file the user may not write, or one marked read-only (which a user

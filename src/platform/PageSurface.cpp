@@ -1,6 +1,6 @@
 #include "PageSurface.h"
 
-#include "Database.h"
+#include "OwnFiles.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -146,7 +146,7 @@ QPainter &PrinterPageSurface::painter()
         throw PrintError(QStringLiteral("打印文档已经结束"));
     }
     if (!m_painter) {
-        if (const QString refusal = Database::databaseFileRefusal(m_printer.outputFileName());
+        if (const QString refusal = fileWriteRefusal(m_printer.outputFileName());
             !refusal.isEmpty()) {
             throw PrintError(refusal);
         }

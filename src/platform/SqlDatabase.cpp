@@ -6,6 +6,7 @@
 #include "platform/PostgresCopy.h"
 #include "platform/SqliteBulk.h"
 #include "platform/SqliteFiles.h"
+#include "platform/SqliteLog.h"
 #include "platform/StatementPool.h"
 
 #include <QAtomicInt>
@@ -387,9 +388,11 @@ private:
     // through the connection's own open files (a moved file keeps every
     // posting saved before it went), and emptied. Tried again on every
     // refusal and at closing while other connections keep it from finishing.
+    // Never while a desk in another process has the log open: the log at the
+    // path may be that desk's now, its postings bound for the file there.
     void foldLogIntoOpenedFile()
     {
-        if (m_logFolded) {
+        if (m_logFolded || othersAttachedToLog(QFileInfo(m_spec.database).absoluteFilePath())) {
             return;
         }
         QSqlQuery q(handle());
@@ -497,6 +500,11 @@ private:
         }
         switch (m_spec.backend) {
         case Backend::SQLite:
+            if (const QString refusal = strayLogRefusal(
+                    QFileInfo(m_spec.database).absoluteFilePath(), m_spec.createFile);
+                !refusal.isEmpty()) {
+                throw DbError(refusal);
+            }
             db.setDatabaseName(sqliteUri(m_spec));
             db.setConnectOptions(
                 QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_spec.lockWaitMs));

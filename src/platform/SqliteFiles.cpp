@@ -1,6 +1,7 @@
 #include "platform/SqliteFiles.h"
 
 #include "platform/Database.h"
+#include "platform/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +22,11 @@ namespace fin {
 
 namespace {
 
-// The files of the SQLite databases open in this program, as their real
-// paths; one entry per connection.
+// The SQLite databases open in this program, one entry per connection.
 struct OpenSqliteFiles
 {
     QMutex mutex;
-    QStringList files;
+    QList<const detail::OpenFileEntry *> entries;
 };
 
 OpenSqliteFiles &openSqliteFiles()
@@ -35,11 +35,10 @@ OpenSqliteFiles &openSqliteFiles()
     return open;
 }
 
-// Where a path leads: a link's target, in its folder's real path.
+// Where a path leads: the end of its chain of links, in its folder's real path.
 QString resolvedName(const QString &path)
 {
-    const QFileInfo info(path);
-    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    const QFileInfo target = linkChainEnd(path).value_or(QFileInfo(path));
     const QString folder = QDir(target.absolutePath()).canonicalPath();
     return (folder.isEmpty() ? target.absolutePath() : folder) + QLatin1Char('/') +
            target.fileName();
@@ -103,23 +102,39 @@ OpenFileEntry::OpenFileEntry(const QString &file)
     , m_path(QFileInfo(file).absoluteFilePath())
     , m_identity(fileIdentity(m_path))
 {
-    if (!m_file.isEmpty()) {
-        QMutexLocker lock(&openSqliteFiles().mutex);
-        openSqliteFiles().files.append(m_file);
-    }
+    QMutexLocker lock(&openSqliteFiles().mutex);
+    openSqliteFiles().entries.append(this);
 }
 
 OpenFileEntry::~OpenFileEntry()
 {
-    if (!m_file.isEmpty()) {
-        QMutexLocker lock(&openSqliteFiles().mutex);
-        openSqliteFiles().files.removeOne(m_file);
-    }
+    QMutexLocker lock(&openSqliteFiles().mutex);
+    openSqliteFiles().entries.removeOne(this);
 }
 
 bool OpenFileEntry::inPlace() const
 {
     return m_identity && fileIdentity(m_path) == m_identity;
+}
+
+OwnUse ownUseOf(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const auto file = fileIdentity(absolute);
+    const auto log = fileIdentity(absolute + QStringLiteral("-shm"));
+    OwnUse use;
+    QMutexLocker lock(&openSqliteFiles().mutex);
+    for (const OpenFileEntry *entry : std::as_const(openSqliteFiles().entries)) {
+        const bool samePath = entry->path() == absolute;
+        const bool sameLog = log && fileIdentity(entry->path() + QStringLiteral("-shm")) == log;
+        const bool sameFile = file && entry->identity() == file;
+        if (samePath || sameLog || sameFile) {
+            use.holdsLog = use.holdsLog || samePath || sameLog;
+            use.fileOpen = use.fileOpen || sameFile;
+            use.inPlace = use.inPlace || (sameFile && entry->inPlace());
+        }
+    }
+    return use;
 }
 
 } // namespace detail
@@ -132,7 +147,11 @@ QString Database::databaseFileRefusal(const QString &path)
     QStringList files;
     {
         QMutexLocker lock(&openSqliteFiles().mutex);
-        files = openSqliteFiles().files;
+        for (const detail::OpenFileEntry *entry : std::as_const(openSqliteFiles().entries)) {
+            if (!entry->file().isEmpty()) {
+                files.append(entry->file());
+            }
+        }
     }
     for (const QString &file : std::as_const(files)) {
         for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {

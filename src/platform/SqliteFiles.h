@@ -45,10 +45,30 @@ public:
     // once that file was moved, deleted or replaced by another one. One stat.
     bool inPlace() const;
 
+    // The file's real path when it was opened, the path it was opened under
+    // (absolute) and its identity then.
+    const QString &file() const { return m_file; }
+    const QString &path() const { return m_path; }
+    const std::optional<FileIdentity> &identity() const { return m_identity; }
+
 private:
     QString m_file;
     QString m_path;
     std::optional<FileIdentity> m_identity;
 };
+
+// What this program's own connections have of the SQLite database at path:
+// one of them has that very file open and it is still in place (its log is
+// the live log of this file); one of them has the file open, wherever it now
+// is; one of them has the log files at the path open (its own, or the log of
+// a file since moved or replaced). The program must not open and close a file
+// it holds locks on: closing any descriptor of a file drops them all.
+struct OwnUse
+{
+    bool inPlace = false;
+    bool fileOpen = false;
+    bool holdsLog = false;
+};
+OwnUse ownUseOf(const QString &path);
 
 } // namespace fin::detail

@@ -1,6 +1,7 @@
 #include "platform/SupportLog.h"
 
 #include "platform/Clock.h"
+#include "platform/OwnFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,20 +72,21 @@ void SupportLog::write(const QDateTime &when, const QString &user, const QString
         QLatin1Char('\n');
     const QByteArray bytes = line.toUtf8();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    const QFileInfo current(m_path);
-    if (current.exists() && current.size() > 0 && current.size() + bytes.size() > m_cap) {
+    // Never through a link put at the log's name, nor into a database file.
+    QFile file;
+    if (!openToAppend(file, m_path, OwnerOnly).isEmpty()) {
+        return;
+    }
+    if (file.size() > 0 && file.size() + bytes.size() > m_cap) {
+        // The file just opened is a plain file of the owner's only: renamed as
+        // it stands, it keeps that.
+        file.close();
         const QString older = m_path + QStringLiteral(".1");
         QFile::remove(older);
         QFile::rename(m_path, older);
-        QFile::setPermissions(older, OwnerOnly);
-    }
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, OwnerOnly)) {
-        return;
-    }
-    // A file made by hand (or by an older desk) may be open to others.
-    if (file.permissions() & ~(OwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) {
-        file.setPermissions(OwnerOnly);
+        if (!openToAppend(file, m_path, OwnerOnly).isEmpty()) {
+            return;
+        }
     }
     file.write(bytes);
 }

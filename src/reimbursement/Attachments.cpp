@@ -1,10 +1,11 @@
 #include "Attachments.h"
 
 #include "platform/Money.h"
+#include "platform/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -116,7 +117,9 @@ QString cacheAttachmentEntry(Database &db, qint64 entryId, const QString &folder
         throw std::runtime_error("不能打开这种类型的附件文件");
     }
     QDir dir(folder);
+    // The cache folder itself, not a folder elsewhere that a link names.
     if (!dir.mkpath(QStringLiteral("MyPictureFile")) ||
+        QFileInfo(dir.filePath(QStringLiteral("MyPictureFile"))).isSymLink() ||
         !QFile::setPermissions(dir.filePath(QStringLiteral("MyPictureFile")),
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                    QFileDevice::ExeOwner)) {
@@ -124,9 +127,10 @@ QString cacheAttachmentEntry(Database &db, qint64 entryId, const QString &folder
     }
     const QString path = dir.filePath(QStringLiteral("MyPictureFile/附件.") + suffix);
     const QByteArray bytes = q.value(0).toByteArray();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw std::runtime_error("附件文件无法写入");
+    if (const QString failed =
+            replaceFile(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        !failed.isEmpty()) {
+        throw std::runtime_error((QStringLiteral("附件文件无法写入：") + failed).toStdString());
     }
     return path;
 }

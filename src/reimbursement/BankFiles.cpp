@@ -1,11 +1,11 @@
 #include "BankFiles.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Shell.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <vector>
@@ -445,13 +445,10 @@ QString writeBankFile(const QString &folder, PayMethod method, const QString &st
     const QString name = payMethodInfo(method).filePrefix + QLatin1Char('_') + stamp +
                          QLatin1Char('_') + slip + QStringLiteral(".TXT");
     const QString path = QDir(folder).filePath(name);
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) &&
-                    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                    file.write(bytes) == bytes.size() && file.commit();
-    if (!ok) {
-        file.cancelWriting();
-        throw std::runtime_error(path.toStdString());
+    if (const QString failed =
+            replaceFile(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        !failed.isEmpty()) {
+        throw std::runtime_error(failed.toStdString());
     }
     return path;
 }

@@ -97,6 +97,9 @@ TEST(SqliteFile, WorkbooksAndPrintsRefuseTheOpenDatabasesFiles)
     ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("link.xlsx"))));
     ASSERT_TRUE(QFile::link(file + QStringLiteral("-journal"),
                             dir.filePath(QStringLiteral("journal.xlsx"))));
+    // Two links to the journal: the whole chain is followed.
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("journal.xlsx"), dir.filePath(QStringLiteral("chain.xlsx"))));
     std::filesystem::create_hard_link(file.toStdU16String(),
                                       dir.filePath(QStringLiteral("hard.xlsx")).toStdU16String());
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -107,6 +110,7 @@ TEST(SqliteFile, WorkbooksAndPrintsRefuseTheOpenDatabasesFiles)
         QStringLiteral("finance.db-shm"),    QStringLiteral("finance.db-journal"),
         QStringLiteral("sub/../finance.db"), QStringLiteral("link.xlsx"),
         QStringLiteral("journal.xlsx"),      QStringLiteral("hard.xlsx"),
+        QStringLiteral("chain.xlsx"),
     };
     for (const QString &name : refused) {
         const QString path = dir.filePath(name);
@@ -296,8 +300,11 @@ protected:
             posting();
             ADD_FAILURE() << what << " reported saved";
         } catch (const DbError &e) {
-            EXPECT_EQ(e.text(), QStringLiteral("数据库文件已被移动、删除或替换，本次操作没有保存。"
-                                               "请关闭本程序，并请管理员检查数据库文件。"))
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("数据库文件已被移动、删除或替换，本次操作没有保存。"
+                                     "请关闭本程序，并请管理员检查数据库文件。恢复或替换数据库"
+                                     "文件时，要先关闭所有财务程序，删除数据库文件旁的 -wal 和 "
+                                     "-shm 文件，再把文件放到原处。"))
                 << what;
         }
     }

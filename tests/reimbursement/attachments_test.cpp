@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -74,6 +75,35 @@ TEST_P(AttachmentsTest, OnlyKnownTypesAreOpenedFromAPrivateCache)
               QFileDevice::Permissions());
     EXPECT_THROW(cacheAttachmentEntry(db(), script, dir.path()), std::runtime_error);
     EXPECT_THROW(cacheAttachmentEntry(db(), 424242, dir.path()), std::runtime_error);
+}
+
+// A link planted at the cache's name (by anyone able to write the clerk's
+// folder) is refused, not followed: the file it leads to keeps its bytes.
+TEST_P(AttachmentsTest, TheCacheIsNotWrittenThroughALink)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("notes.txt"));
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("the clerk's own file");
+    v.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("MyPictureFile")));
+    const QString cache = dir.filePath(QStringLiteral("MyPictureFile/附件.pdf"));
+    ASSERT_TRUE(QFile::link(victim, cache));
+    const qint64 pdf = entry(record(1, 1), QStringLiteral("pdf"), QByteArray("%PDF-1.4"));
+    try {
+        cacheAttachmentEntry(db(), pdf, dir.path());
+        ADD_FAILURE() << "the attachment was written through the link";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(
+            QString::fromStdString(e.what()),
+            QStringLiteral("附件文件无法写入：%1 不是普通文件（是链接、文件夹或其他特殊文件），"
+                           "本程序不会写入它。请删除它后再试，或另选一个文件")
+                .arg(QDir::toNativeSeparators(cache)));
+    }
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), QByteArray("the clerk's own file"));
+    EXPECT_TRUE(QFileInfo(cache).isSymLink());
 }
 
 const AttachmentStamp kStamp{QStringLiteral("1002"),

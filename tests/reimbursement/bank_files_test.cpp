@@ -247,6 +247,26 @@ TEST_P(BankFilesTest, FileIsWholeOwnerOnlyAndNamedBySlip)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
+// A link planted at the bank file's name is refused, not followed.
+TEST_P(BankFilesTest, ABankFileIsNotWrittenThroughALink)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("notes.txt"));
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("the clerk's own file");
+    v.close();
+    const QString name =
+        dir.filePath(QStringLiteral("转账_20100305142233_网上银行-2010-00012.TXT"));
+    ASSERT_TRUE(QFile::link(victim, name));
+    EXPECT_THROW(writeBankFile(dir.path(), PayMethod::Online, QStringLiteral("20100305142233"),
+                               QStringLiteral("网上银行-2010-00012"), QByteArray("a\r\n")),
+                 std::runtime_error);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), QByteArray("the clerk's own file"));
+    EXPECT_TRUE(QFileInfo(name).isSymLink());
+}
+
 FIN_DB_TEST_SUITE(BankFilesTest);
 
 } // namespace

@@ -1,0 +1,244 @@
+#include "platform/Database.h"
+#include "platform/OwnFiles.h"
+#include "platform/PageSurface.h"
+#include "platform/SupportLog.h"
+#include "support/SqliteLocks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+// The files the desk makes in its own folders are written under their own
+// names only: a link planted at such a name (by anyone able to write the
+// folder) is refused, never followed into the database or another file.
+namespace fin {
+namespace {
+
+QString sqlite(const QString &file)
+{
+    return QStringLiteral("Provider=SQLite;Data Source=") + file;
+}
+
+// What a file is now: its bytes (not for the open database, which must not be
+// opened and closed here), size, permissions and last change.
+struct FileState
+{
+    QByteArray bytes;
+    qint64 size = 0;
+    mode_t mode = 0;
+    qint64 changedNs = 0;
+    friend bool operator==(const FileState &, const FileState &) = default;
+};
+
+FileState stateOf(const QString &path, bool readBytes)
+{
+    FileState s;
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return s;
+    }
+    s.size = st.st_size;
+    s.mode = st.st_mode;
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    if (readBytes) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            s.bytes = f.readAll();
+        }
+    }
+    return s;
+}
+
+// What the name itself is (a link, a pipe), not what it leads to.
+mode_t nameMode(const QString &name)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(name).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// What is planted at the name the desk writes: a link to the open database,
+// to its journal through two links, a second name (hard link) of the
+// database, a link to another file of the user, a pipe.
+enum class Planted { LinkToDatabase, ChainToJournal, HardLinkToDatabase, LinkToOtherFile, Pipe };
+
+struct PlantedCase
+{
+    const char *name;
+    Planted planted;
+    // The refusal names the database rather than the link.
+    bool databaseRefusal;
+};
+
+const PlantedCase kPlanted[] = {
+    {"LinkToDatabase", Planted::LinkToDatabase, true},
+    {"ChainToJournal", Planted::ChainToJournal, true},
+    {"HardLinkToDatabase", Planted::HardLinkToDatabase, true},
+    {"LinkToOtherFile", Planted::LinkToOtherFile, false},
+    {"Pipe", Planted::Pipe, false},
+};
+
+class PlantedAtTheName : public ::testing::TestWithParam<PlantedCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = test::deskWithOnePosting(sqlite(m_file));
+        QFile other(m_otherFile);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("the user's own file\n");
+        other.close();
+        ASSERT_TRUE(QFile::setPermissions(m_otherFile, QFileDevice::ReadOwner |
+                                                           QFileDevice::WriteOwner |
+                                                           QFileDevice::ReadGroup));
+    }
+
+    void plant(const QString &name) const
+    {
+        switch (GetParam().planted) {
+        case Planted::LinkToDatabase:
+            ASSERT_TRUE(QFile::link(m_file, name));
+            break;
+        case Planted::ChainToJournal:
+            ASSERT_TRUE(QFile::link(m_file + QStringLiteral("-journal"),
+                                    m_dir.filePath(QStringLiteral("j1"))));
+            ASSERT_TRUE(QFile::link(QStringLiteral("j1"), name));
+            break;
+        case Planted::HardLinkToDatabase:
+            std::filesystem::create_hard_link(m_file.toStdU16String(), name.toStdU16String());
+            break;
+        case Planted::LinkToOtherFile:
+            ASSERT_TRUE(QFile::link(m_otherFile, name));
+            break;
+        case Planted::Pipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+            break;
+        }
+    }
+
+    QString expectedRefusal(const QString &name) const
+    {
+        const QString path = QDir::toNativeSeparators(name);
+        return GetParam().databaseRefusal
+                   ? QStringLiteral("%1 是本程序正在使用的数据库文件，不能用作工作簿、附件或"
+                                    "打印文件，请另选一个文件")
+                         .arg(path)
+                   : QStringLiteral("%1 不是普通文件（是链接、文件夹或其他特殊文件），本程序不会"
+                                    "写入它。请删除它后再试，或另选一个文件")
+                         .arg(path);
+    }
+
+    // The database, its lock and its files, the user's other file and the
+    // planted name are as they were; the desk posts on.
+    void expectNothingTouched(const QString &name) const
+    {
+        EXPECT_EQ(stateOf(m_file, false), m_fileBefore);
+        EXPECT_TRUE(test::holdsLock(m_file)) << "the desk's lock on the database was dropped";
+        EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral("-journal")));
+        EXPECT_EQ(stateOf(m_otherFile, true), m_otherBefore);
+        EXPECT_EQ(nameMode(name), m_plantedMode);
+        test::post(*m_db, 2);
+        EXPECT_EQ(test::rowsOf(*m_db), QStringLiteral("1,2"));
+    }
+
+    void remember(const QString &name)
+    {
+        m_fileBefore = stateOf(m_file, false);
+        m_otherBefore = stateOf(m_otherFile, true);
+        m_plantedMode = nameMode(name);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file = m_dir.filePath(QStringLiteral("finance.db"));
+    QString m_otherFile = m_dir.filePath(QStringLiteral("notes.txt"));
+    std::unique_ptr<Database> m_db;
+    FileState m_fileBefore;
+    FileState m_otherBefore;
+    mode_t m_plantedMode = 0;
+};
+
+// The support log, also when a message would take it past its cap (it is
+// then renamed to .1 and begun anew): nothing is written, renamed or given
+// other permissions through the planted name.
+TEST_P(PlantedAtTheName, TheSupportLogIsNotWritten)
+{
+    const QString name = m_dir.filePath(QStringLiteral("finance-desk.log"));
+    plant(name);
+    remember(name);
+    for (const qint64 cap : {SupportLog::DefaultCap, qint64(10)}) {
+        SupportLog log(name, cap);
+        log.write(QDateTime(QDate(2026, 12, 13), QTime(9, 0)), QStringLiteral("1001"),
+                  QStringLiteral("frmX"), MsgIcon::Warning, QStringLiteral("打印机没有响应"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(name + QStringLiteral(".1")));
+    expectNothingTouched(name);
+}
+
+// A print to a file and a file the desk puts in place whole (bank files, the
+// attachment cache) are refused with a message naming the file.
+TEST_P(PlantedAtTheName, APrintOrAWholeFileIsRefused)
+{
+    const QString name = m_dir.filePath(QStringLiteral("print.pdf"));
+    plant(name);
+    remember(name);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(name);
+    {
+        PrinterPageSurface surface(printer);
+        try {
+            surface.print(QStringLiteral("凭证"));
+            ADD_FAILURE() << "printed through the planted name";
+        } catch (const PrintError &e) {
+            EXPECT_EQ(e.message(), expectedRefusal(name));
+        }
+    }
+    EXPECT_EQ(replaceFile(name, "%PDF-1.4", QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+              expectedRefusal(name));
+    expectNothingTouched(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlantedAtTheName, ::testing::ValuesIn(kPlanted),
+                         [](const ::testing::TestParamInfo<PlantedCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A plain name is written as ever: the log appended to and the whole file
+// replaced, owner-only, with nothing left beside them.
+TEST(OwnFiles, PlainNamesAreWrittenOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("finance-desk.log"));
+    const QString whole = dir.filePath(QStringLiteral("附件.pdf"));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (const char *text : {"first\n", "second\n"}) {
+        QFile file;
+        ASSERT_EQ(openToAppend(file, log, ownerOnly), QString());
+        file.write(text);
+        file.close();
+        ASSERT_EQ(replaceFile(whole, text, ownerOnly), QString());
+    }
+    QFile a(log);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), QByteArray("first\nsecond\n"));
+    QFile b(whole);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("second\n"));
+    EXPECT_EQ(stateOf(log, false).mode & 0777, mode_t(0600));
+    EXPECT_EQ(stateOf(whole, false).mode & 0777, mode_t(0600));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("finance-desk.log"), QStringLiteral("附件.pdf")}));
+}
+
+} // namespace
+} // namespace fin
