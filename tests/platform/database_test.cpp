@@ -6,8 +6,10 @@
 #include "support/TestDb.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSet>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -903,6 +905,28 @@ TEST(ConnectionString, MistypedTextsAreRefusedNamingTheKeyAndNeverThePassword)
                   QStringLiteral("Provider=SQLOLEDB.1;Data Source=db01;Password=a user=b"))
                   .password,
               QStringLiteral("a user=b"));
+}
+
+// A file that is no database is said so in the desk's words, the driver's after.
+TEST(ConnectionString, AFileThatIsNoDatabaseIsSaidSoInChinese)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.db"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("these are the office's notes, not a database\n").repeated(200));
+    }
+    try {
+        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        db->query(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        FAIL() << "a text file was read as a database";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("数据库文件不是 SQLite 数据库（也可能已经损坏），无法读取。"
+                           "请确认连接中的数据文件（Data Source）是本程序的数据库。\n")))
+            << e.text().toStdString();
+    }
 }
 
 TEST(ConnectionString, AFailedOpenNeverShowsThePassword)
