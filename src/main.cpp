@@ -9,6 +9,7 @@
 #include "app/WindowUtils.h"
 #include "db/Schema.h"
 #include "platform/Clock.h"
+#include "platform/ConnectionSpec.h"
 #include "platform/DialogFileGuard.h"
 #include "platform/Fonts.h"
 #include "platform/Prompter.h"
@@ -18,17 +19,26 @@
 #include "reimbursement/DemoAttachments.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+void say(std::FILE *to, const QString &text)
+{
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), to);
+}
+
 // "--create-schema [CONNECTION] [--demo-rows]": creates the suite's tables on an
 // empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
 // Without a connection string it takes the one of the settings file, so that a
-// password need not stand on the command line.
+// password need not stand on the command line. What it cannot do (SQL Server,
+// a database that has the tables) is refused before anything is changed, on
+// SQL Server before connecting.
 int createSchemaOnly(int argc, char **argv)
 {
     // The demo attachments' picture and document are drawn with text, which
@@ -38,30 +48,90 @@ int createSchemaOnly(int argc, char **argv)
     QGuiApplication app(argc, argv);
     fin::installFontSubstitutions();
     const QStringList args = app.arguments().mid(2);
+    const bool demoRows = args.contains(QStringLiteral("--demo-rows"));
     QStringList given = args;
     given.removeAll(QStringLiteral("--demo-rows"));
     const fin::QtSettingsStore settings;
+    const QString path = QDir::toNativeSeparators(settings.filePath());
+    const QString usage =
+        QStringLiteral("用法：finance-desk --create-schema [连接字符串] [--demo-rows]\n"
+                       "不写连接字符串时，用设置文件 %1 中 [DBConfig] 一节的 Connection=。")
+            .arg(path);
+    for (const QString &arg : given) {
+        if (arg.startsWith(QLatin1String("--"))) {
+            say(stderr, QStringLiteral("未知的选项 %1。\n").arg(arg) + usage);
+            return 2;
+        }
+    }
+    if (given.size() > 1) {
+        say(stderr,
+            QStringLiteral("只能给一个连接字符串（含空格的连接字符串要放在引号中）。\n") + usage);
+        return 2;
+    }
     const QString connection =
         given.isEmpty() ? settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"))
                         : given.front();
-    if (given.size() > 1 || connection.isEmpty()) {
-        std::fprintf(stderr,
-                     "usage: finance-desk --create-schema [CONNECTION] [--demo-rows]\n"
-                     "Without CONNECTION: the one in [DBConfig] Connection of %s\n",
-                     qPrintable(settings.filePath()));
+    if (connection.trimmed().isEmpty()) {
+        if (!settings.readable()) {
+            say(stderr, QStringLiteral("设置文件 %1 的文字无法读取（既不是 UTF-8、UTF-16，也不是 "
+                                       "GBK 编码），没有建立数据表。")
+                            .arg(path));
+            return 1;
+        }
+        const QString server = settings.value(QStringLiteral("DBConfig"), QStringLiteral("Svr"));
+        if (!server.trimmed().isEmpty()) {
+            say(stderr,
+                QStringLiteral("设置文件 %1 中的数据库在 SQL Server 上（Svr=%2）：SQL Server "
+                               "上的数据表由本套系统建立，--create-schema 只为 PostgreSQL "
+                               "和 SQLite 建立数据表。没有连接，什么也没有改变。")
+                    .arg(path, server));
+            return 1;
+        }
+        say(stderr,
+            QStringLiteral("没有给连接字符串，设置文件 %1 中也没有 Connection=。\n").arg(path) +
+                usage);
         return 2;
     }
     try {
+        const fin::ConnectionSpec spec = fin::ConnectionSpec::parse(
+            connection, given.isEmpty() ? QStringLiteral("设置文件中的连接字符串（Connection）")
+                                        : QStringLiteral("命令行上的连接字符串"));
+        const QString place = fin::databasePlace(spec);
+        if (spec.backend == fin::Backend::SqlServer) {
+            say(stderr, QStringLiteral("%1在 SQL Server 上：SQL Server 上的数据表由本套系统建立，"
+                                       "--create-schema 只为 PostgreSQL 和 SQLite 建立数据表。"
+                                       "没有连接，什么也没有改变。")
+                            .arg(place));
+            return 1;
+        }
         auto db = fin::Database::create(connection);
+        if (fin::schemaExists(*db)) {
+            say(stderr, QStringLiteral("%1里已经有本程序的数据表，没有建立数据表，什么也没有改变。")
+                            .arg(place));
+            return 1;
+        }
         fin::createSchema(*db);
-        if (args.contains(QStringLiteral("--demo-rows"))) {
+        if (demoRows) {
             fin::loadDemoData(*db);
         }
+        say(stdout, QStringLiteral("已在%1里建立本程序的数据表，%2。")
+                        .arg(place, demoRows ? QStringLiteral("并加入了演示公司的数据")
+                                             : QStringLiteral("没有加入演示数据")));
     } catch (const fin::DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        say(stderr, QStringLiteral("没有建立数据表：") + e.text());
         return 1;
     }
     return 0;
+}
+
+// The launcher's command line never starts with "--": such an argument is an
+// option this program does not know.
+bool isUnknownOption(const char *arg)
+{
+    static const char *const known[] = {"--demo", "--create-schema", "--help", "--version"};
+    return std::strncmp(arg, "--", 2) == 0 &&
+           std::none_of(std::begin(known), std::end(known),
+                        [arg](const char *k) { return std::strcmp(arg, k) == 0; });
 }
 
 } // namespace
@@ -76,6 +146,13 @@ int main(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs(fin::versionOutput().toUtf8().constData(), stdout);
         return 0;
+    }
+    if (argc > 1 && isUnknownOption(argv[1])) {
+        // Answered before any application object exists: without a display
+        // the application would end the program before a word is said.
+        say(stderr, QStringLiteral("未知的选项 %1。\n").arg(QString::fromLocal8Bit(argv[1])) +
+                        fin::usageOutput().trimmed());
+        return 2;
     }
     fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
     if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {

@@ -18,6 +18,7 @@ public:
     void setValue(const QString &section, const QString &key, const QString &value) override;
     bool contains(const QString &section, const QString &key) const override;
     QString filePath() const override { return m_base.filePath(); }
+    bool readable() const override { return m_base.readable(); }
     // Holds a value in memory, in front of the user's settings.
     void setOverlay(const QString &section, const QString &key, const QString &value);
 

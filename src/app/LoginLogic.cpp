@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace fin {
 
 namespace {
@@ -94,6 +96,11 @@ QString noServerText(const SettingsStore &settings)
     if (!QFileInfo::exists(settings.filePath())) {
         return QStringLiteral("没有找到设置文件 %1，所以没有设置数据库服务器。").arg(path) + how;
     }
+    if (!settings.readable()) {
+        return QStringLiteral("设置文件 %1 的文字既不是 UTF-8、UTF-16，也不是 GBK 编码，无法读取。"
+                              "请用记事本打开它，另存为“UTF-8”或“ANSI”编码。")
+            .arg(path);
+    }
     return QStringLiteral("设置文件 %1 中没有设置数据库服务器。").arg(path) + how;
 }
 
@@ -114,31 +121,46 @@ ConnectionSpec settingsConnection(const SettingsStore &settings)
     return ConnectionSpec::sqlServer(db("Svr"), db("UID"), db("PWD"), db("DBname"));
 }
 
+QString databasePlace(const ConnectionSpec &spec)
+{
+    return spec.backend == Backend::SQLite
+               ? QStringLiteral("数据库文件 %1").arg(QDir::toNativeSeparators(spec.database))
+               : QStringLiteral("数据库服务器 %1 上的数据库“%2”")
+                     .arg(spec.serverName(), spec.database);
+}
+
 QString missingTablesText(const ConnectionSpec &spec, const DbError &e)
 {
-    const QString where =
-        spec.backend == Backend::SQLite
-            ? QStringLiteral("数据库文件 %1").arg(QDir::toNativeSeparators(spec.database))
-            : QStringLiteral("数据库服务器 %1 上的数据库“%2”")
-                  .arg(spec.serverName(), spec.database);
-    return QStringLiteral("%1里没有本程序的数据表。请确认连接的是本程序的数据库；"
-                          "新的数据库要先用 finance-desk --create-schema 建立数据表"
-                          "（见说明文件中的“Pointing the desk at another database”）。\n")
-               .arg(where) +
-           e.text();
+    // On SQL Server the suite's own programs make the tables; --create-schema
+    // makes them on PostgreSQL and SQLite only.
+    const QString advice =
+        spec.backend == Backend::SqlServer
+            ? QStringLiteral("请确认连接的是本套系统的数据库（SQL Server 上的数据表由本套系统"
+                             "建立，不由本程序建立）。\n")
+            : QStringLiteral("请确认连接的是本程序的数据库；新的数据库要先用 finance-desk "
+                             "--create-schema 建立数据表（见说明文件中的“Pointing the desk at "
+                             "another database”）。\n");
+    return QStringLiteral("%1里没有本程序的数据表。").arg(databasePlace(spec)) + advice + e.text();
 }
 
 namespace {
 
 // Runs the steps that open a connection; a failure is shown as "错误信息：" and
 // its reason. False when they failed.
-bool opening(Session &session, const std::function<void()> &steps)
+bool opening(Session &session, const std::function<ConnectionSpec()> &connection)
 {
     try {
+        const ConnectionSpec spec = connection();
         // A server that does not answer keeps the desk waiting up to the
-        // connection's time-out.
+        // connection's time-out: the clerk sees what it waits for.
         const BusyPointer busy;
-        steps();
+        std::optional<BusyNote> note;
+        if (spec.backend != Backend::SQLite) {
+            note.emplace(QStringLiteral("正在连接数据库服务器 %1，请稍候（最多约 %2 秒）……")
+                             .arg(spec.serverName())
+                             .arg(spec.connectTimeoutSeconds));
+        }
+        session.openDatabase(spec);
         return true;
     } catch (const DbError &e) {
         session.prompter().message(QStringLiteral("错误信息：") + e.text(),
@@ -161,7 +183,7 @@ bool connectionFailed(Session &session)
 
 bool OpenConnection(Session &session, const ConnectionSpec &spec)
 {
-    return opening(session, [&] { session.openDatabase(spec); });
+    return opening(session, [&] { return spec; });
 }
 
 bool ConnectDatabase(Session &session, const QString &connectionString,
@@ -174,9 +196,8 @@ bool ConnectDatabase(Session &session, const QString &connectionString,
             session.settings().value(QStringLiteral("CompanyName"), QStringLiteral("Name"));
     }
     const bool opened = opening(session, [&] {
-        session.openDatabase(connectionString.isEmpty()
-                                 ? settingsConnection(session.settings())
-                                 : ConnectionSpec::parse(connectionString, LauncherText));
+        return connectionString.isEmpty() ? settingsConnection(session.settings())
+                                          : ConnectionSpec::parse(connectionString, LauncherText);
     });
     return opened || connectionFailed(session);
 }
@@ -370,9 +391,15 @@ bool startFromLauncher(Session &session, const QString &commandLine)
     try {
         refusal = LoginLookup(session.db()).refusal(login);
     } catch (const DbError &e) {
-        refusal = isMissingTableError(e) && session.connection()
-                      ? missingTablesText(*session.connection(), e)
-                      : e.text();
+        if (isMissingTableError(e) && session.connection()) {
+            // The database is not the desk's: no fault of the identity.
+            login.clear();
+            session.prompter().message(missingTablesText(*session.connection(), e) +
+                                           QStringLiteral("\n请在登录窗口登录。"),
+                                       QStringLiteral("登录提示"), MsgIcon::Information);
+            return false;
+        }
+        refusal = e.text();
     }
     if (!refusal.isEmpty()) {
         login.clear();

@@ -35,9 +35,14 @@ void applyLauncherFields(LoginContext &login, const QStringList &fields);
 // name no server (the message names the settings file).
 ConnectionSpec settingsConnection(const SettingsStore &settings);
 
+// Where a connection leads, as a message names it: "数据库文件 PATH" or
+// "数据库服务器 SERVER 上的数据库“NAME”".
+QString databasePlace(const ConnectionSpec &spec);
+
 // What the clerk is told when the connected database lacks the desk's tables
-// (e the error of the first look-up): where it looked, that the tables are
-// made with --create-schema, then the driver's text.
+// (e the error of the first look-up): where it looked, how its tables are made
+// (--create-schema on PostgreSQL and SQLite; on SQL Server by the suite), then
+// the driver's text.
 QString missingTablesText(const ConnectionSpec &spec, const DbError &e);
 
 // Opens a new shared connection (it becomes the session's connection), with the

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -388,6 +389,32 @@ void BusyPointer::restore()
         QApplication::restoreOverrideCursor();
     }
 }
+
+BusyNote::BusyNote(const QString &text)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        return;
+    }
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("busyNote"));
+    label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+    label->setAttribute(Qt::WA_ShowWithoutActivating);
+    label->setFrameShape(QFrame::Box);
+    label->setMargin(16);
+    m_note.reset(label);
+    label->adjustSize();
+    const QWidget *over = QApplication::activeWindow();
+    const QRect area =
+        over ? over->frameGeometry() : QApplication::primaryScreen()->availableGeometry();
+    label->move(area.center() - label->rect().center());
+    label->show();
+    label->raise();
+    // Painted now: the connection that follows holds the event loop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    label->repaint();
+}
+
+BusyNote::~BusyNote() = default;
 
 void showLockWaits()
 {

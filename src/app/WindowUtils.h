@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -87,6 +88,22 @@ public:
 
 private:
     bool m_on;
+};
+
+// A small note on screen while the scope runs (a connection being made, which
+// holds the program until it is made or gives up): shown and painted at once,
+// over the active window or in the middle of the screen, gone when the scope
+// ends. Shows nothing without a GUI application.
+class BusyNote
+{
+public:
+    explicit BusyNote(const QString &text);
+    ~BusyNote();
+    BusyNote(const BusyNote &) = delete;
+    BusyNote &operator=(const BusyNote &) = delete;
+
+private:
+    std::unique_ptr<QWidget> m_note;
 };
 
 // From this call on, the busy pointer shows while a posting waits for another

@@ -11,6 +11,41 @@ namespace fin {
 
 namespace {
 
+// The keywords of the connection texts, lower case.
+const char *const kKeywords[] = {
+    "provider", "data source", "server", "address",  "addr",       "network address",
+    "user id",  "uid",         "user",   "password", "pwd",        "initial catalog",
+    "database", "host",        "port",   "schema",   "odbc driver"};
+
+// A value holding " Password=…" lacks the ';' before that key: the next value
+// would go to the server as part of this one (and a password into a message
+// that names this value). A password may hold anything and is not looked into.
+void refuseRunTogether(const QString &keyText, const QString &value, const QString &origin)
+{
+    const QString key = keyText.toLower();
+    if (key == QLatin1String("password") || key == QLatin1String("pwd")) {
+        return;
+    }
+    const QString lower = value.toLower();
+    for (const char *keyword : kKeywords) {
+        const QString word = QString::fromLatin1(keyword);
+        for (qsizetype at = lower.indexOf(word); at >= 0; at = lower.indexOf(word, at + 1)) {
+            if (at > 0 && !lower[at - 1].isSpace()) {
+                continue;
+            }
+            qsizetype after = at + word.size();
+            while (after < lower.size() && lower[after].isSpace()) {
+                ++after;
+            }
+            if (after < lower.size() && lower[after] == QLatin1Char('=')) {
+                throw DbError(QStringLiteral("%1中“%2=”的值里有“%3=”：它前面少了分号，没有连接。"
+                                             "请在 %3 前补上分号后再试。")
+                                  .arg(origin, keyText, value.mid(at, word.size())));
+            }
+        }
+    }
+}
+
 // Splits "k=v;k='v;w';..." into lower-cased keys and values. As OLE DB reads
 // it, blanks around a key and around an unquoted value do not count; a value in
 // single or double quotes is the text between them, a doubled quote standing
@@ -58,14 +93,29 @@ QHash<QString, QString> splitPairs(const QString &text, const QString &origin)
                                   .arg(origin, keyText));
             }
             while (i < n && text[i] != QLatin1Char(';')) {
+                if (!text[i].isSpace()) {
+                    throw DbError(QStringLiteral("%1中“%2=”的值在引号结束后还有文字，没有连接。"
+                                                 "请把整个值放在引号中后再试。")
+                                      .arg(origin, keyText));
+                }
                 ++i;
             }
         } else {
             const int semi = static_cast<int>(text.indexOf(QLatin1Char(';'), i));
             const int end = semi < 0 ? n : semi;
             value = text.mid(i, end - i).trimmed();
+            // "{a;b}" quotes a value in ODBC's texts, not in this one: the
+            // value would end at the ';' and the rest become a key of its own.
+            if (value.startsWith(QLatin1Char('{')) && !value.endsWith(QLatin1Char('}')) &&
+                text.indexOf(QLatin1Char('}'), end) >= 0) {
+                throw DbError(QStringLiteral("%1中“%2=”的值以 { 开头，分号在 } 之前：这里花括号"
+                                             "不能括住带分号的值，没有连接。请把值放在单引号中"
+                                             "（%2='a;b'，值中的单引号写两遍）后再试。")
+                                  .arg(origin, keyText));
+            }
             i = end;
         }
+        refuseRunTogether(keyText, value, origin);
         out.insert(key, value);
     }
     return out;
@@ -81,6 +131,17 @@ QString firstOf(const QHash<QString, QString> &pairs, std::initializer_list<cons
         }
     }
     return {};
+}
+
+// A port written as digits alone, from 1 to 65535; 0 for any other text.
+int portNumber(const QString &text)
+{
+    const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    bool number = false;
+    const int port = text.toInt(&number);
+    return digitsOnly && number && port >= 1 && port <= 65535 ? port : 0;
 }
 
 // "[::1]" names the address ::1, as in a URL.
@@ -104,14 +165,25 @@ ConnectionSpec ConnectionSpec::parse(const QString &connectionString, const QStr
         spec.backend = Backend::SQLite;
         spec.database = pairs.value(QStringLiteral("data source"));
         if (spec.database.isEmpty()) {
-            throw DbError(QStringLiteral("连接字符串缺少数据文件"));
+            throw DbError(
+                QStringLiteral("%1中没有数据文件（Data Source），没有连接。").arg(origin));
         }
         return spec;
     }
     if (provider == QLatin1String("postgresql") || provider == QLatin1String("postgres")) {
         spec.backend = Backend::PostgreSQL;
         spec.host = withoutBrackets(pairs.value(QStringLiteral("host")));
-        spec.port = pairs.value(QStringLiteral("port")).toInt();
+        if (pairs.contains(QStringLiteral("port"))) {
+            // A port that is no port is refused: read as none, it would connect
+            // to whatever server PGPORT or the default port names.
+            const QString text = pairs.value(QStringLiteral("port"));
+            spec.port = portNumber(text);
+            if (spec.port == 0) {
+                throw DbError(QStringLiteral("%1中的端口（Port）“%2”应是 1 到 65535 之间的数字，"
+                                             "没有连接。请修改%1后再试。")
+                                  .arg(origin, text));
+            }
+        }
         spec.database = pairs.value(QStringLiteral("database"));
         spec.user = pairs.value(QStringLiteral("user id"));
         spec.password = pairs.value(QStringLiteral("password"));
@@ -138,7 +210,16 @@ ConnectionSpec ConnectionSpec::parse(const QString &connectionString, const QStr
         }
         return spec;
     }
-    throw DbError(QStringLiteral("未知的数据库提供程序"));
+    const QString known =
+        QStringLiteral("可用的有 SQLOLEDB.1、SQLNCLI11、MSOLEDBSQL（SQL Server），"
+                       "PostgreSQL 和 SQLite");
+    if (provider.isEmpty()) {
+        throw DbError(QStringLiteral("%1中没有数据库提供程序（Provider），没有连接。%2。")
+                          .arg(origin, known));
+    }
+    throw DbError(
+        QStringLiteral("%1中的数据库提供程序（Provider）“%2”是本程序不认识的，没有连接。%3。")
+            .arg(origin, pairs.value(QStringLiteral("provider")).trimmed(), known));
 }
 
 ConnectionSpec ConnectionSpec::sqlServer(const QString &server, const QString &user,
@@ -150,21 +231,29 @@ ConnectionSpec ConnectionSpec::sqlServer(const QString &server, const QString &u
     spec.origin = origin;
     spec.host = withoutBrackets(server);
     const qsizetype comma = server.indexOf(QLatin1Char(','));
+    const QString name = spec.valueName(Value::Server);
     if (comma >= 0) {
-        const QString portText = server.mid(comma + 1).trimmed();
-        bool number = false;
-        const int port = portText.toInt(&number);
-        const bool digitsOnly = std::all_of(portText.begin(), portText.end(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        });
-        if (!number || !digitsOnly || port < 1 || port > 65535) {
-            const QString name = spec.valueName(Value::Server);
+        const int port = portNumber(server.mid(comma + 1).trimmed());
+        if (port == 0) {
             throw DbError(QStringLiteral("%1“%2”中逗号后的端口应是 1 到 65535 之间的数字，"
                                          "没有连接。请修改%1后再试。")
                               .arg(name, server));
         }
         spec.port = port;
         spec.host = withoutBrackets(server.left(comma).trimmed());
+        if (spec.host.isEmpty()) {
+            throw DbError(QStringLiteral("%1“%2”中逗号前没有服务器名，没有连接。"
+                                         "请写成“服务器名,端口”后再试。")
+                              .arg(name, server));
+        }
+    } else if (const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+               colon > 0 && server.count(QLatin1Char(':')) == 1 &&
+               portNumber(server.mid(colon + 1).trimmed()) != 0) {
+        // "host:1433" is no server name SQL Server's tools know.
+        throw DbError(
+            QStringLiteral("%1“%2”：SQL Server 的端口写在逗号后面，没有连接。"
+                           "请写成“%3,%4”后再试。")
+                .arg(name, server, server.left(colon).trimmed(), server.mid(colon + 1).trimmed()));
     } else if (!spec.host.contains(QLatin1Char('\\'))) {
         // No port and no instance: SQL Server's own port. (A named instance
         // is looked up through the browser service.)

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace fin::detail {
@@ -58,15 +59,30 @@ DbError connectError(const QSqlError &e, const ConnectionSpec &spec, qint64 elap
     const ServerReach reach =
         unknownHost || refused || timedOut || !probe ? ServerReach::Unknown : probe();
     const QString server = spec.serverName();
+    // The time the clerk waited, which may exceed the time-out (a look-up
+    // before the connection has a wait of its own).
+    const qint64 waitedSeconds = std::max<qint64>(timeoutSeconds, elapsedMs / 1000);
     QString first;
     if (unknownHost || reach == ServerReach::UnknownHost) {
         first = QStringLiteral("找不到数据库服务器 %1：这个服务器名查不到地址。").arg(server);
     } else if (refused || reach == ServerReach::Refused) {
         first =
             QStringLiteral("数据库服务器 %1 拒绝连接：那里没有数据库服务在等待连接。").arg(server);
+    } else if (timedOut && spec.backend == Backend::SqlServer && spec.port <= 0 &&
+               spec.host.contains(QLatin1Char('\\'))) {
+        // A named instance without a port: its port is asked of the browser
+        // service first, and the wait is for its answer.
+        const QString host = spec.host.section(QLatin1Char('\\'), 0, 0);
+        const QString instance = spec.host.section(QLatin1Char('\\'), 1);
+        first = QStringLiteral("找不到数据库服务器 %1 上的实例 %2：%1 的 SQL Server Browser 服务"
+                               "（UDP 1434 端口）在 %3 秒内没有说出这个实例的端口。请确认该服务"
+                               "已启动、防火墙放行 UDP 1434，或在服务器名后写上实例的端口"
+                               "（%1\\%2,端口）。")
+                    .arg(host, instance)
+                    .arg(waitedSeconds);
     } else if (timedOut) {
         first =
-            QStringLiteral("数据库服务器 %1 在 %2 秒内没有应答。").arg(server).arg(timeoutSeconds);
+            QStringLiteral("数据库服务器 %1 在 %2 秒内没有应答。").arg(server).arg(waitedSeconds);
     } else {
         first = QStringLiteral("无法连接数据库服务器 %1。").arg(server);
     }
@@ -93,6 +109,12 @@ DbError statementError(const QSqlError &e, Backend backend)
     case Backend::SQLite:
         unique = code == QLatin1String("2067") || code == QLatin1String("1555") ||
                  text.contains(QLatin1String("UNIQUE constraint failed"));
+        if (bool number = false; (code.toInt(&number) & 0xff) == 26 && number) {
+            // SQLITE_NOTADB: the file is there but holds no database.
+            text = QStringLiteral("数据库文件不是 SQLite 数据库（也可能已经损坏），无法读取。"
+                                  "请确认连接中的数据文件（Data Source）是本程序的数据库。\n") +
+                   text;
+        }
         if (isSqliteBusy(code)) {
             text = busy;
         }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -15,8 +16,7 @@ namespace fin {
 namespace {
 
 // The connection settings are read as they are written: a backslash is a
-// backslash (a named instance "SQL01\SQLEXPRESS", a password). QSettings would
-// take it as the start of an escape, so this section never goes through it.
+// backslash (a named instance "SQL01\SQLEXPRESS", a password).
 const QString kAsWritten = QStringLiteral("DBConfig");
 
 // Section and key names are compared as the Windows profile functions that
@@ -26,50 +26,142 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A file saved in the Windows code page (GBK) is not valid UTF-8: such a file
-// is read, and written back, in GB18030, which reads every GBK text alike.
-enum class FileEncoding { Utf8, Gbk };
+// ---------------------------------------------------------------------------
+// The file's encoding. Windows saves such a file in the ANSI code page (GBK on
+// the offices' PCs), as UTF-8 with or without a byte order mark, or as
+// "Unicode" (UTF-16 with its mark, either byte order). The file is written back
+// in the encoding it was read in, mark included.
+
+struct Encoding
+{
+    const char *codec = "UTF-8";
+    QByteArray mark; // the byte order mark the file starts with, if any
+    bool isUtf8() const { return qstrcmp(codec, "UTF-8") == 0; }
+};
 
 struct FileText
 {
     QString text;
-    FileEncoding encoding = FileEncoding::Utf8;
+    Encoding encoding;
 };
 
-FileText readText(const QString &path)
+std::optional<QString> decodeStrictly(const QByteArray &bytes, const char *codec)
+{
+    QStringDecoder decoder(codec, QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid()) {
+        return std::nullopt;
+    }
+    QString text = decoder(bytes);
+    // The code page's converter reads a byte the code page leaves unassigned
+    // (0xFF) as a private-use character rather than as an error.
+    const bool unassigned =
+        qstrcmp(codec, "GBK") == 0 && std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF;
+        });
+    if (decoder.hasError() || unassigned || text.contains(QChar(0))) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// A character that stands in Chinese settings: ASCII, the Chinese characters,
+// and the punctuation and symbols of the Chinese code page a name, a path or a
+// company's name holds.
+bool isChineseTextChar(char32_t c)
+{
+    return c < 0x80 || c == 0xB7 || c == 0xD7 || c == 0xF7 || (c >= 0x2010 && c <= 0x206F) ||
+           c == 0x20AC || (c >= 0x2100 && c <= 0x214F) || (c >= 0x2460 && c <= 0x24FF) ||
+           (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool isChineseText(const QString &text)
+{
+    const QList<uint> chars = text.toUcs4();
+    return std::all_of(chars.begin(), chars.end(),
+                       [](uint c) { return isChineseTextChar(static_cast<char32_t>(c)); });
+}
+
+// The text of a settings file, or nothing when no encoding reads it. A file
+// without a mark may be UTF-8 or GBK, and some GBK texts are valid UTF-8 too
+// ("钱禄" in GBK reads "Ǯ»" as UTF-8): of the two readings the one that is
+// Chinese text (Chinese characters, ASCII, Chinese punctuation) counts, UTF-8
+// when both are.
+std::optional<FileText> decodeFile(const QByteArray &bytes)
+{
+    const struct
+    {
+        const char *mark;
+        const char *codec;
+    } marked[] = {{"\xEF\xBB\xBF", "UTF-8"}, {"\xFF\xFE", "UTF-16LE"}, {"\xFE\xFF", "UTF-16BE"}};
+    for (const auto &m : marked) {
+        if (bytes.startsWith(m.mark)) {
+            const QByteArray mark(m.mark);
+            const QByteArray body = bytes.mid(mark.size());
+            if (qstrcmp(m.codec, "UTF-8") != 0 && body.size() % 2 != 0) {
+                return std::nullopt;
+            }
+            const auto text = decodeStrictly(body, m.codec);
+            if (!text) {
+                return std::nullopt;
+            }
+            return FileText{*text, {m.codec, mark}};
+        }
+    }
+    const auto utf8 = decodeStrictly(bytes, "UTF-8");
+    if (utf8 && isChineseText(*utf8)) {
+        return FileText{*utf8, {"UTF-8", {}}};
+    }
+    const auto gbk = decodeStrictly(bytes, "GBK");
+    if (gbk && isChineseText(*gbk)) {
+        return FileText{*gbk, {"GBK", {}}};
+    }
+    if (utf8) {
+        return FileText{*utf8, {"UTF-8", {}}};
+    }
+    if (gbk) {
+        return FileText{*gbk, {"GBK", {}}};
+    }
+    // GB18030 reads every GBK text alike and more besides.
+    if (const auto gb18030 = decodeStrictly(bytes, "GB18030")) {
+        return FileText{*gb18030, {"GB18030", {}}};
+    }
+    return std::nullopt;
+}
+
+// The file's text; empty text when there is no file or it cannot be opened,
+// nothing when it is there but no encoding reads it.
+std::optional<FileText> readText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+        return FileText{};
     }
-    const QByteArray bytes = file.readAll();
-    // The decoder drops the mark some editors put before UTF-8 text.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) {
-        return {text, FileEncoding::Utf8};
-    }
-    QStringDecoder gbk("GB18030");
-    return {gbk(bytes), FileEncoding::Gbk};
+    return decodeFile(file.readAll());
 }
 
-void writeText(const QString &path, const QString &text, FileEncoding encoding)
+std::optional<QByteArray> encodeFile(const QString &text, const Encoding &encoding)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return;
+    QStringEncoder encoder(encoding.codec, QStringEncoder::Flag::Stateless);
+    QByteArray bytes = encoding.mark + QByteArray(encoder(text));
+    if (encoder.hasError()) {
+        return std::nullopt;
     }
-    if (encoding == FileEncoding::Gbk) {
-        QStringEncoder gbk("GB18030");
-        file.write(gbk(text));
-    } else {
-        file.write(text.toUtf8());
-    }
+    return bytes;
 }
+
+// ---------------------------------------------------------------------------
+// Lines and values.
 
 bool isSectionLine(const QString &line)
 {
     return line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'));
+}
+
+bool isComment(const QString &line)
+{
+    return line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'));
 }
 
 struct Line
@@ -79,22 +171,18 @@ struct Line
     QString value; // trimmed, as it stands in the file
 };
 
-QList<Line> fileLines(const QString &path)
+QList<Line> keyLines(const QString &text)
 {
     QList<Line> out;
     QString section;
-    const QStringList lines = readText(path).text.split(QLatin1Char('\n'));
-    for (const QString &raw : lines) {
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (isSectionLine(line)) {
             section = line.mid(1, line.size() - 2).trimmed();
             continue;
         }
-        if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
-            continue;
-        }
-        const int eq = static_cast<int>(line.indexOf(QLatin1Char('=')));
-        if (eq <= 0) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (isComment(line) || eq <= 0) {
             continue;
         }
         out.append({section, line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
@@ -108,38 +196,14 @@ bool isQuoted(const QString &value)
            value.endsWith(QLatin1Char('"'));
 }
 
+// A value as written: in double quotes it means the text between them (blanks
+// at its ends included), else the text shown.
 QString meant(const QString &written)
 {
     return isQuoted(written) ? written.mid(1, written.size() - 2) : written;
 }
 
-// A section read as written, in file order: a value in double quotes means the
-// text between them (blanks at its ends included), any other the text shown.
-QList<std::pair<QString, QString>> asWrittenValues(const QString &path,
-                                                   const QString &section = kAsWritten)
-{
-    QList<std::pair<QString, QString>> out;
-    for (const Line &line : fileLines(path)) {
-        if (sameName(line.section, section)) {
-            out.append({line.key, meant(line.value)});
-        }
-    }
-    return out;
-}
-
-std::optional<QString> asWrittenValue(const QString &path, const QString &section,
-                                      const QString &key)
-{
-    std::optional<QString> found;
-    for (const auto &[k, v] : asWrittenValues(path, section)) {
-        if (sameName(k, key)) {
-            found = v; // the last of two lines counts, as QSettings reads them
-        }
-    }
-    return found;
-}
-
-// A value as it is written back so that it reads the same. A line break cannot
+// A value as it is written so that it reads the same. A line break cannot
 // stand in a line of the file (it would start a key of its own): it becomes a
 // blank.
 QString writtenForm(QString value)
@@ -153,50 +217,199 @@ QString writtenForm(QString value)
     return value;
 }
 
-// Replaces the section kept as written, wherever QSettings put it, by these
-// values at the end of the file.
-void writeAsWritten(const QString &path, const QList<std::pair<QString, QString>> &values)
+int hexDigit(QChar c)
 {
-    if (!QFileInfo::exists(path)) {
-        return;
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') {
+        return u - '0';
     }
-    const FileText read = readText(path);
-    const QStringList lines = read.text.split(QLatin1Char('\n'));
-    QStringList kept;
-    bool inside = false;
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (isSectionLine(line)) {
-            inside = sameName(line.mid(1, line.size() - 2).trimmed(), kAsWritten);
-        }
-        if (!inside) {
-            kept.append(raw);
-        }
+    if (u >= 'a' && u <= 'f') {
+        return u - 'a' + 10;
     }
-    while (!kept.isEmpty() && kept.last().trimmed().isEmpty()) {
-        kept.removeLast();
+    if (u >= 'A' && u <= 'F') {
+        return u - 'A' + 10;
     }
-    if (!values.isEmpty()) {
-        if (!kept.isEmpty()) {
-            kept.append(QString());
-        }
-        kept.append(QLatin1Char('[') + kAsWritten + QLatin1Char(']'));
-        for (const auto &[key, value] : values) {
-            kept.append(key + QLatin1Char('=') + writtenForm(value));
-        }
-    }
-    writeText(path, kept.join(QLatin1Char('\n')) + QLatin1Char('\n'), read.encoding);
+    return -1;
 }
 
-// Sets one line of a file that is kept as written throughout (one in GBK,
-// which QSettings would read and write as UTF-8): the key's line is replaced
-// where it stands, or added at the end of its section, or the section added at
-// the end; every other line stays as it was.
-void setLine(const QString &path, const QString &section, const QString &key, const QString &value)
+// Outside [DBConfig] a UTF-8 file is the one earlier versions of the desk wrote
+// through QSettings: a value there reads as QSettings reads a text, its
+// escapes (\\, \", \n, \x5370 …) and quotes taken out, and a leading "@@"
+// standing for "@".
+QString qsettingsText(const QString &v)
 {
-    const FileText read = readText(path);
-    QStringList lines = read.text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
+    QString out;
+    qsizetype i = 0;
+    qsizetype keep = 0; // trailing blanks up to here came from escapes or quotes
+    bool inQuotes = false;
+    bool quoted = false;
+    const auto skipBlanks = [&] {
+        while (i < v.size() && (v[i] == QLatin1Char(' ') || v[i] == QLatin1Char('\t'))) {
+            ++i;
+        }
+    };
+    skipBlanks();
+    while (i < v.size()) {
+        const QChar c = v[i++];
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes) {
+                skipBlanks();
+            }
+            keep = out.size();
+            continue;
+        }
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (i >= v.size()) {
+            break;
+        }
+        const QChar e = v[i++];
+        static const char codes[] = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?''\\\\";
+        const char *code = nullptr;
+        for (const char *p = codes; *p; p += 2) {
+            if (e == QLatin1Char(*p)) {
+                code = p + 1;
+            }
+        }
+        if (code) {
+            out += QLatin1Char(*code);
+        } else if (e == QLatin1Char('x')) {
+            char16_t value = 0;
+            bool any = false;
+            while (i < v.size() && hexDigit(v[i]) >= 0) {
+                value = static_cast<char16_t>(value * 16 + hexDigit(v[i++]));
+                any = true;
+            }
+            if (any) {
+                out += QChar(value);
+            }
+        } else if (e >= QLatin1Char('0') && e <= QLatin1Char('7')) {
+            char16_t value = static_cast<char16_t>(e.unicode() - '0');
+            while (i < v.size() && v[i] >= QLatin1Char('0') && v[i] <= QLatin1Char('7')) {
+                value = static_cast<char16_t>(value * 8 + (v[i++].unicode() - '0'));
+            }
+            out += QChar(value);
+        }
+        keep = out.size();
+    }
+    if (!quoted) {
+        while (out.size() > keep &&
+               (out.endsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char('\t')))) {
+            out.chop(1);
+        }
+    }
+    if (out.startsWith(QLatin1String("@@"))) {
+        out.remove(0, 1);
+    }
+    return out;
+}
+
+// A text as QSettings writes it, so that it and earlier versions of the desk
+// read it back.
+QString qsettingsForm(const QString &value)
+{
+    const QString text = value.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + value : value;
+    QString out;
+    bool needsQuotes = false;
+    bool escapeIfHexDigit = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == ';' || u == ',' || u == '=') {
+            needsQuotes = true;
+        }
+        if (escapeIfHexDigit && hexDigit(c) >= 0) {
+            out += QStringLiteral("\\x") + QString::number(u, 16);
+            continue;
+        }
+        escapeIfHexDigit = false;
+        switch (u) {
+        case 0:
+            out += QLatin1String("\\0");
+            escapeIfHexDigit = true;
+            break;
+        case '\a':
+            out += QLatin1String("\\a");
+            break;
+        case '\b':
+            out += QLatin1String("\\b");
+            break;
+        case '\f':
+            out += QLatin1String("\\f");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\v':
+            out += QLatin1String("\\v");
+            break;
+        case '"':
+        case '\\':
+            out += QLatin1Char('\\');
+            out += c;
+            break;
+        default:
+            if (u <= 0x1F) {
+                out += QStringLiteral("\\x") + QString::number(u, 16);
+                escapeIfHexDigit = true;
+            } else {
+                out += c;
+            }
+        }
+    }
+    if (needsQuotes || out.startsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char(' '))) {
+        return QLatin1Char('"') + out + QLatin1Char('"');
+    }
+    return out;
+}
+
+// QSettings reads an unquoted ';' as the start of a comment and an unquoted ','
+// as a list separator, and never writes either unquoted. A line holding one is
+// written by hand (a password) and means the text it shows.
+bool isHandWritten(const QString &written)
+{
+    return !written.startsWith(QLatin1Char('"')) &&
+           (written.contains(QLatin1Char(';')) || written.contains(QLatin1Char(',')));
+}
+
+// The two ways a value stands in a file: as written throughout a file Windows
+// wrote (GBK, UTF-16) and in [DBConfig]; as QSettings writes it elsewhere.
+bool keptAsWritten(const QString &section, const Encoding &encoding)
+{
+    return sameName(section, kAsWritten) || !encoding.isUtf8();
+}
+
+QString valueOf(const Line &line, const Encoding &encoding)
+{
+    if (keptAsWritten(line.section, encoding)) {
+        return meant(line.value);
+    }
+    return isHandWritten(line.value) ? line.value : qsettingsText(line.value);
+}
+
+QString formOf(const QString &section, const QString &value, const Encoding &encoding)
+{
+    return keptAsWritten(section, encoding) ? writtenForm(value) : qsettingsForm(value);
+}
+
+// Sets one line of the text: the key's line is replaced where it stands, or
+// added after the last key of its section, or the section added at the end;
+// every other line stays as it was, line ends included.
+QString withLine(const QString &text, const QString &section, const QString &key,
+                 const QString &form)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    const bool endsWithBreak = lines.size() > 1 && lines.last().isEmpty();
+    if (lines.last().isEmpty()) {
         lines.removeLast();
     }
     const bool crlf = !lines.isEmpty() && lines.first().endsWith(QLatin1Char('\r'));
@@ -215,8 +428,7 @@ void setLine(const QString &path, const QString &section, const QString &key, co
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inside || eq <= 0 || line.startsWith(QLatin1Char(';')) ||
-            line.startsWith(QLatin1Char('#'))) {
+        if (!inside || eq <= 0 || isComment(line)) {
             continue;
         }
         insertAt = i + 1;
@@ -225,62 +437,59 @@ void setLine(const QString &path, const QString &section, const QString &key, co
             spelled = line.left(eq).trimmed();
         }
     }
-    const QString written = spelled + QLatin1Char('=') + writtenForm(value) + end;
+    QStringList added;
     if (found >= 0) {
-        lines[found] = written;
-    } else if (insertAt >= 0) {
-        lines.insert(insertAt, written);
+        const bool ownCr = lines[found].endsWith(QLatin1Char('\r'));
+        lines[found] =
+            spelled + QLatin1Char('=') + form + (ownCr ? QStringLiteral("\r") : QString());
     } else {
-        lines.append(QLatin1Char('[') + section + QLatin1Char(']') + end);
-        lines.append(written);
-    }
-    writeText(path, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), read.encoding);
-}
-
-// QSettings reads an unquoted ';' as the start of a comment and an unquoted ','
-// as a list separator, and never writes either unquoted. A line holding one is
-// written by hand (a password) and means the text it shows; these are such
-// lines.
-QList<Line> handWrittenValues(const QString &path)
-{
-    QList<Line> out;
-    for (const Line &line : fileLines(path)) {
-        if (sameName(line.section, kAsWritten) || line.value.startsWith(QLatin1Char('"')) ||
-            (!line.value.contains(QLatin1Char(';')) && !line.value.contains(QLatin1Char(',')))) {
-            continue;
+        if (insertAt < 0) {
+            added.append(QLatin1Char('[') + section + QLatin1Char(']') + end);
+            insertAt = lines.size();
         }
-        out.append(line);
+        added.append(key + QLatin1Char('=') + form + end);
+        if (insertAt == lines.size() && !lines.isEmpty() && !endsWithBreak &&
+            !lines.last().endsWith(QLatin1Char('\r'))) {
+            lines.last() += end; // the last line now ends with a line break
+        }
+        for (qsizetype i = 0; i < added.size(); ++i) {
+            lines.insert(insertAt + i, added[i]);
+        }
     }
-    return out;
+    const bool addedAtEnd = !added.isEmpty() && insertAt + added.size() == lines.size();
+    return lines.join(QLatin1Char('\n')) +
+           (endsWithBreak || addedAtEnd || text.isEmpty() ? QStringLiteral("\n") : QString());
 }
 
-const Line *handWritten(const QList<Line> &lines, const QString &section, const QString &key)
+std::optional<QString> lookUp(const QString &path, const QString &section, const QString &key)
 {
-    const Line *found = nullptr;
-    for (const Line &line : lines) {
+    const auto file = readText(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::optional<QString> found;
+    for (const Line &line : keyLines(file->text)) {
         if (sameName(line.section, section) && sameName(line.key, key)) {
-            found = &line;
+            found = valueOf(line, file->encoding); // the last of two lines counts
         }
     }
     return found;
 }
 
-bool isGbk(const QString &path)
+QString defaultPath()
 {
-    return readText(path).encoding == FileEncoding::Gbk;
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Rodeduri2011"))
+        .fileName();
 }
 
 } // namespace
 
 QtSettingsStore::QtSettingsStore()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QStringLiteral("Rodeduri2011")))
-{
-    restrict();
-}
+    : QtSettingsStore(defaultPath())
+{}
 
 QtSettingsStore::QtSettingsStore(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_path(filePath)
 {
     restrict();
 }
@@ -289,94 +498,65 @@ QtSettingsStore::~QtSettingsStore() = default;
 
 QString QtSettingsStore::value(const QString &section, const QString &key) const
 {
-    const QString path = m_settings->fileName();
-    if (sameName(section, kAsWritten) || isGbk(path)) {
-        return asWrittenValue(path, section, key).value_or(QString());
-    }
-    const QList<Line> lines = handWrittenValues(path);
-    if (const Line *line = handWritten(lines, section, key)) {
-        return line->value;
-    }
-    return m_settings->value(storedName(section, key)).toString();
-}
-
-QString QtSettingsStore::storedName(const QString &section, const QString &key) const
-{
-    QString group = section;
-    for (const QString &g : m_settings->childGroups()) {
-        if (sameName(g, section)) {
-            group = g;
-        }
-    }
-    QString name = key;
-    m_settings->beginGroup(group);
-    for (const QString &k : m_settings->childKeys()) {
-        if (sameName(k, key)) {
-            name = k;
-        }
-    }
-    m_settings->endGroup();
-    return group + QLatin1Char('/') + name;
-}
-
-void QtSettingsStore::setValue(const QString &section, const QString &key, const QString &value)
-{
-    // The file may hold a database password: it is created owner-only before
-    // anything is written, and later writes keep its permissions.
-    const QString path = m_settings->fileName();
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    if (isGbk(path)) {
-        // QSettings would write it back as UTF-8 with every Chinese text lost.
-        setLine(path, section, key, value);
-        restrict();
-        return;
-    }
-    // Writing rewrites the whole file: hand-written lines go back quoted, with
-    // the text they meant, and the section kept as written goes back as it was.
-    auto asWritten = asWrittenValues(path);
-    for (const Line &line : handWrittenValues(path)) {
-        m_settings->setValue(storedName(line.section, line.key), line.value);
-    }
-    if (sameName(section, kAsWritten)) {
-        const auto same = std::find_if(asWritten.begin(), asWritten.end(), [&](const auto &entry) {
-            return sameName(entry.first, key);
-        });
-        if (same != asWritten.end()) {
-            same->second = value;
-        } else {
-            asWritten.append({key, value});
-        }
-    } else {
-        m_settings->setValue(storedName(section, key), value);
-    }
-    m_settings->sync();
-    writeAsWritten(path, asWritten);
-    restrict();
+    return lookUp(m_path, section, key).value_or(QString());
 }
 
 bool QtSettingsStore::contains(const QString &section, const QString &key) const
 {
-    const QString path = m_settings->fileName();
-    if (sameName(section, kAsWritten) || isGbk(path)) {
-        return asWrittenValue(path, section, key).has_value();
+    return lookUp(m_path, section, key).has_value();
+}
+
+bool QtSettingsStore::readable() const
+{
+    return readText(m_path).has_value();
+}
+
+void QtSettingsStore::setValue(const QString &section, const QString &key, const QString &value)
+{
+    const bool exists = QFileInfo::exists(m_path);
+    const auto file = readText(m_path);
+    if (!file || (exists && !QFileInfo(m_path).isReadable())) {
+        // A file the desk cannot read is left as it is: written over, it would
+        // lose what it holds.
+        qWarning("settings file %s: not written, its text could not be read",
+                 qPrintable(QDir::toNativeSeparators(m_path)));
+        return;
     }
-    return m_settings->contains(storedName(section, key));
+    const QString text = withLine(file->text, section, key, formOf(section, value, file->encoding));
+    const auto bytes = encodeFile(text, file->encoding);
+    const auto again = bytes ? decodeFile(*bytes) : std::nullopt;
+    if (!again || again->text != text ||
+        qstrcmp(again->encoding.codec, file->encoding.codec) != 0) {
+        // The value has a character the file's encoding cannot hold, or the
+        // file would read as another encoding.
+        qWarning("settings file %s: %s/%s not written, its encoding cannot hold the value",
+                 qPrintable(QDir::toNativeSeparators(m_path)), qPrintable(section),
+                 qPrintable(key));
+        return;
+    }
+    // The file may hold a database password: it is created owner-only before
+    // anything is written, and writes keep its permissions.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile out(m_path);
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(*bytes);
+    out.commit();
+    restrict();
 }
 
 QString QtSettingsStore::filePath() const
 {
-    return m_settings->fileName();
+    return m_path;
 }
 
 void QtSettingsStore::restrict()
 {
-    const QString path = m_settings->fileName();
-    if (QFileInfo::exists(path)) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (QFileInfo::exists(m_path)) {
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }
 

@@ -3,10 +3,6 @@
 #include <QMap>
 #include <QString>
 
-#include <memory>
-
-class QSettings;
-
 namespace fin {
 
 // The per-user settings of the application "Rodeduri2011": sections and keys as
@@ -21,13 +17,16 @@ public:
     // The file the settings live in, for messages that tell the user where to
     // look; empty when they live in no file.
     virtual QString filePath() const { return {}; }
+    // False when the settings file is there but no encoding reads its text.
+    virtual bool readable() const { return true; }
 };
 
 // INI file in the user's configuration folder (or at a given path), readable by
 // its owner only since it may hold a database password. As the Windows profile
-// functions read such files, section and key names match in any case; a file
-// that is not valid UTF-8 is read in the Chinese code page (GBK) and written
-// back in it.
+// functions read such files, section and key names match in any case, and the
+// file may be UTF-8 (with or without a byte order mark), UTF-16 with its mark,
+// or in the Chinese code page (GBK). A write changes the one line it sets and
+// keeps the file's encoding; a file no encoding reads is never written.
 class QtSettingsStore final : public SettingsStore
 {
 public:
@@ -39,12 +38,11 @@ public:
     void setValue(const QString &section, const QString &key, const QString &value) override;
     bool contains(const QString &section, const QString &key) const override;
     QString filePath() const override;
+    bool readable() const override;
 
 private:
-    // "section/key" as the file spells them (names match in any case).
-    QString storedName(const QString &section, const QString &key) const;
     void restrict();
-    std::unique_ptr<QSettings> m_settings;
+    QString m_path;
 };
 
 class MemorySettingsStore final : public SettingsStore

@@ -46,11 +46,13 @@ QAtomicInt g_connectionSerial;
 // does not say why it could not connect.
 ServerReach probeServer(const ConnectionSpec &spec)
 {
-    if (spec.port <= 0 || spec.host.isEmpty()) {
+    // "host\INSTANCE,port": the instance is no part of the host's name.
+    const QString host = spec.host.section(QLatin1Char('\\'), 0, 0);
+    if (spec.port <= 0 || spec.port > 65535 || host.isEmpty()) {
         return ServerReach::Unknown;
     }
     QTcpSocket socket;
-    socket.connectToHost(spec.host, static_cast<quint16>(spec.port));
+    socket.connectToHost(host, static_cast<quint16>(spec.port));
     if (socket.waitForConnected(3000)) {
         socket.abort();
         return ServerReach::Unknown;

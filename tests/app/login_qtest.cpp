@@ -305,7 +305,10 @@ private slots:
         QVERIFY(!startFromLauncher(launched, fields.join(QStringLiteral("{}")) +
                                                  QStringLiteral("【】") + connection +
                                                  QStringLiteral("【】宏远")));
-        QVERIFY2(m_prompter.lastText().contains(said), qPrintable(m_prompter.lastText()));
+        // The identity the launcher gave is not what failed.
+        QVERIFY2(m_prompter.lastText().startsWith(said), qPrintable(m_prompter.lastText()));
+        QVERIFY2(!m_prompter.lastText().contains(QStringLiteral("登录身份")),
+                 qPrintable(m_prompter.lastText()));
     }
 
     void dialogLeadsToTheMainWindowWithThePostsRights()

@@ -143,6 +143,18 @@ TEST_P(LoginTest, AMissingTableIsToldFromOtherFailures)
     EXPECT_TRUE(text.startsWith(QStringLiteral("数据库服务器 10.0.0.5:5432 上的数据库“suite”里没有"
                                                "本程序的数据表。")))
         << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("--create-schema"))) << text.toStdString();
+    // On SQL Server the suite makes the tables: --create-schema, which refuses
+    // SQL Server, is not the advice there.
+    const QString onSqlServer =
+        missingTablesText(ConnectionSpec::sqlServer(QStringLiteral("db01"), QStringLiteral("sa"),
+                                                    QString(), QStringLiteral("物业管理")),
+                          failure(QStringLiteral("SELECT 工号 FROM 员工档案x")));
+    EXPECT_TRUE(onSqlServer.startsWith(QStringLiteral(
+        "数据库服务器 db01,1433 上的数据库“物业管理”里没有本程序的数据表。请确认连接的是本套系统的"
+        "数据库（SQL Server 上的数据表由本套系统建立，不由本程序建立）。\n")))
+        << onSqlServer.toStdString();
+    EXPECT_FALSE(onSqlServer.contains(QStringLiteral("--create-schema")));
 }
 
 TEST_P(LoginTest, APostWhoseRecordsLackANameIsRefusedNotStoredBlank)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,18 @@ TEST(SettingsConnection, NoServerNamesTheSettingsFile)
     OverlaySettingsStore overlay(noServer);
     EXPECT_EQ(shown(overlay).value(0),
               QStringLiteral("错误信息：设置文件 %1 中没有设置数据库服务器。").arg(path) + how);
+    // A file no encoding reads is not said to lack a server: it is said unreadable.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("\xFF\xFE[\0D\0", 5));
+    }
+    QtSettingsStore unreadable(path);
+    OverlaySettingsStore overUnreadable(unreadable);
+    EXPECT_EQ(shown(overUnreadable).value(0),
+              QStringLiteral("错误信息：设置文件 %1 的文字既不是 UTF-8、UTF-16，也不是 GBK 编码，"
+                             "无法读取。请用记事本打开它，另存为“UTF-8”或“ANSI”编码。")
+                  .arg(path));
 }
 
 // A value from the launcher's line is named as the launcher's text holds it;
@@ -201,15 +214,32 @@ TEST(LauncherConnection, RefusalsNameTheLauncherTextAndTheBusyPointerShowsWhileC
 
     desk.prompter.clear();
     Qt::CursorShape shape = Qt::ArrowCursor;
+    // What stands on screen while the connection is made (from the launcher no
+    // other window is there yet).
+    QString noteShown;
+    const auto busyNotes = [] {
+        QList<QLabel *> notes;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("busyNote") && w->isVisible()) {
+                notes.append(qobject_cast<QLabel *>(w));
+            }
+        }
+        return notes;
+    };
     session.setOpener([&](const ConnectionSpec &) -> std::unique_ptr<Database> {
         shape = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
                                                : Qt::ArrowCursor;
+        const QList<QLabel *> notes = busyNotes();
+        noteShown = notes.size() == 1 ? notes.front()->text() : QString();
         throw DbError(QStringLiteral("数据库服务器 db01,1433 在 10 秒内没有应答。"));
     });
     EXPECT_FALSE(ConnectDatabase(
         session, QStringLiteral("Provider=SQLNCLI11;Server=db01;Uid=sa;Pwd=x;Database=wygl"),
         QStringLiteral("宏远")));
     EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_EQ(noteShown,
+              QStringLiteral("正在连接数据库服务器 db01,1433，请稍候（最多约 10 秒）……"));
+    EXPECT_TRUE(busyNotes().isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(desk.prompter.texts().value(0),
               QStringLiteral("错误信息：数据库服务器 db01,1433 在 10 秒内没有应答。"));

@@ -133,6 +133,39 @@ TEST_P(ConnectFailure, TheFirstLineNamesTheServerAndWhatHappened)
     }
 }
 
+// A named instance without a port is asked of the browser service on UDP 1434
+// first: when it never answers, the first line says so, with the time waited.
+TEST(ConnectFailureNamedInstance, ABrowserThatNeverAnswersIsNamed)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(1434);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        GTEST_SKIP() << "UDP 127.0.0.1:1434 is taken on this machine";
+    }
+    ConnectionSpec spec =
+        ConnectionSpec::sqlServer(QStringLiteral("127.0.0.1\\FINANCE"), QStringLiteral("finance"),
+                                  Password, QStringLiteral("物业管理"));
+    spec.connectTimeoutSeconds = 2;
+    const QString text = openFailure(spec);
+    ::close(fd);
+    const QString first = text.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(first.startsWith(QStringLiteral(
+        "找不到数据库服务器 127.0.0.1 上的实例 FINANCE：127.0.0.1 的 SQL Server Browser 服务"
+        "（UDP 1434 端口）在 ")))
+        << text.toStdString();
+    EXPECT_TRUE(first.endsWith(QStringLiteral(
+        "秒内没有说出这个实例的端口。请确认该服务已启动、防火墙放行 UDP 1434，或在服务器名后写上"
+        "实例的端口（127.0.0.1\\FINANCE,端口）。")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(Password));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ConnectFailure,
                          ::testing::Values(Backend::PostgreSQL, Backend::SqlServer),
                          [](const auto &info) {

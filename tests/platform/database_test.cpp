@@ -7,8 +7,10 @@
 #include "support/TestDb.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSet>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -949,6 +951,92 @@ TEST(ConnectionString, ThreeFormsAreUnderstood)
 
     EXPECT_THROW(ConnectionSpec::parse(QStringLiteral("Provider=Jet;Data Source=x")), DbError);
     EXPECT_THROW(ConnectionSpec::parse(QString()), DbError);
+}
+
+// Texts an administrator mistypes are refused before connecting, naming the
+// text and the key; none puts the password into the message.
+TEST(ConnectionString, MistypedTextsAreRefusedNamingTheKeyAndNeverThePassword)
+{
+    const QString origin = QStringLiteral("设置文件中的连接字符串（Connection）");
+    const struct
+    {
+        const char *text;
+        const char *says;
+    } cases[] = {
+        // A PostgreSQL port that is no port would connect to PGPORT's or 5432.
+        {"Provider=PostgreSQL;Host=127.0.0.1;Port=45502x;Database=d;User ID=u;Password=Zz9secret",
+         "中的端口（Port）“45502x”应是 1 到 65535 之间的数字，没有连接。"},
+        {"Provider=PostgreSQL;Host=127.0.0.1;Port=-1;Database=d", "中的端口（Port）“-1”"},
+        {"Provider=PostgreSQL;Host=127.0.0.1;Port=0;Database=d", "中的端口（Port）“0”"},
+        {"Provider=PostgreSQL;Host=127.0.0.1;Port=;Database=d", "中的端口（Port）“”"},
+        {"Provider=PostgreSQL;Host=127.0.0.1;Port=5432x;Database=d", "中的端口（Port）“5432x”"},
+        {"Provider=PostgreSQL;Host=127.0.0.1;Port=99999;Database=d", "中的端口（Port）“99999”"},
+        // Braces do not quote here: the rest would become a key of its own.
+        {"Provider=SQLOLEDB.1;Password={Zz9;secret};User ID=sa;Data Source=db01",
+         "中“Password=”的值以 { 开头，分号在 } 之前"},
+        {"Provider=SQLOLEDB.1;Password=\"Zz9secret\"junk;User ID=sa;Data Source=db01",
+         "中“Password=”的值在引号结束后还有文字，没有连接。"},
+        // A ';' missing before the password.
+        {"Provider=SQLOLEDB.1;User ID=sa Password=Zz9secret;Data Source=db01",
+         "中“User ID=”的值里有“Password=”：它前面少了分号，没有连接。"},
+        {"Provider=PostgreSQL;Host=db01;User ID=u pwd = Zz9secret;Database=d",
+         "中“User ID=”的值里有“pwd=”"},
+        {"Provider=SQLOLEDB.1;Data Source=,1433;User ID=sa;Password=Zz9secret",
+         "中的服务器（Data Source）“,1433”中逗号前没有服务器名"},
+        {"Provider=SQLOLEDB.1;Data Source=db01:1433;User ID=sa;Password=Zz9secret",
+         "中的服务器（Data Source）“db01:1433”：SQL Server 的端口写在逗号后面，没有连接。"
+         "请写成“db01,1433”后再试。"},
+        {"Provider=Jet;Data Source=x", "中的数据库提供程序（Provider）“Jet”是本程序不认识的，"
+                                       "没有连接。可用的有 SQLOLEDB.1、SQLNCLI11、MSOLEDBSQL"
+                                       "（SQL Server），PostgreSQL 和 SQLite。"},
+        {"Data Source=x;User ID=sa", "中没有数据库提供程序（Provider），没有连接。"},
+        {"Provider=SQLite;Data Source=", "中没有数据文件（Data Source），没有连接。"},
+    };
+    for (const auto &c : cases) {
+        try {
+            ConnectionSpec::parse(QString::fromUtf8(c.text), origin);
+            ADD_FAILURE() << c.text << " was taken";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().startsWith(origin + QString::fromUtf8(c.says)))
+                << c.text << "\n"
+                << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("secret"))) << e.text().toStdString();
+        }
+    }
+    // Ports that are ports, and none at all (PGPORT or 5432).
+    EXPECT_EQ(ConnectionSpec::parse(QStringLiteral("Provider=PostgreSQL;Host=h;Port= 65535 ")).port,
+              65535);
+    EXPECT_EQ(ConnectionSpec::parse(QStringLiteral("Provider=PostgreSQL;Host=h")).port, 0);
+    // A Windows path and a password with '=' in them are no run-together keys.
+    EXPECT_EQ(
+        ConnectionSpec::parse(QStringLiteral("Provider=SQLite;Data Source=C:\\a=b\\x.db")).database,
+        QStringLiteral("C:\\a=b\\x.db"));
+    EXPECT_EQ(ConnectionSpec::parse(
+                  QStringLiteral("Provider=SQLOLEDB.1;Data Source=db01;Password=a user=b"))
+                  .password,
+              QStringLiteral("a user=b"));
+}
+
+// A file that is no database is said so in the desk's words, the driver's after.
+TEST(ConnectionString, AFileThatIsNoDatabaseIsSaidSoInChinese)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.db"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("these are the office's notes, not a database\n").repeated(200));
+    }
+    try {
+        auto db = Database::open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        db->query(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        FAIL() << "a text file was read as a database";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("数据库文件不是 SQLite 数据库（也可能已经损坏），无法读取。"
+                           "请确认连接中的数据文件（Data Source）是本程序的数据库。\n")))
+            << e.text().toStdString();
+    }
 }
 
 TEST(ConnectionString, AFailedOpenNeverShowsThePassword)

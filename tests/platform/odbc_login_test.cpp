@@ -201,8 +201,9 @@ TEST_F(OdbcLogin, LauncherTextsInEveryCommonSpellingReachTheServer)
 
 TEST_F(OdbcLogin, PortsThatAreNoPortsAndOpenQuotesAreRefusedBeforeConnecting)
 {
-    for (const char *server : {"127.0.0.1,14344x", "127.0.0.1,", "127.0.0.1,P,x", "127.0.0.1,99999",
-                               "127.0.0.1,0", "127.0.0.1,-1433"}) {
+    for (const char *server :
+         {"127.0.0.1,14344x", "127.0.0.1,", "127.0.0.1,P,x", "127.0.0.1,99999", "127.0.0.1,0",
+          "127.0.0.1,-1433", ",1433", " , 1433", "127.0.0.1:1433"}) {
         try {
             Database::open(ConnectionSpec::sqlServer(QString::fromUtf8(server),
                                                      QStringLiteral("sa"), QStringLiteral("pw"),
@@ -229,6 +230,17 @@ TEST_F(OdbcLogin, PortsThatAreNoPortsAndOpenQuotesAreRefusedBeforeConnecting)
         // An open quote would swallow the rest of the text into the password.
         {"Provider=SQLOLEDB.1;User ID=sa;Password='secret;Data Source=127.0.0.1,%1",
          "启动程序传来的连接字符串中“Password=”后的引号没有结束"},
+        // Braces, text after a closing quote and a missing ';' would cut or
+        // join values.
+        {"Provider=SQLOLEDB.1;Password={a;secret};User ID=sa;Data Source=127.0.0.1,%1",
+         "启动程序传来的连接字符串中“Password=”的值以 { 开头"},
+        {"Provider=SQLOLEDB.1;Password=\"secret\"junk;User ID=sa;Data Source=127.0.0.1,%1",
+         "启动程序传来的连接字符串中“Password=”的值在引号结束后还有文字"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa Password=secret",
+         "启动程序传来的连接字符串中“User ID=”的值里有“Password=”"},
+        {"Provider=SQLOLEDB;Data Source=127.0.0.1:%1;User ID=sa;Password=secret",
+         "启动程序传来的连接字符串中的服务器（Data Source）“127.0.0.1:"},
+        {"Provider=SQLOLE;Data Source=127.0.0.1,%1", "启动程序传来的连接字符串中的数据库提供程序"},
     };
     for (const auto &c : launcher) {
         const QString text = QString::fromUtf8(c.text).arg(m_listener.port());
@@ -245,6 +257,28 @@ TEST_F(OdbcLogin, PortsThatAreNoPortsAndOpenQuotesAreRefusedBeforeConnecting)
     connectWith({"127.0.0.1", "after", "p", "db"}, m_listener.port());
     EXPECT_EQ(m_listener.nextLogin().value(QStringLiteral("user")).toString(),
               QStringLiteral("after"));
+}
+
+// A log-in the server turns down, to an instance named with its port: the
+// server was reached, so the first line says no more than that it could not
+// log in (the instance is no part of the host's name the desk looks up).
+TEST_F(OdbcLogin, AnInstanceWithItsPortThatTurnsTheLogInDownIsNotCalledUnknown)
+{
+    const QString server = QStringLiteral("127.0.0.1\\FINANCE,%1").arg(m_listener.port());
+    ConnectionSpec spec = ConnectionSpec::sqlServer(
+        server, QStringLiteral("sa"), QStringLiteral("wrong-pw"), QStringLiteral("db"));
+    spec.connectTimeoutSeconds = 3;
+    try {
+        Database::open(spec);
+        FAIL() << "the listener took the log-in";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text().section(QLatin1Char('\n'), 0, 0),
+                  QStringLiteral("无法连接数据库服务器 %1。").arg(server))
+            << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("wrong-pw")));
+    }
+    EXPECT_EQ(m_listener.nextLogin().value(QStringLiteral("user")).toString(),
+              QStringLiteral("sa"));
 }
 
 // A server named without a port or an instance is SQL Server's default
