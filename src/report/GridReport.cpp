@@ -289,13 +289,15 @@ void printGridReport(const ReportContext &report, FlexGrid &grid, int scaleMode,
                      int hiddenColumns)
 {
     try {
-        runPrintJob(grid.window(), report.prompter, [&](PageSurface &printer) {
-            printGridReport(printer, report.organisation, report.prompter, report.clock, grid,
-                            scaleMode, title, subtitle, financeFormat, hiddenColumns);
-        });
+        runPrintJob(
+            grid.window(), report.prompter,
+            [&](PageSurface &printer) {
+                printGridReport(printer, report.organisation, report.prompter, report.clock, grid,
+                                scaleMode, title, subtitle, financeFormat, hiddenColumns);
+            },
+            std::nullopt, title);
     } catch (const PrintError &e) {
-        report.prompter.message(QStringLiteral("打印失败：") + e.message(), {},
-                                MsgIcon::Information);
+        showPrintFailure(report.prompter, e.message());
     }
 }
 

@@ -1,10 +1,12 @@
 #include "PrintJob.h"
 
 #include "platform/PageSurface.h"
+#include "platform/Prompter.h"
 #include "report/PrinterChoice.h"
 #include "report/PrinterSetUpDialog.h"
 
 #include <QPrinter>
+#include <QWidget>
 
 namespace fin {
 
@@ -22,27 +24,40 @@ QPageLayout::Orientation &jobOrientation()
     return orientation;
 }
 
+QString &jobTitle()
+{
+    static QString title;
+    return title;
+}
+
 PrinterChoice &sessionPrinter()
 {
     static PrinterChoice choice;
     return choice;
 }
 
-// Keeps the orientation asked for while a job runs.
-class OrientationScope
+// Keeps the name and the orientation of a job while it runs.
+class JobScope
 {
 public:
-    explicit OrientationScope(QPageLayout::Orientation orientation)
-        : m_before(jobOrientation())
+    JobScope(const QString &title, QPageLayout::Orientation orientation)
+        : m_title(jobTitle())
+        , m_orientation(jobOrientation())
     {
+        jobTitle() = title;
         jobOrientation() = orientation;
     }
-    ~OrientationScope() { jobOrientation() = m_before; }
-    OrientationScope(const OrientationScope &) = delete;
-    OrientationScope &operator=(const OrientationScope &) = delete;
+    ~JobScope()
+    {
+        jobTitle() = m_title;
+        jobOrientation() = m_orientation;
+    }
+    JobScope(const JobScope &) = delete;
+    JobScope &operator=(const JobScope &) = delete;
 
 private:
-    QPageLayout::Orientation m_before;
+    QString m_title;
+    QPageLayout::Orientation m_orientation;
 };
 
 bool printWithDialog(QWidget *parent, Prompter &prompter, const PageDrawing &draw,
@@ -52,11 +67,21 @@ bool printWithDialog(QWidget *parent, Prompter &prompter, const PageDrawing &dra
     if (orientation) {
         start.orientation = *orientation;
     }
-    PrinterSetUpDialog dialog(start, PrinterSetUpDialog::Purpose::Print, prompter, parent);
-    if (dialog.exec() != QDialog::Accepted) {
-        return false;
+    PrinterChoice chosen;
+    for (;;) {
+        PrinterSetUpDialog dialog(start, PrinterSetUpDialog::Purpose::Print, prompter, parent);
+        if (dialog.exec() != QDialog::Accepted) {
+            return false;
+        }
+        chosen = dialog.choice();
+        // The dialog checked the printer; it may have gone since.
+        const QString refusal = printerRefusal(chosen);
+        if (refusal.isEmpty()) {
+            break;
+        }
+        prompter.message(refusal + QStringLiteral("请另选打印机。"), {}, MsgIcon::Information);
+        start = chosen;
     }
-    const PrinterChoice chosen = dialog.choice();
     // The next list starts where this one went; an orientation this job
     // asked for is the job's own and is not carried over.
     PrinterChoice kept = chosen;
@@ -67,6 +92,7 @@ bool printWithDialog(QWidget *parent, Prompter &prompter, const PageDrawing &dra
 
     QPrinter printer(QPrinter::HighResolution);
     chosen.applyTo(printer);
+    printer.setDocName(jobTitle());
     PrinterPageSurface surface(printer);
     try {
         draw(surface);
@@ -81,9 +107,16 @@ bool printWithDialog(QWidget *parent, Prompter &prompter, const PageDrawing &dra
 } // namespace
 
 bool runPrintJob(QWidget *parent, Prompter &prompter, const PageDrawing &draw,
-                 std::optional<QPageLayout::Orientation> orientation)
+                 std::optional<QPageLayout::Orientation> orientation, const QString &title)
 {
-    const OrientationScope scope(orientation.value_or(QPageLayout::Portrait));
+    QString name = title;
+    if (name.isEmpty() && parent) {
+        name = parent->window()->windowTitle();
+    }
+    if (name.isEmpty()) {
+        name = programTitle();
+    }
+    const JobScope scope(name, orientation.value_or(QPageLayout::Portrait));
     if (customRunner()) {
         return customRunner()(parent, draw);
     }
@@ -93,6 +126,23 @@ bool runPrintJob(QWidget *parent, Prompter &prompter, const PageDrawing &draw,
 QPageLayout::Orientation printJobOrientation()
 {
     return jobOrientation();
+}
+
+QString printJobTitle()
+{
+    return jobTitle();
+}
+
+void withPrintJob(const QString &title, QPageLayout::Orientation orientation,
+                  const std::function<void()> &work)
+{
+    const JobScope scope(title, orientation);
+    work();
+}
+
+void showPrintFailure(Prompter &prompter, const QString &reason)
+{
+    prompter.message(QStringLiteral("打印失败：") + reason, {}, MsgIcon::Information);
 }
 
 void setPrintJobRunner(PrintJobRunner runner)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPageLayout>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -23,12 +24,30 @@ using PrintJobRunner = std::function<bool(QWidget *parent, const PageDrawing &dr
 // The dialog starts on the printer, paper, PDF file and orientation the last
 // list print of this session chose; a job that asks for an orientation starts
 // on that one instead (the user may still change it there). The dialog's
-// messages (a refused file, replacing a file) go to prompter.
+// messages (a refused file, replacing a file, a printer that is gone or takes
+// no jobs) go to prompter; a printer found gone after the dialog is said there
+// too and the dialog comes back, so nothing is printed elsewhere.
+//
+// The job carries title as its name in the printer's queue (a PDF printer
+// files it under that name); an empty title names it after parent's window.
 bool runPrintJob(QWidget *parent, Prompter &prompter, const PageDrawing &draw,
-                 std::optional<QPageLayout::Orientation> orientation = std::nullopt);
+                 std::optional<QPageLayout::Orientation> orientation = std::nullopt,
+                 const QString &title = {});
 // The orientation the job now running asked for, for a runner that sets up a
 // printer of its own; portrait outside a job and for a job that asked none.
 QPageLayout::Orientation printJobOrientation();
+// The name of the job now running (see runPrintJob); empty outside a job.
+QString printJobTitle();
+
+// Runs work with the job's name and orientation set for printJobTitle() and
+// printJobOrientation(), for the printers that run without runPrintJob.
+void withPrintJob(const QString &title, QPageLayout::Orientation orientation,
+                  const std::function<void()> &work);
+
+// A print that failed or could not start, in the one wording of every window:
+// "打印失败：" and the reason, under the program's title. The prompter's log
+// keeps it.
+void showPrintFailure(Prompter &prompter, const QString &reason);
 // Replaces how print jobs find their printer (tests print into a recorder or a
 // PDF); an empty runner puts the print dialog back.
 void setPrintJobRunner(PrintJobRunner runner);

@@ -237,10 +237,9 @@ void PrintPreviewWindow::printShown()
     }
     const PageDrawing print = m_print;
     try {
-        runPrintJob(this, m_report.prompter, print);
+        runPrintJob(this, m_report.prompter, print, std::nullopt, m_tag);
     } catch (const std::exception &e) {
-        m_report.prompter.message(QStringLiteral("打印失败：") + QString::fromUtf8(e.what()), {},
-                                  MsgIcon::Information);
+        showPrintFailure(m_report.prompter, QString::fromUtf8(e.what()));
     }
 }
 

@@ -8,6 +8,7 @@ class QPrinter;
 
 namespace fin {
 
+class Prompter;
 class SettingsStore;
 
 // Where and how a print goes: a printer or a PDF file, the paper and the
@@ -34,6 +35,20 @@ struct PrinterChoice
 
 // The system's printers by name, the default first; empty where none is set up.
 QStringList systemPrinters();
+
+// Why a print on choice cannot go out now, for the clerk: the printer (the
+// system's default for an empty name) does not exist, the print system says it
+// accepts no jobs, or there is no printer at all. Empty for a PDF file and for
+// a printer that takes jobs (a paused one does: it prints when resumed).
+QString printerRefusal(const PrinterChoice &choice);
+
+// Why path cannot take a printed PDF: the desk's own database file (or its
+// -wal, -shm or -journal), a folder, a folder that does not exist. Empty when
+// it can. Nothing is opened.
+QString pdfFileRefusal(const QString &path);
+// Asks before a print replaces the existing file path: true when there is no
+// such file or the clerk agreed.
+bool mayReplaceFile(Prompter &prompter, const QString &path);
 
 // A paper by its key (QPageSize::key(), "A4"), among the standard sizes and
 // the printer's own; invalid for an unknown key.

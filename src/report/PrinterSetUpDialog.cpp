@@ -103,13 +103,18 @@ PrinterSetUpDialog::PrinterSetUpDialog(const PrinterChoice &start, Purpose purpo
     outer->addStretch(1);
     outer->addLayout(buttons);
 
-    // Start on the chosen printer, the PDF file, or the system's default (a
-    // printer that is gone falls back to it).
+    // Start on the chosen printer, the PDF file, or the system's default. A
+    // chosen printer that is gone stays chosen, marked, and is refused on 确定
+    // or 打印: the choice never turns into another printer unseen.
     int index = 0;
-    if (start.toPdf() || printers.isEmpty()) {
+    if (start.toPdf()) {
         index = m_printer->count() - 1;
     } else if (const int found = m_printer->findData(start.printer); found >= 0) {
         index = found;
+    } else if (!start.printer.isEmpty()) {
+        m_printer->insertItem(0, QStringLiteral("%1（找不到）").arg(start.printer), start.printer);
+    } else if (printers.isEmpty()) {
+        index = m_printer->count() - 1;
     }
     m_printer->setCurrentIndex(index);
     showPrinter();
@@ -177,25 +182,6 @@ PrinterChoice PrinterSetUpDialog::choice() const
     return c;
 }
 
-QString PrinterSetUpDialog::pdfFileRefusal(const QString &path) const
-{
-    // The database first: nothing may look into its files, not even to ask
-    // whether to replace one.
-    if (const QString refusal = Database::databaseFileRefusal(path); !refusal.isEmpty()) {
-        return refusal;
-    }
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        return QStringLiteral("%1 是一个文件夹，请另选一个文件")
-            .arg(QDir::toNativeSeparators(path));
-    }
-    if (!info.absoluteDir().exists()) {
-        return QStringLiteral("%1 所在的文件夹不存在，请另选一个文件")
-            .arg(QDir::toNativeSeparators(path));
-    }
-    return {};
-}
-
 void PrinterSetUpDialog::browseForPdf()
 {
     const QString current = QDir::fromNativeSeparators(m_pdfFile->text());
@@ -234,14 +220,15 @@ void PrinterSetUpDialog::accept()
             m_prompter.message(refusal, {}, MsgIcon::Information);
             return;
         }
-        // Set up, a file kept from before is the voucher printer's own output.
-        const bool replacing =
-            QFileInfo::exists(path) && (m_purpose == Purpose::Print || path != m_startFile);
-        if (replacing &&
-            !m_prompter.ask(
-                QStringLiteral("%1 已经存在，要替换它吗？").arg(QDir::toNativeSeparators(path)))) {
+        // Set up, a file kept from before is the voucher printer's own output
+        // (each print asks before replacing it).
+        if ((m_purpose == Purpose::Print || path != m_startFile) &&
+            !mayReplaceFile(m_prompter, path)) {
             return;
         }
+    } else if (const QString refusal = printerRefusal(choice()); !refusal.isEmpty()) {
+        m_prompter.message(refusal + QStringLiteral("请另选打印机。"), {}, MsgIcon::Information);
+        return;
     }
     QDialog::accept();
 }

@@ -43,8 +43,6 @@ private:
     void showPrinter();
     void fillPapers(const QPageSize &wanted);
     void browseForPdf();
-    // The message refusing path as a PDF file; empty when it may be written.
-    QString pdfFileRefusal(const QString &path) const;
 
     Prompter &m_prompter;
     Purpose m_purpose;

@@ -225,6 +225,65 @@ private slots:
         QCOMPARE(listPrinter().orientation, QPageLayout::Landscape);
         QCOMPARE(prompter.unanswered(), 0);
     }
+
+    // A chosen printer that the system no longer has stays chosen, marked, in
+    // the set-up and in a list print's dialog, and 确定 or 打印 refuses it with
+    // its name: the choice never turns into another printer unseen.
+    void aPrinterThatIsGoneIsShownAndRefused()
+    {
+        const QString gone = QStringLiteral("已删除的测试打印机");
+        const QString refusal =
+            QStringLiteral("打印机“已删除的测试打印机”不存在或不接受打印任务：打印系统里没有这台"
+                           "打印机（它已被删除，或打印系统没有运行）。请另选打印机。");
+        ScriptedPrompter prompter;
+        PrinterChoice start;
+        start.printer = gone;
+        PrinterSetUpDialog dialog(start, PrinterSetUpDialog::Purpose::SetUp, prompter);
+        dialog.show();
+        auto *printer = dialog.findChild<QComboBox *>(QStringLiteral("printer"));
+        QCOMPARE(printer->currentText(), QStringLiteral("已删除的测试打印机（找不到）"));
+        QCOMPARE(dialog.choice().printer, gone);
+        confirm(dialog);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(prompter.texts(), QStringList{refusal});
+        dialog.reject();
+
+        // A list print: said in the dialog, which stays for another choice.
+        setListPrinter(start);
+        prompter.clear();
+        bool drawn = false;
+        bool stayed = false;
+        onNextModal<PrinterSetUpDialog>([&stayed](PrinterSetUpDialog *d) {
+            confirm(*d);
+            stayed = d->isVisible();
+            d->findChild<QPushButton *>(QStringLiteral("cancel"))->click();
+        });
+        QVERIFY(!runPrintJob(nullptr, prompter, [&drawn](PageSurface &) { drawn = true; }));
+        QVERIFY(stayed);
+        QVERIFY(!drawn);
+        QCOMPARE(prompter.texts(), QStringList{refusal});
+    }
+
+    // A list print's job carries its title; a PDF printer keeps it as the
+    // document's title.
+    void aListJobCarriesItsTitle()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompter prompter;
+        const QString pdf = dir.filePath(QStringLiteral("清单.pdf"));
+        onNextModal<PrinterSetUpDialog>([pdf](PrinterSetUpDialog *dialog) {
+            browseTo(*dialog, pdf);
+            confirm(*dialog);
+        });
+        QVERIFY(runPrintJob(
+            nullptr, prompter, [](PageSurface &page) { page.print(QStringLiteral("清单")); },
+            std::nullopt, QStringLiteral("票据领用清单")));
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), {pdf});
+        p.waitForFinished(30000);
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("Title:\\s+票据领用清单\\n"))));
+    }
 };
 
 QTEST_MAIN(PrinterSetUpDialogTest)

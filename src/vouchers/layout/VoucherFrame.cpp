@@ -100,8 +100,8 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
         barLayout->addWidget(b);
         return b;
     };
-    connect(button(QStringLiteral("Command1"), QStringLiteral("打印")), &QPushButton::clicked, this,
-            [this] { printPage(); });
+    m_print = button(QStringLiteral("Command1"), QStringLiteral("打印"));
+    connect(m_print, &QPushButton::clicked, this, [this] { printPage(); });
     connect(button(QStringLiteral("Command2"), QStringLiteral("打印机设置")), &QPushButton::clicked,
             this, &VoucherFrame::setUpPrinter);
     connect(button(QStringLiteral("Command3"), QStringLiteral("退出")), &QPushButton::clicked, this,
@@ -289,12 +289,20 @@ void VoucherFrame::showEvent(QShowEvent *event)
 
 void VoucherFrame::printVoucher(const VoucherPage &page)
 {
+    // The job is named after the window and the voucher's number.
+    QString title = windowTitle();
+    if (const int slot = page.lastSlot(QStringLiteral("凭证编号")); slot >= 0) {
+        const QString &text = page.slotTexts[static_cast<std::size_t>(slot)].text;
+        const QString number = text.mid(text.indexOf(QLatin1Char(':')) + 1).trimmed();
+        if (!number.isEmpty()) {
+            title += QLatin1Char(' ') + number;
+        }
+    }
     try {
-        printOnVoucherPrinter(m_session.settings(),
+        printOnVoucherPrinter(m_session.settings(), m_session.prompter(), title,
                               [&page](PageSurface &s) { printVoucherPage(page, s); });
     } catch (const std::exception &e) {
-        m_session.prompter().message(QStringLiteral("打印失败!\r\n") + QString::fromUtf8(e.what()),
-                                     SystemTitle, MsgIcon::Information);
+        showPrintFailure(m_session.prompter(), QString::fromUtf8(e.what()));
     }
 }
 

@@ -35,6 +35,8 @@ public:
     double paperLeftMm() const;
     double paperTopMm() const;
     QWidget *pagingStrip() const { return m_strip; }
+    // 打印 (Command1): a window without a voucher to print turns it off.
+    QPushButton *printButton() const { return m_print; }
 
     // The page a page button (0 "<", 1 ">", 2 "|<", 3 ">|") leads to from page
     // current of count, or 0 when nothing happens.
@@ -83,6 +85,7 @@ private:
     QLabel *m_pageLabel = nullptr;
     QPushButton *m_pageButtons[4] = {};
     QStatusBar *m_status = nullptr;
+    QPushButton *m_print = nullptr;
     double m_paperW = 0;
     double m_paperH = 0;
 };

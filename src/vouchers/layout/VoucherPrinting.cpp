@@ -47,17 +47,38 @@ void setVoucherPrinterSetUp(VoucherPrinterSetUp s)
     setUp() = std::move(s);
 }
 
-void printOnVoucherPrinter(const SettingsStore &settings, const PageDrawing &draw)
+void setUpVoucherPage(QPrinter &printer, const PrinterChoice &choice)
+{
+    choice.applyTo(printer);
+    // The layout's millimetres count from the printable area's corner, which
+    // lies at the printer's least margins (a PDF has none). Qt's own default
+    // margins would move every field off its box on pre-printed paper.
+    printer.setFullPage(false);
+    const QPageLayout page = printer.pageLayout();
+    printer.setPageMargins(page.minimumMargins(), page.units());
+}
+
+bool printOnVoucherPrinter(const SettingsStore &settings, Prompter &prompter, const QString &title,
+                           const PageDrawing &draw)
 {
     if (runner()) {
-        runner()(draw);
-        return;
+        withPrintJob(title, QPageLayout::Portrait, [&] { runner()(draw); });
+        return true;
     }
     const PrinterChoice choice = voucherPrinter(settings);
+    if (choice.toPdf()) {
+        if (const QString refusal = pdfFileRefusal(choice.pdfFile); !refusal.isEmpty()) {
+            throw PrintError(refusal);
+        }
+        if (!mayReplaceFile(prompter, choice.pdfFile)) {
+            return false;
+        }
+    } else if (const QString refusal = printerRefusal(choice); !refusal.isEmpty()) {
+        throw PrintError(refusal + QStringLiteral("请在“打印机设置”中另选打印机。"));
+    }
     QPrinter printer(QPrinter::HighResolution);
-    choice.applyTo(printer);
-    // A PDF is the whole sheet: L, T mm lands L, T mm from its corner.
-    printer.setFullPage(choice.toPdf());
+    setUpVoucherPage(printer, choice);
+    printer.setDocName(title);
     PrinterPageSurface surface(printer);
     try {
         draw(surface);
@@ -66,6 +87,7 @@ void printOnVoucherPrinter(const SettingsStore &settings, const PageDrawing &dra
         surface.abortDoc();
         throw;
     }
+    return true;
 }
 
 bool setUpVoucherPrinter(QWidget *parent, SettingsStore &settings, Prompter &prompter)

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 namespace fin {
@@ -25,9 +26,18 @@ void setVoucherPrinterSetUp(VoucherPrinterSetUp setUp);
 PrinterChoice voucherPrinter(const SettingsStore &settings);
 void setVoucherPrinter(SettingsStore &settings, const PrinterChoice &choice);
 
-// Prints one document on the voucher printer; a failure drops the job (no half
-// PDF is left) and is thrown as PrintError.
-void printOnVoucherPrinter(const SettingsStore &settings, const PageDrawing &draw);
+// Prints one document named title on the voucher printer. Positions count
+// from the corner of the printer's printable area: the sheet's corner less the
+// printer's own least margins (none for a PDF file), never a default margin.
+// A printer that is gone or takes no jobs is refused before anything is drawn,
+// and an existing PDF file is replaced only after prompter's question was
+// answered Yes (false, and nothing printed, on No). A failure drops the job (no
+// half PDF is left) and is thrown as PrintError.
+bool printOnVoucherPrinter(const SettingsStore &settings, Prompter &prompter, const QString &title,
+                           const PageDrawing &draw);
+// Sets a printer up as a voucher print needs it: the choice's printer, paper
+// and orientation, its printable area bounded by the printer's least margins.
+void setUpVoucherPage(QPrinter &printer, const PrinterChoice &choice);
 // The printer set-up dialog on the voucher printer, which keeps what it
 // chose; false when cancelled. Its messages go to prompter.
 bool setUpVoucherPrinter(QWidget *parent, SettingsStore &settings, Prompter &prompter);

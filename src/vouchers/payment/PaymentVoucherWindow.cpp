@@ -37,6 +37,9 @@ void PaymentVoucherWindow::activate()
     }
     // A failed activation is not run again.
     m_activated = true;
+    // 打印 works only while a form's voucher is on the paper: the bare layout
+    // of a window without forms is no voucher.
+    printButton()->setEnabled(false);
     m_page = loadPage(VoucherKind::Payment);
     if (!m_page) {
         return;
@@ -51,12 +54,14 @@ void PaymentVoucherWindow::activate()
         }
         pageLabel()->setText(QStringLiteral("第 1 张 共 %1 张").arg(m));
         m_current = 1;
+        printButton()->setEnabled(true);
         voucherGuarded(m_session.prompter(), [this] { fillShownPage(); });
     } else if (m_request.mode == QStringLiteral("支付确认清单") && !m_request.formIds.isEmpty()) {
         m_forms = {m_request.formIds.front()};
         m_current = 1;
         enablePaging(1);
         pageLabel()->hide();
+        printButton()->setEnabled(true);
         voucherGuarded(m_session.prompter(), [this] { fillShownPage(); });
     }
 }
@@ -97,7 +102,9 @@ void PaymentVoucherWindow::pageButtonClicked(int index)
 
 void PaymentVoucherWindow::printPage()
 {
-    if (!m_page) {
+    if (!m_page || m_current == 0) {
+        m_session.prompter().message(QStringLiteral("没有凭证可以打印!"), SystemTitle,
+                                     MsgIcon::Information);
         return;
     }
     if (m_fillFailed) {

@@ -134,7 +134,7 @@ private slots:
         setVoucherPrintRunner(
             [](const PageDrawing &) { throw PrintError(QStringLiteral("打印机无法开始打印")); });
         Fixture::click(w, QStringLiteral("Command1"));
-        QCOMPARE(f.prompter.lastText(), QStringLiteral("打印失败!\r\n打印机无法开始打印"));
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("打印失败：打印机无法开始打印"));
         QVERIFY(!QFile::exists(pdf));
     }
 

@@ -1,9 +1,12 @@
 #include "../VoucherWindowFixture.h"
 #include "PaymentFixture.h"
 #include "platform/Fonts.h"
+#include "platform/PageSurface.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -198,6 +201,91 @@ private slots:
         QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command4(1)"))->isEnabled());
         QCOMPARE(w.currentPage(), 0);
         QVERIFY(w.paper()->recording().texts(0).contains(QStringLiteral("凭证编号")));
+        // The bare layout is no voucher: 打印 is off, and nothing is written.
+        QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command1"))->isEnabled());
+        const QString pdf = f.dir.filePath(QStringLiteral("blank.pdf"));
+        f.choosePdf(pdf);
+        Fixture::click(w, QStringLiteral("Command2"));
+        Fixture::control<QPushButton>(w, QStringLiteral("Command1"))->click();
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(f.prompter.entries().size(), std::size_t(0));
+        Fixture::shot(w, QStringLiteral("payment_voucher_no_form"));
+    }
+
+    // Printing to a PDF file that exists asks first: No keeps the voucher
+    // printed before, Yes replaces it. A new file is written without a word.
+    void aPdfFileIsReplacedOnlyAfterYes()
+    {
+        Fixture f;
+        forms(f);
+        PaymentVoucherWindow w(
+            f.session, {QStringLiteral("报销支付确认"), QStringLiteral("现金"), {9001, 9002}});
+        w.show();
+        QTRY_VERIFY(w.activated());
+        const QString pdf = f.dir.filePath(QStringLiteral("凭证.pdf"));
+        f.choosePdf(pdf);
+        Fixture::click(w, QStringLiteral("Command2"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(f.prompter.entries().size(), std::size_t(0));
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("凭证编号:付-9001")).size(), 1);
+        // The job's name is the document's title.
+        QVERIFY(
+            Fixture::run(QStringLiteral("pdfinfo"), {pdf})
+                .contains(QRegularExpression(QStringLiteral("Title:\\s+财务凭证打印 付-9001\\n"))));
+
+        Fixture::click(w, QStringLiteral("Command4(1)"));
+        f.prompter.answer({false});
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(
+            f.prompter.texts(),
+            QStringList{
+                QStringLiteral("%1 已经存在，要替换它吗？").arg(QDir::toNativeSeparators(pdf))});
+        QVERIFY(f.prompter.entries().back().question);
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("凭证编号:付-9001")).size(), 1);
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("凭证编号:付-9002")).size(), 0);
+
+        f.prompter.answer({true});
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(f.prompter.entries().size(), std::size_t(2));
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("凭证编号:付-9002")).size(), 1);
+        QCOMPARE(Fixture::findWord(pdf, QStringLiteral("凭证编号:付-9001")).size(), 0);
+        QCOMPARE(f.prompter.unanswered(), 0);
+    }
+
+    // Each job is named after the window and the voucher it prints, so a
+    // queue or a PDF printer lists which voucher is which.
+    void jobsAreNamedAfterTheirVoucher()
+    {
+        Fixture f;
+        forms(f);
+        PaymentVoucherWindow w(
+            f.session, {QStringLiteral("报销支付确认"), QStringLiteral("现金"), {9001, 9002}});
+        w.show();
+        QTRY_VERIFY(w.activated());
+        QStringList titles;
+        setVoucherPrintRunner([&](const PageDrawing &) { titles << printJobTitle(); });
+        Fixture::click(w, QStringLiteral("Command1"));
+        Fixture::click(w, QStringLiteral("Command4(1)"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(titles, (QStringList{QStringLiteral("财务凭证打印 付-9001"),
+                                      QStringLiteral("财务凭证打印 付-9002")}));
+        QCOMPARE(printJobTitle(), QString());
+    }
+
+    // A print that fails reads as every window's print failure, under the
+    // program's title, and leaves no file.
+    void aFailedPrintIsSaidAsEverywhere()
+    {
+        Fixture f;
+        forms(f);
+        PaymentVoucherWindow w(f.session, {QStringLiteral("支付确认清单"), QString(), {9001}});
+        w.show();
+        QTRY_VERIFY(w.activated());
+        setVoucherPrintRunner(
+            [](const PageDrawing &) { throw PrintError(QStringLiteral("打印机无法开始打印")); });
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(f.prompter.texts(), QStringList{QStringLiteral("打印失败：打印机无法开始打印")});
+        QCOMPARE(f.prompter.entries().back().title, QString());
     }
 
     void registersItsOpener()
