@@ -64,6 +64,23 @@ int createSchemaOnly(int argc, char **argv)
     return 0;
 }
 
+// An option the program does not know (a typing error, an option of another
+// program): the usage is printed before any application object exists, so even
+// without a display. The launcher's line is no option: its parts stand between
+// 【】, and its first field, the user code, may start with anything.
+bool isUnknownOption(int argc, char **argv)
+{
+    if (argv[1][0] != '-' || std::strcmp(argv[1], "--demo") == 0) {
+        return false;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strstr(argv[i], "【") != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,6 +97,11 @@ int main(int argc, char **argv)
     fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
     if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {
         return createSchemaOnly(argc, argv);
+    }
+    if (argc > 1 && isUnknownOption(argc, argv)) {
+        std::fprintf(stderr, "finance-desk: unknown option %s\n\n", argv[1]);
+        std::fputs(fin::usageOutput().toUtf8().constData(), stderr);
+        return 2;
     }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
