@@ -5,6 +5,7 @@
 #include "app/LoginLogic.h"
 #include "app/MainWindow.h"
 #include "app/Session.h"
+#include "app/SessionLog.h"
 #include "app/Translations.h"
 #include "app/WindowUtils.h"
 #include "db/Schema.h"
@@ -141,12 +142,7 @@ int main(int argc, char **argv)
     }
 
     fin::Session session(prompter, clock, settings, shell);
-    prompter.setUser([&session] {
-        const fin::LoginContext &login = session.login();
-        return QStringList{login.UserCode, login.UserName, login.DeptName, login.PostName}
-            .join(QLatin1Char(' '))
-            .simplified();
-    });
+    fin::attachSupportLog(session, prompter, supportLog);
     fin::WindowRegistry registry;
     fin::registerDeskWindows(registry);
 
