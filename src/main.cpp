@@ -65,13 +65,37 @@ int createSchemaOnly(int argc, char **argv)
     return 0;
 }
 
+// The options Qt itself takes from the command line (a restored X session
+// starts the program with -session, a user may choose -style or -platform).
+bool isQtOption(const char *arg)
+{
+    static const char *const names[] = {"platform",      "platformpluginpath",
+                                        "platformtheme", "plugin",
+                                        "qmljsdebugger", "qwindowgeometry",
+                                        "qwindowicon",   "qwindowtitle",
+                                        "reverse",       "session",
+                                        "display",       "geometry",
+                                        "name",          "title",
+                                        "visual",        "nograb",
+                                        "dograb",        "style",
+                                        "stylesheet",    "widgetcount"};
+    const char *name = arg + (arg[1] == '-' ? 2 : 1);
+    const size_t length = std::strcspn(name, "=");
+    for (const char *known : names) {
+        if (std::strlen(known) == length && std::strncmp(name, known, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // An option the program does not know (a typing error, an option of another
 // program): the usage is printed before any application object exists, so even
 // without a display. The launcher's line is no option: its parts stand between
 // 【】, and its first field, the user code, may start with anything.
 bool isUnknownOption(int argc, char **argv)
 {
-    if (argv[1][0] != '-' || std::strcmp(argv[1], "--demo") == 0) {
+    if (argv[1][0] != '-' || std::strcmp(argv[1], "--demo") == 0 || isQtOption(argv[1])) {
         return false;
     }
     for (int i = 1; i < argc; ++i) {
