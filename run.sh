@@ -10,7 +10,9 @@ if [ ! -f build/build.ninja ]; then
 else
     echo "Building the desk (only what changed) ..."
 fi
-FINANCE_BUILD_PROGRESS=1 scripts/build
+# The program alone: the tests and benchmarks are ./test.sh's. FINANCE_BUILD_JOBS
+# caps the compile jobs (all cores unless set).
+FINANCE_BUILD_PROGRESS=1 scripts/build finance-desk
 if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
     echo "No display: the desk runs on a virtual display (xvfb-run), where it cannot be seen."
     echo "Stop it with Ctrl+C here."

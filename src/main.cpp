@@ -5,6 +5,7 @@
 #include "app/LoginLogic.h"
 #include "app/MainWindow.h"
 #include "app/Session.h"
+#include "app/SessionLog.h"
 #include "app/Translations.h"
 #include "app/WindowUtils.h"
 #include "db/Schema.h"
@@ -124,14 +125,45 @@ int createSchemaOnly(int argc, char **argv)
     return 0;
 }
 
-// The launcher's command line never starts with "--": such an argument is an
-// option this program does not know.
-bool isUnknownOption(const char *arg)
+// The options Qt itself takes from the command line (a restored X session
+// starts the program with -session, a user may choose -style or -platform).
+bool isQtOption(const char *arg)
 {
-    static const char *const known[] = {"--demo", "--create-schema", "--help", "--version"};
-    return std::strncmp(arg, "--", 2) == 0 &&
-           std::none_of(std::begin(known), std::end(known),
-                        [arg](const char *k) { return std::strcmp(arg, k) == 0; });
+    static const char *const names[] = {"platform",      "platformpluginpath",
+                                        "platformtheme", "plugin",
+                                        "qmljsdebugger", "qwindowgeometry",
+                                        "qwindowicon",   "qwindowtitle",
+                                        "reverse",       "session",
+                                        "display",       "geometry",
+                                        "name",          "title",
+                                        "visual",        "nograb",
+                                        "dograb",        "style",
+                                        "stylesheet",    "widgetcount"};
+    const char *name = arg + (arg[1] == '-' ? 2 : 1);
+    const size_t length = std::strcspn(name, "=");
+    for (const char *known : names) {
+        if (std::strlen(known) == length && std::strncmp(name, known, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An option the program does not know (a typing error, an option of another
+// program): the usage is printed before any application object exists, so even
+// without a display. The launcher's line is no option: its parts stand between
+// 【】, and its first field, the user code, may start with anything.
+bool isUnknownOption(int argc, char **argv)
+{
+    if (argv[1][0] != '-' || std::strcmp(argv[1], "--demo") == 0 || isQtOption(argv[1])) {
+        return false;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strstr(argv[i], "【") != nullptr) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -147,16 +179,16 @@ int main(int argc, char **argv)
         std::fputs(fin::versionOutput().toUtf8().constData(), stdout);
         return 0;
     }
-    if (argc > 1 && isUnknownOption(argv[1])) {
+    fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
+    if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {
+        return createSchemaOnly(argc, argv);
+    }
+    if (argc > 1 && isUnknownOption(argc, argv)) {
         // Answered before any application object exists: without a display
         // the application would end the program before a word is said.
         say(stderr, QStringLiteral("未知的选项 %1。\n").arg(QString::fromLocal8Bit(argv[1])) +
                         fin::usageOutput().trimmed());
         return 2;
-    }
-    fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
-    if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {
-        return createSchemaOnly(argc, argv);
     }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
@@ -196,12 +228,7 @@ int main(int argc, char **argv)
     }
 
     fin::Session session(prompter, clock, settings, shell);
-    prompter.setUser([&session] {
-        const fin::LoginContext &login = session.login();
-        return QStringList{login.UserCode, login.UserName, login.DeptName, login.PostName}
-            .join(QLatin1Char(' '))
-            .simplified();
-    });
+    fin::attachSupportLog(session, prompter, supportLog);
     fin::WindowRegistry registry;
     fin::registerDeskWindows(registry);
 

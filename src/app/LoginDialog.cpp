@@ -187,8 +187,8 @@ void LoginDialog::logIn()
     try {
         LoginLookup lookup(m_session.db());
         if (!lookup.passwordMatches(typed, m_password->text().trimmed())) {
-            prompter.message(QStringLiteral("用户名或密码不正确,请重新输入!"), {},
-                             MsgIcon::Information);
+            sayForTried(typed, QStringLiteral("用户名或密码不正确,请重新输入!"),
+                        MsgIcon::Information);
             // Back in the password box, the wrong text chosen, so the next
             // typing replaces it and Enter tries again.
             m_password->setFocus();
@@ -197,8 +197,8 @@ void LoginDialog::logIn()
         }
         std::vector<PostChoice> posts = lookup.currentPosts(typed);
         if (posts.empty()) {
-            prompter.message(QStringLiteral("对不起，您没有岗位，请选择系统管理员"), {},
-                             MsgIcon::None);
+            sayForTried(typed, QStringLiteral("对不起，您没有岗位，请选择系统管理员"),
+                        MsgIcon::None);
             return;
         }
         m_posts = std::move(posts);
@@ -224,6 +224,16 @@ void LoginDialog::logIn()
         prompter.message(code.isEmpty() ? e.text() : code + QLatin1Char(' ') + e.text(), {},
                          MsgIcon::Information);
     }
+}
+
+void LoginDialog::sayForTried(const QString &typed, const QString &text, MsgIcon icon)
+{
+    // The support log names the user from the log-in context: for a refused
+    // log-in, the 工号 that was tried, which nothing else records.
+    LoginContext &login = m_session.login();
+    login.UserCode = typed;
+    m_session.prompter().message(text, {}, icon);
+    login.UserCode.clear();
 }
 
 void LoginDialog::setUserText(const QString &text)

@@ -46,6 +46,8 @@ protected:
 
 private:
     void choosePost(int index);
+    // Shows a refusal of the 工号 typed, which the support log then names.
+    void sayForTried(const QString &typed, const QString &text, MsgIcon icon);
 
     Session &m_session;
     bool m_relogin = false;

@@ -23,6 +23,9 @@ void Session::openDatabase(const ConnectionSpec &spec)
     m_connection = spec;
     m_db.reset();
     m_db = m_opener(spec);
+    if (m_onOpened) {
+        m_onOpened(spec);
+    }
 }
 
 void Session::setDatabase(std::unique_ptr<Database> db, const QString &connectionString)

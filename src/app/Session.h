@@ -60,6 +60,11 @@ public:
     const std::optional<ConnectionSpec> &connection() const { return m_connection; }
     // How connections are opened; tests replace it.
     void setOpener(Opener opener) { m_opener = std::move(opener); }
+    // Called with what a connection was opened with, each time one opens.
+    void setOnOpened(std::function<void(const ConnectionSpec &)> onOpened)
+    {
+        m_onOpened = std::move(onOpened);
+    }
 
     Prompter &prompter() { return m_prompter; }
     Clock &clock() { return m_clock; }
@@ -77,6 +82,7 @@ private:
     std::unique_ptr<Database> m_db;
     std::optional<ConnectionSpec> m_connection;
     Opener m_opener;
+    std::function<void(const ConnectionSpec &)> m_onOpened;
 };
 
 } // namespace fin

@@ -64,9 +64,19 @@ SupportLog::SupportLog(QString path, qint64 cap)
 void SupportLog::write(const QDateTime &when, const QString &user, const QString &window,
                        MsgIcon icon, const QString &text)
 {
+    append(when.toString(Qt::ISODate) + QLatin1Char('\t') + iconWord(icon), user, window, text);
+}
+
+void SupportLog::note(const QDateTime &when, const QString &kind, const QString &text)
+{
+    append(when.toString(Qt::ISODate) + QLatin1Char('\t') + kind, {}, {}, text);
+}
+
+void SupportLog::append(const QString &timeAndKind, const QString &user, const QString &window,
+                        const QString &text)
+{
     const QString line =
-        QStringList{when.toString(Qt::ISODate), iconWord(icon),
-                    QStringLiteral("user=") + oneLine(user),
+        QStringList{timeAndKind, QStringLiteral("user=") + oneLine(user),
                     QStringLiteral("window=") + oneLine(window), oneLine(withoutPasswords(text))}
             .join(QLatin1Char('\t')) +
         QLatin1Char('\n');

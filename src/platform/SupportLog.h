@@ -29,8 +29,14 @@ public:
     const QString &path() const { return m_path; }
     void write(const QDateTime &when, const QString &user, const QString &window, MsgIcon icon,
                const QString &text);
+    // A line the desk writes of itself, not a message: kind "start" for the
+    // line naming the desk's version and its database.
+    void note(const QDateTime &when, const QString &kind, const QString &text);
 
 private:
+    void append(const QString &timeAndKind, const QString &user, const QString &window,
+                const QString &text);
+
     QString m_path;
     qint64 m_cap;
 };

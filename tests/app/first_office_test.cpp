@@ -1,10 +1,8 @@
 #include "app/LoginLogic.h"
 #include "app/MenuRights.h"
-#include "db/Schema.h"
+#include "support/FirstOfficeScript.h"
 #include "support/MenuNames.h"
 #include "support/TestDb.h"
-
-#include <QFile>
 
 namespace fin {
 namespace {
@@ -20,13 +18,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        QFile file(QStringLiteral(FINANCE_SOURCE_DIR "/scripts/first-office.sql"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
-        const QStringList statements = splitSqlScript(QString::fromUtf8(file.readAll()));
-        ASSERT_GT(statements.size(), 10);
-        for (const QString &statement : statements) {
-            db().execute(statement);
-        }
+        ASSERT_GT(test::runFirstOfficeScript(db(), QStringLiteral(FINANCE_SOURCE_DIR)), 10);
     }
 };
 

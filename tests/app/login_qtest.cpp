@@ -1,11 +1,14 @@
 #include "app/AboutDialog.h"
+#include "app/AppVersion.h"
 #include "app/LoginDialog.h"
 #include "app/LoginLogic.h"
 #include "app/MainWindow.h"
+#include "app/SessionLog.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
 #include "db/Schema.h"
 #include "platform/Fonts.h"
+#include "platform/SupportLog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -193,6 +196,46 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(m_session->login().PostCode.isEmpty());
+    }
+
+    // The support log names the database once the connection opens, and the
+    // 工号 of a refused log-in; never a password.
+    void theSupportLogNamesTheDatabaseAndTheNumberTried()
+    {
+        QTemporaryDir folder;
+        SupportLog log(folder.filePath(QStringLiteral("finance-desk.log")));
+        LoggingPrompter prompter(m_prompter, log, m_clock);
+        Session session(prompter, m_clock, m_settings, m_shell);
+        attachSupportLog(session, prompter, log);
+        LoginDialog dialog(session);
+        dialog.show();
+        typeLogin(dialog, QStringLiteral("1001"), QStringLiteral("654321"));
+        typeLogin(dialog, QStringLiteral("1005"), QStringLiteral("123456"));
+        typeLogin(dialog, QStringLiteral("1003"), QStringLiteral("123456"));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        QFile file(log.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString database = ConnectionSpec::parse(m_connection).database;
+        const QString start = QStringLiteral("2026-03-02T09:00:00\tstart\tuser=\twindow=\t"
+                                             "finance-desk %1, database SQLite %2")
+                                  .arg(versionNumberText(), database);
+        // One start line for the database, however often the log-ins open it.
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], start);
+        const QString refused = QStringLiteral("\tnotice\tuser=%1\twindow=");
+        QVERIFY2(lines[1].contains(refused.arg(QStringLiteral("1001"))), qPrintable(lines[1]));
+        QVERIFY2(lines[1].endsWith(QStringLiteral("\t用户名或密码不正确,请重新输入!")),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(QStringLiteral("\tuser=1005\t")), qPrintable(lines[2]));
+        QVERIFY2(lines[2].endsWith(QStringLiteral("\t对不起，您没有岗位，请选择系统管理员")),
+                 qPrintable(lines[2]));
+        QVERIFY(!lines.join(u'\n').contains(QStringLiteral("654321")));
+        QVERIFY(!lines.join(u'\n').contains(QStringLiteral("123456")));
+        // The refused numbers were not left in the log-in context.
+        QCOMPARE(session.login().UserCode, QStringLiteral("1003"));
     }
 
     // Enter in the number box moves to the password, Enter in the password box

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs "finance-desk --help" and "--version" as on a server: no display and no
 platform chosen. Both answer on stdout and end with 0; the version is the
-project's."""
+project's. An option the program does not know ends with 2 and the usage on
+stderr, before any window could be needed."""
 
 import os
 import subprocess
@@ -24,6 +25,11 @@ for arg, texts in expected.items():
     for text in texts:
         if text not in run.stdout:
             failures.append(f"{arg}: {text!r} not in {run.stdout!r}")
+for args in (["--bogus"], ["-x"], ["--demo-rows"], ["--verbose", "--demo"]):
+    run = subprocess.run([program, *args], capture_output=True, text=True, env=env, timeout=60)
+    wanted = [f"未知的选项 {args[0]}", "Usage: finance-desk", "--create-schema"]
+    if run.returncode != 2 or not all(t in run.stderr for t in wanted):
+        failures.append(f"{args}: exit {run.returncode}, stderr {run.stderr.strip()!r}")
 if failures:
     sys.exit("\n".join(failures))
-print("ok: --help and --version")
+print("ok: --help, --version and unknown options")

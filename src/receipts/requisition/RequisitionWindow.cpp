@@ -10,6 +10,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/PageSurface.h"
 #include "platform/TextRules.h"
+#include "receipts/common/PostedText.h"
 #include "report/PrintJob.h"
 
 #include <QCheckBox>
@@ -578,8 +579,13 @@ void RequisitionWindow::postRequisition()
             return;
         }
         m_numberBox->setText(result.number);
-        p.message(QStringLiteral("票据领用处理完成！"), QStringLiteral("提醒"),
-                  MsgIcon::Information);
+        QStringList books;
+        for (const StockBook &book : request.books) {
+            books << book.bookNumber;
+        }
+        p.message(postedText(QStringLiteral("票据领用处理完成！"), QStringLiteral("领用编号"),
+                             result.number, books),
+                  QStringLiteral("提醒"), MsgIcon::Information);
         m_moveBack->setEnabled(false);
         m_newEntry->setText(QStringLiteral("新增领用"));
         m_choice.clearChosen();

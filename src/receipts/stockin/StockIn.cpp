@@ -2,6 +2,7 @@
 
 #include "platform/RecordNumbers.h"
 #include "platform/TextRules.h"
+#include "receipts/common/PostedText.h"
 #include "receipts/common/ReceiptRequisitions.h"
 #include "receipts/stockin/ReceiptNumbers.h"
 
@@ -482,6 +483,7 @@ bool StockIn::requisitionDirect(const QString &bookNumber, const QString &machin
                                 const QDate &date, const QString &copies, const QString &start,
                                 const QString &postCode)
 {
+    QString requisition;
     try {
         runPosting(m_db, [&] {
             const OwnedBook book = requireBookRight(m_db, bookNumber, postCode);
@@ -499,6 +501,7 @@ bool StockIn::requisitionDirect(const QString &bookNumber, const QString &machin
                 QStringLiteral("SELECT SUM(金额) FROM 票据 WHERE 入库单编号 = ?"), {bookNumber}));
             RequisitionHeader header;
             header.number = takeRequisitionNumber(m_db);
+            requisition = header.number.number;
             header.groupId = book.group;
             header.date = date;
             header.departmentCode = variantToText(department);
@@ -519,7 +522,9 @@ bool StockIn::requisitionDirect(const QString &bookNumber, const QString &machin
         m_prompter.message(r.text, {}, r.icon);
         return false;
     }
-    m_prompter.message(QStringLiteral("直接领用处理完成"), {}, MsgIcon::None);
+    m_prompter.message(postedText(QStringLiteral("直接领用处理完成"), QStringLiteral("领用编号"),
+                                  requisition, {bookNumber}),
+                       {}, MsgIcon::None);
     return true;
 }
 

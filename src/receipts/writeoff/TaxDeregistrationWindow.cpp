@@ -6,6 +6,7 @@
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/TextRules.h"
+#include "receipts/common/PostedText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -294,7 +295,9 @@ void TaxDeregistrationWindow::postDeregistration()
     m_remarkBox->clear();
     ++m_serial;
     m_numberBox->setText(PrefixedNumber{QString(), m_serial}.text());
-    p.info(QStringLiteral("票据注销处理成功！"), Remind);
+    p.info(postedText(QStringLiteral("票据注销处理成功！"), QStringLiteral("注销记录编号"),
+                      request.number, request.books),
+           Remind);
 }
 
 void TaxDeregistrationWindow::showRecords()

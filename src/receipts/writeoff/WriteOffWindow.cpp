@@ -10,6 +10,7 @@
 #include "platform/PageSurface.h"
 #include "platform/Prompter.h"
 #include "platform/TextRules.h"
+#include "receipts/common/PostedText.h"
 #include "receipts/stockin/StockInDialogs.h"
 #include "report/PrintJob.h"
 
@@ -568,7 +569,13 @@ void WriteOffWindow::postWriteOff()
     m_form->clearTotals();
     m_serial = result.number.serial + 1;
     showNumber();
-    p.info(QStringLiteral("票据核销处理完成！"), QStringLiteral("提醒"));
+    QStringList books;
+    for (const WriteOffBook &book : request.books) {
+        books << book.bookNumber;
+    }
+    p.info(postedText(QStringLiteral("票据核销处理完成！"), QStringLiteral("核销记录编号"),
+                      result.number.text(), books),
+           QStringLiteral("提醒"));
 }
 
 void WriteOffWindow::showRecords()

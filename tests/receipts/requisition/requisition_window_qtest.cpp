@@ -125,9 +125,11 @@ private slots:
         Fixture::control<QRadioButton>(*w, "Option1(0)")->setChecked(true);
         f.prompter.answer({true});
         Fixture::click(*w, "Command2");
-        QCOMPARE(f.prompter.texts(),
-                 QStringList(
-                     {"您已选择【领用票据时核销】，是否确定进行此操作？ ", "票据领用处理完成！"}));
+        // The notice names the requisition and its books.
+        QCOMPARE(
+            f.prompter.texts(),
+            QStringList({"您已选择【领用票据时核销】，是否确定进行此操作？ ",
+                         "票据领用处理完成！\n领用编号：PL-00000001，票据本：D-0001、D-0002"}));
         QCOMPARE(number->text(), QStringLiteral("PL-00000001"));
         QCOMPARE(chosen->rows(), 1);
         QVERIFY(!post->isEnabled());

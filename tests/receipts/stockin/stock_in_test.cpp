@@ -411,7 +411,10 @@ TEST_P(StockInTest, DirectRequisitionIssuesTheBookToTheMachinesDepartment)
     prompter.clear();
     ASSERT_TRUE(logic().requisitionDirect(book, QStringLiteral("1"), QDate(2026, 6, 10),
                                           QStringLiteral("100"), QStringLiteral("0001"), kPost));
-    EXPECT_EQ(prompter.texts(), QStringList({"直接领用处理完成"}));
+    // The notice names the requisition and the book.
+    EXPECT_EQ(
+        prompter.texts(),
+        QStringList({QStringLiteral("直接领用处理完成\n领用编号：PL-00000001，票据本：") + book}));
     EXPECT_EQ(bookValue(book, QStringLiteral("状态")).toString(), QStringLiteral("领用"));
 
     QSqlQuery h = db().query(QStringLiteral(

@@ -165,17 +165,19 @@ private slots:
         f.prompter.clear();
         f.prompter.answer({true});
         Fixture::click(*w, QStringLiteral("Command2"));
-        QCOMPARE(f.prompter.texts(),
-                 QStringList({"税控发票是否要立即做领用处理", "直接领用处理完成"}));
         const QString taxBook = number->text();
         QCOMPARE(grid->textMatrix(rowOf(grid, taxBook), 12), QStringLiteral("领用"));
-        QCOMPARE(f.db()
-                     .scalar(QStringLiteral("SELECT L.领用记录编号 FROM 票据领用清单 L "
-                                            "WHERE L.入库单编号 = ?"),
-                             {taxBook})
-                     .toString()
-                     .left(3),
-                 QStringLiteral("PL-"));
+        const QString requisition =
+            f.db()
+                .scalar(QStringLiteral("SELECT L.领用记录编号 FROM 票据领用清单 L "
+                                       "WHERE L.入库单编号 = ?"),
+                        {taxBook})
+                .toString();
+        QCOMPARE(requisition.left(3), QStringLiteral("PL-"));
+        QCOMPARE(f.prompter.texts(),
+                 QStringList({QStringLiteral("税控发票是否要立即做领用处理"),
+                              QStringLiteral("直接领用处理完成\n领用编号：") + requisition +
+                                  QStringLiteral("，票据本：") + taxBook}));
 
         // The list of 收款收据 through the query panel.
         Fixture::pick(tree, QStringLiteral("04 收款收据"));

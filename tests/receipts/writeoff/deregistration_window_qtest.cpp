@@ -78,7 +78,9 @@ private slots:
         f.prompter.answer({true});
         Fixture::click(*w, QStringLiteral("Command2"));
         QCOMPARE(f.prompter.texts().mid(f.prompter.texts().size() - 2),
-                 QStringList({"您确定当前选择的票据本要做税务注销处理吗？", "票据注销处理成功！"}));
+                 QStringList({QStringLiteral("您确定当前选择的票据本要做税务注销处理吗？"),
+                              QStringLiteral("票据注销处理成功！\n注销记录编号：00002，票据本：") +
+                                  fixed + QStringLiteral("、") + returned}));
         QCOMPARE(grid->rows(), 1);
         QCOMPARE(number->text(), QStringLiteral("00003"));
         QVERIFY(count->text().isEmpty());

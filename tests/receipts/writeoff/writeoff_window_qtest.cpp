@@ -105,7 +105,8 @@ private slots:
         QCOMPARE(box(1), QStringLiteral("1"));
         Fixture::click(*w, QStringLiteral("Check3"));
         Fixture::click(*w, QStringLiteral("Command2"));
-        QCOMPARE(f.prompter.lastText(), QStringLiteral("票据核销处理完成！"));
+        QCOMPARE(f.prompter.lastText(),
+                 QStringLiteral("票据核销处理完成！\n核销记录编号：00006，票据本：") + usedUp);
         QCOMPARE(Fixture::rowOf(*grid, W::ColBook, usedUp), -1);
         QCOMPARE(Fixture::column(*grid, W::ColNumber).first(), QStringLiteral("1"));
         QCOMPARE(number->text(), QStringLiteral("00007"));

@@ -1,0 +1,37 @@
+#include "support/FirstOfficeDay.h"
+#include "support/TestDb.h"
+
+namespace fin {
+namespace {
+
+// After scripts/first-office.sql an office can work: its 财务经理 sets up a
+// receipt-manager group and stocks in books of the receipt types the script
+// gives, and the upload and the voucher print find their settings.
+class FirstOfficeDayTest : public test::DbTest
+{
+};
+
+TEST_P(FirstOfficeDayTest, TheScriptGivesWhatTheFirstPostingsNeed)
+{
+    test::runFirstOfficeScript(db(), QStringLiteral(FINANCE_SOURCE_DIR));
+    ScriptedPrompter prompter;
+    FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+
+    const test::FirstOfficeDay day = test::runFirstOfficeDay(db(), prompter, clock);
+
+    EXPECT_TRUE(day.failures.isEmpty()) << qPrintable(day.failures.join(u'\n'));
+    EXPECT_TRUE(prompter.texts().isEmpty()) << qPrintable(prompter.texts().join(u'\n'));
+    // The fixed-value invoice (100 of 10.00) and the receipt book (50); the two
+    // tax-controlled types wait for their machines.
+    EXPECT_EQ(day.books,
+              QStringList({QStringLiteral("2026-00000001"), QStringLiteral("2026-00000002")}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据")).toInt(), 150);
+    EXPECT_EQ(
+        Money::fromVariant(db().scalar(QStringLiteral("SELECT SUM(金额) FROM 票据"))).toText(),
+        QStringLiteral("1000.00"));
+}
+
+FIN_DB_TEST_SUITE(FirstOfficeDayTest);
+
+} // namespace
+} // namespace fin

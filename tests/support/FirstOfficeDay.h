@@ -1,0 +1,135 @@
+#pragma once
+
+#include "app/LoginLogic.h"
+#include "app/MenuRights.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Prompter.h"
+#include "receipts/settings/ReceiptManagerSettings.h"
+#include "receipts/stockin/StockIn.h"
+#include "support/FirstOfficeScript.h"
+#include "support/MenuNames.h"
+#include "upload/UploadSettings.h"
+#include "vouchers/layout/VoucherLayout.h"
+
+#include <QStringList>
+
+namespace fin::test {
+
+// What an office does on its first day on a database that holds the rows of
+// scripts/first-office.sql, through the desk's own logic: its 财务经理 (2001)
+// logs in, sets up a receipt-manager group in 票据管理人员设置 and takes a book
+// of every receipt type that needs no tax-control machine into stock; the
+// upload's start months and the voucher layout are read as their windows read
+// them. failures says what did not work, books the books stocked in.
+struct FirstOfficeDay
+{
+    QStringList failures;
+    QStringList books;
+};
+
+inline FirstOfficeDay runFirstOfficeDay(Database &db, Prompter &prompter, Clock &clock)
+{
+    FirstOfficeDay day;
+    const QString number = QStringLiteral("2001");
+    LoginLookup lookup(db);
+    if (!lookup.passwordMatches(number, QStringLiteral("Change-me-2001"))) {
+        day.failures << QStringLiteral("2001 cannot log in with its password");
+        return day;
+    }
+    const std::vector<PostChoice> posts = lookup.currentPosts(number);
+    if (posts.size() != 1) {
+        day.failures << QStringLiteral("2001 holds %1 posts").arg(posts.size());
+        return day;
+    }
+    LoginContext login;
+    applyPostChoice(login, posts[0]);
+    const QSet<QString> menu = postMenuRights(db, login.PostCode, allMenuNames());
+    for (const QString &entry : {QStringLiteral("票据管理人员设置"), QStringLiteral("票据入库"),
+                                 QStringLiteral("财务凭证上传")}) {
+        if (!menu.contains(entry)) {
+            day.failures << QStringLiteral("the menu of %1 lacks %2").arg(login.PostName, entry);
+        }
+    }
+
+    // 票据管理人员设置: a group with the 财务经理, the office and every type.
+    ReceiptManagerSettings settings(db);
+    const qint64 group = settings.createGroup(QStringLiteral("财务部票据组"));
+    QString postText;
+    for (const QString &text : settings.postsOfDepartment(login.DeptCode)) {
+        if (postCodeOfText(text) == login.PostCode) {
+            postText = text;
+        }
+    }
+    if (postText.isEmpty()) {
+        day.failures
+            << QStringLiteral("the post %1 is not offered for its department").arg(login.PostCode);
+        return day;
+    }
+    settings.addMember(group, login.DeptCode + QLatin1Char(' ') + login.DeptName, postText,
+                       {true, true, true, true});
+    settings.saveGroupDepartments(group, {{QString(), QStringLiteral("11 第一管理处")}});
+    std::vector<GroupGridRow> types;
+    for (const ReceiptTypeItem &type : settings.receiptTypes()) {
+        types.push_back({QString(), type.code + QLatin1Char(' ') + type.name});
+    }
+    if (types.empty()) {
+        day.failures << QStringLiteral("no receipt type to stock in");
+    }
+    settings.saveGroupReceiptTypes(group, types);
+
+    // 票据入库: a book of each type a machine need not issue.
+    StockIn stockIn(db, prompter, clock);
+    qint64 first = 1000001; // each book its own thousand numbers
+    for (const StockInType &type : stockIn.receiptTypes(group)) {
+        if (type.taxControlled) {
+            continue;
+        }
+        BookEntry e;
+        e.groupId = group;
+        e.typeChosen = true;
+        e.typeCode = type.code;
+        e.typeName = type.name;
+        e.faceValue = type.faceValue;
+        e.autoNumber = true;
+        const int copies = type.copies > 0 ? type.copies : 50;
+        e.copies = QString::number(copies);
+        e.start = QString::number(first);
+        e.end = QString::number(first + copies - 1);
+        e.date = clock.today();
+        e.machineChosen = true;
+        const SaveOutcome out = stockIn.saveNew(e, login.PostCode);
+        if (out.saved) {
+            day.books << out.row.bookNumber;
+        } else {
+            day.failures << QStringLiteral("stock-in of %1 refused").arg(type.nodeText());
+        }
+        first += 1000;
+    }
+    if (day.books.isEmpty()) {
+        day.failures << QStringLiteral("no book was stocked in");
+    }
+
+    // 财务凭证上传 starts from the two months; the vouchers print on the layout.
+    const UploadStartMonths months = readUploadStartMonths(db);
+    if (!months.missing.isEmpty()) {
+        day.failures << months.missing;
+    } else {
+        try {
+            startMonthOrRefuse(UploadSetting::VoucherStartMonth, months.voucher);
+            startMonthOrRefuse(UploadSetting::FormStartMonth, months.form);
+        } catch (const UploadRefused &e) {
+            day.failures << e.text();
+        }
+    }
+    for (VoucherKind kind : {VoucherKind::Collection, VoucherKind::Payment}) {
+        try {
+            loadVoucherLayout(db, kind);
+        } catch (const LayoutRefused &e) {
+            day.failures << e.message();
+        }
+    }
+    return day;
+}
+
+} // namespace fin::test
