@@ -65,7 +65,10 @@ void setGridLayout(FlexGrid &grid, const QStringList &headings)
         grid.setFixedAlignment(c, FlexGrid::CenterCenter);
         grid.setColAlignment(c, FlexGrid::LeftCenter);
     }
-    grid.fitColumnsToTexts(FlexGrid::headingFit(90));
+    // Each column as wide as its heading as the header draws it: in the
+    // header's font, with the header's margins.
+    grid.fitColumnsToTexts(
+        {.lastRow = 0, .marginTwips = 90, .headingsInHeaderFont = true, .setExactly = true});
 }
 
 QList<int> widths(const FlexGrid &grid)
@@ -87,6 +90,9 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     setWindowTitle(QStringLiteral("财务凭证上传"));
     setFont(QFont(QStringLiteral("宋体"), 9));
     buildControls();
+    // Big enough for the list to show its first columns and the tree its
+    // departments; it still fits a 1024 x 768 desk.
+    resize(980, 600);
     load();
 }
 
