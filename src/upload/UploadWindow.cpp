@@ -90,10 +90,15 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     setWindowTitle(QStringLiteral("财务凭证上传"));
     setFont(QFont(QStringLiteral("宋体"), 9));
     buildControls();
-    // Big enough for the list to show its first columns and the tree its
-    // departments; it still fits a 1024 x 768 desk.
-    resize(980, 600);
     load();
+}
+
+// The size the window opens at (its frame takes it from here): big enough
+// for the list to show its first columns and the tree its departments, and
+// still within a 1024 x 768 desk.
+QSize UploadWindow::sizeHint() const
+{
+    return QWidget::sizeHint().expandedTo(QSize(980, 600));
 }
 
 // The title, the hidden missing-account check and its red notice.
