@@ -88,6 +88,7 @@ AboutDialog::AboutDialog(Session &session, QWidget *parent)
 
     CenterFormInMdi(this);
     m_heading->setText(QStringLiteral("物业财务处理系统") + versionNumberText());
+    m_version->setText(QStringLiteral("版本 ") + versionNumberText());
     m_title->setText(QStringLiteral("物业管理信息系统 财务版"));
     m_disclaimer->setText(QStringLiteral("版权所有 (C) 保留所有权利。"));
 }

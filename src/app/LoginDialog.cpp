@@ -117,10 +117,22 @@ void LoginDialog::paintEvent(QPaintEvent *)
 bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_postList && event->type() == QEvent::KeyPress) {
-        // Enter or Space on a listed post chooses it, as a double click does.
+        // Enter or Space on a highlighted post chooses it, as a double click
+        // does; with none highlighted they choose nothing. The list opens with
+        // none, so the first arrow highlights an end of it: Down the first
+        // post, Up the last.
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
             chooseListedPost();
+            return true;
+        }
+        const bool noneChosen = m_postList->selectedItems().isEmpty();
+        if (noneChosen && m_postList->count() > 0 &&
+            (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home ||
+             key == Qt::Key_End)) {
+            const bool first = key == Qt::Key_Down || key == Qt::Key_Home;
+            m_postList->setCurrentRow(first ? 0 : m_postList->count() - 1,
+                                      QItemSelectionModel::ClearAndSelect);
             return true;
         }
         return QDialog::eventFilter(watched, event);
@@ -210,10 +222,13 @@ void LoginDialog::logIn()
             choosePost(0);
             return;
         }
+        // The list takes the keyboard with no post highlighted: an Enter
+        // pressed once too often chooses nothing.
         m_postPrompt->show();
         m_postList->show();
-        m_postList->setCurrentRow(0);
         m_postList->setFocus();
+        m_postList->clearSelection();
+        m_postList->setCurrentRow(-1);
     } catch (const DbError &e) {
         const QString code = e.nativeCode();
         if (isMissingTableError(e) && m_session.connection()) {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -127,6 +128,22 @@ MainWindow::MainWindow(Session &session, const WindowRegistry &registry, QWidget
         m_background.load(m_backgroundPath);
     }
     m_mdi->viewport()->installEventFilter(this);
+    // Ctrl+F4 closes the active window as in other multiple-window programs,
+    // beside the platform's own keys for it (Ctrl+W on Linux desktops): the
+    // keys join the sub-window's own Close entry, so that the two never meet
+    // as rival shortcuts.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+        if (!sub || !sub->systemMenu()) {
+            return;
+        }
+        const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Close);
+        const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+        for (QAction *a : sub->systemMenu()->actions()) {
+            if (!platform.isEmpty() && a->shortcuts() == platform && !platform.contains(ctrlF4)) {
+                a->setShortcuts(platform + QList<QKeySequence>{ctrlF4});
+            }
+        }
+    });
     applyRights();
 }
 
@@ -317,7 +334,11 @@ void MainWindow::contactUs()
 {
     const QString url = m_session.settings().value(QStringLiteral("About"), QStringLiteral("Url"));
     if (url.trimmed().isEmpty()) {
-        m_session.prompter().message(QStringLiteral("没有设置联系网址。"));
+        const QString file = QDir::toNativeSeparators(m_session.settings().filePath());
+        m_session.prompter().message(
+            QStringLiteral("没有设置联系网址。请在%1的 [About] 一节写上 Url=网址。")
+                .arg(file.isEmpty() ? QStringLiteral("设置中")
+                                    : QStringLiteral("设置文件 %1 中").arg(file)));
         return;
     }
     if (!m_session.shell().openUrl(url.trimmed())) {

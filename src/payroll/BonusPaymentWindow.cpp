@@ -277,6 +277,7 @@ void BonusPaymentWindow::setNoList(bool withOutputButtons)
 {
     m_paymentGrid->setRows(1);
     m_rows.clear();
+    m_listTotal = Money();
     m_builtFrom.clear();
     setListControls(false);
     if (withOutputButtons) {
@@ -353,6 +354,7 @@ void BonusPaymentWindow::listPayments()
         m_paymentGrid->setDataRows(std::move(cells));
         m_paymentGrid->fitColumnsToTexts(dataTextFit(*m_paymentGrid, BankCol, CardCol));
         m_rows = std::move(rows);
+        m_listTotal = total;
         m_builtFrom = sheets;
         m_pay->setEnabled(false);
         if (!m_rows.empty()) {
@@ -450,13 +452,22 @@ void BonusPaymentWindow::pay()
             storeCards = StoreCards::Yes;
         }
     }
+    QString number;
     const bool posted = guarded(m_session.prompter(), [&] {
-        BonusPayments(m_session.db())
-            .post(m_rows, m_builtFrom, storeCards, m_payDate->date(), m_handler->text(),
-                  m_method->currentText(), m_session.clock().today());
+        number = BonusPayments(m_session.db())
+                     .post(m_rows, m_builtFrom, storeCards, m_payDate->date(), m_handler->text(),
+                           m_method->currentText(), m_session.clock().today());
     });
     if (posted) {
+        // The list goes with the reload: what was paid is said from it first.
+        const int employees = static_cast<int>(m_rows.size());
+        const Money total = m_listTotal;
         loadUnpaidSheets();
+        m_session.prompter().message(
+            QStringLiteral("已支付 %1 名员工的奖金，奖金支付编号：%2，金额：%3")
+                .arg(employees)
+                .arg(number, total.toText()),
+            {}, MsgIcon::Information);
     }
 }
 

@@ -115,6 +115,7 @@ private:
     // The payment list: one row per grid data row, in grid order, with the
     // bank and card as typed; the sheets it was built from.
     std::vector<BonusRow> m_rows;
+    Money m_listTotal; // the total of m_rows, as 支付合计 shows it
     QStringList m_builtFrom;
     // The save dialog's file name, offered again by either export.
     QString m_lastWorkbook;

@@ -103,12 +103,15 @@ Sheet bonusListSheet(const std::vector<BonusRow> &rows)
         sheet.setStyle(0, c, centred(plain));
     }
     sheet.setColumnWidth(1, 20);
+    // The card is kept as text, digits and all; the amount is typed, so it
+    // goes in as a number with its two decimals and adds up in the sheet.
+    constexpr int Card = 1;
     int row = 1;
     for (const BonusRow &r : rows) {
         const QString cells[] = {r.name, r.card, r.amount.toText()};
         for (int c = 0; c < 3; ++c) {
             sheet.setText(row, c, cells[c]);
-            sheet.setStyle(row, c, c == 0 ? plain : text);
+            sheet.setStyle(row, c, c == Card ? text : plain);
         }
         ++row;
     }

@@ -20,8 +20,8 @@ class Sheet;
 void printBonusRoll(const ReportContext &report, const std::vector<BonusRow> &rows,
                     QWidget *parent = nullptr);
 
-// The worksheet "清单": 姓名, 卡号 and 金额 of every row; card and amount are
-// kept as text.
+// The worksheet "清单": 姓名, 卡号 and 金额 of every row; the card is kept as
+// text, the amount is a number shown with two decimals (typed entry).
 Sheet bonusListSheet(const std::vector<BonusRow> &rows);
 // The worksheet "详细清单": the roster's heading row and one row per line; the
 // employee number and identity card are kept as text, the amount is a number.

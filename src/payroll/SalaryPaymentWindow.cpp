@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -29,6 +30,18 @@ FlexGrid *makeList(QWidget *parent, const char *name, const QStringList &heading
     FlexGrid *grid = makePayrollGrid(parent, name, headings, alignments);
     grid->setColWidth(int(headings.size()) - 1, 0);
     return grid;
+}
+
+// What a post without the salary right is told: the right it lacks, where it
+// is kept and whom to ask.
+QString noSalaryRightText(const LoginContext &login)
+{
+    const auto named = [](const QString &code, const QString &name) {
+        return name.isEmpty() ? code : code + QLatin1Char(' ') + name;
+    };
+    return QStringLiteral("你没有处理工资支付的权限：本岗位（部门 %1，岗位 %2）在专项审核权限表中"
+                          "没有“工资支付”权限。\n请与系统管理员联系，为本岗位加上这一权限。")
+        .arg(named(login.DeptCode, login.DeptName), named(login.PostCode, login.PostName));
 }
 
 } // namespace
@@ -125,13 +138,23 @@ SalaryPaymentWindow::SalaryPaymentWindow(Session &session, QWidget *parent)
     load();
 }
 
+void SalaryPaymentWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_refused) {
+        QTimer::singleShot(0, this, [this] { UnloadWindow(this); });
+    }
+}
+
 void SalaryPaymentWindow::load()
 {
     guarded(m_session.prompter(), [&] {
         SalaryPayments payments(m_session.db());
         const LoginContext &login = m_session.login();
         if (!payments.hasSpecialRight(login.DeptCode, login.PostCode)) {
-            m_session.prompter().message(QStringLiteral("你没有处理工资支付的权限"));
+            m_session.prompter().message(noSalaryRightText(login));
+            // Closed once the menu's show has returned, as a refused window is.
+            m_refused = true;
             return;
         }
         const QSignalBlocker block(m_sheetTree);

@@ -25,8 +25,11 @@ class SalaryPaymentWindow : public QWidget
 public:
     SalaryPaymentWindow(Session &session, QWidget *parent);
 
-    // The unpaid sheets and this year's payments, for a user with the right.
+    // The unpaid sheets and this year's payments, for a user with the right;
+    // a user without it is told which right is missing, and the window closes
+    // once shown.
     void load();
+    bool refused() const { return m_refused; }
     void tickAllSheets();
     void sheetTicked();
     void buildLists();   // 工资单选择确定
@@ -44,6 +47,9 @@ public:
     QTreeWidget *paymentTree() const { return m_paymentTree; }
     // The list tag: the payment the lists belong to, empty while not posted.
     QString listTag() const { return m_tag; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void emptyLists();
@@ -70,6 +76,7 @@ private:
     QString m_tag;
     SalaryLists m_lists;
     QStringList m_builtFrom;
+    bool m_refused = false; // no salary right: closes once shown
 };
 
 } // namespace fin

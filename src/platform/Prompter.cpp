@@ -1,7 +1,6 @@
 #include "Prompter.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,9 +8,7 @@ namespace fin {
 
 QString programTitle()
 {
-    const QString path = QCoreApplication::applicationFilePath();
-    const QString name = QFileInfo(path).completeBaseName();
-    return name.isEmpty() ? QStringLiteral("finance-desk") : name;
+    return QStringLiteral("物业财务处理系统");
 }
 
 namespace {

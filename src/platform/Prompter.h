@@ -40,7 +40,9 @@ public:
     }
 };
 
-// The program's title: the running program's file name without extension.
+// The program's title, which message boxes without a title of their own
+// carry: the program's name as the desktop shows it, whatever the file that
+// runs is called.
 QString programTitle();
 
 // The title of the desk's ordinary notices and questions.

@@ -271,12 +271,7 @@ void PaymentWindow::fillList(int i)
         t.pay.assign(t.forms.size(), false);
         t.print.assign(t.forms.size(), false);
         showRows(t);
-        // Widths grow with the texts; a long list is measured on its first rows.
-        FlexGrid::ColumnFit fit;
-        fit.lastCol = t.viewColumn;
-        fit.lastRow = 199;
-        fit.marginTwips = 90;
-        t.grid->fitColumnsToTexts(fit);
+        fitColumns(t);
         if (t.grid->rows() > 1) {
             t.grid->setRow(t.grid->rows() - 1);
         }
@@ -293,6 +288,38 @@ void PaymentWindow::showRows(Tab &t)
         cells[Print] = printMarkText(t.print[i]);
         return cells;
     });
+}
+
+void PaymentWindow::fitColumns(Tab &t)
+{
+    // Widths grow with the texts; a long list is measured on its first rows.
+    FlexGrid::ColumnFit fit;
+    fit.lastCol = t.viewColumn;
+    fit.lastRow = 199;
+    fit.marginTwips = 90;
+    t.grid->fitColumnsToTexts(fit);
+    // The number columns grow further to their longest text on any row: the
+    // last 序 and the largest amounts may lie beyond the rows measured.
+    static constexpr int NumberColumns[] = {Number, Amount, Tax, Total};
+    std::array<int, std::size(NumberColumns)> longestRow{};
+    std::array<qsizetype, std::size(NumberColumns)> longest{};
+    for (size_t r = 0; r < t.forms.size(); ++r) {
+        const QStringList cells = pendingRowCells(t.method, static_cast<int>(r) + 1, t.forms[r]);
+        for (size_t n = 0; n < std::size(NumberColumns); ++n) {
+            if (cells[NumberColumns[n]].size() > longest[n]) {
+                longest[n] = cells[NumberColumns[n]].size();
+                longestRow[n] = static_cast<int>(r) + 1;
+            }
+        }
+    }
+    for (size_t n = 0; n < std::size(NumberColumns); ++n) {
+        if (longestRow[n] > fit.lastRow) {
+            FlexGrid::ColumnFit one = fit;
+            one.firstCol = one.lastCol = NumberColumns[n];
+            one.firstRow = one.lastRow = longestRow[n];
+            t.grid->fitColumnsToTexts(one);
+        }
+    }
 }
 
 bool PaymentWindow::updateSelectedTotal(int i)
@@ -496,7 +523,9 @@ void PaymentWindow::confirmPayment(int i)
     busy.restore();
     if (refill) {
         fillList(i);
-        t.selected->setText(QStringLiteral("0.00"));
+        // The cash tab's box starts again from "0", as when the window opened.
+        t.selected->setText(t.method == PayMethod::Cash ? QStringLiteral("0")
+                                                        : QStringLiteral("0.00"));
     }
 }
 

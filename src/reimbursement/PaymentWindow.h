@@ -40,7 +40,17 @@ public:
     ~PaymentWindow() override;
 
     // Grid columns every list shares.
-    enum Column { Pay = 1, Print = 2, Voucher = 3, Total = 9, Department = 10, Payee = 11 };
+    enum Column {
+        Number = 0,
+        Pay = 1,
+        Print = 2,
+        Voucher = 3,
+        Amount = 7,
+        Tax = 8,
+        Total = 9,
+        Department = 10,
+        Payee = 11
+    };
 
     // One payment tab: cash, cheque, online.
     struct Tab
@@ -107,6 +117,9 @@ private:
     // Shows the tab's rows as its forms and marks stand; the grid makes a row's
     // texts when it shows or reads them (a long list holds none).
     void showRows(Tab &t);
+    // Fits the columns to their texts: all of them on the first rows, the
+    // number columns also on the row of their longest text.
+    void fitColumns(Tab &t);
     // False (and shown) when the ticked forms' total does not fit.
     bool updateSelectedTotal(int tab);
     CashierContext cashier() const;

@@ -14,13 +14,11 @@ QString totalText(PayMethod m, Money total)
     return m == PayMethod::Cash ? total.toText() : total.roundedToCents().toPlainText();
 }
 
-// "2024-06-15" or "2024/06/15", written directly (long lists hold many).
-QString dayText(const QDate &day, char separator)
+// "2024-06-15", written directly (long lists hold many).
+QString dayText(const QDate &day)
 {
     if (!day.isValid() || day.year() < 1000 || day.year() > 9999) {
-        return day.isValid() ? day.toString(separator == '-' ? QStringLiteral("yyyy-MM-dd")
-                                                             : QStringLiteral("yyyy/MM/dd"))
-                             : QString();
+        return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     }
     char text[10];
     const int y = day.year(), m = day.month(), d = day.day();
@@ -28,10 +26,10 @@ QString dayText(const QDate &day, char separator)
     text[1] = char('0' + y / 100 % 10);
     text[2] = char('0' + y / 10 % 10);
     text[3] = char('0' + y % 10);
-    text[4] = separator;
+    text[4] = '-';
     text[5] = char('0' + m / 10);
     text[6] = char('0' + m % 10);
-    text[7] = separator;
+    text[7] = '-';
     text[8] = char('0' + d / 10);
     text[9] = char('0' + d % 10);
     return QString::fromLatin1(text, 10);
@@ -54,7 +52,7 @@ QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
     QStringList cells;
     cells.reserve(19);
     cells << QString::number(row) << payMarkText(m, false) << printMarkText(false) << f.voucherNo
-          << f.summary << dayText(f.formDate, '-') << dayText(f.approvalDate, '/');
+          << f.summary << dayText(f.formDate) << dayText(f.approvalDate);
     if (f.unreadable) {
         cells << f.unreadable->first << f.unreadable->second << QStringLiteral("有误");
     } else {
@@ -74,7 +72,7 @@ std::vector<QStringList> formDetailRows(const PendingForm &form, const std::vect
 {
     std::vector<QStringList> rows;
     rows.reserve(lines.size() + 1);
-    const QString day = dayText(form.formDate, '-');
+    const QString day = dayText(form.formDate);
     // Blank for a NULL amount; a line or total that cannot be read shows "有误：".
     const auto shown = [](const MoneySum &sum) { return sum.count() ? sum.text() : QString(); };
     MoneySum amount, tax, total;

@@ -65,7 +65,10 @@ void setGridLayout(FlexGrid &grid, const QStringList &headings)
         grid.setFixedAlignment(c, FlexGrid::CenterCenter);
         grid.setColAlignment(c, FlexGrid::LeftCenter);
     }
-    grid.fitColumnsToTexts(FlexGrid::headingFit(90));
+    // Each column as wide as its heading as the header draws it: in the
+    // header's font, with the header's margins.
+    grid.fitColumnsToTexts(
+        {.lastRow = 0, .marginTwips = 90, .headingsInHeaderFont = true, .setExactly = true});
 }
 
 QList<int> widths(const FlexGrid &grid)
@@ -88,6 +91,14 @@ UploadWindow::UploadWindow(Session &session, QWidget *parent)
     setFont(QFont(QStringLiteral("宋体"), 9));
     buildControls();
     load();
+}
+
+// The size the window opens at (its frame takes it from here): big enough
+// for the list to show its first columns and the tree its departments, and
+// still within a 1024 x 768 desk.
+QSize UploadWindow::sizeHint() const
+{
+    return QWidget::sizeHint().expandedTo(QSize(980, 600));
 }
 
 // The title, the hidden missing-account check and its red notice.

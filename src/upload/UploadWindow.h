@@ -70,6 +70,8 @@ public:
     // The save dialog of the export (tests put a scripted one in).
     void setSaveFileChooser(std::unique_ptr<upload::SaveFileChooser> chooser);
 
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 

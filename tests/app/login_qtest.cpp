@@ -239,21 +239,28 @@ private slots:
     }
 
     // Enter in the number box moves to the password, Enter in the password box
-    // logs in; on the list of posts Enter or Space chooses the highlighted one.
+    // logs in. The list of posts takes the keyboard with none highlighted, so
+    // an Enter pressed once too often chooses nothing; the first Down
+    // highlights the first post, the first Up the last, and Enter or Space
+    // chooses the highlighted one.
     void aKeyboardUserLogsInAndChoosesAPost()
     {
         const struct
         {
             const char *user;
             QList<Qt::Key> onList; // keys pressed once the posts are listed
-            const char *post;
+            const char *post;      // null: none chosen, the dialog stays open
         } cases[] = {
             {"1001", {}, "CW01"}, // one post: logged in at once
-            {"1002", {Qt::Key_Return}, "CW02"},
-            {"1002", {Qt::Key_Down, Qt::Key_Return}, "CW04"},
-            {"1002", {Qt::Key_Down, Qt::Key_Enter}, "CW04"},
-            {"1002", {Qt::Key_Down, Qt::Key_Space}, "CW04"},
-            {"1002", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Space}, "CW02"},
+            {"1002", {Qt::Key_Return}, nullptr},
+            {"1002", {Qt::Key_Enter, Qt::Key_Return}, nullptr},
+            {"1002", {Qt::Key_Space}, nullptr},
+            {"1002", {Qt::Key_Return, Qt::Key_Down, Qt::Key_Return}, "CW02"},
+            {"1002", {Qt::Key_Down, Qt::Key_Enter}, "CW02"},
+            {"1002", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "CW04"},
+            {"1002", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}, "CW04"},
+            {"1002", {Qt::Key_Up, Qt::Key_Space}, "CW04"},
+            {"1002", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter}, "CW02"},
         };
         for (const auto &c : cases) {
             m_prompter.clear();
@@ -268,10 +275,17 @@ private slots:
                 QCOMPARE(dialog.result(), int(QDialog::Rejected));
                 QVERIFY(list->isVisible());
                 QCOMPARE(dialog.focusWidget(), list);
-                QCOMPARE(list->currentRow(), 0);
+                QVERIFY(list->selectedItems().isEmpty());
                 for (Qt::Key key : c.onList) {
                     QTest::keyClick(dialog.focusWidget(), key);
                 }
+            }
+            if (!c.post) {
+                QCOMPARE(dialog.result(), int(QDialog::Rejected));
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(dialog.focusWidget(), list);
+                QVERIFY(m_session->login().PostCode.isEmpty());
+                continue;
             }
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QCOMPARE(m_session->login().PostCode, QString::fromLatin1(c.post));
@@ -588,6 +602,18 @@ private slots:
         QCOMPARE(listed,
                  (QStringList{QStringLiteral("&1 票据入库"), QStringLiteral("&2 报销支付确认")}));
         QCOMPARE(checked, QStringLiteral("&2 报销支付确认"));
+
+        // Ctrl+F4 closes the active window; the one used before it comes back.
+        // (Where the platform's own key for it is Ctrl+W alone, as under X11,
+        // only the desk's own binding closes it.)
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w->mdiArea()->activeSubWindow()->widget(), Qt::Key_F4, Qt::ControlModifier);
+        QTRY_COMPARE(w->mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(w->mdiArea()->activeSubWindow()->widget()->windowTitle(),
+                 QStringLiteral("票据入库"));
+        QTest::keyClick(w->mdiArea()->activeSubWindow()->widget(), Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(w->mdiArea()->subWindowList().isEmpty());
     }
 
     void aFailedRightsQueryLeavesOnlyTheExemptEntries()
@@ -619,12 +645,16 @@ private slots:
         shot(*boxes.first(), QStringLiteral("frmAbout"));
         QCOMPARE(boxes.first()->findChild<QLabel *>(QStringLiteral("Label7"))->text(),
                  QStringLiteral("物业财务处理系统1.0.0"));
+        QCOMPARE(boxes.first()->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("版本 1.0.0"));
         QTest::mouseClick(boxes.first()->findChild<QPushButton *>(QStringLiteral("cmdSysInfo")),
                           Qt::LeftButton);
         QCOMPARE(m_prompter.lastText(), QStringLiteral("此时系统信息不可用"));
 
         w->menuControl(QStringLiteral("联系我们"))->trigger();
-        QCOMPARE(m_prompter.lastText(), QStringLiteral("没有设置联系网址。"));
+        // Without an address it says where to set one.
+        QCOMPARE(m_prompter.lastText(),
+                 QStringLiteral("没有设置联系网址。请在设置中的 [About] 一节写上 Url=网址。"));
         m_settings.setValue(QStringLiteral("About"), QStringLiteral("Url"),
                             QStringLiteral("https://example.org/finance"));
         w->menuControl(QStringLiteral("联系我们"))->trigger();

@@ -133,10 +133,16 @@ private slots:
         QVERIFY(roll.contains(QStringLiteral("审核")));
         QVERIFY(!roll.contains(QLatin1Char(';')));
 
+        // Paid: the question about storing the cards, then what was paid under
+        // which payout number.
         d.prompter.answer({true});
+        const qsizetype asked = d.prompter.texts().size();
         button("Command3")->click();
-        QCOMPARE(d.prompter.lastText(), QStringLiteral("有员工的银行卡信息未保存，是否要保存这些"
-                                                       "银行卡信息，以便今后不必再输入？"));
+        QCOMPARE(d.prompter.texts().mid(asked),
+                 (QStringList{QStringLiteral("有员工的银行卡信息未保存，是否要保存这些"
+                                             "银行卡信息，以便今后不必再输入？"),
+                              QStringLiteral("已支付 3 名员工的奖金，奖金支付编号："
+                                             "JF-2026-00000003，金额：1500.00")}));
         QCOMPARE(d.prompter.unanswered(), 0);
         QCOMPARE(tree->topLevelItemCount(), 3);
         QCOMPARE(list->rows(), 1);

@@ -104,7 +104,10 @@ protected:
     std::vector<BonusSheetLineRow> lines;
 };
 
-TEST_F(BonusWorkbookTest, ListKeepsCardsAndAmountsAsText)
+// The card stays text with all its digits; the amount is a number shown with
+// two decimals, so a sum over the column in the spreadsheet gives the list's
+// total.
+TEST_F(BonusWorkbookTest, ListKeepsCardsAsTextAndAmountsAsNumbers)
 {
     const QString path = exportBonusList(rs.context(), file("清单.xls"), rows);
     ASSERT_EQ(path, file("清单.xlsx"));
@@ -117,15 +120,11 @@ TEST_F(BonusWorkbookTest, ListKeepsCardsAndAmountsAsText)
 
     // value, Python type, number format
     const std::tuple<const char *, const char *, const char *, const char *> expected[] = {
-        {"A1", "姓名", "str", "General"},
-        {"B1", "卡号", "str", "General"},
-        {"C1", "金额", "str", "General"},
-        {"A2", "王小明", "str", "General"},
-        {"B2", "6222021234567890123", "str", "@"},
-        {"C2", "120.00", "str", "@"},
-        {"A3", "李四", "str", "General"},
-        {"B3", "0012345", "str", "@"},
-        {"C3", "-0.05", "str", "@"},
+        {"A1", "姓名", "str", "General"},          {"B1", "卡号", "str", "General"},
+        {"C1", "金额", "str", "General"},          {"A2", "王小明", "str", "General"},
+        {"B2", "6222021234567890123", "str", "@"}, {"C2", "120", "int", "0.00"},
+        {"A3", "李四", "str", "General"},          {"B3", "0012345", "str", "@"},
+        {"C3", "-0.05", "float", "0.00"},
     };
     const QJsonObject cells = book[sheet].toObject()[QStringLiteral("cells")].toObject();
     EXPECT_EQ(cells.size(), 9);

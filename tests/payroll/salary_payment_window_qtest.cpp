@@ -97,6 +97,25 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
+    // A post without the salary right (the demo's 财务经理) is told which right
+    // it lacks and whom to ask, and the window closes; nothing is listed.
+    void aPostWithoutTheRightIsToldAndTheWindowCloses()
+    {
+        Desk d({QStringLiteral("1001"), QStringLiteral("王建国"), QStringLiteral("02"),
+                QStringLiteral("财务部"), QStringLiteral("CW01"), QStringLiteral("财务经理")});
+        QPointer<SalaryPaymentWindow> w = new SalaryPaymentWindow(d.session, nullptr);
+        QCOMPARE(d.prompter.texts(),
+                 QStringList{QStringLiteral(
+                     "你没有处理工资支付的权限：本岗位（部门 02 财务部，岗位 CW01 财务经理）"
+                     "在专项审核权限表中没有“工资支付”权限。\n请与系统管理员联系，"
+                     "为本岗位加上这一权限。")});
+        QCOMPARE(w->sheetTree()->topLevelItemCount(), 0);
+        QCOMPARE(w->paymentTree()->topLevelItemCount(), 0);
+        w->show();
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(d.prompter.texts().size(), 1);
+    }
+
     // The demo's stored payment of this year was paid to a card and in cash:
     // clicking it shows both lists with their totals.
     void storedPaymentShowsItsCardAndCashLines()

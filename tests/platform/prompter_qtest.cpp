@@ -20,6 +20,7 @@ struct BoxWatch
 {
     Qt::TextFormat format = Qt::AutoText;
     QString shown;
+    QString title;
 
     void closeNext(QMessageBox::StandardButton button)
     {
@@ -27,6 +28,7 @@ struct BoxWatch
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             QVERIFY(box);
             format = box->textFormat();
+            title = box->windowTitle();
             if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
                 shown = label->text();
             }
@@ -66,6 +68,28 @@ private slots:
         QVERIFY(!prompter.ask(text, QStringLiteral("登录提示"), MsgIcon::Question));
         QCOMPARE(question.format, Qt::PlainText);
         QCOMPARE(question.shown, text);
+    }
+
+    // A box without a title of its own carries the program's name, not the
+    // name of the file that runs; a box with one carries that.
+    void titles()
+    {
+        QtPrompter prompter;
+        BoxWatch untitled;
+        untitled.closeNext(QMessageBox::Ok);
+        prompter.message(QStringLiteral("请选择工资单"), {}, MsgIcon::None);
+        QCOMPARE(untitled.title, QStringLiteral("物业财务处理系统"));
+
+        BoxWatch question;
+        question.closeNext(QMessageBox::Yes);
+        QVERIFY(prompter.ask(QStringLiteral("是否确认同意？"), {}, MsgIcon::Information));
+        QCOMPARE(question.title, QStringLiteral("物业财务处理系统"));
+
+        BoxWatch titled;
+        titled.closeNext(QMessageBox::Ok);
+        prompter.message(QStringLiteral("票据领用处理完成！"), QStringLiteral("提醒"),
+                         MsgIcon::Information);
+        QCOMPARE(titled.title, QStringLiteral("提醒"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStringEncoder>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +40,9 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         auto &cash = w->tab(0);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(w->tab(i).selected->text(), QStringLiteral("0"));
+        }
 
         // Refresh without a department asks for one.
         control<QPushButton>(*w, "Command12")->click();
@@ -49,6 +53,9 @@ private slots:
         QCOMPARE(cash.grid->textMatrix(1, 16), QStringLiteral("BX-0101"));
         QCOMPARE(cash.grid->textMatrix(2, 3), QString());
         QCOMPARE(cash.grid->textMatrix(4, 9), QStringLiteral("0.00")); // the form without lines
+        // 报销日期 and 批准日期 written alike.
+        QCOMPARE(cash.grid->textMatrix(1, 5), QStringLiteral("2026-06-09"));
+        QCOMPARE(cash.grid->textMatrix(1, 6), QStringLiteral("2026-06-08"));
         QCOMPARE(cash.totalLabel->text(), QStringLiteral("合计未支付金额：3166.43"));
         QCOMPARE(cash.selected->text(), QStringLiteral("0.00"));
         QCOMPARE(w->tab(2).grid->rows(), 4); // generated allocation forms are not listed
@@ -83,7 +90,7 @@ private slots:
             d.prompter.lastText(),
             QStringLiteral("已支付 2 张报销单，支付确认单编号：现金-2026-00003，金额：1408.43"));
         QCOMPARE(cash.grid->rows(), 4);
-        QCOMPARE(cash.selected->text(), QStringLiteral("0.00")); // an amount, like the others
+        QCOMPARE(cash.selected->text(), QStringLiteral("0")); // as when the window opened
         QCOMPARE(cash.lastSlip, QStringLiteral("现金-2026-00003"));
 
         cash.fileButton->click();
@@ -157,6 +164,90 @@ private slots:
         QTest::mouseRelease(w->detailGrid()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
         QCOMPARE(panel->pos(), at + QPoint(40, 20));
         delete w;
+    }
+
+    // The selected total of a cheque or online payment starts again from
+    // "0.00" (the cash tab's from "0", as at opening).
+    void chequeAndOnlinePaymentsLeaveTheirTotalsAtZero()
+    {
+        Desk d;
+        PaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.allDepartments()->click();
+        control<QPushButton>(w, "Command12")->click();
+        for (int i : {1, 2}) {
+            auto &t = w.tab(i);
+            w.listCellClicked(i, 1, PaymentWindow::Pay);
+            QVERIFY2(t.selected->text() != QStringLiteral("0.00"), qPrintable(t.selected->text()));
+            t.confirmButton->click();
+            QVERIFY2(d.prompter.lastText().startsWith(QStringLiteral("已支付 1 张报销单")),
+                     qPrintable(d.prompter.lastText()));
+            QCOMPARE(t.selected->text(), QStringLiteral("0.00"));
+        }
+        QCOMPARE(w.tab(0).selected->text(), QStringLiteral("0.00")); // as the refresh left it
+    }
+
+    // A list of more than a thousand forms: the number and amount columns are
+    // as wide as their longest text, found far below the first rows.
+    void numberColumnsFitTheirLongestTextOnAnyRow()
+    {
+        Desk d;
+        Database &db = d.session.db();
+        const QDateTime day(QDate(2026, 6, 1), QTime(10, 0));
+        db.insertRows(QStringLiteral("报销单表"),
+                      {QStringLiteral("报销单编号"), QStringLiteral("报销单类型"),
+                       QStringLiteral("部门代号"), QStringLiteral("付款方式"),
+                       QStringLiteral("报销日期"), QStringLiteral("审批日期"),
+                       QStringLiteral("审批通过"), QStringLiteral("报销人"),
+                       QStringLiteral("凭证编号"), QStringLiteral("出纳退回")},
+                      1200, [&](qsizetype r, QVariant *v) {
+                          v[0] = QStringLiteral("LONG-%1").arg(r, 4, 10, QLatin1Char('0'));
+                          v[1] = QStringLiteral("日常报销");
+                          v[2] = QStringLiteral("11");
+                          v[3] = QStringLiteral("现金");
+                          v[4] = day.addSecs(r);
+                          v[5] = day.addSecs(r);
+                          v[6] = 1;
+                          v[7] = QStringLiteral("赵磊");
+                          v[8] = QStringLiteral("o%1").arg(r);
+                          v[9] = 0;
+                      });
+        // The last of them (listed after the first 1,200 rows) carries the
+        // largest amounts.
+        const qint64 last = db.scalar(QStringLiteral("SELECT 报销单ID FROM 报销单表"
+                                                     " WHERE 报销单编号 = 'LONG-1199'"))
+                                .toLongLong();
+        db.execute(QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 科目代号, 摘要, 金额, 税额)"
+                                  " VALUES (?, '6602.01', '办公用品', ?, ?)"),
+                   {last, QStringLiteral("123456789012.00"), QStringLiteral("98765432101.00")});
+
+        PaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.allDepartments()->click();
+        control<QPushButton>(w, "Command12")->click();
+        const auto &cash = w.tab(0);
+        FlexGrid *grid = cash.grid;
+        QVERIFY(grid->rows() > 1200);
+        int large = 0;
+        for (size_t r = 0; r < cash.forms.size(); ++r) {
+            if (cash.forms[r].number == QStringLiteral("LONG-1199")) {
+                large = static_cast<int>(r) + 1;
+            }
+        }
+        QVERIFY(large > 1000);
+        QCOMPARE(grid->textMatrix(large, 9), QStringLiteral("222222221113.00"));
+        const int margin =
+            grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const std::pair<int, int> cells[] = {
+            {grid->rows() - 1, 0}, {large, 7}, {large, 8}, {large, 9}};
+        for (const auto &[row, c] : cells) {
+            const QString text = grid->textMatrix(row, c);
+            const int room = grid->columnWidth(c) - 1 - 2 * margin;
+            QVERIFY2(grid->fontMetrics().horizontalAdvance(text) <= room,
+                     qPrintable(QStringLiteral("column %1: %2").arg(c).arg(text)));
+        }
     }
 
     // In the window as a 1024-pixel screen shows it, and in a narrower one, the

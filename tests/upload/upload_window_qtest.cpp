@@ -1,3 +1,5 @@
+#include "app/MainWindow.h"
+#include "app/WindowRegistry.h"
 #include "db/Schema.h"
 #include "platform/FlexGrid.h"
 #include "support/DeskFixture.h"
@@ -11,7 +13,10 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -256,6 +261,36 @@ private slots:
         QVERIFY(!w->uploadPanel()->isVisible());
         QVERIFY(button(*w, 1)->isEnabled());
         delete w.data();
+    }
+
+    // Opened from the menu on a 1024 x 768 desk, the window is big enough to
+    // show the tree and the list's first columns, stays within the desk, and
+    // each heading of the list is whole as the header draws it.
+    void opensBigEnoughWithWholeHeadings()
+    {
+        Desk d;
+        WindowRegistry registry;
+        registerUploadWindows(registry);
+        MainWindow main(d.session, registry);
+        main.resize(1024, 738);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto *w = qobject_cast<UploadWindow *>(main.openEntry(QStringLiteral("财务凭证上传")));
+        QVERIFY(w);
+        auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        QVERIFY(sub);
+        QVERIFY2(sub->width() >= 900 && sub->height() >= 560,
+                 qPrintable(QStringLiteral("%1 x %2").arg(sub->width()).arg(sub->height())));
+        QVERIFY(main.mdiArea()->viewport()->rect().contains(sub->geometry()));
+        FlexGrid *grid = w->grid();
+        const QHeaderView *header = grid->horizontalHeader();
+        const int margin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < grid->cols() - 2; ++c) {
+            const QString heading = grid->textMatrix(0, c);
+            QVERIFY2(header->fontMetrics().horizontalAdvance(heading) + 2 * margin <=
+                         grid->columnWidth(c),
+                     qPrintable(heading));
+        }
     }
 
     // A missing start month: the message, and the window closes after showing.

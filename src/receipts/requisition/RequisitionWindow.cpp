@@ -277,6 +277,15 @@ void RequisitionWindow::enterNewEntryMode()
     m_stockGrid->viewport()->update();
 }
 
+// Out of new-entry mode the chosen list cannot be posted, so nothing more is
+// moved into it.
+void RequisitionWindow::leaveNewEntryMode()
+{
+    m_newEntry->setText(QStringLiteral("新增领用"));
+    m_post->setEnabled(false);
+    m_moveToChosen->setEnabled(false);
+}
+
 void RequisitionWindow::chooseType()
 {
     const int index = m_typeBox->currentIndex();
@@ -417,8 +426,7 @@ void RequisitionWindow::toggleNewEntry()
         enterNewEntryMode();
     } else {
         m_printList->setEnabled(false);
-        m_post->setEnabled(false);
-        m_newEntry->setText(QStringLiteral("新增领用"));
+        leaveNewEntryMode();
     }
 }
 
@@ -587,10 +595,9 @@ void RequisitionWindow::postRequisition()
                              result.number, books),
                   QStringLiteral("提醒"), MsgIcon::Information);
         m_moveBack->setEnabled(false);
-        m_newEntry->setText(QStringLiteral("新增领用"));
+        leaveNewEntryMode();
         m_choice.clearChosen();
         showChosen();
-        m_post->setEnabled(false);
     });
 }
 

@@ -73,6 +73,8 @@ private:
     void load();
     void loadDepartmentTree();
     void enterNewEntryMode();
+    // Back to browsing: 新增领用, no posting, nothing more moved with ">".
+    void leaveNewEntryMode();
     void showStock();
     void showChosen();
     void showBoxes();

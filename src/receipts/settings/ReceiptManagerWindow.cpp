@@ -107,6 +107,11 @@ void ReceiptManagerWindow::load()
             m_receiptTypePicker->addItem(t.listText());
         }
     });
+    // The window opens on the first group, when there is one.
+    if (m_groupBox->count() > 0) {
+        m_groupBox->setCurrentIndex(0);
+        chooseGroup();
+    }
 }
 
 void ReceiptManagerWindow::loadDepartmentPicker()

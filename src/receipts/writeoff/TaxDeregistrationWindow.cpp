@@ -237,7 +237,8 @@ void TaxDeregistrationWindow::clickBook(int row, Qt::KeyboardModifiers modifiers
         return;
     }
     if (ticksRange(modifiers)) {
-        for (int r = std::max(m_anchorRow + 1, m_bookGrid->fixedRows()); r <= row; ++r) {
+        const auto [first, last] = rangeToTick(m_anchorRow, row, m_bookGrid->fixedRows());
+        for (int r = first; r <= last; ++r) {
             setTicked(r, true);
         }
     } else {
@@ -250,10 +251,6 @@ void TaxDeregistrationWindow::clickBook(int row, Qt::KeyboardModifiers modifiers
 void TaxDeregistrationWindow::postDeregistration()
 {
     Prompter &p = m_session.prompter();
-    if (!p.ask(QStringLiteral("您确定当前选择的票据本要做税务注销处理吗？"), Remind,
-               MsgIcon::Information)) {
-        return;
-    }
     DeregistrationRequest request;
     std::vector<int> rows;
     for (int i : m_candidates.tickedIndexes()) {
@@ -261,6 +258,11 @@ void TaxDeregistrationWindow::postDeregistration()
         request.books << m_candidates.at(i).bookNumber;
     }
     if (rows.empty()) {
+        p.message(QStringLiteral("您没有选择任何的票据本！"), {}, MsgIcon::None);
+        return;
+    }
+    if (!p.ask(QStringLiteral("您确定当前选择的票据本要做税务注销处理吗？"), Remind,
+               MsgIcon::Information)) {
         return;
     }
     request.number = m_numberBox->text().trimmed();

@@ -122,6 +122,17 @@ void trackTickAnchor(FlexGrid &grid, int &anchor)
                      });
 }
 
+std::pair<int, int> rangeToTick(int anchor, int clicked, int firstDataRow)
+{
+    if (clicked < anchor) {
+        return {std::max(clicked, firstDataRow), anchor - 1};
+    }
+    if (clicked == anchor) {
+        return {clicked, clicked};
+    }
+    return {std::max(anchor + 1, firstDataRow), clicked};
+}
+
 CellColours::CellColours(QObject *parent, int tickColumn, std::vector<Rule> rules)
     : QStyledItemDelegate(parent)
     , m_tickColumn(tickColumn)

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 class QLineEdit;
@@ -102,8 +103,14 @@ void applyFormat(FlexGrid &grid, const QString &format);
 // True when a click with these keys held ticks a range.
 bool ticksRange(Qt::KeyboardModifiers modifiers);
 // Keeps anchor at the grid row made current without Shift, Ctrl or Alt held:
-// a range tick runs from the row after it to the row clicked.
+// a range tick runs from it towards the row clicked (see rangeToTick).
 void trackTickAnchor(FlexGrid &grid, int &anchor);
+// The rows (first, last; grid numbering) a range tick from anchor to the
+// clicked row ticks: the rows after the anchor down to the row clicked, or
+// the rows before it up to the row clicked; the anchor row keeps its state
+// (the click that set it ticked it already). The clicked row is always among
+// them; firstDataRow bounds the range at the top.
+std::pair<int, int> rangeToTick(int anchor, int clicked, int firstDataRow);
 
 // Colours cells by their text: a ticked tick cell, and cells of the given
 // columns holding a count other than 0 (with white text).

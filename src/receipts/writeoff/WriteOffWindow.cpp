@@ -428,7 +428,8 @@ void WriteOffWindow::clickBook(int row, int col, Qt::KeyboardModifiers modifiers
         return;
     }
     if (ticksRange(modifiers)) {
-        for (int r = std::max(m_anchorRow + 1, m_bookGrid->fixedRows()); r <= row; ++r) {
+        const auto [first, last] = rangeToTick(m_anchorRow, row, m_bookGrid->fixedRows());
+        for (int r = first; r <= last; ++r) {
             setTicked(r, true);
         }
         m_anchorRow = row;

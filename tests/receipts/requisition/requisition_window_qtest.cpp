@@ -99,6 +99,26 @@ private slots:
         QCOMPARE(total->text(), QStringLiteral("50.00"));
         Fixture::shot(*w, QStringLiteral("frm票据领用"));
 
+        // 取消新增: nothing can be posted, and ">" moves no more books; 新增领用
+        // starts again (with an empty chosen list) and ">" moves again.
+        auto *newEntry = Fixture::control<QPushButton>(*w, "Command5");
+        auto *moveOn = Fixture::control<QPushButton>(*w, "Command6");
+        QCOMPARE(newEntry->text(), QStringLiteral("取消新增"));
+        Fixture::click(*w, "Command5");
+        QCOMPARE(newEntry->text(), QStringLiteral("新增领用"));
+        QVERIFY(!post->isEnabled());
+        QVERIFY(!moveOn->isEnabled());
+        Fixture::click(*w, "Command5");
+        QVERIFY(moveOn->isEnabled());
+        QCOMPARE(chosen->rows(), 1);
+        w->chooseType(); // the stock list anew
+        QCOMPARE(stock->rows(), 4);
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, {}, cellCentre(stock, 0, 3));
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          cellCentre(stock, 1, 3));
+        Fixture::click(*w, "Command6");
+        QCOMPARE(chosen->rows(), 3);
+
         // The office and its recipient.
         Fixture::click(*w, "Command8");
         Fixture::pick(Fixture::control<QTreeWidget>(*w, "TreeView1"),
@@ -134,6 +154,8 @@ private slots:
         QCOMPARE(chosen->rows(), 1);
         QVERIFY(!post->isEnabled());
         QCOMPARE(Fixture::control<QPushButton>(*w, "Command5")->text(), QStringLiteral("新增领用"));
+        // Out of new-entry mode ">" moves nothing into a list that cannot be posted.
+        QVERIFY(!Fixture::control<QPushButton>(*w, "Command6")->isEnabled());
         QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM 票据入库单 WHERE 状态 = '领用'").toInt(), 2);
         QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM 票据 WHERE 开票部门编号 = '11'").toInt(), 5);
 

@@ -57,10 +57,12 @@ private slots:
         auto *deptGrid = Fixture::control<FlexGrid>(w, QStringLiteral("MSFlexGrid1"));
         auto *typeGrid = Fixture::control<FlexGrid>(w, QStringLiteral("MSFlexGrid2"));
 
-        // Loaded: the groups, none chosen; the tree by code; the receipt types.
+        // Loaded: the groups, the first chosen with its members; the tree by
+        // code; the receipt types.
         QCOMPARE(combo->count(), 2);
-        QCOMPARE(combo->currentIndex(), -1);
-        QVERIFY(!Fixture::control<QPushButton>(w, QStringLiteral("Command3"))->isEnabled());
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(members->count() > 0);
+        QVERIFY(Fixture::control<QPushButton>(w, QStringLiteral("Command3"))->isEnabled());
         QCOMPARE(tree->topLevelItemCount(), 1);
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("01 总经理室"));
         QCOMPARE(types->count(), 5);
@@ -69,15 +71,19 @@ private slots:
         Fixture::shot(w, QStringLiteral("manager-loaded"));
 
         // A new group with a quote in its name; it is listed but not chosen.
+        // The panel opens on the chosen group; 新增 starts a new one.
         const QString name = QStringLiteral("物业'A'组");
         Fixture::click(w, QStringLiteral("Command13"));
+        QCOMPARE(Fixture::control<QPushButton>(w, QStringLiteral("Command16"))->text(),
+                 QStringLiteral("新增"));
+        Fixture::click(w, QStringLiteral("Command16"));
         QCOMPARE(Fixture::control<QPushButton>(w, QStringLiteral("Command16"))->text(),
                  QStringLiteral("取消"));
         text5->setText(name);
         Fixture::shot(w, QStringLiteral("manager-group-panel"));
         Fixture::click(w, QStringLiteral("Command15"));
         QCOMPARE(combo->count(), 3);
-        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->currentIndex(), 0);
         Fixture::click(w, QStringLiteral("Command13"));
         text5->setText(name);
         Fixture::click(w, QStringLiteral("Command15"));

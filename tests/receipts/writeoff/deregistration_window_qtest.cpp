@@ -58,8 +58,12 @@ private slots:
         types->setCurrentIndex(0);
         w->chooseType();
 
+        // Nothing ticked: said so, and nothing is asked.
+        Fixture::click(*w, QStringLiteral("Command2"));
+        QCOMPARE(f.prompter.texts(), QStringList{QStringLiteral("您没有选择任何的票据本！")});
+
         // A taken number is refused; nothing is written.
-        w->clickBook(1);
+        w->clickBook(2);
         QCOMPARE(count->text(), QStringLiteral("1"));
         number->setText(QStringLiteral("00001"));
         f.prompter.answer({true});
@@ -70,10 +74,12 @@ private slots:
                         {fixed})
                     .isNull());
 
-        // Both books under 00002.
+        // Both books under 00002: a Shift-click above the ticked row ticks the
+        // rows up to the one clicked.
         number->setText(QStringLiteral("00002"));
-        w->clickBook(2, Qt::ShiftModifier);
+        w->clickBook(1, Qt::ShiftModifier);
         QCOMPARE(count->text(), QStringLiteral("2"));
+        QCOMPARE(Fixture::column(*grid, W::ColTick), QStringList({"√", "√"}));
         remark->setText(QStringLiteral("六月注销"));
         f.prompter.answer({true});
         Fixture::click(*w, QStringLiteral("Command2"));

@@ -136,6 +136,19 @@ private slots:
         QCOMPARE(box(1), QStringLiteral("0"));
         QCOMPARE(box(6), QStringLiteral("0.00"));
 
+        // Upward: a plain click on the last row, then Shift on the second
+        // ticks the rows from the clicked one up to the last; the first stays.
+        QVERIFY(last >= 3);
+        w->clickBook(last, W::ColTick);
+        w->clickBook(2, W::ColTick, Qt::ShiftModifier);
+        QStringList ticks = Fixture::column(*grid, W::ColTick);
+        QCOMPARE(ticks.first(), QString());
+        QCOMPARE(ticks.count(QStringLiteral("√")), last - 1);
+        QCOMPARE(box(1), QString::number(last - 1));
+        Fixture::click(*w, QStringLiteral("Check5"));
+        Fixture::click(*w, QStringLiteral("Check5"));
+        QCOMPARE(box(1), QStringLiteral("0"));
+
         // The prefix editor keeps the serial.
         Fixture::click(*w, QStringLiteral("Command5"));
         Fixture::control<QLineEdit>(*w, QStringLiteral("Text9"))->setText(QStringLiteral("HX"));
