@@ -160,7 +160,7 @@ void salary(const char *name, Database &db, int people, const QString &folder)
                          r.amountText, QString()});
     }
     cells.push_back({QString(), QString(), QString(), QStringLiteral("合计"),
-                     lists.cardTotal().toText(), QString()});
+                     lists.cardTotal().text(), QString()});
     card.setDataRows(std::move(cells));
     FlexGrid cash;
     cash.setCols(5);
@@ -226,8 +226,8 @@ RawPayout rawPayoutOf(const std::vector<BonusRow> &rows)
     }
     for (const BonusRow &r : rows) {
         p.lines.push_back({r.employee.toStdString(), r.name.toStdString(),
-                           r.amount.roundedToCents().toText().toStdString(), r.bank.toStdString(),
-                           r.card.toStdString()});
+                           r.amount.value().roundedToCents().toText().toStdString(),
+                           r.bank.toStdString(), r.card.toStdString()});
     }
     return p;
 }

@@ -18,7 +18,7 @@ BonusSheetLineRow lineFrom(const QSqlQuery &q)
     r.name = variantToText(q.value(1));
     r.post = entryText(variantToText(q.value(2)), variantToText(q.value(3)));
     r.department = entryText(variantToText(q.value(4)), variantToText(q.value(5)));
-    r.amount = Money::fromVariant(q.value(6));
+    r.amount.add(q.value(6));
     return r;
 }
 
@@ -74,12 +74,12 @@ std::vector<BonusPaidSheetRow> BonusHistory::sheets(const QString &payout)
         r.title = variantToText(q.value(1));
         r.department = variantToText(q.value(2));
         r.date = variantToDate(q.value(3));
-        r.total = Money::fromVariant(q.value(4));
+        r.total.add(q.value(4));
         r.headCount = variantToText(q.value(5));
         r.item = variantToText(q.value(6));
         r.funding = bonusFundingSource(q.value(7), q.value(8), q.value(9));
-        r.quota = Money::fromVariant(q.value(10));
-        r.base = Money::fromVariant(q.value(11));
+        r.quota.add(q.value(10));
+        r.base.add(q.value(11));
         r.taxation = variantToText(q.value(12));
         r.approved = variantToDate(q.value(13));
         r.account = variantToText(q.value(14));

@@ -28,12 +28,13 @@ struct BonusPaidSheetRow
     QString title;
     QString department; // name of the issuing department
     QDate date;
-    Money total;
+    // The stored amounts; one that cannot be read marks its cell only.
+    MoneySum total;
     QString headCount;
     QString item;    // name of the pay item, empty when unknown
     QString funding; // 经费渠道
-    Money quota;
-    Money base;
+    MoneySum quota;
+    MoneySum base;
     QString taxation;
     QDate approved;  // invalid when Null
     QString account; // name of the ledger account, empty when unknown
@@ -47,7 +48,7 @@ struct BonusSheetLineRow
     QString post;       // 岗位编号 岗位名称
     QString employee;
     QString name;
-    Money amount;
+    MoneySum amount; // as stored; a value that cannot be read marks the line
     QString category;
     QString idCard;
 };

@@ -295,8 +295,8 @@ void BonusHistoryView::showPayoutSheets()
         std::vector<QStringList> cells;
         for (const BonusPaidSheetRow &s : sheets) {
             cells.push_back({QString::number(cells.size() + 1), s.number, s.title, s.department,
-                             dateText(s.date), s.total.toText(), s.headCount, s.item, s.funding,
-                             s.quota.toText(), s.base.toText(), s.taxation, dateText(s.approved),
+                             dateText(s.date), s.total.text(), s.headCount, s.item, s.funding,
+                             s.quota.text(), s.base.text(), s.taxation, dateText(s.approved),
                              s.account, QStringLiteral("查看")});
         }
         m_sheets = std::move(sheets);
@@ -326,7 +326,7 @@ void BonusHistoryView::showSheetNames()
         std::vector<QStringList> cells;
         for (const BonusSheetLineRow &l : BonusHistory(m_session.db()).names(sheet)) {
             cells.push_back({QString::number(cells.size() + 1), l.department, l.post, l.employee,
-                             l.name, l.amount.toText()});
+                             l.name, l.amount.text()});
         }
         fillGrid(*m_namesGrid, std::move(cells));
         placeNamesPanels();
@@ -351,7 +351,7 @@ void BonusHistoryView::showRoster()
         std::vector<QStringList> cells;
         for (const BonusSheetLineRow &l : m_roster) {
             cells.push_back({QString::number(cells.size() + 1), l.department, l.post, l.category,
-                             l.employee, l.name, l.amount.toText(), l.idCard});
+                             l.employee, l.name, l.amount.text(), l.idCard});
         }
         fillGrid(*m_rosterGrid, std::move(cells));
         placeNamesPanels();

@@ -1,5 +1,6 @@
 #include "payroll/BonusPayment.h"
 
+#include "payroll/PayrollAmount.h"
 #include "platform/RecordNumbers.h"
 
 #include <QHash>
@@ -13,6 +14,13 @@ namespace {
 QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+// True when two values of a grouping column fall in one SQL group: NULL only
+// with NULL, text by its characters.
+bool sameKey(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && variantToText(a) == variantToText(b);
 }
 
 // A cell's text as a value: empty text stays text (a null QString binds as Null).
@@ -166,20 +174,38 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
         params << s;
     }
     const QString in = placeholderList(sheets.size());
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 员工编号, 姓名, SUM(金额) FROM 奖金单详细"
-                                            " WHERE 奖金单编号 IN (%1) GROUP BY 员工编号, 姓名"
-                                            " ORDER BY %2, %3")
-                                 .arg(in, m_db.dialect().orderKey(QStringLiteral("员工编号")),
-                                      m_db.dialect().orderKey(QStringLiteral("姓名"))),
-                             params);
+    // Each line's amount read through Money and added here: the engine's SUM
+    // reads '1,500' as 1 on SQLite and adds in doubles. Lines come grouped by
+    // employee number and name as GROUP BY grouped them (a NULL number is a
+    // group apart from an empty one).
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT 员工编号, 姓名, 金额, 奖金单编号 FROM 奖金单详细"
+                                  " WHERE 奖金单编号 IN (%1)"
+                                  " ORDER BY %2, %3, 奖金单编号, ID")
+                       .arg(in, m_db.dialect().orderKey(QStringLiteral("员工编号")),
+                            m_db.dialect().orderKey(QStringLiteral("姓名"))),
+                   params);
     QHash<QString, std::vector<size_t>> byEmployee;
+    QVariant lastEmployee, lastName;
     while (q.next()) {
-        BonusRow row;
-        row.employee = variantToText(q.value(0));
-        row.name = variantToText(q.value(1));
-        row.amount = Money::fromVariant(q.value(2));
-        byEmployee[row.employee].push_back(rows.size());
-        rows.push_back(row);
+        const QVariant employee = q.value(0);
+        const QVariant name = q.value(1);
+        if (rows.empty() || !sameKey(employee, lastEmployee) || !sameKey(name, lastName)) {
+            BonusRow row;
+            row.employee = variantToText(employee);
+            row.name = variantToText(name);
+            byEmployee[row.employee].push_back(rows.size());
+            rows.push_back(row);
+            lastEmployee = employee;
+            lastName = name;
+        }
+        BonusRow &row = rows.back();
+        const bool wasReadable = row.amount.isReadable();
+        row.amount.add(q.value(2));
+        if (wasReadable && !row.amount.isReadable()) {
+            row.refusal = unreadableRowText(QStringLiteral("奖金单"), variantToText(q.value(3)),
+                                            row.employee, row.name, row.amount);
+        }
     }
     // The stored cards of everyone on the sheets, in one query.
     QSqlQuery c =
@@ -218,6 +244,15 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
                             StoreCards storeCards, const QDate &payDate, const QString &handler,
                             const QString &method, const QDate &today)
 {
+    // Every row's amount as the payout line holds it, before anything is written.
+    std::vector<QVariant> amounts;
+    amounts.reserve(typedRows.size());
+    for (const BonusRow &r : typedRows) {
+        amounts.push_back(
+            paidAmount(r.amount, r.refusal,
+                       QStringLiteral("员工 %1 %2 的奖金合计").arg(r.employee, r.name))
+                .toVariant());
+    }
     const std::vector<BonusRow> rows = method == BonusPaidByCard || storeCards == StoreCards::Yes
                                            ? withCheckedCards(typedRows)
                                            : typedRows;
@@ -262,7 +297,7 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
                                 v[0] = payoutNumber;
                                 v[1] = r.employee;
                                 v[2] = cellText(r.name);
-                                v[3] = r.amount.roundedToCents().toVariant();
+                                v[3] = amounts[std::size_t(i)];
                                 v[4] = textOrNull(r.bank);
                                 v[5] = textOrNull(r.card);
                             });

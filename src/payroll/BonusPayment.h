@@ -25,12 +25,17 @@ struct BonusRow
 {
     QString employee;
     QString name;
-    Money amount;
+    // The exact sum of the employee's lines; marked when a stored amount cannot
+    // be read (the list shows it as stored, totals leave it out).
+    MoneySum amount;
     QString bank;
     QString card;
     qint64 cardId = 0;   // the stored card shown, 0 when the employee has none
     QString storedCards; // every stored card as "银行;卡号", joined by "|"
     bool saved = false;  // bank and card are a stored card, unchanged
+    // Why the row cannot be paid, naming the sheet that holds the value and
+    // the employee; empty when amount can be read.
+    QString refusal;
 };
 
 // A statement with its values, never SQL text with values in it.
@@ -99,15 +104,19 @@ public:
     {}
 
     std::vector<BonusSheetNode> unpaidSheets();
-    // One row per employee over the sheets, in employee order, with the first
-    // stored card (ID order) and the list of all of them.
+    // One row per employee number and name over the sheets, in that order, with
+    // the lines' amounts added exactly, the first stored card (ID order) and the
+    // list of all of them. A stored amount that cannot be read marks its row
+    // only.
     std::vector<BonusRow> paymentList(const QStringList &sheets);
 
     // Stores the cards of the rows not saved (when asked to), the payout, its
     // sheets and lines, and stamps the sheets paid today, in one transaction.
     // A payout by card, or one that stores the cards, takes the cards as
-    // withCheckedCards gives them. Throws BonusCardInvalid (before anything
-    // is written), BonusSheetNotPayable or DbError; then nothing is written.
+    // withCheckedCards gives them. A row whose amount cannot be read, or whose
+    // amount a money column cannot hold exactly, throws AmountError naming it
+    // before anything is written. Throws BonusCardInvalid (before anything is
+    // written), BonusSheetNotPayable or DbError; then nothing is written.
     // Returns the payout number.
     QString post(const std::vector<BonusRow> &rows, const QStringList &sheets,
                  StoreCards storeCards, const QDate &payDate, const QString &handler,

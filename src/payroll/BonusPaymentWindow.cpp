@@ -29,6 +29,7 @@ namespace fin {
 
 namespace {
 
+const int AmountCol = 3;
 const int BankCol = 4;
 const int CardCol = 5;
 
@@ -345,14 +346,19 @@ void BonusPaymentWindow::listPayments()
         m_session.db().ensureOpen();
         std::vector<BonusRow> rows = BonusPayments(m_session.db()).paymentList(sheets);
         std::vector<QStringList> cells;
-        Money total;
+        // A row whose amount cannot be read shows it as stored and stays out
+        // of the total.
+        MoneySum total;
         for (const BonusRow &r : rows) {
-            cells.push_back({QString::number(cells.size() + 1), r.employee, r.name,
-                             r.amount.toText(), r.bank, r.card, r.storedCards});
-            total += r.amount;
+            cells.push_back({QString::number(cells.size() + 1), r.employee, r.name, r.amount.text(),
+                             r.bank, r.card, r.storedCards});
+            if (r.amount.isReadable()) {
+                total.add(r.amount);
+            }
         }
         m_paymentGrid->setDataRows(std::move(cells));
-        m_paymentGrid->fitColumnsToTexts(dataTextFit(*m_paymentGrid, BankCol, CardCol));
+        // A long or marked amount widens its column too.
+        m_paymentGrid->fitColumnsToTexts(dataTextFit(*m_paymentGrid, AmountCol, CardCol));
         m_rows = std::move(rows);
         m_listTotal = total;
         m_builtFrom = sheets;
@@ -361,7 +367,7 @@ void BonusPaymentWindow::listPayments()
             setListControls(true);
             m_printList->setEnabled(true);
             m_exportList->setEnabled(true);
-            m_total->setText(QStringLiteral("支付合计：") + total.toText());
+            m_total->setText(QStringLiteral("支付合计：") + total.text());
         }
     });
 }

@@ -83,8 +83,8 @@ void printBonusRoll(const ReportContext &report, const std::vector<BonusRow> &ro
     data.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const BonusRow &r = rows[i];
-        data.push_back({QString::number(i + 1), r.employee, r.name, r.amount.toText(), r.bank,
-                        r.card, r.storedCards});
+        data.push_back({QString::number(i + 1), r.employee, r.name, r.amount.text(), r.bank, r.card,
+                        r.storedCards});
     }
     grid.setDataRows(std::move(data));
     printGridReport(report, grid, 1, QStringLiteral("名册"), QString(), true, 1);
@@ -108,7 +108,7 @@ Sheet bonusListSheet(const std::vector<BonusRow> &rows)
     constexpr int Card = 1;
     int row = 1;
     for (const BonusRow &r : rows) {
-        const QString cells[] = {r.name, r.card, r.amount.toText()};
+        const QString cells[] = {r.name, r.card, r.amount.text()};
         for (int c = 0; c < 3; ++c) {
             sheet.setText(row, c, cells[c]);
             sheet.setStyle(row, c, c == Card ? text : plain);
@@ -136,9 +136,8 @@ Sheet bonusRosterSheet(const std::vector<BonusSheetLineRow> &lines)
     }
     int row = 1;
     for (const BonusSheetLineRow &l : lines) {
-        const QString cells[] = {QString::number(row), l.department, l.post,
-                                 l.category,           l.employee,   l.name,
-                                 l.amount.toText(),    l.idCard};
+        const QString cells[] = {QString::number(row), l.department, l.post,          l.category,
+                                 l.employee,           l.name,       l.amount.text(), l.idCard};
         for (int c = 0; c < 8; ++c) {
             sheet.setText(row, c, cells[c]);
             const CellStyle &s = c == Employee || c == IdCard ? text : plain;

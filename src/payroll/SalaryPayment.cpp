@@ -1,5 +1,6 @@
 #include "payroll/SalaryPayment.h"
 
+#include "payroll/PayrollAmount.h"
 #include "platform/RecordNumbers.h"
 
 namespace fin {
@@ -18,12 +19,46 @@ QVariantList toParams(const QStringList &values)
     return params;
 }
 
-std::optional<Money> optionalMoney(const QVariant &v)
+// An amount known in the desk as a sum, so that it adds to stored ones.
+MoneySum sumOf(Money amount)
 {
-    if (v.isNull()) {
-        return std::nullopt;
+    MoneySum sum;
+    sum.add(QVariant(amount.toPlainText()));
+    return sum;
+}
+
+// Adds a line's part to a row of a list; the first part that cannot be read
+// names the line's sheet in the row's refusal.
+template<typename Row> void addPart(Row &row, const MoneySum &part, const SalaryLine &line)
+{
+    const bool wasReadable = row.amount.isReadable();
+    row.amount.add(part);
+    row.amountText = row.amount.text();
+    if (wasReadable && !row.amount.isReadable()) {
+        row.refusal = unreadableRowText(QStringLiteral("工资单"), line.sheet, row.employee,
+                                        row.name, row.amount);
     }
-    return Money::fromVariant(v);
+}
+
+// A stored payment's amount: shown as stored, empty for Null; one that cannot
+// be read is shown marked.
+template<typename Row> void readStored(Row &row, const QVariant &stored)
+{
+    row.amount.add(stored);
+    row.amountText = stored.isNull()           ? QString()
+                     : row.amount.isReadable() ? row.amount.value().toPlainText()
+                                               : row.amount.text();
+}
+
+template<typename Row> MoneySum totalOf(const std::vector<Row> &rows)
+{
+    MoneySum total;
+    for (const Row &r : rows) {
+        if (r.amount.isReadable()) {
+            total.add(sumOf(r.amount.value().roundedToCents()));
+        }
+    }
+    return total;
 }
 
 std::vector<qint64> idsOf(Database &db, const QString &table, const QString &number)
@@ -41,32 +76,29 @@ std::vector<qint64> idsOf(Database &db, const QString &table, const QString &num
 
 LineSplit splitLine(const SalaryLine &line)
 {
-    const Money toCard = line.cardAmount.value_or(Money());
     if (line.wholeToCard.value_or(false)) {
-        return {line.netPay, Money()};
+        return {line.netPay, MoneySum()};
     }
+    if (!line.cardAmount.isReadable()) {
+        return {line.cardAmount, line.cardAmount};
+    }
+    const Money toCard = line.cardAmount.value();
     if (!toCard.isZero()) {
-        return {toCard, line.netPay - toCard};
+        MoneySum cash = line.netPay;
+        cash.add(sumOf(-toCard));
+        return {line.cardAmount, cash};
     }
     return {std::nullopt, line.netPay};
 }
 
-Money SalaryLists::cardTotal() const
+MoneySum SalaryLists::cardTotal() const
 {
-    Money total;
-    for (const CardRow &r : card) {
-        total += Money::fromText(r.amountText);
-    }
-    return total;
+    return totalOf(card);
 }
 
-Money SalaryLists::cashTotal() const
+MoneySum SalaryLists::cashTotal() const
 {
-    Money total;
-    for (const CashRow &r : cash) {
-        total += Money::fromText(r.amountText);
-    }
-    return total;
+    return totalOf(cash);
 }
 
 SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
@@ -75,25 +107,17 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
     for (const SalaryLine &line : lines) {
         const LineSplit split = splitLine(line);
         if (split.card) {
-            if (!lists.card.empty() && lists.card.back().employee == line.employee &&
-                lists.card.back().card == line.card) {
-                CardRow &row = lists.card.back();
-                row.amount = Money::fromText(row.amountText) + *split.card;
-                row.amountText = row.amount.toText();
-            } else {
-                lists.card.push_back(
-                    {line.employee, line.name, line.card, *split.card, split.card->toText(), 0});
+            if (lists.card.empty() || lists.card.back().employee != line.employee ||
+                lists.card.back().card != line.card) {
+                lists.card.push_back({line.employee, line.name, line.card, {}, {}, 0, {}});
             }
+            addPart(lists.card.back(), *split.card, line);
         }
-        if (!split.cash.isZero()) {
-            if (!lists.cash.empty() && lists.cash.back().employee == line.employee) {
-                CashRow &row = lists.cash.back();
-                row.amount = Money::fromText(row.amountText) + split.cash;
-                row.amountText = row.amount.toText();
-            } else {
-                lists.cash.push_back(
-                    {line.employee, line.name, split.cash, split.cash.toText(), 0});
+        if (!split.cash.isReadable() || !split.cash.value().isZero()) {
+            if (lists.cash.empty() || lists.cash.back().employee != line.employee) {
+                lists.cash.push_back({line.employee, line.name, {}, {}, 0, {}});
             }
+            addPart(lists.cash.back(), split.cash, line);
         }
     }
     return lists;
@@ -176,7 +200,8 @@ std::vector<SalaryLine> SalaryPayments::sheetLines(const QStringList &sheets)
         return lines;
     }
     QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT m.员工编号, e.姓名, m.实发金额, m.入卡金额, m.全部入卡, m.卡号"
+        QStringLiteral("SELECT m.员工编号, e.姓名, m.实发金额, m.入卡金额, m.全部入卡, m.卡号,"
+                       " m.工资单编号"
                        " FROM 工资单明细 m INNER JOIN 员工档案 e ON m.员工编号 = e.工号"
                        " WHERE m.工资单编号 IN (%1) ORDER BY m.员工编号, m.工资单编号, m.ID")
             .arg(placeholderList(sheets.size())),
@@ -185,12 +210,15 @@ std::vector<SalaryLine> SalaryPayments::sheetLines(const QStringList &sheets)
         SalaryLine line;
         line.employee = variantToText(q.value(0));
         line.name = variantToText(q.value(1));
-        line.netPay = Money::fromVariant(q.value(2));
-        line.cardAmount = optionalMoney(q.value(3));
+        line.netPay.add(q.value(2));
+        if (!q.value(3).isNull()) {
+            line.cardAmount.add(q.value(3));
+        }
         if (!q.value(4).isNull()) {
             line.wholeToCard = q.value(4).toInt() != 0;
         }
         line.card = variantToText(q.value(5));
+        line.sheet = variantToText(q.value(6));
         lines.push_back(line);
     }
     return lines;
@@ -203,6 +231,25 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
     PostedSalaryPayment posted;
     const QString cardTable = QStringLiteral("工资支付入卡表");
     const QString cashTable = QStringLiteral("工资支付现金表");
+    // Every row's amount as its line stores it, before anything is written: a
+    // salary sheet is paid whole or not at all.
+    Money total;
+    const auto paid = [&total](const auto &rows, const char *what) {
+        std::vector<QVariant> amounts;
+        amounts.reserve(rows.size());
+        for (const auto &r : rows) {
+            const Money amount = paidAmount(
+                r.amount, r.refusal,
+                QStringLiteral("员工 %1 %2 的%3").arg(r.employee, r.name, QString::fromUtf8(what)));
+            total += amount;
+            amounts.push_back(amount.toVariant());
+        }
+        return amounts;
+    };
+    const std::vector<QVariant> cardAmounts = paid(lists.card, "入卡金额");
+    const std::vector<QVariant> cashAmounts = paid(lists.cash, "现金金额");
+    const QVariant totalAmount =
+        paidAmount(sumOf(total), {}, QStringLiteral("本次支付的总金额")).toVariant();
     runPosting(m_db, [&] {
         if (!hasSpecialRight(deptCode, postCode)) {
             throw NoSalaryRight();
@@ -227,12 +274,11 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
             ++serial;
         }
         const QString number = salaryPaymentNumber(today, serial);
-        const Money total = lists.cardTotal() + lists.cashTotal();
         m_db.insertRows(QStringLiteral("工资支付表"),
                         {QStringLiteral("编号"), QStringLiteral("生成日期"),
                          QStringLiteral("支付日期"), QStringLiteral("总金额"),
                          QStringLiteral("支付人"), QStringLiteral("流水号")},
-                        {{number, today, today, total.toVariant(), userName, serial}});
+                        {{number, today, today, totalAmount, userName, serial}});
         const QVariant payment = number;
         std::vector<qint64> cardIds;
         std::vector<qint64> cashIds;
@@ -247,7 +293,7 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
                                 v[1] = r.employee;
                                 v[2] = r.name;
                                 v[3] = r.card;
-                                v[4] = Money::fromText(r.amountText).toVariant();
+                                v[4] = cardAmounts[std::size_t(i)];
                             });
             cardIds = idsOf(m_db, cardTable, number);
         }
@@ -260,7 +306,7 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
                                 v[0] = payment;
                                 v[1] = r.employee;
                                 v[2] = r.name;
-                                v[3] = Money::fromText(r.amountText).toVariant();
+                                v[3] = cashAmounts[std::size_t(i)];
                             });
             cashIds = idsOf(m_db, cashTable, number);
         }
@@ -288,23 +334,29 @@ SalaryLists SalaryPayments::storedPayment(const QString &number)
                                   " FROM 工资支付入卡表 WHERE 支付表编号 = ? ORDER BY ID"),
                    {number});
     while (c.next()) {
-        const QVariant amount = c.value(4);
-        lists.card.push_back(
-            {variantToText(c.value(1)), variantToText(c.value(2)), variantToText(c.value(3)),
-             Money::fromVariant(amount),
-             amount.isNull() ? QString() : Money::fromVariant(amount).toPlainText(),
-             c.value(0).toLongLong()});
+        CardRow row{variantToText(c.value(1)),
+                    variantToText(c.value(2)),
+                    variantToText(c.value(3)),
+                    {},
+                    {},
+                    c.value(0).toLongLong(),
+                    {}};
+        readStored(row, c.value(4));
+        lists.card.push_back(row);
     }
     QSqlQuery m =
         m_db.query(QStringLiteral("SELECT ID, 员工编号, 姓名, 金额"
                                   " FROM 工资支付现金表 WHERE 支付表编号 = ? ORDER BY ID"),
                    {number});
     while (m.next()) {
-        const QVariant amount = m.value(3);
-        lists.cash.push_back(
-            {variantToText(m.value(1)), variantToText(m.value(2)), Money::fromVariant(amount),
-             amount.isNull() ? QString() : Money::fromVariant(amount).toPlainText(),
-             m.value(0).toLongLong()});
+        CashRow row{variantToText(m.value(1)),
+                    variantToText(m.value(2)),
+                    {},
+                    {},
+                    m.value(0).toLongLong(),
+                    {}};
+        readStored(row, m.value(3));
+        lists.cash.push_back(row);
     }
     return lists;
 }

@@ -13,23 +13,26 @@
 
 namespace fin {
 
-// One employee's line on a salary sheet, as the payment lists read it.
+// One employee's line on a salary sheet, as the payment lists read it. The
+// amounts are as stored: a value that cannot be read marks what it pays.
 struct SalaryLine
 {
     QString employee;
     QString name;
-    Money netPay;
-    std::optional<Money> cardAmount; // 入卡金额; none when Null
+    MoneySum netPay;
+    MoneySum cardAmount;             // 入卡金额; no value when Null
     std::optional<bool> wholeToCard; // 全部入卡; none when Null
     QString card;
+    QString sheet; // the sheet the line stands on
 };
 
 // What a line pays to the card and in cash. A line with no card part adds no
-// card row; a cash part of 0 adds nothing to the cash list.
+// card row; a cash part of 0 adds nothing to the cash list. A card amount that
+// cannot be read marks both parts (the split is unknown).
 struct LineSplit
 {
-    std::optional<Money> card;
-    Money cash;
+    std::optional<MoneySum> card;
+    MoneySum cash;
 };
 LineSplit splitLine(const SalaryLine &line);
 
@@ -38,18 +41,22 @@ struct CardRow
     QString employee;
     QString name;
     QString card;
-    Money amount;
+    MoneySum amount;
     QString amountText; // as shown: "0.00", or a stored payment's amount as stored
     qint64 id = 0;      // the stored line's ID, 0 before posting
+    // Why the row cannot be paid, naming the sheet and the employee; empty when
+    // amount can be read.
+    QString refusal;
 };
 
 struct CashRow
 {
     QString employee;
     QString name;
-    Money amount;
+    MoneySum amount;
     QString amountText;
     qint64 id = 0;
+    QString refusal;
 };
 
 // The card list and the cash list of a payment, without their total rows.
@@ -58,8 +65,10 @@ struct SalaryLists
     std::vector<CardRow> card;
     std::vector<CashRow> cash;
 
-    Money cardTotal() const;
-    Money cashTotal() const;
+    // The rows' amounts in cents, as paid; rows that cannot be read are left
+    // out.
+    MoneySum cardTotal() const;
+    MoneySum cashTotal() const;
 };
 
 // Merges lines that come grouped by employee: a card part joins the last card
@@ -127,19 +136,22 @@ public:
     std::vector<PayrollNode> unpaidSheets();
     // Payments created in today's year.
     std::vector<PayrollNode> paymentsOfYear(const QDate &today);
-    // The lines of the sheets, grouped by employee (sheet number order within).
+    // The lines of the sheets, grouped by employee (sheet number order within);
+    // a stored amount that cannot be read marks its line only.
     std::vector<SalaryLine> sheetLines(const QStringList &sheets);
     SalaryLists buildLists(const QStringList &sheets) { return mergeLines(sheetLines(sheets)); }
 
     // Stores the payment of lists built from sheets and marks the sheets paid,
-    // all in one transaction. Throws NoSalaryRight, SheetLineWithoutStaff,
-    // SheetNotPayable or DbError;
-    // then nothing is written.
+    // all in one transaction. A row whose amount cannot be read, or whose
+    // amount a money column cannot hold exactly, throws AmountError naming it
+    // before anything is written. Throws NoSalaryRight, SheetLineWithoutStaff,
+    // SheetNotPayable or DbError; then nothing is written.
     PostedSalaryPayment post(const SalaryLists &lists, const QStringList &sheets,
                              const QString &userName, const QString &deptCode,
                              const QString &postCode, const QDate &today);
 
-    // A stored payment's lines, in ID order, amounts as stored.
+    // A stored payment's lines, in ID order, amounts as stored (one that cannot
+    // be read marks its row).
     SalaryLists storedPayment(const QString &number);
 
     static QString paymentNodeText(const QString &number, const QDate &created, const QDate &paid);

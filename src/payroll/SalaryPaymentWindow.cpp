@@ -234,7 +234,7 @@ void SalaryPaymentWindow::showLists(const SalaryLists &lists)
                             r.id ? QString::number(r.id) : QString()});
     }
     cardRows.push_back({QString(), QString(), QString(), QStringLiteral("合计"),
-                        lists.cardTotal().toText(), QString()});
+                        lists.cardTotal().text(), QString()});
     m_cardGrid->setDataRows(std::move(cardRows));
     m_cardGrid->fitColumnsToTexts(dataTextFit(*m_cardGrid, 1, CardTotalCol));
     std::vector<QStringList> cashRows;
@@ -244,7 +244,7 @@ void SalaryPaymentWindow::showLists(const SalaryLists &lists)
                             r.id ? QString::number(r.id) : QString()});
     }
     cashRows.push_back(
-        {QString(), QString(), QStringLiteral("合计"), lists.cashTotal().toText(), QString()});
+        {QString(), QString(), QStringLiteral("合计"), lists.cashTotal().text(), QString()});
     m_cashGrid->setDataRows(std::move(cashRows));
     m_cashGrid->fitColumnsToTexts(dataTextFit(*m_cashGrid, 1, CashTotalCol));
 }

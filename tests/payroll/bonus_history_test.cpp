@@ -126,7 +126,7 @@ TEST_P(BonusHistoryTest, SheetsOfAPayoutWithNamesJoined)
     EXPECT_EQ(p.title, "上月银行卡发放");
     EXPECT_EQ(p.department, "翠湖花园管理处");
     EXPECT_EQ(p.date, today.addDays(-45));
-    EXPECT_EQ(p.total.toText(), "700.00");
+    EXPECT_EQ(p.total.text(), "700.00");
     EXPECT_EQ(p.headCount, "2");
     EXPECT_EQ(p.item, "季度奖");
     EXPECT_EQ(p.funding, "指定部门预算");
@@ -154,7 +154,7 @@ TEST_P(BonusHistoryTest, NamesAndRosterOnePerSheetLine)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].department, "13 "); // a Null part leaves the blank
     EXPECT_EQ(names[0].post, " 收费员");
-    EXPECT_EQ(names[0].amount.toText(), "12.50");
+    EXPECT_EQ(names[0].amount.text(), "12.50");
     EXPECT_EQ(names[0].category, ""); // not read for the names panel
 
     // 2001 is on both sheets: two rows; 8888 has no staff record.
@@ -168,7 +168,7 @@ TEST_P(BonusHistoryTest, NamesAndRosterOnePerSheetLine)
     EXPECT_EQ(roster[0].category, "临时");
     EXPECT_EQ(roster[0].idCard, "990000199001010000");
     EXPECT_EQ(roster[0].department, "11 翠湖花园管理处");
-    EXPECT_EQ(roster[0].amount.toText(), "350.00");
+    EXPECT_EQ(roster[0].amount.text(), "350.00");
     EXPECT_EQ(roster[3].name, "");
     EXPECT_EQ(roster[3].category, "");
     EXPECT_EQ(roster[3].idCard, "");

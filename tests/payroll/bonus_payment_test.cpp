@@ -17,9 +17,9 @@ TEST(BonusNumbers, YearAndAtLeastEightDigits)
 TEST(BonusCards, OnlyChangedRowsAreStoredAllValuesBound)
 {
     std::vector<BonusRow> rows(3);
-    rows[0] = {"A", "甲", Money(), "工行", "1", 7, "工行;1", true};
-    rows[1] = {"B", "乙", Money(), "建行'; DROP TABLE 银行卡设置; --", "2", 8, "建行;9", false};
-    rows[2] = {"C", "丙", Money(), QString(), "3", 0, QString(), false};
+    rows[0] = {"A", "甲", {}, "工行", "1", 7, "工行;1", true, {}};
+    rows[1] = {"B", "乙", {}, "建行'; DROP TABLE 银行卡设置; --", "2", 8, "建行;9", false, {}};
+    rows[2] = {"C", "丙", {}, QString(), "3", 0, QString(), false, {}};
     const auto s = cardSaveStatements(rows);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_TRUE(s[0].sql.startsWith(QStringLiteral("UPDATE")));
@@ -77,7 +77,7 @@ TEST(BonusCards, BlanksAreDroppedAndAnythingButDigitsIsRefused)
         {"\uFF16\uFF12\uFF12\uFF12", nullptr}, // wide digits
     };
     for (const Case &c : cases) {
-        BonusRow r{"2003", "周杰", Money(), "农业银行", QString::fromUtf8(c.typed), 5, {}, true};
+        BonusRow r{"2003", "周杰", {}, "农业银行", QString::fromUtf8(c.typed), 5, {}, true, {}};
         SCOPED_TRACE(c.typed);
         if (c.paid) {
             const std::vector<BonusRow> checked = withCheckedCards({r});
@@ -158,7 +158,7 @@ TEST_P(BonusPaymentTest, ListsTickedSheetsPerEmployeeWithStoredCards)
     const auto rows = p.paymentList(sheets);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].employee, "2001");
-    EXPECT_EQ(rows[0].amount.toText(), "800.00");
+    EXPECT_EQ(rows[0].amount.text(), "800.00");
     EXPECT_TRUE(rows[0].saved);
     EXPECT_EQ(rows[0].card, "6222021001000020011");
     EXPECT_EQ(rows[1].bank, "工商银行"); // the first of two stored cards

@@ -5,6 +5,7 @@
 #include "report/ReportTestSupport.h"
 #include "support/DeskFixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -191,6 +192,44 @@ private slots:
         QVERIFY(!control<QWidget>(*w, "Picture2")->isVisible());
         button("Command4")->click();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // An amount another program stored as no number: its row shows it marked
+    // and stays out of the total, paying is refused naming sheet and employee,
+    // and the other sheets still pay.
+    void aStoredAmountThatIsNoNumberMarksItsRow()
+    {
+        Desk d;
+        d.session.db().execute(QStringLiteral("UPDATE 奖金单详细 SET 金额 = ? WHERE 奖金单编号 ="
+                                              " 'JJ-001' AND 员工编号 = '2002'"),
+                               {QStringLiteral("五百")});
+        BonusPaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto button = [&](const char *name) { return control<QPushButton>(w, name); };
+        w.sheetTree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        button("Command1")->click();
+        FlexGrid *list = w.paymentGrid();
+        QCOMPARE(list->rows(), 4);
+        QCOMPARE(list->textMatrix(1, 3), QStringLiteral("500.00"));
+        QCOMPARE(list->textMatrix(2, 3), QStringLiteral("有误：五百"));
+        QCOMPARE(control<QLabel>(w, "Label2")->text(), QStringLiteral("支付合计：1000.00"));
+        verifyCellsWhole(list);
+
+        control<QComboBox>(w, "Combo1")->setCurrentIndex(1); // 现金
+        button("Command3")->click();
+        QCOMPARE(d.prompter.lastText(),
+                 QStringLiteral("奖金单 JJ-001 中员工 2002 马晓红 的金额“五百”不是有效的数字，"
+                                "本次支付没有保存"));
+        QCOMPARE(count(d, "奖金出纳记录"), 2);
+        QCOMPARE(w.sheetTree()->topLevelItemCount(), 4);
+
+        w.sheetTree()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        w.sheetTree()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        button("Command1")->click();
+        button("Command3")->click();
+        QCOMPARE(count(d, "奖金出纳记录"), 3);
+        QCOMPARE(w.sheetTree()->topLevelItemCount(), 3);
     }
 
     // A card number longer than the column, typed or stored, widens its column

@@ -1,3 +1,4 @@
+#include "StoredSum.h"
 #include "payroll/BonusPrint.h"
 #include "platform/PageSurface.h"
 #include "platform/Workbook.h"
@@ -61,23 +62,23 @@ protected:
         BonusRow a;
         a.employee = QStringLiteral("0012");
         a.name = QStringLiteral("王小明");
-        a.amount = Money::fromCents(12000);
+        a.amount = test::storedSum(QStringLiteral("120.00"));
         a.bank = QStringLiteral("工商银行");
         a.card = QStringLiteral("6222021234567890123"); // 19 digits
         BonusRow b;
         b.employee = QStringLiteral("0013");
         b.name = QStringLiteral("李四");
-        b.amount = Money::fromCents(-5);
+        b.amount = test::storedSum(QStringLiteral("-0.05"));
         b.card = QStringLiteral("0012345");
         rows = {a, b};
         lines = {{QStringLiteral("01 财务部"), QStringLiteral("0101 出纳"), QStringLiteral("0012"),
-                  QStringLiteral("王小明"), Money::fromCents(12000), QStringLiteral("正式"),
-                  QStringLiteral("110105194912310021")},
+                  QStringLiteral("王小明"), test::storedSum(QStringLiteral("120")),
+                  QStringLiteral("正式"), QStringLiteral("110105194912310021")},
                  {QStringLiteral(" 工程部"), QStringLiteral("0201 "), QStringLiteral("00077"),
-                  QString(), Money::fromCents(5), QString(), QString()},
+                  QString(), test::storedSum(QStringLiteral("0.05")), QString(), QString()},
                  {QStringLiteral("01 财务部"), QStringLiteral("0101 出纳"), QStringLiteral("0012"),
-                  QStringLiteral("王小明"), Money::fromCents(30050), QStringLiteral("正式"),
-                  QStringLiteral("11010519491231002X")}};
+                  QStringLiteral("王小明"), test::storedSum(QStringLiteral("300.5")),
+                  QStringLiteral("正式"), QStringLiteral("11010519491231002X")}};
     }
 
     QJsonObject dump(const QString &path) { return test::scriptJson(python, DumpScript, path); }
@@ -357,7 +358,7 @@ TEST(BonusRollPrint, TitleFooterAndNoStoredCardColumn)
         BonusRow r;
         r.employee = QStringLiteral("E%1").arg(i, 4, 10, QLatin1Char('0'));
         r.name = QStringLiteral("员工%1").arg(i);
-        r.amount = Money::fromCents(i * 10050);
+        r.amount = test::storedSum(Money::fromCents(i * 10050).toPlainText());
         r.bank = QStringLiteral("建设银行");
         r.card = QStringLiteral("62270000000000%1").arg(i, 5, 10, QLatin1Char('0'));
         r.storedCards = QStringLiteral("旧卡行;999900%1").arg(i);

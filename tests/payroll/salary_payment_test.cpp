@@ -1,3 +1,4 @@
+#include "StoredSum.h"
 #include "payroll/SalaryPayment.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
@@ -9,9 +10,10 @@
 namespace fin {
 namespace {
 
-Money yuan(const char *text)
+// A stored amount; nullptr stands for Null (no value).
+MoneySum yuan(const char *text)
 {
-    return Money::fromText(QString::fromLatin1(text));
+    return text ? test::storedSum(QString::fromLatin1(text)) : MoneySum();
 }
 
 TEST(SalarySplit, EachKindOfLineGoesToCardCashOrNeither)
@@ -19,32 +21,40 @@ TEST(SalarySplit, EachKindOfLineGoesToCardCashOrNeither)
     struct Case
     {
         std::optional<bool> whole;
-        std::optional<Money> toCard;
-        Money net;
+        const char *toCard; // nullptr: Null
+        const char *net;
         const char *card; // nullptr: no card row
         const char *cash; // nullptr: no cash row
     };
     const Case cases[] = {
-        {true, yuan("300"), yuan("1000"), "1000.00", nullptr},
-        {false, yuan("300"), yuan("1000"), "300.00", "700.00"},
-        {false, yuan("0"), yuan("1000"), nullptr, "1000.00"},
-        {std::nullopt, std::nullopt, yuan("1000"), nullptr, "1000.00"},
-        {false, yuan("1200"), yuan("1000"), "1200.00", "-200.00"},
-        {false, yuan("0"), yuan("0"), nullptr, nullptr},
-        {true, std::nullopt, yuan("0"), "0.00", nullptr},
+        {true, "300", "1000", "1000.00", nullptr},
+        {false, "300", "1000", "300.00", "700.00"},
+        {false, "0", "1000", nullptr, "1000.00"},
+        {std::nullopt, nullptr, "1000", nullptr, "1000.00"},
+        {false, "1200", "1000", "1200.00", "-200.00"},
+        {false, "0", "0", nullptr, nullptr},
+        {true, nullptr, "0", "0.00", nullptr},
+        // A stored value the desk cannot read marks what it pays; an unreadable
+        // card amount leaves the split unknown.
+        {true, "300", "x1", "有误：x1", nullptr},
+        {false, "300", "x1", "300.00", "有误：x1"},
+        {false, "0", "x1", nullptr, "有误：x1"},
+        {false, "1,2", "1000", "有误：1,2", "有误：1,2"},
+        {true, "1,2", "1,000", "1000.00", nullptr},
     };
     int i = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(i++);
-        const SalaryLists lists = mergeLines(
-            {{QStringLiteral("E1"), QStringLiteral("甲"), c.net, c.toCard, c.whole, "6222"}});
+        const SalaryLists lists =
+            mergeLines({{QStringLiteral("E1"), QStringLiteral("甲"), yuan(c.net), yuan(c.toCard),
+                         c.whole, "6222", "S1"}});
         ASSERT_EQ(lists.card.size(), c.card ? 1u : 0u);
         ASSERT_EQ(lists.cash.size(), c.cash ? 1u : 0u);
         if (c.card) {
-            EXPECT_EQ(lists.card[0].amountText, QString::fromLatin1(c.card));
+            EXPECT_EQ(lists.card[0].amountText, QString::fromUtf8(c.card));
         }
         if (c.cash) {
-            EXPECT_EQ(lists.cash[0].amountText, QString::fromLatin1(c.cash));
+            EXPECT_EQ(lists.cash[0].amountText, QString::fromUtf8(c.cash));
         }
     }
 }
@@ -53,8 +63,8 @@ TEST(SalarySplit, MergesRunsOfOneEmployeeAndCard)
 {
     auto line = [](const char *emp, const char *card, const char *net, const char *toCard) {
         return SalaryLine{
-            QString::fromLatin1(emp), QStringLiteral("名"), yuan(net), yuan(toCard), false,
-            QString::fromLatin1(card)};
+            QString::fromLatin1(emp),  QStringLiteral("名"), yuan(net), yuan(toCard), false,
+            QString::fromLatin1(card), QStringLiteral("S1")};
     };
     const SalaryLists lists = mergeLines({
         line("A", "111", "1000", "300"),
@@ -71,9 +81,9 @@ TEST(SalarySplit, MergesRunsOfOneEmployeeAndCard)
     ASSERT_EQ(lists.cash.size(), 2u);
     EXPECT_EQ(lists.cash[0].amountText, "1299.50"); // 700 + 299.5 + 300
     EXPECT_EQ(lists.cash[1].amountText, "1000.00");
-    EXPECT_EQ(lists.cardTotal().toText(), "600.50");
-    EXPECT_EQ(lists.cashTotal().toText(), "2299.50");
-    EXPECT_EQ(SalaryLists{}.cardTotal().toText(), "0.00");
+    EXPECT_EQ(lists.cardTotal().text(), "600.50");
+    EXPECT_EQ(lists.cashTotal().text(), "2299.50");
+    EXPECT_EQ(SalaryLists{}.cardTotal().text(), "0.00");
 }
 
 TEST(SalaryNumbers, YearMonthAndAtLeastEightDigits)
@@ -120,8 +130,9 @@ protected:
         db().execute(
             QStringLiteral("INSERT INTO 工资单明细 (工资单编号, 员工编号, 实发金额, 入卡金额,"
                            " 全部入卡, 卡号) VALUES (?, ?, ?, ?, ?, ?)"),
-            {QString::fromLatin1(sheet), QString::fromLatin1(emp), yuan(net).toVariant(),
-             toCard ? yuan(toCard).toVariant() : QVariant(), whole,
+            {QString::fromLatin1(sheet), QString::fromLatin1(emp),
+             Money::fromText(QString::fromLatin1(net)).toVariant(),
+             toCard ? Money::fromText(QString::fromLatin1(toCard)).toVariant() : QVariant(), whole,
              card ? QVariant(QString::fromLatin1(card)) : QVariant()});
     }
     int count(const QString &table)
@@ -202,7 +213,7 @@ TEST_P(SalaryPaymentTest, PostingStoresLinesAndMarksSheets)
     ASSERT_EQ(stored.cash.size(), 2u);
     EXPECT_EQ(stored.card[0].amountText, "800"); // as stored, plain
     EXPECT_EQ(stored.cash[1].id, posted.cashIds[1]);
-    EXPECT_EQ(stored.cashTotal().toText(), "1500.00");
+    EXPECT_EQ(stored.cashTotal().text(), "1500.00");
 
     // This year's tree: created this year only.
     db().execute(QStringLiteral("INSERT INTO 工资支付表 (编号, 生成日期, 支付日期, 流水号)"
@@ -259,7 +270,7 @@ TEST_P(SalaryPaymentTest, ALineWithoutStaffRecordStopsThePayment)
     SalaryPayments p(db());
     const SalaryLists lists = p.buildLists(both);
     EXPECT_EQ(lists.cash.size(), 2u);
-    EXPECT_EQ(lists.cashTotal().toText(), "1500.00");
+    EXPECT_EQ(lists.cashTotal().text(), "1500.00");
     const QString before = snapshot();
     try {
         post(db(), both, today);

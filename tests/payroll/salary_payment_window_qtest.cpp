@@ -139,6 +139,41 @@ private slots:
         QCOMPARE(cash->textMatrix(2, 3), QStringLiteral("850.00"));
     }
 
+    // A stored amount beyond what the desk holds: its row shows it marked and
+    // stays out of the total, every other row lists, and paying the sheet is
+    // refused naming sheet and employee, with nothing written.
+    void anAmountBeyondTheRangeMarksItsRow()
+    {
+        Desk d;
+        d.session.db().execute(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = ? WHERE"
+                                              " 工资单编号 = 'GZ-A01' AND 员工编号 = '2003'"),
+                               {1e20});
+        SalaryPaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < w.sheetTree()->topLevelItemCount(); ++i) {
+            if (w.sheetTree()->topLevelItem(i)->text(0).contains(QStringLiteral("GZ-A01"))) {
+                w.sheetTree()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            }
+        }
+        button(w, 1)->click();
+        FlexGrid *cash = w.cashList();
+        QCOMPARE(cash->rows(), 6);
+        QCOMPARE(cash->rowTexts(2).mid(1, 3),
+                 (QStringList{"2003", "朱国庆", QStringLiteral("有误：100000000000000000000")}));
+        QCOMPARE(cash->textMatrix(5, 3), QStringLiteral("1500.00"));
+        QCOMPARE(w.cardList()->textMatrix(5, 4), QStringLiteral("2500.00"));
+        fin::test::verifyCellsWhole(cash);
+
+        button(w, 6)->click();
+        QCOMPARE(d.prompter.lastText(),
+                 QStringLiteral("工资单 GZ-A01 中员工 2003 朱国庆 的金额“1e+20”超出了本程序能处理的"
+                                "范围（绝对值最大为 922337203685477.5807），本次支付没有保存"));
+        QVERIFY(w.listTag().isEmpty());
+        QCOMPARE(d.session.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 工资支付表")).toInt(),
+                 2);
+    }
+
     // A long card number or name widens its column rather than being cut short.
     void longTextsShowWhole()
     {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Money.h"
+
+#include <QString>
+
+namespace fin {
+
+// The amount a payment line stores for a row of a payroll list: the row's sum
+// in cents. Throws AmountError, ending in "本次支付没有保存", when the sum cannot
+// be read (with refusal, the row's own text naming sheet and employee; empty
+// for what followed by the sum's refusal) or when a money column cannot hold
+// it exactly (naming what, say "员工 1001 张三 的奖金合计").
+Money paidAmount(const MoneySum &sum, const QString &refusal, const QString &what);
+
+// A row's refusal: the sheet holding the value that cannot be read, the
+// employee, and what the sum says of that value.
+QString unreadableRowText(const QString &sheetKind, const QString &sheet, const QString &employee,
+                          const QString &name, const MoneySum &sum);
+
+} // namespace fin
