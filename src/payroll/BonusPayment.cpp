@@ -181,7 +181,7 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
     QSqlQuery q =
         m_db.query(QStringLiteral("SELECT 员工编号, 姓名, 金额, 奖金单编号 FROM 奖金单详细"
                                   " WHERE 奖金单编号 IN (%1)"
-                                  " ORDER BY %2, %3, 奖金单编号, ID")
+                                  " ORDER BY %2, %3, 奖金单编号")
                        .arg(in, m_db.dialect().orderKey(QStringLiteral("员工编号")),
                             m_db.dialect().orderKey(QStringLiteral("姓名"))),
                    params);
