@@ -243,6 +243,10 @@ private slots:
         auto *printer = dialog.findChild<QComboBox *>(QStringLiteral("printer"));
         QCOMPARE(printer->currentText(), QStringLiteral("已删除的测试打印机（找不到）"));
         QCOMPARE(dialog.choice().printer, gone);
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
+            dialog.grab().save(qEnvironmentVariable("FINANCE_SHOTS") +
+                               QStringLiteral("/printer_setup_gone.png"));
+        }
         confirm(dialog);
         QVERIFY(dialog.isVisible());
         QCOMPARE(prompter.texts(), QStringList{refusal});

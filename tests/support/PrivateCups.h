@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <unistd.h>
 
 namespace fin::test {
 
@@ -48,7 +47,8 @@ public:
         QFile::setPermissions(path(QStringLiteral("out")), QFileDevice::Permissions(0x7777));
         // A port of its own: tried until one is free.
         for (int attempt = 0; attempt < 8 && !m_running; ++attempt) {
-            m_port = 20000 + static_cast<int>((getpid() * 7 + attempt * 977) % 30000);
+            m_port = 20000 + static_cast<int>(
+                                 (QCoreApplication::applicationPid() * 7 + attempt * 977) % 30000);
             writeConfiguration();
             m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
             m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), path("cupsd.conf"),
@@ -59,7 +59,9 @@ public:
             }
             const QDeadlineTimer deadline(15000);
             while (!deadline.hasExpired() && m_cupsd.state() == QProcess::Running) {
-                if (lp(QStringLiteral("lpstat"), {QStringLiteral("-r")})
+                // Its own log says it listens (not another one on that port).
+                if (errorLog().contains(QStringLiteral("Listening to %1").arg(server())) &&
+                    lp(QStringLiteral("lpstat"), {QStringLiteral("-r")})
                         .contains(QStringLiteral("scheduler is running"))) {
                     m_running = true;
                     break;

@@ -25,6 +25,19 @@ VoucherPrinterSetUp &setUp()
     return s;
 }
 
+// The choice's printer, paper and orientation, with the printable area
+// bounded by the printer's least margins.
+void setUpVoucherPage(QPrinter &printer, const PrinterChoice &choice)
+{
+    choice.applyTo(printer);
+    // The layout's millimetres count from the printable area's corner, which
+    // lies at the printer's least margins (a PDF has none). Qt's own default
+    // margins would move every field off its box on pre-printed paper.
+    printer.setFullPage(false);
+    const QPageLayout page = printer.pageLayout();
+    printer.setPageMargins(page.minimumMargins(), page.units());
+}
+
 } // namespace
 
 PrinterChoice voucherPrinter(const SettingsStore &settings)
@@ -45,17 +58,6 @@ void setVoucherPrintRunner(VoucherPrintRunner r)
 void setVoucherPrinterSetUp(VoucherPrinterSetUp s)
 {
     setUp() = std::move(s);
-}
-
-void setUpVoucherPage(QPrinter &printer, const PrinterChoice &choice)
-{
-    choice.applyTo(printer);
-    // The layout's millimetres count from the printable area's corner, which
-    // lies at the printer's least margins (a PDF has none). Qt's own default
-    // margins would move every field off its box on pre-printed paper.
-    printer.setFullPage(false);
-    const QPageLayout page = printer.pageLayout();
-    printer.setPageMargins(page.minimumMargins(), page.units());
 }
 
 bool printOnVoucherPrinter(const SettingsStore &settings, Prompter &prompter, const QString &title,

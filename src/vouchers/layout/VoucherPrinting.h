@@ -5,7 +5,6 @@
 
 #include <QString>
 
-class QPrinter;
 class QWidget;
 
 namespace fin {
@@ -35,9 +34,6 @@ void setVoucherPrinter(SettingsStore &settings, const PrinterChoice &choice);
 // half PDF is left) and is thrown as PrintError.
 bool printOnVoucherPrinter(const SettingsStore &settings, Prompter &prompter, const QString &title,
                            const PageDrawing &draw);
-// Sets a printer up as a voucher print needs it: the choice's printer, paper
-// and orientation, its printable area bounded by the printer's least margins.
-void setUpVoucherPage(QPrinter &printer, const PrinterChoice &choice);
 // The printer set-up dialog on the voucher printer, which keeps what it
 // chose; false when cancelled. Its messages go to prompter.
 bool setUpVoucherPrinter(QWidget *parent, SettingsStore &settings, Prompter &prompter);

@@ -1,0 +1,80 @@
+#include "platform/PageSurface.h"
+#include "platform/Prompter.h"
+#include "report/PrintJob.h"
+#include "report/PrinterSetUpDialog.h"
+#include "support/PrinterSetUpDriver.h"
+#include "support/PrivateCups.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace fin;
+using namespace fin::test;
+
+// A list print through a print system of the test's own (a private cupsd
+// whose queues write their jobs into files).
+class PrinterQueueTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PrivateCups> m_cups;
+    const QString m_office = QStringLiteral("财务室打印机");
+    const QString m_refusing = QStringLiteral("停用的打印机");
+
+private slots:
+    void initTestCase()
+    {
+        m_cups = std::make_unique<PrivateCups>();
+        if (!m_cups->running()) {
+            QSKIP(qPrintable(QStringLiteral("no print system of the test's own: ") +
+                             m_cups->failure()));
+        }
+        QCOMPARE(m_cups->addQueue(m_office, {}), QString());
+        QCOMPARE(m_cups->addQueue(m_refusing, {}), QString());
+        QCOMPARE(m_cups->reject(m_refusing), QString());
+    }
+    void cleanupTestCase() { m_cups.reset(); }
+    void cleanup() { setListPrinter({}); }
+
+    // The dialog lists the queues by their names; a queue that takes no jobs
+    // is refused there with its name, and the dialog stays for another
+    // choice; the one chosen then prints one job under the list's title.
+    void aQueueThatTakesNoJobsIsRefusedInTheDialog()
+    {
+        ScriptedPrompter prompter;
+        QStringList listed;
+        bool stayed = false;
+        onNextModal<PrinterSetUpDialog>([&](PrinterSetUpDialog *dialog) {
+            auto *printer = dialog->findChild<QComboBox *>(QStringLiteral("printer"));
+            for (int i = 0; i < printer->count(); ++i) {
+                listed << printer->itemText(i);
+            }
+            printer->setCurrentIndex(printer->findData(m_refusing));
+            confirm(*dialog);
+            stayed = dialog->isVisible();
+            printer->setCurrentIndex(printer->findData(m_office));
+            confirm(*dialog);
+        });
+        QVERIFY(runPrintJob(
+            nullptr, prompter, [](PageSurface &page) { page.print(QStringLiteral("票据清单")); },
+            std::nullopt, QStringLiteral("票据领用清单")));
+        QVERIFY(listed.contains(m_office));
+        QVERIFY(listed.contains(m_refusing));
+        QVERIFY(stayed);
+        QCOMPARE(prompter.texts(),
+                 QStringList{QStringLiteral("打印机“停用的打印机”不存在或不接受打印任务：它已被设为"
+                                            "拒绝打印任务。请另选打印机。")});
+        QCOMPARE(m_cups->printedPages(1),
+                 QStringList{QStringLiteral("财务室打印机|1|票据领用清单")});
+        QVERIFY(!QFile::exists(m_cups->output(m_refusing)));
+        QCOMPARE(listPrinter().printer, m_office);
+    }
+};
+
+QTEST_MAIN(PrinterQueueTest)
+#include "printer_queue_qtest.moc"
