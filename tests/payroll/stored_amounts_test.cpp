@@ -1,6 +1,7 @@
 // Amounts that sibling programs wrote into the payroll tables, read the way the
 // bonus and salary lists read them: every total exact or its row marked, never
 // a row paid wrong, and the other rows paid.
+#include "payroll/BonusHistory.h"
 #include "payroll/BonusPayment.h"
 #include "payroll/SalaryPayment.h"
 #include "support/TestDb.h"
@@ -344,6 +345,42 @@ TEST_P(StoredAmountsTest, BonusRowsPerEmployeeNumberAndName)
     EXPECT_EQ(shown, (GetParam() == Kind::SQLite
                           ? QStringList{"/某 5.00", "/某 2.00", "E1/ 16.00", "E1/张三 40.00"}
                           : QStringList{"/某 2.00", "E1/张三 40.00", "E1/ 16.00", "/某 5.00"}));
+}
+
+// The payout history reads the sheets' stored amounts one by one: a value
+// the desk cannot read marks its cell, and the other rows list as stored.
+TEST_P(StoredAmountsTest, HistoryMarksTheValueItCannotRead)
+{
+    const bool sqlite = GetParam() == Kind::SQLite;
+    const QVariant beyond = sqlite ? QVariant(1e20) : text("999999999999999.9999");
+    const QString marked = sqlite ? QStringLiteral("有误：100000000000000000000")
+                                  : QStringLiteral("有误：999999999999999.9999");
+    db().execute(QStringLiteral(
+        "INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', '财务部')"));
+    db().execute(QStringLiteral("INSERT INTO 奖金单 (编号, 标题, 制单部门, 总金额, 额度, 基数,"
+                                " 审批日期, 同意, 退回) VALUES ('B1', '季度奖', '11', ?, ?, NULL,"
+                                " ?, 1, 0)"),
+                 {beyond, sqlite ? text("1,500") : text("1500"), today});
+    db().execute(
+        QStringLiteral("INSERT INTO 奖金出纳记录详细 (发放编号, 奖金单编号) VALUES ('P1', 'B1')"));
+    const QString line = QStringLiteral(
+        "INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 姓名, 金额) VALUES ('B1', ?, ?, ?)");
+    db().execute(line, {QStringLiteral("E1"), QStringLiteral("张三"), beyond});
+    db().execute(line, {QStringLiteral("E2"), QStringLiteral("李四"), text("12345678901.2345")});
+
+    BonusHistory h(db());
+    const std::vector<BonusPaidSheetRow> sheets = h.sheets(QStringLiteral("P1"));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].total.text(), marked);
+    // Grouping commas as SQLite keeps them; PostgreSQL holds the number.
+    EXPECT_EQ(sheets[0].quota.text(), "1500.00");
+    EXPECT_EQ(sheets[0].base.text(), "0.00");
+    for (const std::vector<BonusSheetLineRow> &lines :
+         {h.names(QStringLiteral("B1")), h.roster({QStringLiteral("B1")})}) {
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].amount.text(), marked);
+        EXPECT_EQ(lines[1].amount.text(), "12345678901.23");
+    }
 }
 
 FIN_DB_TEST_SUITE(StoredAmountsTest);
