@@ -360,7 +360,7 @@ void BonusPaymentWindow::listPayments()
         // A long or marked amount widens its column too.
         m_paymentGrid->fitColumnsToTexts(dataTextFit(*m_paymentGrid, AmountCol, CardCol));
         m_rows = std::move(rows);
-        m_listTotal = total;
+        m_listTotal = total.valueOrZero();
         m_builtFrom = sheets;
         m_pay->setEnabled(false);
         if (!m_rows.empty()) {
