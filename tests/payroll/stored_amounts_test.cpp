@@ -341,10 +341,8 @@ TEST_P(StoredAmountsTest, BonusRowsPerEmployeeNumberAndName)
     for (const BonusRow &r : BonusPayments(db()).paymentList({QStringLiteral("B1")})) {
         shown << r.employee + QLatin1Char('/') + r.name + QLatin1Char(' ') + r.amount.text();
     }
-    // NULLs sort first on SQLite and last on PostgreSQL, as the engine orders.
-    EXPECT_EQ(shown, (GetParam() == Kind::SQLite
-                          ? QStringList{"/某 5.00", "/某 2.00", "E1/ 16.00", "E1/张三 40.00"}
-                          : QStringList{"/某 2.00", "E1/张三 40.00", "E1/ 16.00", "/某 5.00"}));
+    // NULLs sort first on every back end, as SQL Server orders them.
+    EXPECT_EQ(shown, (QStringList{"/某 5.00", "/某 2.00", "E1/ 16.00", "E1/张三 40.00"}));
 }
 
 // The payout history reads the sheets' stored amounts one by one: a value
