@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <vector>
 
 using namespace fin;
 
@@ -196,21 +197,30 @@ void rawRead(Database &db)
             }
         }
     }
-    // The values as the desk's connection sends them: the method, and the day
-    // after the cut-off at midnight.
-    const QByteArray method = pending.params.value(0).toString().toUtf8();
-    const QDateTime end = pending.params.value(1).toDateTime();
-    const QByteArray cutOff = (postgres ? end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                                        : end.date().toString(Qt::ISODate))
-                                  .toUtf8();
+    // The values as the desk's connection sends them, in order: its texts as
+    // they stand, the day after the cut-off at midnight as the driver writes it.
+    std::vector<QByteArray> values;
+    for (const QVariant &v : pending.params) {
+        if (v.typeId() == QMetaType::QDateTime) {
+            const QDateTime end = v.toDateTime();
+            values.push_back((postgres ? end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                       : end.date().toString(Qt::ISODate))
+                                 .toUtf8());
+        } else {
+            values.push_back(v.toString().toUtf8());
+        }
+    }
     size_t bytes = 0; // what was read, so that nothing is optimised away
     for (const QString &text : statements) {
         const QByteArray sql = text.toUtf8();
         if (postgres) {
             PGconn *conn = *static_cast<PGconn *const *>(handle.data());
-            const char *values[2] = {method.constData(), cutOff.constData()};
-            PGresult *r =
-                PQexecParams(conn, sql.constData(), 2, nullptr, values, nullptr, nullptr, 0);
+            std::vector<const char *> texts;
+            for (const QByteArray &v : values) {
+                texts.push_back(v.constData());
+            }
+            PGresult *r = PQexecParams(conn, sql.constData(), int(texts.size()), nullptr,
+                                       texts.data(), nullptr, nullptr, 0);
             if (PQresultStatus(r) != PGRES_TUPLES_OK) {
                 std::fprintf(stderr, "raw: %s\n", PQerrorMessage(conn));
             }
@@ -225,8 +235,10 @@ void rawRead(Database &db)
             sqlite3 *conn = *static_cast<sqlite3 *const *>(handle.data());
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(conn, sql.constData(), int(sql.size()), &st, nullptr);
-            sqlite3_bind_text(st, 1, method.constData(), int(method.size()), SQLITE_STATIC);
-            sqlite3_bind_text(st, 2, cutOff.constData(), int(cutOff.size()), SQLITE_STATIC);
+            for (size_t i = 0; i < values.size(); ++i) {
+                sqlite3_bind_text(st, int(i + 1), values[i].constData(), int(values[i].size()),
+                                  SQLITE_STATIC);
+            }
             const int cols = sqlite3_column_count(st);
             while (sqlite3_step(st) == SQLITE_ROW) {
                 for (int c = 0; c < cols; ++c) {
