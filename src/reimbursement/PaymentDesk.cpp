@@ -344,8 +344,8 @@ SlipLine bankLineOf(PayMethod method, const QVariantList &form)
         line.unit = form.at(6);
         break;
     }
-    line.account = form.at(12);
-    line.department = form.at(13);
+    line.account = form.at(10);
+    line.department = form.at(11);
     return line;
 }
 
@@ -396,7 +396,7 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
                 QStringLiteral(
                     "SELECT f.报销单编号, f.报销单类型, f.凭证编号, f.报销人, f.发卡银行, "
                     "f.银行卡号,"
-                    " f.对方单位名称, f.对方银行, f.对方帐号, NULL, NULL,"
+                    " f.对方单位名称, f.对方银行, f.对方帐号,"
                     " f.报销单ID, d.帐号, d.职能部门名称"
                     " FROM 报销单表 f LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
                     " WHERE f.报销单ID IN (%1)")
@@ -404,10 +404,10 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
                 ids);
             while (f.next()) {
                 QVariantList row;
-                for (int i = 0; i < 14; ++i) {
+                for (int i = 0; i < 12; ++i) {
                     row << f.value(i);
                 }
-                forms.insert(f.value(11).toLongLong(), row);
+                forms.insert(f.value(9).toLongLong(), row);
             }
             // The lines' amounts, each as stored, added here.
             QSqlQuery m = db.query(QStringLiteral("SELECT 报销单ID, 金额, 税额 FROM 报销单明细"
