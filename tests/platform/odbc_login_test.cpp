@@ -27,9 +27,9 @@ public:
     // service on UDP 1434 too.
     explicit LoginListener(const QStringList &options = {})
     {
-        const QString script = QFileInfo(QStringLiteral(__FILE__))
-                                   .dir()
-                                   .filePath(QStringLiteral("tds_login_listener.py"));
+        // Read from the source tree (a compiler cache may shorten __FILE__).
+        const QString script =
+            QStringLiteral(FINANCE_SOURCE_DIR "/tests/platform/tds_login_listener.py");
         m_process.start(QStringLiteral("python3"), QStringList{script} + options);
         const QByteArray first = nextLine().trimmed();
         m_taken = first == "taken";
