@@ -132,8 +132,8 @@ int childPdf(const QString &path)
     QElapsedTimer t;
     t.start();
     PrinterPageSurface surface(printer);
-    printGridReport(surface, QStringLiteral("示范物业管理有限公司"), prompter, clock, grid, 1,
-                    QStringLiteral("长清单"), QString(), true, 0);
+    printGridReport(surface, QStringLiteral("示范物业管理有限公司"), prompter, clock, grid,
+                    {.title = QStringLiteral("长清单")});
     std::printf("%.3f %ld\n", t.nsecsElapsed() / 1e9, peakKb());
     return 0;
 }

@@ -335,6 +335,18 @@ void UnloadWindow(QWidget *window)
     window->close();
 }
 
+bool maximiseInFrame(QWidget *window)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (!sub) {
+        return false;
+    }
+    if (!sub->isMaximized()) {
+        sub->showMaximized();
+    }
+    return true;
+}
+
 void onBecomingActiveChild(QWidget *window, std::function<void()> work)
 {
     new ActivationWatch(window, std::move(work));

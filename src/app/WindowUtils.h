@@ -28,6 +28,10 @@ class FlexGrid;
 // shown, wherever it was placed by then.
 void CenterFormInMdi(QWidget *window);
 
+// Maximises the MDI sub-window the window sits in, unless it already is.
+// Returns false when the window sits in no sub-window (nothing is done).
+bool maximiseInFrame(QWidget *window);
+
 // Gives the window a frame without minimise and maximise buttons: the frame of
 // its MDI sub-window (also one it is put into later), or its own frame when it is
 // a window of its own.

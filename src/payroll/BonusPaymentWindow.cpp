@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -253,11 +252,7 @@ bool BonusPaymentWindow::eventFilter(QObject *watched, QEvent *e)
 
 void BonusPaymentWindow::maximise()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        if (!sub->isMaximized()) {
-            sub->showMaximized();
-        }
-    } else if (isWindow() && !isMaximized()) {
+    if (!maximiseInFrame(this) && isWindow() && !isMaximized()) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
 }

@@ -87,7 +87,7 @@ void printBonusRoll(const ReportContext &report, const std::vector<BonusRow> &ro
                         r.storedCards});
     }
     grid.setDataRows(std::move(data));
-    printGridReport(report, grid, 1, QStringLiteral("名册"), QString(), true, 1);
+    printGridReport(report, grid, {.title = QStringLiteral("名册"), .hiddenColumns = 1});
 }
 
 Sheet bonusListSheet(const std::vector<BonusRow> &rows)

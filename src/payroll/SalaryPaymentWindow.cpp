@@ -288,7 +288,7 @@ void SalaryPaymentWindow::showCashList()
 void SalaryPaymentWindow::printList()
 {
     FlexGrid &grid = m_cardGrid->isVisible() ? *m_cardGrid : *m_cashGrid;
-    printGridReport(m_session.report(), grid, 1, m_listName->text(), QString(), true, 1);
+    printGridReport(m_session.report(), grid, {.title = m_listName->text(), .hiddenColumns = 1});
 }
 
 void SalaryPaymentWindow::exportList()

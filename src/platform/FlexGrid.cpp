@@ -439,6 +439,23 @@ int FlexGrid::row() const
     return i.isValid() ? i.row() + m_model->m_fixedRows : m_model->m_fixedRows;
 }
 
+std::optional<std::size_t> FlexGrid::recordAt(int row, std::size_t count) const
+{
+    if (row < m_model->m_fixedRows || row >= rows()) {
+        return std::nullopt;
+    }
+    const auto index = static_cast<std::size_t>(row - m_model->m_fixedRows);
+    if (index >= count) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+std::optional<std::size_t> FlexGrid::currentRecord(std::size_t count) const
+{
+    return recordAt(row(), count);
+}
+
 void FlexGrid::setRow(int row)
 {
     const int r = row - m_model->m_fixedRows;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,12 @@ public:
 
     // The current cell, in the grid's numbering.
     int row() const;
+    // The record a grid row shows: its index among the rows below the headings,
+    // when that is one of the count records the window holds; none for a heading
+    // row or a row past them.
+    std::optional<std::size_t> recordAt(int row, std::size_t count) const;
+    // The record the current row shows (as recordAt).
+    std::optional<std::size_t> currentRecord(std::size_t count) const;
     void setRow(int row);
     int col() const;
     void setCol(int col);

@@ -322,31 +322,65 @@ QString voucherNumber(const QDate &month, qint64 serial)
 
 namespace {
 
-// The slip line a form read by postPayment becomes, as its bank file reads it:
-// the texts the line copies by method, the department's account and name.
-SlipLine bankLineOf(PayMethod method, const QVariantList &form)
+// A form being paid, as postPayment reads it: each value as stored.
+struct FormToPay
+{
+    QVariant number;     // 报销单编号
+    QVariant type;       // 报销单类型
+    QVariant voucherNo;  // 凭证编号
+    QVariant claimant;   // 报销人
+    QVariant cardBank;   // 发卡银行
+    QVariant card;       // 银行卡号
+    QVariant payeeUnit;  // 对方单位名称
+    QVariant payeeBank;  // 对方银行
+    QVariant payeeCard;  // 对方帐号
+    QVariant account;    // the department's 帐号
+    QVariant department; // the department's 职能部门名称
+};
+
+const QString kFormsToPay = QStringLiteral(
+    "SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, f.报销人, f.发卡银行, f.银行卡号,"
+    " f.对方单位名称, f.对方银行, f.对方帐号, d.帐号, d.职能部门名称"
+    " FROM 报销单表 f LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
+    " WHERE f.报销单ID IN (%1)");
+
+FormToPay formToPay(const QSqlQuery &q)
+{
+    return {q.value(1), q.value(2), q.value(3), q.value(4),  q.value(5), q.value(6),
+            q.value(7), q.value(8), q.value(9), q.value(10), q.value(11)};
+}
+
+// The slip line a form becomes, as its bank file reads it: the texts the line
+// copies by method, the department's account and name.
+SlipLine bankLineOf(PayMethod method, const FormToPay &form)
 {
     SlipLine line;
-    line.formNumber = variantToText(form.at(0));
-    line.voucherNo = form.at(2);
+    line.formNumber = variantToText(form.number);
+    line.voucherNo = form.voucherNo;
     switch (method) {
     case PayMethod::Cash:
-        line.bank = form.at(4);
-        line.card = form.at(5);
-        line.name = form.at(3);
+        line.bank = form.cardBank;
+        line.card = form.card;
+        line.name = form.claimant;
         break;
     case PayMethod::Cheque:
-        line.unit = form.at(6);
+        line.unit = form.payeeUnit;
         break;
     case PayMethod::Online:
-        line.bank = form.at(7);
-        line.card = form.at(8);
-        line.unit = form.at(6);
+        line.bank = form.payeeBank;
+        line.card = form.payeeCard;
+        line.unit = form.payeeUnit;
         break;
     }
-    line.account = form.at(10);
-    line.department = form.at(11);
+    line.account = form.account;
+    line.department = form.department;
     return line;
+}
+
+// Text or Null, as the slip line stores a copied text.
+QVariant copiedText(const QVariant &value)
+{
+    return textOrNull(variantToText(value));
 }
 
 } // namespace
@@ -382,7 +416,7 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
             guard += QStringLiteral(" AND 凭证编号 IS NOT NULL");
         }
         // The forms and which of them have an allocation sheet, read a chunk at a time.
-        QHash<qint64, QVariantList> forms;
+        QHash<qint64, FormToPay> forms;
         QHash<qint64, std::pair<MoneySum, MoneySum>> lineSums;
         QSet<qint64> withSheet;
         for (qsizetype from = 0; from < formIds.size(); from += 200) {
@@ -392,22 +426,9 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
                 ids << id;
             }
             const QString marks = placeholderList(chunk.size());
-            QSqlQuery f = db.query(
-                QStringLiteral(
-                    "SELECT f.报销单编号, f.报销单类型, f.凭证编号, f.报销人, f.发卡银行, "
-                    "f.银行卡号,"
-                    " f.对方单位名称, f.对方银行, f.对方帐号,"
-                    " f.报销单ID, d.帐号, d.职能部门名称"
-                    " FROM 报销单表 f LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
-                    " WHERE f.报销单ID IN (%1)")
-                    .arg(marks),
-                ids);
+            QSqlQuery f = db.query(kFormsToPay.arg(marks), ids);
             while (f.next()) {
-                QVariantList row;
-                for (int i = 0; i < 12; ++i) {
-                    row << f.value(i);
-                }
-                forms.insert(f.value(9).toLongLong(), row);
+                forms.insert(f.value(0).toLongLong(), formToPay(f));
             }
             // The lines' amounts, each as stored, added here.
             QSqlQuery m = db.query(QStringLiteral("SELECT 报销单ID, 金额, 税额 FROM 报销单明细"
@@ -436,8 +457,8 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
         }
         std::vector<QVariantList> lines;
         for (qint64 id : formIds) {
-            const QVariantList values = forms.value(id);
-            const QString formNumber = variantToText(values.at(0));
+            const FormToPay form = forms.value(id);
+            const QString formNumber = variantToText(form.number);
             if (db.execute(guard, {slip.number, confirmed, id}) != 1) {
                 throw FormNoLongerPending(formNumber);
             }
@@ -453,26 +474,25 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
                 return total;
             });
             slip.total += amount;
-            const QVariant voucher = textOrNull(variantToText(values.at(2)));
+            const QVariant voucher = copiedText(form.voucherNo);
             const QVariant null(QMetaType::fromType<QString>());
             switch (method) {
             case PayMethod::Cash:
-                lines.push_back({slip.number, voucher, textOrNull(variantToText(values.at(4))),
-                                 textOrNull(variantToText(values.at(5))),
-                                 textNotNull(variantToText(values.at(3))), null,
-                                 amount.toVariant()});
+                lines.push_back({slip.number, voucher, copiedText(form.cardBank),
+                                 copiedText(form.card), textNotNull(variantToText(form.claimant)),
+                                 null, amount.toVariant()});
                 break;
             case PayMethod::Cheque:
-                lines.push_back({slip.number, voucher, null, null, null,
-                                 textOrNull(variantToText(values.at(6))), amount.toVariant()});
+                lines.push_back({slip.number, voucher, null, null, null, copiedText(form.payeeUnit),
+                                 amount.toVariant()});
                 break;
             case PayMethod::Online:
-                lines.push_back({slip.number, voucher, textOrNull(variantToText(values.at(7))),
-                                 textOrNull(variantToText(values.at(8))), null,
-                                 textNotNull(variantToText(values.at(6))), amount.toVariant()});
+                lines.push_back({slip.number, voucher, copiedText(form.payeeBank),
+                                 copiedText(form.payeeCard), null,
+                                 textNotNull(variantToText(form.payeeUnit)), amount.toVariant()});
                 break;
             }
-            if (variantToText(values.at(1)) == QStringLiteral("合同付款")) {
+            if (variantToText(form.type) == QStringLiteral("合同付款")) {
                 db.execute(
                     QStringLiteral("UPDATE 合同付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 = ?"),
                     {slip.number, formNumber});

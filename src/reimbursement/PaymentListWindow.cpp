@@ -265,14 +265,14 @@ QString PaymentListWindow::subtitle(int i) const
 
 void PaymentListWindow::printCashList()
 {
-    printGridReport(m_session.report(), *m_cashGrid, 1, QStringLiteral("现金报销清单"), subtitle(0),
-                    true, 0);
+    printGridReport(m_session.report(), *m_cashGrid,
+                    {.title = QStringLiteral("现金报销清单"), .subtitle = subtitle(0)});
 }
 
 void PaymentListWindow::printOnlineList()
 {
-    printGridReport(m_session.report(), *m_onlineGrid, 1, QStringLiteral("银行报销清单"),
-                    subtitle(1), true, 0);
+    printGridReport(m_session.report(), *m_onlineGrid,
+                    {.title = QStringLiteral("银行报销清单"), .subtitle = subtitle(1)});
 }
 
 void PaymentListWindow::exportCashList()

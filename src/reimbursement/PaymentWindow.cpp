@@ -68,9 +68,7 @@ bool PaymentWindow::guarded(const std::function<void()> &work)
 void PaymentWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (QWidget *frame = parentWidget(); frame && frame->inherits("QMdiSubWindow")) {
-        frame->showMaximized();
-    }
+    maximiseInFrame(this);
 }
 
 void PaymentWindow::buildControls()

@@ -272,30 +272,28 @@ GridPrintResult printReport(PageSurface &printer, const QString &organisation, P
 
 GridPrintResult printGridReport(PageSurface &printer, const QString &organisation,
                                 Prompter &prompter, const Clock &clock, FlexGrid &grid,
-                                int scaleMode, const QString &title, const QString &subtitle,
-                                bool financeFormat, int hiddenColumns)
+                                const GridReportLayout &layout)
 {
     try {
-        return printReport(printer, organisation, prompter, clock, grid, scaleMode, title, subtitle,
-                           financeFormat, hiddenColumns);
+        return printReport(printer, organisation, prompter, clock, grid, layout.scaleMode,
+                           layout.title, layout.subtitle, layout.financeFormat,
+                           layout.hiddenColumns);
     } catch (...) {
         printer.abortDoc();
         throw;
     }
 }
 
-void printGridReport(const ReportContext &report, FlexGrid &grid, int scaleMode,
-                     const QString &title, const QString &subtitle, bool financeFormat,
-                     int hiddenColumns)
+void printGridReport(const ReportContext &report, FlexGrid &grid, const GridReportLayout &layout)
 {
     try {
         runPrintJob(
             grid.window(), report.prompter,
             [&](PageSurface &printer) {
                 printGridReport(printer, report.organisation, report.prompter, report.clock, grid,
-                                scaleMode, title, subtitle, financeFormat, hiddenColumns);
+                                layout);
             },
-            std::nullopt, title);
+            std::nullopt, layout.title);
     } catch (const PrintError &e) {
         showPrintFailure(report.prompter, e.message());
     }

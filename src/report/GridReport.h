@@ -42,6 +42,21 @@ enum class GridPrintResult {
     PageTooShort, // not one row fits on a page; the user was told
 };
 
+// How a grid prints as a report.
+struct GridReportLayout
+{
+    QString title{};
+    // The line under the title; none when empty.
+    QString subtitle{};
+    // The last columns of the grid, left off the paper.
+    int hiddenColumns = 0;
+    // The footer carries the signature line of the finance office (every
+    // window's list does).
+    bool financeFormat = true;
+    // The surface's unit (1: twips, as every window's list prints).
+    int scaleMode = 1;
+};
+
 // Prints the grid as a paged, ruled report on printer and ends the document,
 // organisation on the first heading line of every page. The heading row is
 // printed again on every page; columns whose MergeCol is set print runs of equal,
@@ -49,13 +64,10 @@ enum class GridPrintResult {
 // document (abortDoc) and is passed on as PrintError.
 GridPrintResult printGridReport(PageSurface &printer, const QString &organisation,
                                 Prompter &prompter, const Clock &clock, FlexGrid &grid,
-                                int scaleMode, const QString &title, const QString &subtitle,
-                                bool financeFormat, int hiddenColumns);
+                                const GridReportLayout &layout);
 
 // What a window's print button calls: asks for the printer (the print dialog)
 // and prints the report there; a print failure is shown to the user.
-void printGridReport(const ReportContext &report, FlexGrid &grid, int scaleMode,
-                     const QString &title, const QString &subtitle, bool financeFormat,
-                     int hiddenColumns);
+void printGridReport(const ReportContext &report, FlexGrid &grid, const GridReportLayout &layout);
 
 } // namespace fin

@@ -104,6 +104,33 @@ TEST(FlexGrid, HeadingRowsShowInTheHeaderAndDataRowsKeepTheGridsNumbering)
 // A column's first width comes from its heading alone: the heading, and the
 // blanks asked for after it, in the grid's font plus the margin. Wider data
 // texts do not widen it, and a wider column is set back to it.
+// A clicked row names a record only when it is a data row and the window holds
+// a record for it: the heading row, a row past the grid and a row the window's
+// list is shorter than name none.
+TEST(FlexGrid, ARowNamesARecordOnlyBelowTheHeadingsAndWithinTheList)
+{
+    ListGrid g; // one heading row, two data rows (grid rows 1 and 2)
+    struct Case
+    {
+        int row;
+        std::size_t records;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {{0, 2, std::nullopt},
+                          {1, 2, 0},
+                          {2, 2, 1},
+                          {3, 2, std::nullopt},
+                          {-1, 2, std::nullopt},
+                          {2, 1, std::nullopt},
+                          {1, 0, std::nullopt}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(g.grid.recordAt(c.row, c.records), c.expected)
+            << "row " << c.row << ", " << c.records << " records";
+    }
+    g.grid.setRow(2);
+    EXPECT_EQ(g.grid.currentRecord(2), std::optional<std::size_t>(1));
+}
+
 TEST(FlexGrid, AHeadingFitSizesEachColumnFromItsHeadingAlone)
 {
     struct Case

@@ -78,8 +78,7 @@ private slots:
             printer.setPageOrientation(QPageLayout::Portrait);
             PrinterPageSurface surface(printer);
             QCOMPARE(printGridReport(surface, QStringLiteral("宏远物业管理有限公司"), d.prompter,
-                                     d.clock, *grid, 1, QStringLiteral("现金报销清单"), QString(),
-                                     true, 0),
+                                     d.clock, *grid, {.title = QStringLiteral("现金报销清单")}),
                      GridPrintResult::Printed);
             QCOMPARE(d.prompter.unanswered(), 0);
         }

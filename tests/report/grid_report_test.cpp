@@ -70,8 +70,11 @@ protected:
     GridPrintResult print(PageSurface &surface, const QString &subtitle = {}, bool finance = true,
                           int ignore = 0)
     {
-        return printGridReport(surface, Org, prompter, clock, grid, 1, Title, subtitle, finance,
-                               ignore);
+        return printGridReport(surface, Org, prompter, clock, grid,
+                               {.title = Title,
+                                .subtitle = subtitle,
+                                .hiddenColumns = ignore,
+                                .financeFormat = finance});
     }
 
     static const Step *findText(const RecordingPageSurface &s, int page, const QString &text)

@@ -39,7 +39,7 @@ TEST(PdfReportTest, PrintsHeadingsRowsAndFootersIntoPdf)
     }
     grid.setDataRows(std::move(rows));
 
-    printGridReport(rs.context(), grid, 1, QStringLiteral("票据领用清单"), QString(), true, 0);
+    printGridReport(rs.context(), grid, {.title = QStringLiteral("票据领用清单")});
     setPrintJobRunner({});
     ASSERT_TRUE(rs.prompter.texts().isEmpty()) << rs.prompter.lastText().toStdString();
 
@@ -134,8 +134,7 @@ TEST(PdfReportTest, PrinterThatCannotStartIsReported)
     FlexGrid grid;
     grid.setHeadings({QStringLiteral("票据编号")});
     grid.addRow({QStringLiteral("PJ0001")});
-    EXPECT_NO_THROW(
-        printGridReport(rs.context(), grid, 1, QStringLiteral("清单"), QString(), true, 0));
+    EXPECT_NO_THROW(printGridReport(rs.context(), grid, {.title = QStringLiteral("清单")}));
     setPrintJobRunner({});
     EXPECT_EQ(rs.prompter.texts(), QStringList{QStringLiteral("打印失败：打印机无法开始打印")});
 }

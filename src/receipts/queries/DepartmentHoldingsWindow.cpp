@@ -102,7 +102,7 @@ DepartmentHoldingsWindow::DepartmentHoldingsWindow(Session &session, QWidget *pa
                     passTickToDescendants(node);
                 }
             });
-    onBecomingActiveChild(this, [this] { maximiseSubWindow(this); });
+    onBecomingActiveChild(this, [this] { maximiseInFrame(this); });
     load();
 }
 

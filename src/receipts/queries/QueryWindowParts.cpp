@@ -8,18 +8,10 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 
 namespace fin {
-
-void maximiseSubWindow(QWidget *window)
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
-        sub->showMaximized();
-    }
-}
 
 void setGridColumns(FlexGrid &grid, const QStringList &headings, const std::vector<int> &aligns)
 {

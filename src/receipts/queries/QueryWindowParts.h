@@ -17,9 +17,6 @@ class FlexGrid;
 
 // Parts the four receipt query windows share.
 
-// Maximises the MDI sub-window the window sits in, if any.
-void maximiseSubWindow(QWidget *window);
-
 // Sets the grid's heading row: each heading with its alignment (data and
 // heading alike) and a starting width that fits it; data rows dropped.
 void setGridColumns(FlexGrid &grid, const QStringList &headings, const std::vector<int> &aligns);

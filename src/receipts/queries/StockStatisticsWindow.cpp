@@ -42,7 +42,7 @@ StockStatisticsWindow::StockStatisticsWindow(Session &session, QWidget *parent)
     connect(buttons.exportToExcel, &QPushButton::clicked, this,
             &StockStatisticsWindow::exportToExcel);
     connect(buttons.exit, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
-    onBecomingActiveChild(this, [this] { maximiseSubWindow(this); });
+    onBecomingActiveChild(this, [this] { maximiseInFrame(this); });
     buildTypeColumns();
 }
 

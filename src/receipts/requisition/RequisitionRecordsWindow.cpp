@@ -267,11 +267,11 @@ void RequisitionRecordsWindow::showClickedRecord()
         return;
     }
     m_recordGrid->selectRow(row - m_recordGrid->fixedRows());
-    const auto index = static_cast<size_t>(row - m_recordGrid->fixedRows());
-    if (index >= m_rows.size()) {
+    const auto index = m_recordGrid->recordAt(row, m_rows.size());
+    if (!index) {
         return;
     }
-    const QString number = m_rows[index].number;
+    const QString number = m_rows[*index].number;
     guarded([&] {
         std::vector<QStringList> rows;
         int n = 0;

@@ -18,7 +18,6 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -198,10 +197,7 @@ void RequisitionWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The window works maximised in the main window.
     if (!m_maximised) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-            m_maximised = true;
-            sub->showMaximized();
-        }
+        m_maximised = maximiseInFrame(this);
     }
 }
 

@@ -481,13 +481,11 @@ void ReceiptBookDetailWindow::exportDetailedList()
 
 void ReceiptBookDetailWindow::showClickedReceipt()
 {
-    if (m_receiptGrid->rows() <= m_receiptGrid->fixedRows()) {
+    const auto record = m_receiptGrid->currentRecord(m_receipts.size());
+    if (!record) {
         return;
     }
-    const int index = m_receiptGrid->row() - m_receiptGrid->fixedRows();
-    if (index < 0 || index >= static_cast<int>(m_receipts.size())) {
-        return;
-    }
+    const std::size_t index = *record;
     if (m_front == 2 || (m_front == 3 && !m_faceValuePanel->isHidden())) {
         m_cardReceipt->setText(m_receipts[index].number);
         return;

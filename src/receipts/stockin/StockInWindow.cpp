@@ -13,7 +13,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -48,7 +47,7 @@ StockInWindow::StockInWindow(Session &session, QWidget *parent)
     resize(1100, 640);
     buildControls();
     // The window fills the main window whenever it becomes the active child.
-    onBecomingActiveChild(this, [this] { maximiseInFrame(); });
+    onBecomingActiveChild(this, [this] { maximiseInFrame(this); });
     load();
 }
 
@@ -151,13 +150,6 @@ void StockInWindow::load()
     fin::guarded(m_session.prompter(), [&] { loadGroups(); });
     if (chooseOnlyEntry(*m_groupList)) {
         chooseGroup();
-    }
-}
-
-void StockInWindow::maximiseInFrame()
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isMaximized()) {
-        sub->showMaximized();
     }
 }
 

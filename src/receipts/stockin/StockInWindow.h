@@ -60,7 +60,6 @@ protected:
 private:
     void buildControls();
     void load();
-    void maximiseInFrame();
     bool newMode() const;
     QTreeWidgetItem *selectedTypeNode() const;
     const StockInType *typeOfNode(const QTreeWidgetItem *node) const;

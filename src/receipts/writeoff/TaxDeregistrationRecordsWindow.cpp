@@ -139,14 +139,11 @@ void TaxDeregistrationRecordsWindow::refreshList()
 
 void TaxDeregistrationRecordsWindow::showClickedRecord()
 {
-    if (m_recordGrid->rows() <= m_recordGrid->fixedRows()) {
+    const auto index = m_recordGrid->currentRecord(m_recordRows.size());
+    if (!index) {
         return;
     }
-    const auto index = static_cast<size_t>(m_recordGrid->row() - m_recordGrid->fixedRows());
-    if (index >= m_recordRows.size()) {
-        return;
-    }
-    const QString number = m_recordRows[index].number;
+    const QString number = m_recordRows[*index].number;
     guarded(m_session.prompter(), [&] {
         std::vector<QStringList> rows;
         for (const DeregistrationRecordLine &l : m_deregistration.recordLines(number)) {

@@ -2,6 +2,7 @@
 
 #include "WriteOffRecords.h"
 #include "app/Controls.h"
+#include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
 #include "platform/Prompter.h"
 #include "platform/TextRules.h"
@@ -11,7 +12,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
 
@@ -35,9 +35,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             auto *w = static_cast<QWidget *>(watched);
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
-                sub->showMaximized();
-            }
+            maximiseInFrame(w);
             w->removeEventFilter(this);
             deleteLater();
         }

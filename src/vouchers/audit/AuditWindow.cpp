@@ -303,9 +303,7 @@ void AuditWindow::prepare()
 
 void AuditWindow::onActivated()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isMaximized()) {
-        sub->showMaximized();
-    }
+    maximiseInFrame(this);
     guarded(m_session.prompter(), [this] { showPendingVouchers(); });
 }
 
@@ -588,8 +586,9 @@ void AuditWindow::printAttachmentList()
         return;
     }
     guarded(m_session.prompter(), [&] {
-        printGridReport(m_session.report(), m_attachments->receiptGrid(), 1,
-                        m_shown->number + QStringLiteral("凭证附件清单"), QString(), true, 1);
+        printGridReport(
+            m_session.report(), m_attachments->receiptGrid(),
+            {.title = m_shown->number + QStringLiteral("凭证附件清单"), .hiddenColumns = 1});
     });
 }
 
