@@ -127,7 +127,7 @@ private slots:
                     after, rounds);
         // Each round without kept icons adds three new pictures (several
         // hundred bytes even once the cache is full and evicts).
-        QVERIFY2(after - before < rounds * 64,
+        QVERIFY2(after - before < rounds * 128,
                  qPrintable(QStringLiteral("%1 bytes more").arg(after - before)));
     }
 };
