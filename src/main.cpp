@@ -193,6 +193,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     fin::installFontSubstitutions();
+    fin::keepStandardIcons();
     fin::installQtTranslations(app);
     fin::keepDialogsOutOfFiles(app);
     fin::showLockWaits();

@@ -15,9 +15,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -458,22 +460,65 @@ bool guarded(Prompter &prompter, const std::function<void()> &work)
     return false;
 }
 
-const QIcon &cachedStandardIcon(QStyle::StandardPixmap which)
+namespace {
+
+// The standard icons made so far, one per picture and layout direction, let go
+// of with the application while the picture cache still stands.
+const QIcon &keptStandardIcon(const QStyle &maker, QStyle::StandardPixmap which,
+                              Qt::LayoutDirection direction)
 {
-    // Let go of with the application, while the picture cache still stands.
-    static std::map<QStyle::StandardPixmap, QIcon> *icons = nullptr;
+    using Key = std::pair<QStyle::StandardPixmap, Qt::LayoutDirection>;
+    static std::map<Key, QIcon> *icons = nullptr;
     if (!icons) {
-        icons = new std::map<QStyle::StandardPixmap, QIcon>;
+        icons = new std::map<Key, QIcon>;
         qAddPostRoutine([] {
             delete icons;
             icons = nullptr;
         });
     }
-    auto it = icons->find(which);
+    auto it = icons->find({which, direction});
     if (it == icons->end()) {
-        it = icons->emplace(which, QApplication::style()->standardIcon(which)).first;
+        QStyleOption option;
+        option.direction = direction;
+        it = icons->emplace(Key{which, direction}, maker.standardIcon(which, &option)).first;
     }
     return it->second;
+}
+
+// The application style, except that each standard icon is made once: the
+// style would otherwise make a new icon, with new pictures in the picture
+// cache, every time it paints one (the MDI controls in the menu bar of a
+// maximised window on every paint).
+class KeptIconStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
+                       const QWidget *) const override
+    {
+        return keptStandardIcon(*baseStyle(), which,
+                                option ? option->direction : QGuiApplication::layoutDirection());
+    }
+};
+
+} // namespace
+
+void keepStandardIcons()
+{
+    if (!dynamic_cast<KeptIconStyle *>(QApplication::style())) {
+        // The application owns the new style and lets go of the one it wraps.
+        QApplication::setStyle(new KeptIconStyle(QApplication::style()->name()));
+    }
+}
+
+const QIcon &cachedStandardIcon(QStyle::StandardPixmap which)
+{
+    const QStyle *style = QApplication::style();
+    if (const auto *kept = dynamic_cast<const KeptIconStyle *>(style)) {
+        style = kept->baseStyle();
+    }
+    return keptStandardIcon(*style, which, QGuiApplication::layoutDirection());
 }
 
 } // namespace fin

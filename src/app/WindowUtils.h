@@ -129,6 +129,12 @@ bool chooseOnlyEntry(QComboBox &list);
 // picture cache on every fill or repaint. For the user-interface thread.
 const QIcon &cachedStandardIcon(QStyle::StandardPixmap which);
 
+// Makes the application style hand out the same kept icons for its own
+// standard pictures (the title bar buttons it paints, a message box's icon),
+// so that a long session's repaints add nothing to the picture cache. Called
+// once the application exists; calling it again changes nothing.
+void keepStandardIcons();
+
 // One wheel step on a grid: distance below 0 (towards the user) moves the top
 // row down, 0 or above moves it up; the grid's own limits apply.
 void wheelStep(FlexGrid &grid, int distance);

@@ -109,9 +109,13 @@ QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int
         return parts.join(QLatin1Char('\n'));
     }
     if (role == Qt::TextAlignmentRole) {
+        // A heading is drawn up to its section's edges, as a cell's text is up
+        // to the cell's: the header would otherwise cut a heading that fills
+        // its column (the blanks that widen a heading count) at its margins,
+        // and take the outer strokes off its first and last characters.
         const int a = at(m_fixedAlign, section, int(FlexGrid::CenterCenter));
-        return QVariant::fromValue(
-            toQt(a == FlexGrid::General ? int(FlexGrid::LeftCenter) : a, {}));
+        return toQt(a == FlexGrid::General ? int(FlexGrid::LeftCenter) : a, {}).toInt() |
+               int(Qt::TextDontClip);
     }
     return {};
 }
