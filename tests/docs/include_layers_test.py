@@ -6,8 +6,8 @@ business folders, a program and a test support library under tests/, made with
 the desk's own cmake/FinanceLibrary.cmake), plants one breach at a time, builds
 it (so each breach is real: it compiles, and the compiler opened the other
 layer's header) and expects the check to fail naming the planted file. The
-untouched project passes, and so do an include inside #if 0 and a comment that
-is not UTF-8.
+untouched project passes, with an include inside #if 0 and a comment that is
+not UTF-8.
 
 Usage: include_layers_test.py PROJECT_DIR CMAKE
 """
@@ -212,8 +212,8 @@ BREACHES = [
      ['src/extras/Stray.h: belongs to no library']),
 ]
 
-# Changes the check must let pass: the compiler never opens these headers, or
-# the text is no concern of the layers.
+# Changes the untouched project carries, which the check must let pass: the
+# compiler never opens the header, and the text is no concern of the layers.
 HARMLESS = [
     ('an include inside #if 0',
      [('src/platform/Clock.cpp', '#if 0\n#include "app/Session.h"\n#endif\n', 'end')]),
@@ -265,18 +265,11 @@ class IncludeLayersCheck(unittest.TestCase):
 
     def test_untouched_project_passes(self):
         # No query before the first configure: the check asks CMake for it.
-        built, log, code, out = self.build_and_check('untouched', [], query=False)
+        plants = [p for _, harmless in HARMLESS for p in harmless]
+        built, log, code, out = self.build_and_check('untouched', plants, query=False)
         self.assertTrue(built, log)
         self.assertEqual(code, 0, out)
         self.assertIn('every link, include path and opened header follows the layers', out)
-
-    def test_harmless_changes_pass(self):
-        results = self.run_all([(f'harmless{n}', plants) for n, (_, plants) in
-                                enumerate(HARMLESS)])
-        for (what, _), (built, log, code, out) in zip(HARMLESS, results):
-            with self.subTest(what):
-                self.assertTrue(built, f'{what}: does not build\n{log}')
-                self.assertEqual(code, 0, f'{what}: the check failed\n{out}')
 
     def test_each_breach_fails_naming_the_file(self):
         results = self.run_all([(f'breach{n}', plants) for n, (_, plants, _) in
