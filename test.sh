@@ -10,8 +10,8 @@ build=build
 if [ "${1:-}" = "--sanitize" ]; then
     shift
     build=build-asan
-    # A finding stops the test program, so the test fails. Leaks that lie
-    # wholly in system libraries are listed in scripts/lsan.supp.
+    # A finding stops the test program, so the test fails. The leaks the
+    # desk cannot free are listed in scripts/lsan.supp, each by its frame.
     ASAN_OPTIONS="detect_leaks=1"
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"

@@ -8,13 +8,13 @@
 // pages a second. On PostgreSQL the fill is also printed against its four
 // statements run through libpq, prepared, interleaved with it.
 
-#include "../tests/vouchers/payment/PaymentFixture.h"
 #include "Interleave.h"
 #include "PostgresSchema.h"
 #include "RawEngines.h"
 #include "db/Schema.h"
 #include "platform/Fonts.h"
 #include "platform/PageSurface.h"
+#include "support/PaymentFixture.h"
 #include "vouchers/payment/PaymentVoucher.h"
 
 #include <QApplication>

@@ -8,10 +8,11 @@
 # GROUP makes a library without files of its own that stands for its DEPENDS (a
 # subsystem of several folders, as the program and the tests link it).
 #
-# Every library exports src/ as its include root. The include_layers test reads
-# these calls: an include is allowed only into a library that the including one
-# DEPENDS on, directly or through others, and DEPENDS follow the layers
-# platform <- db <- app <- report <- the business folders.
+# Every library exports src/ as its include root. The include_layers test asks
+# the build (CMake's file API and the compiler's dependency lists) whether every
+# link follows the layers platform <- db <- app <- report <- the business
+# folders, and whether every header a library's units opened is its own or one
+# of a library it may use and links, directly or through others.
 #
 # With FINANCE_SHARED_LIBS the libraries are shared (developer builds: a change in
 # one library relinks that library alone), otherwise static (one self-contained

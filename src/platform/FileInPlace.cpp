@@ -153,7 +153,8 @@ QString lockHolder(const QLockFile &lock, const QString &lockPath)
 
 } // namespace
 
-void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write)
+void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write,
+                      std::chrono::milliseconds lockWait)
 {
     if (const QString refusal = Database::databaseFileRefusal(path); !refusal.isEmpty()) {
         throw WorkbookError(refusal);
@@ -172,7 +173,7 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
         target.absoluteDir().filePath(QStringLiteral(".%1.lock").arg(target.fileName()));
     QLockFile lock(lockPath);
     lock.setStaleLockTime(10 * 60 * 1000);
-    if (!lock.tryLock(10 * 1000)) {
+    if (!lock.tryLock(lockWait)) {
         if (lock.error() == QLockFile::LockFailedError) {
             throw WorkbookError(QStringLiteral("另一位用户正在写入这个文件，请稍后再试：%1\n%2")
                                     .arg(path, lockHolder(lock, lockPath)));

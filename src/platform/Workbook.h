@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace fin {
@@ -35,8 +36,10 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet, const Streamed
 // not write, is refused before write runs. A replaced file keeps its owner and
 // group as far as the user may give them. Two writes of one file, from this
 // desk or another, take turns (a lock file beside it; the second waits up to
-// 10 s). Throws WorkbookError; whatever write throws leaves path untouched.
-void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write);
+// lockWait). Throws WorkbookError; whatever write throws leaves path untouched.
+inline constexpr std::chrono::milliseconds kFileInPlaceLockWait{10 * 1000};
+void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write,
+                      std::chrono::milliseconds lockWait = kFileInPlaceLockWait);
 
 // Runs an export's write and returns an empty text, or what the user is told
 // when it failed: a WorkbookError's message, that memory ran out, or the text

@@ -1,325 +1,366 @@
 #!/usr/bin/env python3
-"""Checks that every include in src/ and every link between the desk's libraries
-follows the layers platform <- db <- app <- report <- the business folders.
+"""Checks a built tree against the layers platform <- db <- app <- report <- the
+business folders (receipts, reimbursement, vouchers, payroll, upload) <- the
+program, asking the build rather than reading CMake or C++ text:
 
-It reads the CMake files the way the build does (from the top-level
-CMakeLists.txt through add_subdirectory into src/): each finance_add_library
-names its files (by default the *.cpp and *.h of its folder) and what it DEPENDS
-on; target_link_libraries and target_sources add to a target. Then:
+- the libraries, their sources, include paths and links come from CMake's file
+  API (the codemodel reply in the build folder; the query is written by
+  tests/CMakeLists.txt, and when a build has no reply yet the check re-runs
+  CMake in it once);
+- the headers each unit really opened come from the compiler's dependency
+  output that Ninja keeps (ninja -t deps).
 
-- links: a library links only libraries of a lower layer, or of its own top
-  folder (receipts/stockin links receipts/common); never another business
-  folder, never a layer above, never in a circle;
-- files: every .h and .cpp under src/ belongs to exactly one target;
-- includes: each is resolved as the compiler resolves it ("x": the including
-  file's folder first, then the include roots; <x>: the include roots; ../
-  parts followed), and the file found must belong to the including file's own
-  target or to one it links, directly or through others. An include through a
-  macro cannot be checked, so it is refused.
+A library under src/ may link only libraries of a lower layer or of its own top
+folder (receipts/stockin links receipts/common), never one outside src/, never
+itself through a circle; no include path of it may hold the folder of a library
+it may not use; and every header its units opened must belong to itself or to a
+library it links and may use. A header under src/ that no library lists is
+refused. Each fault names the file: the unit, the header, or the CMake line.
 
-Usage: include_layers.py PROJECT_DIR
+Usage: include_layers.py SOURCE_DIR BUILD_DIR
 """
+import glob
+import json
 import os
 import re
+import subprocess
 import sys
 
 LAYERS = {'platform': 0, 'db': 1, 'app': 2, 'report': 3}
 BUSINESS = 4  # receipts, reimbursement, vouchers, payroll, upload
 PROGRAM = 5  # src/main.cpp
-SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp')
-# The commands that declare targets, their files, include roots and links.
-READ_COMMANDS = {'add_subdirectory', 'set', 'file', 'finance_add_library', 'add_library',
-                 'add_executable', 'target_link_libraries', 'target_sources',
-                 'target_include_directories'}
+QUERY = os.path.join('.cmake', 'api', 'v1', 'query', 'codemodel-v2')
+REPLY = os.path.join('.cmake', 'api', 'v1', 'reply')
+
+
+def inside(path, folder):
+    return path == folder or path.startswith(folder + os.sep)
 
 
 class Target:
-    def __init__(self, name, kind, folder, where):
-        self.name = name
-        self.kind = kind  # 'library', 'group' or 'program'
-        self.folder = folder  # absolute folder of the CMakeLists.txt declaring it
-        self.where = where  # "file:line" of its declaration
-        self.sources = []
-        self.links = []  # (name, "file:line")
-        self.include_dirs = []
+    def __init__(self, data, source_dir, build_dir):
+        self.name = data['name']
+        self.type = data['type']
+        self.source_dir = os.path.normpath(os.path.join(source_dir, data['paths']['source']))
+        self.build_dir = os.path.normpath(os.path.join(build_dir, data['paths']['build']))
+        graph = data.get('backtraceGraph', {'nodes': [], 'files': []})
+        self.graph = graph
+        self.project = source_dir
+        self.where = self.backtrace(data.get('backtrace'))
+        # Build-order dependencies too; those on custom targets (Qt's
+        # generators among them) are weeded out once all targets are read.
+        self.links = [(d['id'], self.backtrace(d.get('backtrace')))
+                      for d in data.get('dependencies', [])]
+        self.sources, self.units = [], []
+        for s in data.get('sources', []):
+            path = os.path.realpath(os.path.join(source_dir, s['path']))
+            self.sources.append((path, s.get('isGenerated', False)))
+            if 'compileGroupIndex' in s:
+                self.units.append(path)
+        self.include_dirs, self.precompiled = [], []
+        for group in data.get('compileGroups', []):
+            for inc in group.get('includes', []):
+                self.include_dirs.append((os.path.realpath(inc['path']),
+                                          self.backtrace(inc.get('backtrace'))))
+            for pch in group.get('precompileHeaders', []):
+                self.precompiled.append(self.backtrace(pch.get('backtrace')))
+        self.layer = None
+        self.top = None
+
+    def backtrace(self, index):
+        """file:line of the CMake command behind a backtrace: the innermost one
+        written in a CMakeLists.txt rather than in a helper under cmake/."""
+        nodes, files = self.graph['nodes'], self.graph['files']
+        chain = []
+        while index is not None and index < len(nodes):
+            chain.append(nodes[index])
+            index = nodes[index].get('parent')
+        if not chain:
+            return '(unknown CMake line)'
+        helpers = os.path.join(self.project, 'cmake')
+        for node in chain:
+            path = os.path.normpath(os.path.join(self.project, files[node['file']]))
+            if 'line' in node and not inside(path, helpers):
+                return f'{os.path.relpath(path, self.project)}:{node["line"]}'
+        node = chain[0]
+        path = os.path.normpath(os.path.join(self.project, files[node['file']]))
+        return f'{os.path.relpath(path, self.project)}:{node.get("line", 0)}'
 
 
-def cmake_commands(path):
-    """(name, [arguments], line) for each command of a CMake file."""
-    with open(path, encoding='utf-8') as f:
-        text = f.read()
-    commands = []
-    i, line = 0, 1
-    while i < len(text):
-        c = text[i]
-        if c == '\n':
-            line += 1
-            i += 1
-        elif c == '#':
-            end = text.find('\n', i)
-            i = len(text) if end < 0 else end
-        elif c.isalpha() or c == '_':
-            m = re.match(r'(\w+)\s*\(', text[i:])
-            if not m:
-                i += 1
-                continue
-            name, start_line = m.group(1).lower(), line
-            i += m.end()
-            args, word, depth = [], None, 1
-            while i < len(text) and depth:
-                c = text[i]
-                if c == '"':
-                    end = i + 1
-                    while end < len(text) and text[end] != '"':
-                        end += 2 if text[end] == '\\' else 1
-                    args.append(text[i + 1:end])
-                    line += text[i:end].count('\n')
-                    i = end + 1
-                    continue
-                if c == '#':
-                    end = text.find('\n', i)
-                    i = len(text) if end < 0 else end
-                    continue
-                if c in '()':
-                    depth += 1 if c == '(' else -1
-                    if word is not None:
-                        args.append(word)
-                        word = None
-                elif c.isspace():
-                    line += c == '\n'
-                    if word is not None:
-                        args.append(word)
-                        word = None
-                else:
-                    word = (word or '') + c
-                i += 1
-            commands.append((name, args, start_line))
-        else:
-            i += 1
-    return commands
-
-
-class Project:
-    def __init__(self, root):
-        self.root = os.path.abspath(root)
+class Build:
+    def __init__(self, source_dir, build_dir):
+        self.root = os.path.realpath(source_dir)
+        self.build = os.path.realpath(build_dir)
         self.src = os.path.join(self.root, 'src')
-        self.targets = {}
         self.faults = []
-        self.read(self.root)
+        self.targets = {}
+        self.read_codemodel()
+        self.by_name = {t.name: t for t in self.targets.values()}
+        for t in self.targets.values():
+            t.links = [(i, where) for i, where in t.links
+                       if i in self.targets and self.targets[i].type != 'UTILITY']
+        self.place_in_layers()
 
     def fault(self, text):
-        self.faults.append(text)
+        if text not in self.faults:
+            self.faults.append(text)
 
     def rel(self, path):
+        if inside(path, self.build):
+            return os.path.join(os.path.basename(self.build), os.path.relpath(path, self.build))
         return os.path.relpath(path, self.root)
 
-    def expand(self, word, folder, variables, where, strict):
-        def value(m):
-            name = m.group(1)
-            if name in ('PROJECT_SOURCE_DIR', 'CMAKE_SOURCE_DIR'):
-                return self.root
-            if name == 'CMAKE_CURRENT_SOURCE_DIR':
-                return folder
-            return ';'.join(variables.get(name, ['${' + name + '}']))
-        words = [w for w in re.sub(r'\$\{(\w+)\}', value, word).split(';') if w]
-        if strict and any('${' in w for w in words):
-            self.fault(f'{where}: cannot read {word}; name the files and libraries in the call')
-            return []
-        return words
+    # --- the build's own account of its targets -----------------------------
+    def cached(self, name, default):
+        """A value of the build's CMakeCache.txt."""
+        with open(os.path.join(self.build, 'CMakeCache.txt'), encoding='utf-8',
+                  errors='replace') as f:
+            for line in f:
+                if line.split(':', 1)[0] == name and '=' in line:
+                    return line.split('=', 1)[1].strip() or default
+        return default
 
-    def glob(self, folder, patterns):
-        files = []
-        for pattern in patterns:
-            path = pattern if os.path.isabs(pattern) else os.path.join(folder, pattern)
-            base, name = os.path.split(path)
-            regex = re.compile(re.escape(name).replace(r'\*', '[^/]*') + '$')
-            if os.path.isdir(base):
-                files += [os.path.join(base, f) for f in sorted(os.listdir(base)) if regex.match(f)]
-        return files
+    def reply_index(self):
+        found = sorted(glob.glob(os.path.join(self.build, REPLY, 'index-*.json')))
+        return found[-1] if found else None
 
-    def read(self, folder):
-        path = os.path.join(folder, 'CMakeLists.txt')
-        variables = {}
-        for name, args, line in cmake_commands(path):
-            where = f'{self.rel(path)}:{line}'
-            if name not in READ_COMMANDS:
-                continue
-            strict = name not in ('set', 'file')
-            words = [w for a in args for w in self.expand(a, folder, variables, where, strict)]
-            if name == 'add_subdirectory' and words:
-                sub = os.path.normpath(os.path.join(folder, words[0]))
-                # The desk's code lives under src/; tests and benchmarks are not layered.
-                if (sub + os.sep).startswith(self.src + os.sep) or sub == self.src:
-                    self.read(sub)
-            elif name == 'set' and words:
-                variables[words[0]] = words[1:]
-            elif name == 'file' and len(words) > 1 and words[0] == 'GLOB':
-                rest = [w for w in words[2:] if w != 'CONFIGURE_DEPENDS']
-                if rest[:1] == ['RELATIVE']:
-                    rest = rest[2:]
-                variables[words[1]] = self.glob(folder, rest)
-            elif name == 'finance_add_library' and words:
-                self.add_library(words, folder, where)
-            elif name == 'add_library' and words:
-                self.fault(f'{where}: {words[0]} is made by add_library; use finance_add_library '
-                           'so its links can be checked')
-            elif name == 'add_executable' and words:
-                target = self.new_target(words[0], 'program', folder, where)
-                target.sources += [os.path.normpath(os.path.join(folder, w)) for w in words[1:]
-                                   if w.endswith(SOURCE_SUFFIXES)]
-            elif name == 'target_link_libraries' and words and words[0] in self.targets:
-                self.targets[words[0]].links += [(w, where) for w in words[1:]]
-            elif name == 'target_sources' and words and words[0] in self.targets:
-                self.targets[words[0]].sources += [
-                    os.path.normpath(os.path.join(folder, w)) for w in words[1:]
-                    if w.endswith(SOURCE_SUFFIXES)]
-            elif name == 'target_include_directories' and words and words[0] in self.targets:
-                self.targets[words[0]].include_dirs += [
-                    os.path.normpath(os.path.join(folder, w)) for w in words[1:]
-                    if w not in ('PUBLIC', 'PRIVATE', 'INTERFACE', 'SYSTEM', 'BEFORE', 'AFTER')]
+    def read_codemodel(self):
+        index = self.reply_index()
+        if index is None:
+            # A build configured before the query was written: CMake answers
+            # it on its next run, which changes nothing else in the build.
+            query = os.path.join(self.build, QUERY)
+            os.makedirs(os.path.dirname(query), exist_ok=True)
+            open(query, 'a').close()
+            subprocess.run([self.cached('CMAKE_COMMAND', 'cmake'), self.build], check=True,
+                           stdout=subprocess.DEVNULL)
+            index = self.reply_index()
+        if index is None:
+            sys.exit(f'{self.build}: CMake wrote no codemodel reply')
+        reply = os.path.dirname(index)
+        with open(index, encoding='utf-8') as f:
+            codemodel = json.load(f)['reply']['codemodel-v2']['jsonFile']
+        with open(os.path.join(reply, codemodel), encoding='utf-8') as f:
+            configuration = json.load(f)['configurations'][0]
+        for entry in configuration['targets']:
+            with open(os.path.join(reply, entry['jsonFile']), encoding='utf-8') as f:
+                data = json.load(f)
+            self.targets[entry['id']] = Target(data, self.root, self.build)
 
-    def new_target(self, name, kind, folder, where):
-        if name in self.targets:
-            self.fault(f'{where}: {name} is declared twice')
-        target = Target(name, kind, folder, where)
-        self.targets[name] = target
-        return target
-
-    def add_library(self, words, folder, where):
-        name, part = words[0], 'SOURCES'
-        parts = {'SOURCES': [], 'DEPENDS': [], 'PRIVATE_DEPENDS': []}
-        group = False
-        for w in words[1:]:
-            if w == 'GROUP':
-                group = True
-            elif w in parts:
-                part = w
+    def place_in_layers(self):
+        for t in self.targets.values():
+            if t.type == 'UTILITY':
+                continue  # custom targets: Qt's generators, nothing linked
+            written = [p for p, generated in t.sources if not generated]
+            if inside(t.source_dir, self.src) and t.source_dir != self.src:
+                top = os.path.relpath(t.source_dir, self.src).split(os.sep)[0]
+            elif written and all(inside(p, self.src) for p in written):
+                top = ''
             else:
-                parts[part].append(w)
-        target = self.new_target(name, 'group' if group else 'library', folder, where)
-        if not group:
-            # Every library exports src/ as its include root.
-            target.include_dirs.append(self.src)
-            target.sources = [os.path.normpath(os.path.join(folder, f)) for f in parts['SOURCES']]
-            if not parts['SOURCES']:
-                target.sources = self.glob(folder, ['*.cpp', '*.h'])
-        target.links = [(w, where) for w in parts['DEPENDS'] + parts['PRIVATE_DEPENDS']]
+                continue  # tests, benchmarks, anything outside src/: not layered
+            t.top = top
+            if t.type == 'EXECUTABLE':
+                t.layer = PROGRAM
+            else:
+                t.layer = LAYERS.get(top, BUSINESS)
 
-    # --- layers -----------------------------------------------------------
-    def top_folder(self, target):
-        rel = os.path.relpath(target.folder, self.src)
-        return '' if rel == '.' else rel.split(os.sep)[0]
+    def desk(self, t):
+        return t.layer is not None
 
-    def layer(self, target):
-        if target.kind == 'program':
-            return PROGRAM
-        return LAYERS.get(self.top_folder(target), BUSINESS)
-
-    def desk_links(self, target):
-        return [(self.targets[n], where) for n, where in target.links if n in self.targets]
-
-    def reach(self, target):
-        seen, todo = set(), [target]
+    def reach(self, t):
+        seen, todo = set(), [t]
         while todo:
-            for dep, _ in self.desk_links(todo.pop()):
-                if dep.name not in seen:
-                    seen.add(dep.name)
-                    todo.append(dep)
-        return seen
+            for dep_id, _ in todo.pop().links:
+                if dep_id in self.targets and dep_id not in seen:
+                    seen.add(dep_id)
+                    todo.append(self.targets[dep_id])
+        return {self.targets[i].name for i in seen}
 
-    def check_links(self):
-        for target in self.targets.values():
-            for dep, where in self.desk_links(target):
-                if dep.kind == 'program':
-                    self.fault(f'{where}: {target.name} links the program {dep.name}')
-                    continue
-                mine, theirs = self.layer(target), self.layer(dep)
-                same_folder = self.top_folder(target) == self.top_folder(dep)
-                if theirs > mine and not same_folder:
-                    self.fault(f'{where}: {target.name} ({self.top_folder(target)}/) links '
-                               f'{dep.name} ({self.top_folder(dep)}/), a layer above it')
-                elif theirs == mine == BUSINESS and not same_folder:
-                    self.fault(f'{where}: {target.name} ({self.top_folder(target)}/) links '
-                               f'{dep.name} ({self.top_folder(dep)}/), another business folder')
-            if target.name in self.reach(target):
-                self.fault(f'{target.where}: {target.name} links itself through a circle')
-
-    # --- files and includes -----------------------------------------------
-    def owners(self):
-        owner, faults = {}, []
-        for target in self.targets.values():
-            for source in target.sources:
-                if source in owner and owner[source] is not target:
-                    faults.append(f'{self.rel(source)}: belongs to both {owner[source].name} and '
-                                  f'{target.name}')
-                owner[source] = target
-        for folder, _, files in os.walk(self.src):
-            for name in sorted(files):
-                path = os.path.join(folder, name)
-                if name.endswith(SOURCE_SUFFIXES) and path not in owner:
-                    faults.append(f'{self.rel(path)}: belongs to no library')
-        self.faults += faults
-        return owner
-
-    def resolve(self, including, text, quoted, roots):
-        candidates = ([os.path.dirname(including)] if quoted else []) + roots
-        for folder in candidates:
-            path = os.path.normpath(os.path.join(folder, text))
-            if os.path.isfile(path):
-                return path
+    def refusal(self, t, other):
+        """Why t may not use other, or None when it may."""
+        if other is t:
+            return None
+        if not self.desk(other):
+            return 'which is not one of the desk\'s libraries under src/'
+        if other.layer == PROGRAM:
+            return 'the program'
+        if other.layer > t.layer and other.top != t.top:
+            return 'a layer above it'
+        if other.layer == t.layer == BUSINESS and other.top != t.top:
+            return 'another business folder'
         return None
 
-    def check_includes(self):
-        owner = self.owners()
-        for path in sorted(owner):
-            target = owner[path]
-            reach = self.reach(target)
-            roots = list(target.include_dirs)
-            for name in sorted(reach):
-                roots += [d for d in self.targets[name].include_dirs if d not in roots]
-            if not os.path.isfile(path):
-                self.fault(f'{target.where}: {target.name} names {self.rel(path)}, which is not there')
+    def describe(self, t):
+        return f'{t.name} ({self.rel(t.source_dir)}/)'
+
+    # --- links ----------------------------------------------------------------
+    def check_links(self):
+        for t in self.targets.values():
+            if not self.desk(t):
                 continue
-            with open(path, encoding='utf-8') as f:
-                lines = f.read().splitlines()
-            for line_no, line in enumerate(lines, 1):
-                m = re.match(r'\s*#\s*include\b\s*(.*?)\s*(//.*|/\*.*)?$', line)
-                if not m:
+            for dep_id, where in t.links:
+                dep = self.targets.get(dep_id)
+                if dep is None:
                     continue
-                where = f'{self.rel(path)}:{line_no}'
-                spec = re.match(r'"([^"]+)"|<([^>]+)>', m.group(1))
-                if not spec:
-                    self.fault(f'{where}: includes through a macro ({m.group(1)}); name the header')
+                why = self.refusal(t, dep)
+                if why:
+                    self.fault(f'{where}: {t.name} links {self.describe(dep)}, {why}')
+            if t.name in self.reach(t):
+                self.fault(f'{t.where}: {t.name} links itself through a circle')
+
+    # --- who owns a file --------------------------------------------------------
+    def owners_of_files(self):
+        owners = {}
+        for t in self.targets.values():
+            for path, _ in t.sources:
+                owners.setdefault(path, []).append(t)
+        return owners
+
+    def folder_owner(self, path):
+        """The desk library whose source or build folder holds path most
+        closely (a folder of two libraries answers both)."""
+        best, owners = '', []
+        for t in self.targets.values():
+            if not self.desk(t) or t.layer == PROGRAM:
+                continue
+            for folder in (t.source_dir, t.build_dir):
+                if folder in (self.src, self.root, self.build) or not inside(path, folder):
                     continue
-                quoted = spec.group(1) is not None
-                text = spec.group(1) or spec.group(2)
-                found = self.resolve(path, text, quoted, roots)
-                if found is None:
-                    continue  # Qt, the standard library or another outside header
-                if found in owner:
-                    theirs = owner[found]
-                    if theirs is not target and theirs.name not in reach:
-                        self.fault(f'{where}: {target.name} includes {self.rel(found)} of '
-                                   f'{theirs.name}, which it does not link')
-                elif (found + os.sep).startswith(self.root + os.sep):
-                    if (found + os.sep).startswith(self.src + os.sep):
-                        continue  # a file of no library: reported once above
-                    self.fault(f'{where}: includes {self.rel(found)}, outside src/')
+                if len(folder) > len(best):
+                    best, owners = folder, [t]
+                elif folder == best and t not in owners:
+                    owners.append(t)
+        return owners
+
+    def owners(self, path, listed):
+        if path in listed:
+            return listed[path]
+        for part in path.split(os.sep):
+            if part.endswith('_autogen') and part[:-len('_autogen')] in self.by_name:
+                return [self.by_name[part[:-len('_autogen')]]]
+        m = re.search(r'/CMakeFiles/([^/]+)\.dir/', path)
+        if m and m.group(1) in self.by_name:
+            return [self.by_name[m.group(1)]]
+        return self.folder_owner(path) if inside(path, self.build) else []
+
+    # --- include paths ----------------------------------------------------------
+    def check_include_dirs(self):
+        for t in self.targets.values():
+            if not self.desk(t):
+                continue
+            allowed = self.reach(t) | {t.name}
+            for folder, where in t.include_dirs:
+                if not (inside(folder, self.root) or inside(folder, self.build)):
+                    continue
+                if inside(folder, self.root) and not inside(folder, self.build) \
+                        and not inside(folder, self.src):
+                    self.fault(f'{where}: {t.name}\'s include path holds {self.rel(folder)}, '
+                               'outside src/')
+                    continue
+                why = self.forbidden(t, self.folder_owner(folder), allowed)
+                if why:
+                    self.fault(f'{where}: {t.name}\'s include path holds {self.rel(folder)}, '
+                               f'the folder of {why}')
+
+    def forbidden(self, t, owners, allowed):
+        """Why t may use none of owners (None when it may use one, or there
+        are none)."""
+        reasons = []
+        for other in owners:
+            why = self.refusal(t, other)
+            if not why and other.name not in allowed:
+                why = 'which it does not link'
+            if not why:
+                return None
+            reasons.append(f'{self.describe(other)}, {why}')
+        return '; '.join(reasons) or None
+
+    # --- the headers each unit opened -------------------------------------------
+    def compiler_deps(self):
+        """(output, [files]) for every output Ninja holds a dependency list of."""
+        if not os.path.isfile(os.path.join(self.build, 'build.ninja')):
+            sys.exit(f'{self.build}: not a Ninja build; the check reads the dependency lists '
+                     'Ninja keeps')
+        program = self.cached('CMAKE_MAKE_PROGRAM', 'ninja')
+
+        def ninja(*tool):
+            run = subprocess.run([program, '-C', self.build, '-t'] + list(tool),
+                                 capture_output=True, check=True)
+            return run.stdout.decode('utf-8', 'surrogateescape').splitlines()
+        # The log may still hold outputs the build no longer makes.
+        outputs = {line.rsplit(': ', 1)[0] for line in ninja('targets', 'all')}
+        entries, current = [], None
+        for raw in ninja('deps'):
+            if not raw.strip():
+                continue
+            if raw.startswith((' ', '\t')):
+                if current is not None:
+                    current[1].append(raw.strip())
+            else:
+                current = (raw.split(': #deps')[0], [])
+                if current[0] in outputs:
+                    entries.append(current)
+        return entries
+
+    def check_units(self):
+        listed = self.owners_of_files()
+        seen_units = set()
+        unlisted = set()
+        for output, files in self.compiler_deps():
+            m = re.search(r'(?:^|/)CMakeFiles/([^/]+)\.dir/', output)
+            t = self.by_name.get(m.group(1)) if m else None
+            if t is None or not self.desk(t) or not files:
+                continue
+            paths = [os.path.realpath(os.path.join(self.build, f)) for f in files]
+            unit = paths[0]
+            seen_units.add((t.name, unit))
+            name = self.rel(unit)
+            if os.path.basename(unit).startswith('cmake_pch') and t.precompiled:
+                # The precompiled header's unit: the CMake line that asked for it.
+                name = f'{t.precompiled[0]}: {t.name}\'s precompiled header'
+            allowed = self.reach(t) | {t.name}
+            for path in paths:
+                if not (inside(path, self.root) or inside(path, self.build)):
+                    continue  # the system's, Qt's and other outside headers
+                owners = self.owners(path, listed)
+                if not owners:
+                    if inside(path, self.src) and not inside(path, self.build):
+                        if path not in unlisted:
+                            unlisted.add(path)
+                            self.fault(f'{self.rel(path)}: belongs to no library (opened by '
+                                       f'{name} of {t.name})')
+                    elif inside(path, self.build):
+                        self.fault(f'{name}: {t.name} opens the generated '
+                                   f'{self.rel(path)}, which belongs to no library')
+                    else:
+                        self.fault(f'{name}: {t.name} opens {self.rel(path)}, '
+                                   'outside src/')
+                    continue
+                why = self.forbidden(t, owners, allowed)
+                if why:
+                    self.fault(f'{name}: {t.name} opens {self.rel(path)} of {why}')
+        for t in self.targets.values():
+            if self.desk(t):
+                for unit in t.units:
+                    if (t.name, unit) not in seen_units:
+                        self.fault(f'{self.rel(unit)}: no dependency list for {t.name} in '
+                                   f'{self.build}; build every target before the check')
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    project = Project(sys.argv[1])
-    project.check_links()
-    project.check_includes()
-    for fault in project.faults:
+    build = Build(sys.argv[1], sys.argv[2])
+    build.check_links()
+    build.check_include_dirs()
+    build.check_units()
+    for fault in build.faults:
         print(fault)
-    if project.faults:
-        print(f'{len(project.faults)} fault(s) against the layers')
+    if build.faults:
+        print(f'{len(build.faults)} fault(s) against the layers')
         return 1
-    libraries = sum(t.kind == 'library' for t in project.targets.values())
-    print(f'{libraries} libraries; every link and include follows the layers')
+    libraries = sum(build.desk(t) and t.layer != PROGRAM for t in build.targets.values())
+    print(f'{libraries} libraries; every link, include path and opened header follows the layers')
     return 0
 
 

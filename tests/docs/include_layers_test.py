@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The include_layers check must fail on every kind of breach of the layers.
 
-Copies the project's CMake files and src/ to a temporary folder, plants one
-breach at a time (each of them compiles, since every library exports src/ as its
-include root) and expects the check to fail naming the planted place; the
-untouched copy must pass.
+Builds a small project of the desk's layout (src/platform, db, app, report, the
+business folders, a program and a test support library under tests/, made with
+the desk's own cmake/FinanceLibrary.cmake), plants one breach at a time, builds
+it (so each breach is real: it compiles, and the compiler opened the other
+layer's header) and expects the check to fail naming the planted file. The
+untouched project passes, with an include inside #if 0 and a comment that is
+not UTF-8.
 
-Usage: include_layers_test.py PROJECT_DIR
+Usage: include_layers_test.py PROJECT_DIR CMAKE
 """
 import os
 import shutil
@@ -14,68 +17,209 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 PROJECT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+CMAKE = sys.argv.pop(1) if len(sys.argv) > 1 else 'cmake'
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'include_layers.py')
+QUERY = os.path.join('.cmake', 'api', 'v1', 'query', 'codemodel-v2')
+
+# (library, folder, header stem, what it DEPENDS on, headers its .cpp includes)
+LIBRARIES = [
+    ('finance_platform', 'platform', 'Clock', [], []),
+    ('finance_db', 'db', 'Schema', ['finance_platform'], ['platform/Clock.h']),
+    ('finance_app', 'app', 'Session', ['finance_db', 'finance_platform'], ['db/Schema.h']),
+    ('finance_report', 'report', 'GridReport', ['finance_app', 'finance_db', 'finance_platform'],
+     ['app/Session.h']),
+    ('finance_receipts_common', 'receipts/common', 'ReceiptBook',
+     ['finance_db', 'finance_platform'], ['db/Schema.h']),
+    ('finance_receipts_stockin', 'receipts/stockin', 'StockIn',
+     ['finance_receipts_common', 'finance_report', 'finance_app'],
+     ['receipts/common/ReceiptBook.h', 'report/GridReport.h']),
+    ('finance_reimbursement', 'reimbursement', 'PaymentList', ['finance_report', 'finance_app'],
+     ['report/GridReport.h']),
+    ('finance_payroll', 'payroll', 'PayrollGrid', ['finance_report', 'finance_app'],
+     ['report/GridReport.h']),
+]
+
+TOP = '''cmake_minimum_required(VERSION 3.25)
+project(layers VERSION 1.0.0 LANGUAGES CXX)
+list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake)
+include(FinanceLibrary)
+add_subdirectory(src/platform)
+add_subdirectory(src/db)
+add_subdirectory(src/app)
+add_subdirectory(src/report)
+add_subdirectory(src/receipts)
+add_subdirectory(src/reimbursement)
+add_subdirectory(src/payroll)
+add_subdirectory(src/upload)
+add_executable(desk src/main.cpp)
+target_link_libraries(desk PRIVATE finance_receipts finance_reimbursement finance_payroll
+                      finance_upload)
+add_subdirectory(tests)
+'''
+
+UPLOAD = '''finance_add_library(finance_uplink SOURCES UploadLink.cpp UploadLink.h
+    DEPENDS finance_platform)
+finance_add_library(finance_upload SOURCES UploadWindow.cpp UploadWindow.h
+    DEPENDS finance_uplink finance_report finance_app)
+'''
+
+TESTS = '''add_library(finance_testsupport STATIC support/TestDb.cpp support/TestDb.h)
+target_include_directories(finance_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(finance_testsupport PUBLIC finance_db finance_platform)
+'''
 
 
-def append(path, text):
+def write(path, text, mode='w'):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, 'a', encoding='utf-8') as f:
-        f.write(text)
+    data = text if isinstance(text, bytes) else text.encode('utf-8')
+    with open(path, mode + 'b') as f:
+        f.write(data)
 
 
-def replace(path, old, new):
-    with open(path, encoding='utf-8') as f:
-        text = f.read()
-    if old not in text:
-        raise AssertionError(f'{old!r} not in {path}: the fixture no longer fits the tree')
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(text.replace(old, new, 1))
+def unit(folder, stem, includes):
+    function = stem[0].lower() + stem[1:]
+    lines = [f'#include "{folder}/{stem}.h"'] + [f'#include "{h}"' for h in includes]
+    return '\n'.join(lines) + f'\n\nint {function}() {{ return 1; }}\n'
 
 
-# (what is planted, [(file, text appended)], [(file, old, new)], where the check must point)
+def make_project(root):
+    write(os.path.join(root, 'CMakeLists.txt'), TOP)
+    os.makedirs(os.path.join(root, 'cmake'))
+    shutil.copy(os.path.join(PROJECT, 'cmake', 'FinanceLibrary.cmake'),
+                os.path.join(root, 'cmake'))
+    src = os.path.join(root, 'src')
+    for name, folder, stem, depends, includes in LIBRARIES:
+        function = stem[0].lower() + stem[1:]
+        write(os.path.join(src, folder, f'{stem}.h'), f'#pragma once\n\nint {function}();\n')
+        write(os.path.join(src, folder, f'{stem}.cpp'), unit(folder, stem, includes))
+        write(os.path.join(src, folder, 'CMakeLists.txt'),
+              f'finance_add_library({name} DEPENDS {" ".join(depends)})\n'.replace(
+                  ' DEPENDS )', ')'))
+    write(os.path.join(src, 'receipts', 'CMakeLists.txt'),
+          'add_subdirectory(common)\nadd_subdirectory(stockin)\n'
+          'finance_add_library(finance_receipts GROUP\n'
+          '    DEPENDS finance_receipts_common finance_receipts_stockin)\n')
+    for stem, includes in (('UploadLink', ['platform/Clock.h']),
+                           ('UploadWindow', ['upload/UploadLink.h', 'report/GridReport.h'])):
+        function = stem[0].lower() + stem[1:]
+        write(os.path.join(src, 'upload', f'{stem}.h'), f'#pragma once\n\nint {function}();\n')
+        write(os.path.join(src, 'upload', f'{stem}.cpp'), unit('upload', stem, includes))
+    write(os.path.join(src, 'upload', 'CMakeLists.txt'), UPLOAD)
+    write(os.path.join(src, 'main.cpp'),
+          '#include "payroll/PayrollGrid.h"\n#include "upload/UploadWindow.h"\n\n'
+          'int main() { return payrollGrid() + uploadWindow() - 2; }\n')
+    tests = os.path.join(root, 'tests')
+    write(os.path.join(tests, 'CMakeLists.txt'), TESTS)
+    write(os.path.join(tests, 'support', 'TestDb.h'), '#pragma once\n\nint testDb();\n')
+    write(os.path.join(tests, 'support', 'TestDb.cpp'),
+          '#include "support/TestDb.h"\n#include "db/Schema.h"\n\n'
+          'int testDb() { return schema(); }\n')
+
+
+def plant(root, path, text, where='end'):
+    """Adds text to a file of the project: at its end, or before its first line."""
+    full = os.path.join(root, path)
+    if where == 'start':
+        with open(full, 'rb') as f:
+            old = f.read()
+        write(full, text.encode('utf-8') + old)
+    else:
+        write(full, text, 'a')
+
+
+SESSION_IN_PLATFORM = 'finance_platform opens src/app/Session.h of finance_app (src/app/)'
+
+# (what is planted, [(file, text, 'end' or 'start')], texts the check's report must hold)
 BREACHES = [
-    ('angle-bracket include up a floor',
-     [('src/platform/Clock.h', '\n#include <app/Session.h>\n')], [],
-     'src/platform/Clock.h'),
-    ('angle-bracket include sideways into another subsystem',
-     [('src/payroll/PayrollGrid.cpp', '\n#include <reimbursement/ReimbursementMenuEntries.h>\n')], [],
-     'src/payroll/PayrollGrid.cpp'),
-    ('quoted include sideways into another subsystem',
-     [('src/receipts/stockin/StockInMenuEntries.h', '\n#include "vouchers/layout/VoucherLayout.h"\n')],
-     [], 'src/receipts/stockin/StockInMenuEntries.h'),
-    ('same-folder header of another library',
-     [('src/upload/UploadLink.cpp', '\n#include "UploadWindow.h"\n')], [],
-     'src/upload/UploadLink.cpp'),
-    ('folder the library\'s links do not reach',
-     [('src/upload/UploadProtocol.h', '\n#include "report/GridReport.h"\n')], [],
-     'src/upload/UploadProtocol.h'),
-    ('include up a floor through ../',
-     [('src/db/Schema.cpp', '\n#include "../app/Session.h"\n')], [],
-     'src/db/Schema.cpp'),
-    ('include through a macro',
-     [('src/report/GridReport.cpp', '\n#define SOME_MACRO "platform/Clock.h"\n#include SOME_MACRO\n')],
-     [], 'src/report/GridReport.cpp'),
-    ('link up a floor together with its include',
-     [('src/platform/Clock.h', '\n#include "app/Session.h"\n')],
-     [('src/platform/CMakeLists.txt', 'DEPENDS finance_xlsx', 'DEPENDS finance_app finance_xlsx')],
-     'src/platform/CMakeLists.txt'),
-    ('link sideways to another business folder together with its include',
-     [('src/payroll/PayrollGrid.cpp', '\n#include "reimbursement/ReimbursementMenuEntries.h"\n')],
-     [('src/payroll/CMakeLists.txt', 'DEPENDS finance_report',
-       'DEPENDS finance_reimbursement finance_report')],
-     'src/payroll/CMakeLists.txt'),
-    ('link added by target_link_libraries',
-     [('src/app/CMakeLists.txt', '\ntarget_link_libraries(finance_app PUBLIC finance_report)\n')], [],
-     'src/app/CMakeLists.txt'),
-    ('library made without finance_add_library',
-     [('src/report/CMakeLists.txt', '\nadd_library(finance_extra STATIC ChineseCapitals.cpp)\n')], [],
-     'src/report/CMakeLists.txt'),
-    ('header of no library',
-     [('src/extras/Stray.h', '#pragma once\n'),
-      ('src/app/Session.cpp', '\n#include "extras/Stray.h"\n')], [],
-     'src/extras/Stray.h'),
+    ('an .inl file included by a header',
+     [('src/platform/Clock.inl', '#include "app/Session.h"\n', 'end'),
+      ('src/platform/Clock.h', '#include "platform/Clock.inl"\n', 'end')],
+     [f'src/platform/Clock.cpp: {SESSION_IN_PLATFORM}']),
+    ('a .cc file added with target_sources',
+     [('src/platform/Extra.cc', '#include "app/Session.h"\n\nint extra() { return 2; }\n', 'end'),
+      ('src/platform/CMakeLists.txt', 'target_sources(finance_platform PRIVATE Extra.cc)\n',
+       'end')],
+     [f'src/platform/Extra.cc: {SESSION_IN_PLATFORM}']),
+    ('include_directories() naming a higher layer\'s folder',
+     [('src/platform/CMakeLists.txt', 'include_directories(${PROJECT_SOURCE_DIR}/src/app)\n',
+       'start'),
+      ('src/platform/Clock.cpp', '#include "Session.h"\n', 'end')],
+     ['src/platform/CMakeLists.txt:1: finance_platform\'s include path holds src/app',
+      f'src/platform/Clock.cpp: {SESSION_IN_PLATFORM}']),
+    ('link_libraries() sideways to another business folder',
+     [('src/payroll/CMakeLists.txt', 'link_libraries(finance_reimbursement)\n', 'start'),
+      ('src/payroll/PayrollGrid.cpp', '#include "reimbursement/PaymentList.h"\n', 'end')],
+     ['src/payroll/CMakeLists.txt:2: finance_payroll links finance_reimbursement',
+      'src/payroll/PayrollGrid.cpp: finance_payroll opens src/reimbursement/PaymentList.h']),
+    ('a precompiled header from a higher layer',
+     [('src/db/CMakeLists.txt',
+       'target_precompile_headers(finance_db PRIVATE <report/GridReport.h>)\n', 'end')],
+     ['src/db/CMakeLists.txt:2: finance_db\'s precompiled header: finance_db opens '
+      'src/report/GridReport.h of finance_report (src/report/), a layer above it']),
+    ('an INTERFACE library outside src/ bridging two business folders',
+     [('CMakeLists.txt', 'add_library(desk_extras INTERFACE)\n'
+       'target_link_libraries(desk_extras INTERFACE finance_reimbursement)\n'
+       'target_link_libraries(finance_payroll PUBLIC desk_extras)\n', 'end'),
+      ('src/payroll/PayrollGrid.cpp', '#include "reimbursement/PaymentList.h"\n', 'end')],
+     [f'CMakeLists.txt:{TOP.count(chr(10)) + 3}: finance_payroll links finance_reimbursement',
+      'src/payroll/PayrollGrid.cpp: finance_payroll opens src/reimbursement/PaymentList.h']),
+    ('a link to the tests\' support library',
+     [('src/report/CMakeLists.txt',
+       'target_link_libraries(finance_report PRIVATE finance_testsupport)\n', 'end'),
+      ('src/report/GridReport.cpp', '#include "support/TestDb.h"\n', 'end')],
+     ['src/report/CMakeLists.txt:2: finance_report links finance_testsupport (tests/)',
+      'src/report/GridReport.cpp: finance_report opens tests/support/TestDb.h']),
+    ('a header generated into a higher layer\'s build folder',
+     [('src/app/CMakeLists.txt',
+       'file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/AppLimits.h "#pragma once\\n")\n', 'end'),
+      ('src/platform/CMakeLists.txt',
+       'target_include_directories(finance_platform PRIVATE ${PROJECT_BINARY_DIR}/src/app)\n',
+       'end'),
+      ('src/platform/Clock.cpp', '#include "AppLimits.h"\n', 'end')],
+     ['src/platform/CMakeLists.txt:2: finance_platform\'s include path holds build/src/app',
+      'src/platform/Clock.cpp: finance_platform opens build/src/app/AppLimits.h of finance_app']),
+    ('an angle-bracket include up a layer in a header',
+     [('src/platform/Clock.h', '#include <app/Session.h>\n', 'end')],
+     [f'src/platform/Clock.cpp: {SESSION_IN_PLATFORM}']),
+    ('a quoted include sideways into another business folder',
+     [('src/receipts/stockin/StockIn.cpp', '#include "payroll/PayrollGrid.h"\n', 'end')],
+     ['src/receipts/stockin/StockIn.cpp: finance_receipts_stockin opens '
+      'src/payroll/PayrollGrid.h of finance_payroll (src/payroll/), another business folder']),
+    ('a same-folder header of a library it does not link',
+     [('src/upload/UploadLink.cpp', '#include "UploadWindow.h"\n', 'end')],
+     ['src/upload/UploadLink.cpp: finance_uplink opens src/upload/UploadWindow.h of '
+      'finance_upload (src/upload/), which it does not link']),
+    ('an include up a layer through ../',
+     [('src/db/Schema.cpp', '#include "../app/Session.h"\n', 'end')],
+     ['src/db/Schema.cpp: finance_db opens src/app/Session.h']),
+    ('an include through a macro',
+     [('src/report/GridReport.cpp',
+       '#define SOME_HEADER "payroll/PayrollGrid.h"\n#include SOME_HEADER\n', 'end')],
+     ['src/report/GridReport.cpp: finance_report opens src/payroll/PayrollGrid.h']),
+    ('a link up a layer with its include',
+     [('src/db/CMakeLists.txt', 'target_link_libraries(finance_db PUBLIC finance_uplink)\n',
+       'end'),
+      ('src/db/Schema.cpp', '#include "upload/UploadLink.h"\n', 'end')],
+     ['src/db/CMakeLists.txt:2: finance_db links finance_uplink (src/upload/), a layer above it',
+      'src/db/Schema.cpp: finance_db opens src/upload/UploadLink.h of finance_uplink '
+      '(src/upload/), a layer above it']),
+    ('a header of no library',
+     [('src/extras/Stray.h', '#pragma once\n', 'end'),
+      ('src/app/Session.cpp', '#include "extras/Stray.h"\n', 'end')],
+     ['src/extras/Stray.h: belongs to no library']),
+]
+
+# Changes the untouched project carries, which the check must let pass: the
+# compiler never opens the header, and the text is no concern of the layers.
+HARMLESS = [
+    ('an include inside #if 0',
+     [('src/platform/Clock.cpp', '#if 0\n#include "app/Session.h"\n#endif\n', 'end')]),
+    ('a comment in GBK',
+     [('src/platform/Clock.cpp', '// \xb2\xe2\xca\xd4 \xd6\xd0\xce\xc4\n'.encode('latin-1'),
+       'end')]),
 ]
 
 
@@ -84,39 +228,72 @@ class IncludeLayersCheck(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix='include_layers_')
         cls.pristine = os.path.join(cls.tmp, 'pristine')
-        os.mkdir(cls.pristine)
-        shutil.copy(os.path.join(PROJECT, 'CMakeLists.txt'), cls.pristine)
-        shutil.copytree(os.path.join(PROJECT, 'src'), os.path.join(cls.pristine, 'src'))
+        make_project(cls.pristine)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp)
 
-    def fresh_copy(self, name):
-        copy = os.path.join(self.tmp, name)
-        shutil.copytree(self.pristine, copy)
-        return copy
+    @classmethod
+    def build_and_check(cls, name, plants, query=True):
+        """(built, the build's output, the check's exit code, the check's report)"""
+        root = os.path.join(cls.tmp, name)
+        shutil.copytree(cls.pristine, root)
+        for path, text, where in plants:
+            if isinstance(text, bytes):
+                write(os.path.join(root, path), text, 'a')
+            else:
+                plant(root, path, text, where)
+        build = os.path.join(root, 'build')
+        if query:
+            write(os.path.join(build, QUERY), '')
+        steps = [[CMAKE, '-S', root, '-B', build, '-G', 'Ninja', '-DFINANCE_SHARED_LIBS=OFF'],
+                 [CMAKE, '--build', build]]
+        log = ''
+        for step in steps:
+            run = subprocess.run(step, capture_output=True, text=True, errors='replace')
+            log += run.stdout + run.stderr
+            if run.returncode != 0:
+                return False, log, None, ''
+        run = subprocess.run([sys.executable, CHECK, root, build], capture_output=True,
+                             text=True)
+        return True, log, run.returncode, run.stdout + run.stderr
 
-    def check(self, project):
-        run = subprocess.run([sys.executable, CHECK, project], capture_output=True, text=True)
-        return run.returncode, run.stdout + run.stderr
+    def run_all(self, cases):
+        with ThreadPoolExecutor(max_workers=2) as pool:
+            return list(pool.map(lambda c: self.build_and_check(*c), cases))
 
-    def test_untouched_tree_passes(self):
-        code, out = self.check(self.fresh_copy('untouched'))
+    def test_untouched_project_passes(self):
+        # No query before the first configure: the check asks CMake for it.
+        plants = [p for _, harmless in HARMLESS for p in harmless]
+        built, log, code, out = self.build_and_check('untouched', plants, query=False)
+        self.assertTrue(built, log)
         self.assertEqual(code, 0, out)
-        self.assertIn('libraries; every link and include follows the layers', out)
+        self.assertIn('every link, include path and opened header follows the layers', out)
 
-    def test_each_breach_fails(self):
-        for number, (what, appends, replaces, place) in enumerate(BREACHES):
+    def test_each_breach_fails_naming_the_file(self):
+        results = self.run_all([(f'breach{n}', plants) for n, (_, plants, _) in
+                                enumerate(BREACHES)])
+        for (what, _, expected), (built, log, code, out) in zip(BREACHES, results):
             with self.subTest(what):
-                project = self.fresh_copy(f'breach{number}')
-                for path, text in appends:
-                    append(os.path.join(project, path), text)
-                for path, old, new in replaces:
-                    replace(os.path.join(project, path), old, new)
-                code, out = self.check(project)
+                self.assertTrue(built, f'{what}: the breach does not build, so is not real\n{log}')
                 self.assertEqual(code, 1, f'{what}: the check passed\n{out}')
-                self.assertIn(place, out, f'{what}: the check failed elsewhere\n{out}')
+                for text in expected:
+                    self.assertIn(text, out, f'{what}: the check did not name it\n{out}')
+
+    def test_a_unit_never_built_fails(self):
+        root = os.path.join(self.tmp, 'unbuilt')
+        shutil.copytree(self.pristine, root)
+        build = os.path.join(root, 'build')
+        write(os.path.join(build, QUERY), '')
+        subprocess.run([CMAKE, '-S', root, '-B', build, '-G', 'Ninja'], check=True,
+                       capture_output=True)
+        subprocess.run([CMAKE, '--build', build, '--target', 'finance_db'], check=True,
+                       capture_output=True)
+        run = subprocess.run([sys.executable, CHECK, root, build], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1, run.stdout)
+        self.assertIn('src/payroll/PayrollGrid.cpp: no dependency list for finance_payroll',
+                      run.stdout)
 
 
 if __name__ == '__main__':

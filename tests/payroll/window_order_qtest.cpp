@@ -4,6 +4,7 @@
 #include "payroll/BonusPaymentWindow.h"
 #include "report/ReportWindows.h"
 #include "support/DeskFixture.h"
+#include "support/QueuedEvents.h"
 
 #include <QDialog>
 #include <QMdiArea>
@@ -47,7 +48,7 @@ void showAndCloseModal(QWidget *mainWindow)
     // The window system gives the focus back to the main window.
     mainWindow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mainWindow));
-    QTest::qWait(50);
+    test::runQueuedEvents();
 }
 
 } // namespace

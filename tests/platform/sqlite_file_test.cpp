@@ -16,6 +16,7 @@
 #include <future>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 namespace fin {
 namespace {
@@ -172,6 +173,9 @@ protected:
         Database::create(m_connection)->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
         Database::setLockWaitIndicator([this] {
             ++shown;
+            if (onShown) {
+                onShown();
+            }
             return std::shared_ptr<void>(new int(0), [this](void *p) {
                 delete static_cast<int *>(p);
                 ++ended;
@@ -191,6 +195,7 @@ protected:
     QString m_connection;
     int shown = 0;
     int ended = 0;
+    std::function<void()> onShown; // run on the posting's thread as the wait is shown
 };
 
 TEST_F(LockWait, APostingGivesUpWithAPlainMessageWritingNothingAndTheDeskGoesOn)
@@ -227,7 +232,16 @@ TEST_F(LockWait, APostingWaitsForTheOtherDeskShowingTheWait)
     post(*mine, 1);
     EXPECT_EQ(shown, 0) << "no other desk: nothing to wait for";
 
+    // The other desk saves only once this desk shows that it waits: the
+    // posting has met the lock and must wait it out, not give up.
     std::promise<void> holding;
+    std::promise<void> waitShown;
+    std::future<void> waitSeen = waitShown.get_future();
+    onShown = [&waitShown, first = true]() mutable {
+        if (std::exchange(first, false)) {
+            waitShown.set_value();
+        }
+    };
     std::thread other([&] {
         bool held = false;
         try {
@@ -236,7 +250,9 @@ TEST_F(LockWait, APostingWaitsForTheOtherDeskShowingTheWait)
             db->execute(QStringLiteral("INSERT INTO t (n) VALUES (2)"));
             held = true;
             holding.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            // Bounded, should the wait never be shown: this desk then gives up
+            // after its own 10 s and the test fails on that.
+            waitSeen.wait_for(std::chrono::seconds(30));
             db->commit();
         } catch (const DbError &e) {
             ADD_FAILURE() << e.text().toStdString();

@@ -177,7 +177,10 @@ TEST(FileInPlaceLock, ALockOfAnotherMachineNamesItsHolderAndSince)
             ASSERT_TRUE(f.setFileTime(since, QFileDevice::FileModificationTime));
         }
         try {
-            writeFileInPlace(path, [](const QString &) { ADD_FAILURE() << "written"; });
+            // The other desk's lock stays: a short wait ends the same way.
+            writeFileInPlace(
+                path, [](const QString &) { ADD_FAILURE() << "written"; },
+                std::chrono::milliseconds(200));
             ADD_FAILURE() << "the lock was taken";
         } catch (const WorkbookError &e) {
             EXPECT_EQ(

@@ -4,6 +4,7 @@
 #include "platform/FlexGrid.h"
 #include "reimbursement/SlipBrowserWindow.h"
 #include "support/DeskFixture.h"
+#include "support/QueuedEvents.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -124,7 +125,7 @@ private slots:
             dialog.exec();
             main.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&main));
-            QTest::qWait(50);
+            test::runQueuedEvents();
             QCOMPARE(list->currentRow(), 0);
             QCOMPARE(w->grid(1)->rows(), 2);
             QCOMPARE(w->grid(1)->textMatrix(1, 2), QStringLiteral("上海清洁服务有限公司"));

@@ -1,7 +1,7 @@
 #include "../VoucherWindowFixture.h"
-#include "PaymentFixture.h"
 #include "platform/Fonts.h"
 #include "platform/PageSurface.h"
+#include "support/PaymentFixture.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // What the payment voucher reads: a reimbursement form's page with its lines,
 // payee and approval chain.
 #include "../VoucherFixtures.h"
-#include "PaymentFixture.h"
+#include "support/PaymentFixture.h"
 #include "support/TestDb.h"
 #include "vouchers/payment/PaymentVoucher.h"
 
