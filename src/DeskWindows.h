@@ -8,7 +8,7 @@
 #include "receipts/stockin/StockInMenuEntries.h"
 #include "receipts/writeoff/WriteOffMenuEntries.h"
 #include "reimbursement/ReimbursementMenuEntries.h"
-#include "upload/UploadWindow.h"
+#include "upload/UploadMenuEntries.h"
 #include "vouchers/audit/VoucherAuditMenuEntries.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 

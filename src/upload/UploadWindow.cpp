@@ -526,9 +526,4 @@ void UploadWindow::exportWorkbook()
     }
 }
 
-void registerUploadWindows(WindowRegistry &registry)
-{
-    registry.add<UploadWindow>(QStringLiteral("财务凭证上传"));
-}
-
 } // namespace fin

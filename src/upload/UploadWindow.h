@@ -5,7 +5,6 @@
 #include "upload/UploadLines.h"
 
 #include "app/Session.h"
-#include "app/WindowRegistry.h"
 
 #include <QWidget>
 
@@ -118,8 +117,5 @@ private:
     QPushButton *m_exit = nullptr;
     std::unique_ptr<upload::SaveFileChooser> m_chooser;
 };
-
-// Puts the upload window under its menu entry 财务凭证上传.
-void registerUploadWindows(WindowRegistry &registry);
 
 } // namespace fin

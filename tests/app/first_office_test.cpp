@@ -7,7 +7,7 @@
 namespace fin {
 namespace {
 
-// scripts/first-office.sql, the README's example of an office's first staff,
+// scripts/first-office.sql, the administration guide's example of an office's first staff,
 // run statement by statement on the tables --create-schema makes.
 class FirstOfficeTest : public test::DbTest
 {

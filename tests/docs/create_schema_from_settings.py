@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs "finance-desk --create-schema" as an administrator does. Without a
 connection string it takes the connection of the settings file, written as the
-README shows (a value holding ';' and a quote between single quotes) and saved
+administration guide shows (a value holding ';' and a quote between single quotes) and saved
 by Notepad as "Unicode" (UTF-16), and makes the tables there, saying so in one
 line. Without a connection in the file it ends with 2, names the file and makes
 nothing. What it cannot do is refused in Chinese before anything changes: a

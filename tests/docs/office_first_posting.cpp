@@ -1,5 +1,5 @@
 // The first postings of an office, run by tests/docs/office_guide.py after it
-// followed the README's guide: connects with the connection string given (the
+// followed the administration guide: connects with the connection string given (the
 // desks' account), does what runFirstOfficeDay does and prints the books it
 // stocked in, one a line. Ends with 1, saying why on stderr, when anything
 // did not work.

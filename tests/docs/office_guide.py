@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Follows the README's "Moving an office off the demo" on PostgreSQL, command by
+"""Follows docs/administration.md's "Moving an office off the demo" on PostgreSQL, command by
 command as written, on the private server of the tests (FINANCE_TEST_PG): the
 two accounts and the database, --create-schema from the owner's settings file,
 scripts/first-office.sql, the desks' rights, a clerk's first postings under the
 desks' account, the back-up and its restore. Only the server's address and port
-and the name of the dump made today stand in for the README's; the server's
+and the name of the dump made today stand in for the guide's; the server's
 superuser is called postgres, as on a Debian server. Ends with 77 (skipped)
 without FINANCE_TEST_PG.
 
@@ -26,14 +26,14 @@ if not base:
 fields = dict(part.split("=", 1) for part in base.split(";") if "=" in part)
 host, port, admin = fields["Host"], fields["Port"], fields["User ID"]
 
-README_HOST, README_PORT = "10.0.0.5", "5432"
-README_DUMP = "suite-2026-12-01.dump"
+GUIDE_HOST, GUIDE_PORT = "10.0.0.5", "5432"
+GUIDE_DUMP = "suite-2026-12-01.dump"
 ROLES = ("finance_owner", "finance_desk")
 DATABASES = ("suite", "suite_restored")
 
 
 def fail(text):
-    sys.exit(f"README guide: {text}")
+    sys.exit(f"administration guide: {text}")
 
 
 def superuser_sql(sql, database="postgres"):
@@ -60,10 +60,10 @@ def clean():
 
 # --- The guide's text -------------------------------------------------------
 
-readme = (source / "README.md").read_text(encoding="utf-8")
-start = readme.index("## Moving an office off the demo")
-end = readme.index("\n## ", start + 1)
-section = readme[start:end].splitlines()
+guide = (source / "docs" / "administration.md").read_text(encoding="utf-8")
+start = guide.index("## Moving an office off the demo")
+end = guide.index("\n## ", start + 1)
+section = guide[start:end].splitlines()
 
 
 def indent(line):
@@ -92,7 +92,7 @@ while i < len(section):
 
 settings = [b for b in blocks if b[0] == "[DBConfig]"]
 commands = [b for b in blocks if b[0] != "[DBConfig]" and
-            (README_HOST in "\n".join(b) or b[0].startswith("finance-desk "))]
+            (GUIDE_HOST in "\n".join(b) or b[0].startswith("finance-desk "))]
 connections = {re.search(r"User ID=(\w+)", b[1]).group(1): b for b in settings}
 if set(connections) != set(ROLES):
     fail(f"expected the settings of {ROLES}, found {sorted(connections)}")
@@ -104,9 +104,9 @@ if len(found) != len(wanted) or not all(f.startswith(w) for f, w in zip(found, w
 
 
 def local(text):
-    text = text.replace(README_HOST, host)
-    text = text.replace(f"-p {README_PORT} ", f"-p {port} ")
-    return text.replace(f"Port={README_PORT};", f"Port={port};")
+    text = text.replace(GUIDE_HOST, host)
+    text = text.replace(f"-p {GUIDE_PORT} ", f"-p {port} ")
+    return text.replace(f"Port={GUIDE_PORT};", f"Port={port};")
 
 
 # --- Following it -----------------------------------------------------------
@@ -202,7 +202,7 @@ with tempfile.TemporaryDirectory() as folder:
         if mode != 0o600:
             fail(f"the dump is made with mode {mode:o}")
         for command in commands[5]:
-            shell(command.replace(README_DUMP, dumps[0].name))
+            shell(command.replace(GUIDE_DUMP, dumps[0].name))
         run = as_account("finance_desk", "suite_restored",
                          "SELECT 入库单编号 FROM 票据入库单 ORDER BY 入库单编号")
         if run.returncode != 0 or run.stdout.split() != books:
@@ -214,4 +214,4 @@ with tempfile.TemporaryDirectory() as folder:
             fail("the restored database lets finance_desk change a password")
     finally:
         clean()
-print(f"ok: the README guide from a clean server to the books {books}")
+print(f"ok: the administration guide from a clean server to the books {books}")

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the README's command that creates the tables, as written, with its
+"""Runs the administration guide's command that creates the tables, as written, with its
 connection string pointed at a fresh SQLite file, and checks that the tables
 and the demo rows are there."""
 
@@ -11,11 +11,11 @@ import sys
 import tempfile
 from pathlib import Path
 
-readme, program = Path(sys.argv[1]), sys.argv[2]
-lines = [l.strip() for l in readme.read_text(encoding="utf-8").splitlines()
+guide, program = Path(sys.argv[1]), sys.argv[2]
+lines = [l.strip() for l in guide.read_text(encoding="utf-8").splitlines()
          if l.strip().startswith("build/finance-desk --create-schema")]
 if len(lines) != 1:
-    sys.exit(f"expected one create-schema command in {readme}, found {len(lines)}")
+    sys.exit(f"expected one create-schema command in {guide}, found {len(lines)}")
 command = lines[0]
 
 with tempfile.TemporaryDirectory() as folder:

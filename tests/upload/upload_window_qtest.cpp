@@ -7,6 +7,7 @@
 #include "upload/ImportWorkbook.h"
 #include "upload/UploadLines.h"
 #include "upload/UploadLink.h"
+#include "upload/UploadMenuEntries.h"
 #include "upload/UploadPanel.h"
 #include "upload/UploadWindow.h"
 

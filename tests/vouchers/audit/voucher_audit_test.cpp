@@ -347,7 +347,7 @@ protected:
     bool loadDemo() const override { return true; }
 };
 
-// The README's auditor sees the offices' pending vouchers, and a rejection
+// The demo auditor of the README's log-ins sees the offices' pending vouchers, and a rejection
 // frees the receipts collected on the voucher.
 TEST_P(VoucherAuditDemoTest, TheDemoAuditorAuditsTheOfficesVouchers)
 {
