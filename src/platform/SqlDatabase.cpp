@@ -82,7 +82,14 @@ public:
         , m_spec(spec)
         , m_name(QStringLiteral("finance-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
     {
-        connect();
+        try {
+            connect();
+        } catch (...) {
+            // A connection that did not open is let go of: nothing else
+            // would (the destructor does not run).
+            QSqlDatabase::removeDatabase(m_name);
+            throw;
+        }
         if (m_spec.backend == Backend::SQLite) {
             m_openFile.emplace(m_spec.database);
         }

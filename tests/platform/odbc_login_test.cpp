@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,30 @@ TEST_F(OdbcLogin, AnInstanceWithItsPortThatTurnsTheLogInDownIsNotCalledUnknown)
     }
     EXPECT_EQ(m_listener.nextLogin().value(QStringLiteral("user")).toString(),
               QStringLiteral("sa"));
+}
+
+// A connection that does not open leaves nothing behind: no connection stays
+// registered with Qt, on any back end (a thread that tried it may be gone).
+TEST_F(OdbcLogin, AConnectionThatDoesNotOpenLeavesNoneBehind)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nothingThere = closed.serverPort();
+    closed.close();
+    const QString cases[] = {
+        QStringLiteral("Provider=SQLite;Data Source=/nonexistent/finance-i44.db"),
+        QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=d;User ID=u;"
+                       "Password=p")
+            .arg(nothingThere),
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password=p")
+            .arg(m_listener.port()),
+    };
+    const QStringList before = QSqlDatabase::connectionNames();
+    for (const QString &connection : cases) {
+        SCOPED_TRACE(connection.toStdString());
+        EXPECT_THROW(Database::open(connection), DbError);
+        EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+    }
 }
 
 // The values of a statement's call as the server reads them, each as
