@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -412,6 +413,28 @@ BusyNote::BusyNote(const QString &text)
     // Painted now: the connection that follows holds the event loop.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     label->repaint();
+}
+
+void BusyNote::offerCancel(const std::function<void()> &cancel)
+{
+    if (!m_note) {
+        return;
+    }
+    auto *label = static_cast<QLabel *>(m_note.get());
+    auto *button = new QPushButton(QStringLiteral("取消"), label);
+    button->setObjectName(QStringLiteral("busyNoteCancel"));
+    button->setMinimumWidth(90);
+    button->adjustSize();
+    QObject::connect(button, &QPushButton::clicked, button, cancel);
+    // The text keeps its place; the button stands under it, in the middle.
+    const QPoint centre = label->geometry().center();
+    label->setContentsMargins(0, 0, 0, button->height() + label->margin());
+    label->adjustSize();
+    button->move((label->width() - button->width()) / 2,
+                 label->height() - button->height() - label->margin());
+    button->show();
+    label->move(centre - label->rect().center());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 BusyNote::~BusyNote() = default;
