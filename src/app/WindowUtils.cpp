@@ -428,8 +428,8 @@ void BusyNote::offerCancel(const std::function<void()> &cancel)
     QObject::connect(button, &QPushButton::clicked, button, cancel);
     // The text keeps its place; the button stands under it, in the middle.
     const QPoint centre = label->geometry().center();
-    label->setContentsMargins(0, 0, 0, button->height() + label->margin());
-    label->adjustSize();
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->resize(label->width(), label->height() + button->height() + label->margin());
     button->move((label->width() - button->width()) / 2,
                  label->height() - button->height() - label->margin());
     button->show();

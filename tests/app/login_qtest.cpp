@@ -225,8 +225,10 @@ private slots:
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (w->objectName() == QLatin1String("busyNote") && w->isVisible()) {
                     noteWhileWaiting = qobject_cast<QLabel *>(w)->text();
+                    shot(*w, QStringLiteral("login-waiting-note"));
                 }
             }
+            shot(dialog, QStringLiteral("login-waiting"));
             endedAt = clock.elapsed();
             if (how == 0) {
                 QTest::mouseClick(cancel, Qt::LeftButton);

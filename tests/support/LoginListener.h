@@ -24,7 +24,9 @@ public:
             QStringLiteral(FINANCE_SOURCE_DIR "/tests/platform/tds_login_listener.py");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("python3"), QStringList{script} + options);
-        const QByteArray first = nextLine().trimmed();
+        // Python starts slowly on a busy machine (a full test run): the port
+        // may take many seconds to come.
+        const QByteArray first = nextLine(60000).trimmed();
         m_taken = first == "taken";
         m_port = first.toInt();
     }
@@ -56,10 +58,10 @@ public:
     }
 
 private:
-    QByteArray nextLine()
+    QByteArray nextLine(int waitMs = 10000)
     {
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000)) {
+            if (!m_process.waitForReadyRead(waitMs)) {
                 return {};
             }
         }
