@@ -1,5 +1,6 @@
 #include "LoginDialog.h"
 
+#include "ConnectionWait.h"
 #include "Controls.h"
 
 #include <QEvent>
@@ -11,7 +12,9 @@
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace fin {
@@ -162,8 +165,19 @@ bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void LoginDialog::reject()
+{
+    if (abandonServerWait()) {
+        return;
+    }
+    QDialog::reject();
+}
+
 void LoginDialog::logIn()
 {
+    if (waitingForServer()) {
+        return;
+    }
     Prompter &prompter = m_session.prompter();
     if (m_userNumber->text().isEmpty()) {
         prompter.message(QStringLiteral("用户名不能为空!"), {}, MsgIcon::Information);
@@ -185,10 +199,26 @@ void LoginDialog::logIn()
     login.UserName = userName;
     login.OrganisationName = organisation;
 
-    // A failed connection leaves the dialog open for another try. After a log-off
-    // the desk stays on the database and organisation it was started with.
-    if (!(m_relogin ? ReconnectDatabase(m_session) : ConnectDatabase(m_session, {}, {}))) {
-        return;
+    // A failed or abandoned connection leaves the dialog open for another try.
+    // After a log-off the desk stays on the database and organisation it was
+    // started with. While the server is tried, the number and password stay as
+    // they were sent and only 取消 (or Esc) is taken.
+    {
+        const QPointer<QWidget> focused = focusWidget();
+        m_ok->setEnabled(false);
+        m_userNumber->setReadOnly(true);
+        m_password->setReadOnly(true);
+        const auto restore = qScopeGuard([this, focused] {
+            m_ok->setEnabled(true);
+            m_userNumber->setReadOnly(false);
+            m_password->setReadOnly(false);
+            if (focused) {
+                focused->setFocus();
+            }
+        });
+        if (!(m_relogin ? ReconnectDatabase(m_session) : ConnectDatabase(m_session, {}, {}))) {
+            return;
+        }
     }
     const QString typed = m_userNumber->text();
     if (MaintenanceLogin::matches(m_session.settings(), typed, m_password->text())) {

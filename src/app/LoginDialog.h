@@ -40,6 +40,10 @@ public:
 
     const std::vector<PostChoice> &postChoices() const { return m_posts; }
 
+    // 取消, Esc or closing the dialog: while a server is tried, ends that wait
+    // and the dialog stays for another try; otherwise rejects the log-in.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -1,13 +1,16 @@
 #include "LoginLogic.h"
 
 #include "AppVersion.h"
+#include "ConnectionWait.h"
 #include "WindowUtils.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <optional>
@@ -145,23 +148,40 @@ QString missingTablesText(const ConnectionSpec &spec, const DbError &e)
 
 namespace {
 
+enum class Opened {
+    Yes,
+    No,
+    Abandoned, // the clerk ended the wait for the server
+};
+
 // Runs the steps that open a connection; a failure is shown as "错误信息：" and
-// its reason. False when they failed.
-bool opening(Session &session, const std::function<ConnectionSpec()> &connection)
+// its reason.
+Opened opening(Session &session, const std::function<ConnectionSpec()> &connection)
 {
     try {
         const ConnectionSpec spec = connection();
         // A server that does not answer keeps the desk waiting up to the
         // connection's time-out: the clerk sees what it waits for.
-        const BusyPointer busy;
         std::optional<BusyNote> note;
         if (spec.backend != Backend::SQLite) {
             note.emplace(QStringLiteral("正在连接数据库服务器 %1，请稍候（最多约 %2 秒）……")
                              .arg(spec.serverName())
                              .arg(spec.connectTimeoutSeconds));
+            // The windows stay live while a server is tried (取消 ends the
+            // wait); the session's connection is opened once it answered.
+            if (session.opensByDefault() &&
+                qobject_cast<QApplication *>(QCoreApplication::instance())) {
+                note->offerCancel([] { abandonServerWait(); });
+                QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+                const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+                if (waitForServer(spec) == ServerWait::Abandoned) {
+                    return Opened::Abandoned;
+                }
+            }
         }
+        const BusyPointer busy;
         session.openDatabase(spec);
-        return true;
+        return Opened::Yes;
     } catch (const DbError &e) {
         session.prompter().message(QStringLiteral("错误信息：") + e.text(),
                                    QStringLiteral("信息文本"), MsgIcon::Information);
@@ -169,7 +189,7 @@ bool opening(Session &session, const std::function<ConnectionSpec()> &connection
         session.prompter().message(QStringLiteral("错误信息：") + QString::fromUtf8(e.what()),
                                    QStringLiteral("信息文本"), MsgIcon::Information);
     }
-    return false;
+    return Opened::No;
 }
 
 bool connectionFailed(Session &session)
@@ -183,7 +203,7 @@ bool connectionFailed(Session &session)
 
 bool OpenConnection(Session &session, const ConnectionSpec &spec)
 {
-    return opening(session, [&] { return spec; });
+    return opening(session, [&] { return spec; }) == Opened::Yes;
 }
 
 bool ConnectDatabase(Session &session, const QString &connectionString,
@@ -195,11 +215,11 @@ bool ConnectDatabase(Session &session, const QString &connectionString,
         session.login().OrganisationName =
             session.settings().value(QStringLiteral("CompanyName"), QStringLiteral("Name"));
     }
-    const bool opened = opening(session, [&] {
+    const Opened opened = opening(session, [&] {
         return connectionString.isEmpty() ? settingsConnection(session.settings())
                                           : ConnectionSpec::parse(connectionString, LauncherText);
     });
-    return opened || connectionFailed(session);
+    return opened == Opened::Yes || (opened == Opened::No && connectionFailed(session));
 }
 
 bool ReconnectDatabase(Session &session)
@@ -208,7 +228,8 @@ bool ReconnectDatabase(Session &session)
         return ConnectDatabase(session, {}, {});
     }
     const ConnectionSpec spec = *session.connection();
-    return OpenConnection(session, spec) || connectionFailed(session);
+    const Opened opened = opening(session, [&] { return spec; });
+    return opened == Opened::Yes || (opened == Opened::No && connectionFailed(session));
 }
 
 bool MaintenanceLogin::configured(const SettingsStore &settings)

@@ -59,7 +59,13 @@ public:
     // What the shared connection was last opened with; nothing before the first.
     const std::optional<ConnectionSpec> &connection() const { return m_connection; }
     // How connections are opened; tests replace it.
-    void setOpener(Opener opener) { m_opener = std::move(opener); }
+    void setOpener(Opener opener)
+    {
+        m_opener = std::move(opener);
+        m_defaultOpener = false;
+    }
+    // True while connections are opened by Database::open (no opener set).
+    bool opensByDefault() const { return m_defaultOpener; }
     // Called with what a connection was opened with, each time one opens.
     void setOnOpened(std::function<void(const ConnectionSpec &)> onOpened)
     {
@@ -82,6 +88,7 @@ private:
     std::unique_ptr<Database> m_db;
     std::optional<ConnectionSpec> m_connection;
     Opener m_opener;
+    bool m_defaultOpener = true;
     std::function<void(const ConnectionSpec &)> m_onOpened;
 };
 

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -426,6 +427,28 @@ BusyNote::BusyNote(const QString &text)
     // Painted now: the connection that follows holds the event loop.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     label->repaint();
+}
+
+void BusyNote::offerCancel(const std::function<void()> &cancel)
+{
+    if (!m_note) {
+        return;
+    }
+    auto *label = static_cast<QLabel *>(m_note.get());
+    auto *button = new QPushButton(QStringLiteral("取消"), label);
+    button->setObjectName(QStringLiteral("busyNoteCancel"));
+    button->setMinimumWidth(90);
+    button->adjustSize();
+    QObject::connect(button, &QPushButton::clicked, button, cancel);
+    // The text keeps its place; the button stands under it, in the middle.
+    const QPoint centre = label->geometry().center();
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->resize(label->width(), label->height() + button->height() + label->margin());
+    button->move((label->width() - button->width()) / 2,
+                 label->height() - button->height() - label->margin());
+    button->show();
+    label->move(centre - label->rect().center());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 BusyNote::~BusyNote() = default;

@@ -103,6 +103,10 @@ class BusyNote
 public:
     explicit BusyNote(const QString &text);
     ~BusyNote();
+
+    // Adds a 取消 button ("busyNoteCancel") under the text, which calls
+    // cancel: for a wait the clerk may end.
+    void offerCancel(const std::function<void()> &cancel);
     BusyNote(const BusyNote &) = delete;
     BusyNote &operator=(const BusyNote &) = delete;
 

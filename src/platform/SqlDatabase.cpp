@@ -3,6 +3,7 @@
 #include "platform/BoundValues.h"
 #include "platform/DbFailure.h"
 #include "platform/OdbcLogin.h"
+#include "platform/OdbcParameters.h"
 #include "platform/PostgresCopy.h"
 #include "platform/SqliteBulk.h"
 #include "platform/SqliteFiles.h"
@@ -81,7 +82,14 @@ public:
         , m_spec(spec)
         , m_name(QStringLiteral("finance-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
     {
-        connect();
+        try {
+            connect();
+        } catch (...) {
+            // A connection that did not open is let go of: nothing else
+            // would (the destructor does not run).
+            QSqlDatabase::removeDatabase(m_name);
+            throw;
+        }
         if (m_spec.backend == Backend::SQLite) {
             m_openFile.emplace(m_spec.database);
         }
@@ -164,7 +172,7 @@ public:
             it = m_cache.insert(sql, q);
         }
         QSqlQuery &q = it.value();
-        bindAll(q, params);
+        const auto bound = bindAll(q, params);
         if (!q.exec()) {
             const QSqlError e = q.lastError();
             keepUntilTransactionEnds(q);
@@ -581,7 +589,7 @@ private:
         if (!m_pool->take(handle(), sql, q, error)) {
             fail(error, sql);
         }
-        bindAll(q, params);
+        const auto bound = bindAll(q, params);
         if (!q.exec()) {
             const QSqlError e = q.lastError();
             keepUntilTransactionEnds(q); // a statement that failed is not pooled
@@ -601,11 +609,23 @@ private:
         }
     }
 
-    void bindAll(QSqlQuery &q, const QVariantList &params)
+    // Binds the values of a prepared statement; on SQL Server the desk binds
+    // them on the ODBC statement itself, through what this returns, which is
+    // to be kept until the statement has run.
+    std::unique_ptr<detail::OdbcParameters> bindAll(QSqlQuery &q, const QVariantList &params)
     {
+        if (m_spec.backend == Backend::SqlServer) {
+            QVariantList values;
+            values.reserve(params.size());
+            for (const QVariant &v : params) {
+                values.append(detail::adaptValue(v, m_spec.backend));
+            }
+            return std::make_unique<detail::OdbcParameters>(q, values);
+        }
         for (int i = 0; i < params.size(); ++i) {
             q.bindValue(i, detail::adaptValue(params[i], m_spec.backend));
         }
+        return nullptr;
     }
 
     void prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
@@ -621,7 +641,7 @@ private:
         if (!q.prepare(sql)) {
             fail(q.lastError(), sql);
         }
-        bindAll(q, params);
+        const auto bound = bindAll(q, params);
         if (!q.exec()) {
             fail(q.lastError(), sql);
         }

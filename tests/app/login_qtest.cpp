@@ -9,7 +9,9 @@
 #include "db/Schema.h"
 #include "platform/Fonts.h"
 #include "platform/SupportLog.h"
+#include "support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -176,6 +180,155 @@ private slots:
         m_registry.add(QStringLiteral("票据核销"), {[](Session &, QWidget *) -> QWidget * {
                            throw DbError(QStringLiteral("表不存在"));
                        }});
+    }
+
+    // A server that takes the connection and never answers: 取消, Esc or
+    // closing the dialog ends the wait at once, the dialog stays with its
+    // fields for another try, nothing is logged in, nothing is said, and the
+    // abandoned attempt lets go of its connection by itself.
+    void endingTheWaitForAServerThatNeverAnswers_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("取消") << 0;
+        QTest::newRow("Esc") << 1;
+        QTest::newRow("closing the dialog") << 2;
+    }
+
+    void endingTheWaitForAServerThatNeverAnswers()
+    {
+        QFETCH(int, how);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        MemorySettingsStore settings;
+        settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
+                          QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=%1;"
+                                         "Database=wygl;User ID=finance;Password=pw")
+                              .arg(silent.serverPort()));
+        Session session(m_prompter, m_clock, settings, m_shell);
+        LoginDialog dialog(session);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+        auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+        auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+        auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+        QTest::keyClicks(user, QStringLiteral("1001"));
+        QTest::keyClicks(password, QStringLiteral("123456"));
+
+        QElapsedTimer clock;
+        bool busyWhileWaiting = false;
+        QString noteWhileWaiting;
+        qint64 endedAt = -1;
+        QTimer::singleShot(500, &dialog, [&] {
+            // The dialog is live: it paints and takes input, but only 取消.
+            busyWhileWaiting = !ok->isEnabled() && user->isReadOnly() && password->isReadOnly();
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("busyNote") && w->isVisible()) {
+                    noteWhileWaiting = qobject_cast<QLabel *>(w)->text();
+                    shot(*w, QStringLiteral("login-waiting-note"));
+                }
+            }
+            shot(dialog, QStringLiteral("login-waiting"));
+            endedAt = clock.elapsed();
+            if (how == 0) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else if (how == 1) {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            } else {
+                dialog.close();
+            }
+        });
+        clock.start();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        const qint64 returnedAt = clock.elapsed();
+
+        QVERIFY2(endedAt > 0, "the dialog took no input while it waited");
+        QVERIFY(busyWhileWaiting);
+        QCOMPARE(noteWhileWaiting,
+                 QStringLiteral("正在连接数据库服务器 127.0.0.1:%1，请稍候（最多约 10 秒）……")
+                     .arg(silent.serverPort()));
+        // Back within a second of the click, not after the 10 s time-out.
+        QVERIFY2(returnedAt - endedAt < 1000, qPrintable(QString::number(returnedAt - endedAt)));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(ok->isEnabled());
+        QVERIFY(!user->isReadOnly() && !password->isReadOnly());
+        QVERIFY(!session.hasDatabase());
+        QVERIFY(session.login().UserCode.isEmpty());
+        QCOMPARE(m_prompter.texts(), QStringList());
+        // The fields take typing again.
+        QTest::keyClicks(password, QStringLiteral("7"));
+        QCOMPARE(password->text(), QStringLiteral("1234567"));
+        // The abandoned attempt closes its connection once the driver gives up.
+        QTRY_VERIFY_WITH_TIMEOUT(QSqlDatabase::connectionNames().isEmpty(), 20000);
+    }
+
+    // From the launcher no window is up yet: the note's own 取消 ends the wait,
+    // and the start goes on to the log-in dialog without a word.
+    void theLaunchersWaitEndsByTheNotesCancel()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        MemorySettingsStore settings;
+        Session session(m_prompter, m_clock, settings, m_shell);
+        QElapsedTimer clock;
+        qint64 clickedAt = -1;
+        QTimer::singleShot(500, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("busyNote") && w->isVisible()) {
+                    auto *cancel = w->findChild<QPushButton *>(QStringLiteral("busyNoteCancel"));
+                    QVERIFY(cancel);
+                    QCOMPARE(cancel->text(), QStringLiteral("取消"));
+                    QVERIFY(w->rect().contains(cancel->geometry()));
+                    clickedAt = clock.elapsed();
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                }
+            }
+        });
+        clock.start();
+        QVERIFY(!startFromLauncher(
+            session, QStringLiteral("1001{}张三{}01{}财务部{}CW01{}会计{}1{}职能{}1{}财务【】"
+                                    "Provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=wygl;"
+                                    "User ID=finance;Password=pw【】宏远")
+                         .arg(silent.serverPort())));
+        const qint64 returnedAt = clock.elapsed();
+        QVERIFY2(clickedAt > 0, "no note with 取消 was up");
+        QVERIFY2(returnedAt - clickedAt < 1000,
+                 qPrintable(QString::number(returnedAt - clickedAt)));
+        QVERIFY(!session.hasDatabase());
+        QCOMPARE(m_prompter.texts(), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(QSqlDatabase::connectionNames().isEmpty(), 20000);
+    }
+
+    // On a server the connection is tried on a thread of its own: a log-in
+    // that works goes through as before, on the session's own connection,
+    // and a wrong password is said as before.
+    void aServerThatAnswersLogsIn()
+    {
+        if (!test::postgresWanted()) {
+            QSKIP("FINANCE_TEST_PG is not set");
+        }
+        test::ScratchDatabase scratch(test::Kind::Postgres);
+        {
+            std::unique_ptr<Database> db = scratch.connect();
+            createSchema(*db);
+            loadDemoData(*db);
+        }
+        MemorySettingsStore settings;
+        settings.setValue(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
+                          scratch.connectionString());
+        Session session(m_prompter, m_clock, settings, m_shell);
+        LoginDialog dialog(session);
+        dialog.show();
+        typeLogin(dialog, QStringLiteral("1001"), QStringLiteral("654321"));
+        QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("用户名或密码不正确,请重新输入!")});
+        typeLogin(dialog, QStringLiteral("1001"), QStringLiteral("123456"));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(session.login().PostCode, QStringLiteral("CW01"));
+        QVERIFY(session.hasDatabase());
+        QCOMPARE(session.db().backend(), Backend::PostgreSQL);
+        // The session's connection and no other.
+        QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
     }
 
     void dialogRefusesEmptyInputAndWrongPasswords()

@@ -3,68 +3,26 @@
 // pre-login, decodes the LOGIN7 packet and reports what it carried.
 
 #include "platform/Database.h"
+#include "support/LoginListener.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
 
 namespace fin {
 namespace {
-
-class LoginListener
-{
-public:
-    // options: "--port N" for a fixed port, "--browser" to answer the browser
-    // service on UDP 1434 too.
-    explicit LoginListener(const QStringList &options = {})
-    {
-        // Read from the source tree (a compiler cache may shorten __FILE__).
-        const QString script =
-            QStringLiteral(FINANCE_SOURCE_DIR "/tests/platform/tds_login_listener.py");
-        m_process.start(QStringLiteral("python3"), QStringList{script} + options);
-        const QByteArray first = nextLine().trimmed();
-        m_taken = first == "taken";
-        m_port = first.toInt();
-    }
-
-    ~LoginListener()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    int port() const { return m_port; }
-    // The port asked for was in use: nothing listens.
-    bool taken() const { return m_taken; }
-
-    // The next log-in (or browser question) the listener saw, or nothing
-    // within a few seconds.
-    QJsonObject nextLogin() { return QJsonDocument::fromJson(nextLine()).object(); }
-
-private:
-    QByteArray nextLine()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000)) {
-                return {};
-            }
-        }
-        return m_process.readLine();
-    }
-
-    QProcess m_process;
-    int m_port = 0;
-    bool m_taken = false;
-};
 
 struct Values
 {
@@ -279,6 +237,137 @@ TEST_F(OdbcLogin, AnInstanceWithItsPortThatTurnsTheLogInDownIsNotCalledUnknown)
     }
     EXPECT_EQ(m_listener.nextLogin().value(QStringLiteral("user")).toString(),
               QStringLiteral("sa"));
+}
+
+// A connection that does not open leaves nothing behind: no connection stays
+// registered with Qt, on any back end (a thread that tried it may be gone).
+TEST_F(OdbcLogin, AConnectionThatDoesNotOpenLeavesNoneBehind)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nothingThere = closed.serverPort();
+    closed.close();
+    const QString cases[] = {
+        QStringLiteral("Provider=SQLite;Data Source=/nonexistent/finance-i44.db"),
+        QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=d;User ID=u;"
+                       "Password=p")
+            .arg(nothingThere),
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password=p")
+            .arg(m_listener.port()),
+    };
+    const QStringList before = QSqlDatabase::connectionNames();
+    for (const QString &connection : cases) {
+        SCOPED_TRACE(connection.toStdString());
+        EXPECT_THROW(Database::open(connection), DbError);
+        EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+    }
+}
+
+// The values of a statement's call as the server reads them, each as
+// "TYPE:value", and the declaration of them the call carries ("@P1 ...").
+struct CallValues
+{
+    QStringList values;
+    QString declaration;
+};
+
+// The next call that runs a statement with values (sp_prepexec or
+// sp_executesql), skipping the others (the driver's cursors for statements
+// without values).
+CallValues nextStatementCall(LoginListener &listener)
+{
+    while (true) {
+        const QJsonObject call = listener.nextCall();
+        if (call.isEmpty()) {
+            return {};
+        }
+        const QJsonArray params = call.value(QStringLiteral("params")).toArray();
+        const QString name = call.value(QStringLiteral("rpc")).toString();
+        qsizetype declared = -1;
+        for (qsizetype i = 0; i < params.size(); ++i) {
+            if (params[i]
+                    .toObject()
+                    .value(QStringLiteral("value"))
+                    .toString()
+                    .startsWith(QLatin1String("@P1 "))) {
+                declared = i;
+                break;
+            }
+        }
+        if (declared < 0) {
+            continue;
+        }
+        CallValues out;
+        out.declaration = params[declared].toObject().value(QStringLiteral("value")).toString();
+        // sp_prepexec: handle, declaration, statement, values; sp_executesql:
+        // statement, declaration, values.
+        const qsizetype first = declared + (name == QLatin1String("sp_prepexec") ? 2 : 1);
+        for (qsizetype i = first; i < params.size(); ++i) {
+            const QJsonObject param = params[i].toObject();
+            const QJsonValue value = param.value(QStringLiteral("value"));
+            out.values << param.value(QStringLiteral("type")).toString() + QLatin1Char(':') +
+                              (value.isNull() ? QStringLiteral("NULL")
+                                              : value.toVariant().toString());
+        }
+        return out;
+    }
+}
+
+// Every text value reaches SQL Server as Unicode, declared NVARCHAR, whole,
+// whichever way the statement runs; the other values keep their types.
+TEST(OdbcParameters, TextValuesReachTheServerAsNVarChar)
+{
+    LoginListener listener({QStringLiteral("--serve")});
+    ASSERT_GT(listener.port(), 0) << "the loopback listener did not start";
+    std::unique_ptr<Database> db = Database::open(ConnectionSpec::sqlServer(
+        QStringLiteral("127.0.0.1,%1").arg(listener.port()), QStringLiteral("sa"),
+        QStringLiteral("pw"), QStringLiteral("物业管理")));
+    ASSERT_EQ(listener.nextLogin().value(QStringLiteral("database")).toString(),
+              QStringLiteral("物业管理"));
+
+    const QString longText = QString(4100, QChar(0x8D22)); // 财 4100 times
+    const struct
+    {
+        const char *how;
+        std::function<void()> run;
+        QStringList values;
+        QString declaration;
+    } cases[] = {
+        {"a look-up",
+         [&] {
+             db->query(QStringLiteral("SELECT 帐号密码 FROM 员工档案 WHERE 工号 = ?"),
+                       {QStringLiteral("钱禄")});
+         },
+         {QStringLiteral("NVARCHAR:钱禄")},
+         QStringLiteral("@P1 NVARCHAR(4000)")},
+        {"a change with texts among other values",
+         [&] {
+             db->execute(
+                 QStringLiteral("UPDATE 员工档案 SET 姓名 = ?, 备注 = ?, 部门 = ?, 序号 = ? "
+                                "WHERE 工号 = ?"),
+                 {QStringLiteral("顺泰"), QStringLiteral("€100 卓越"), QString(), qint64(7),
+                  QStringLiteral("A01")});
+         },
+         {QStringLiteral("NVARCHAR:顺泰"), QStringLiteral("NVARCHAR:€100 卓越"),
+          QStringLiteral("NVARCHAR:NULL"), QStringLiteral("INTN:7"),
+          QStringLiteral("NVARCHAR:A01")},
+         QStringLiteral("@P1 NVARCHAR(4000),@P2 NVARCHAR(4000),@P3 NVARCHAR(4000),@P4 BIGINT,"
+                        "@P5 NVARCHAR(4000)")},
+        {"a text longer than NVARCHAR(4000)",
+         [&] {
+             db->execute(QStringLiteral("UPDATE 员工档案 SET 备注 = ? WHERE 工号 = ?"),
+                         {longText, QStringLiteral("A01")});
+         },
+         {QStringLiteral("NVARCHAR:") + longText, QStringLiteral("NVARCHAR:A01")},
+         QStringLiteral("@P1 NVARCHAR(MAX),@P2 NVARCHAR(4000)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        c.run();
+        const CallValues sent = nextStatementCall(listener);
+        EXPECT_EQ(sent.values, c.values);
+        EXPECT_EQ(sent.declaration, c.declaration);
+    }
 }
 
 // A server named without a port or an instance is SQL Server's default

@@ -11,6 +11,16 @@ itself after a quiet spell, so a test that dies leaves nothing behind.
 the SQL Server browser service on UDP 127.0.0.1:1434, giving every instance the
 listener's port and printing {"browser": instance} for each question. When a
 port is taken the first line is "taken" and nothing is served.
+
+--serve takes the log-in as a SQL Server with a Chinese collation does
+(Chinese_PRC_CI_AS, code page 936) and then answers every request on the
+connection: a SQL batch is printed as {"batch": text}; "select 'test'" gets
+the row 'test' as a real server returns it, any other batch an empty
+answer. An RPC (sp_executesql, sp_prepexec, ...) is printed as
+{"rpc": name, "params": [...]}, each parameter with its name, its type as the
+wire declares it (NVARCHAR for type 0xE7, VARCHAR for 0xA7, ...) and its value
+decoded (UTF-16 for the N types, code page 936 for the others); it is answered
+with no rows.
 """
 
 import argparse
@@ -94,7 +104,220 @@ def login_fields(payload):
     }
 
 
-def serve(conn):
+# Chinese_PRC_CI_AS: LCID 0x0804, case-insensitive, kana- and width-insensitive.
+COLLATION = struct.pack("<I", 0x0804 | (1 << 20) | (1 << 22) | (1 << 23)) + b"\x00"
+
+TYPE_NAMES = {
+    0x1F: "NULL", 0x22: "IMAGE", 0x23: "TEXT", 0x24: "UNIQUEIDENTIFIER", 0x26: "INTN",
+    0x28: "DATE", 0x29: "TIME", 0x2A: "DATETIME2", 0x2B: "DATETIMEOFFSET", 0x30: "TINYINT",
+    0x32: "BIT", 0x34: "SMALLINT", 0x38: "INT", 0x3A: "SMALLDATETIME", 0x3B: "REAL",
+    0x3C: "MONEY", 0x3D: "DATETIME", 0x3E: "FLOAT", 0x63: "NTEXT", 0x68: "BITN",
+    0x6A: "DECIMAL", 0x6C: "NUMERIC", 0x6D: "FLTN", 0x6E: "MONEYN", 0x6F: "DATETIMN",
+    0x7F: "BIGINT", 0xA5: "VARBINARY", 0xA7: "VARCHAR", 0xAD: "BINARY", 0xAF: "CHAR",
+    0xE7: "NVARCHAR", 0xEF: "NCHAR",
+}
+FIXED_SIZES = {0x1F: 0, 0x30: 1, 0x32: 1, 0x34: 2, 0x38: 4, 0x3A: 4, 0x3B: 4, 0x3C: 8,
+               0x3D: 8, 0x3E: 8, 0x7F: 8}
+PROCEDURES = {1: "sp_cursor", 2: "sp_cursoropen", 3: "sp_cursorprepare", 4: "sp_cursorexecute",
+              5: "sp_cursorprepexec", 6: "sp_cursorunprepare", 7: "sp_cursorfetch",
+              8: "sp_cursoroption", 9: "sp_cursorclose", 10: "sp_executesql", 11: "sp_prepare", 12: "sp_execute",
+              13: "sp_prepexec", 14: "sp_prepexecrpc", 15: "sp_unprepare"}
+
+
+def b_varchar(text):
+    raw = text.encode("utf-16-le")
+    return bytes([len(text)]) + raw
+
+
+def packets(payload, kind=0x04):
+    """A TDS message of kind, cut into packets of at most 4096 bytes."""
+    out = b""
+    size = 4096 - 8
+    pieces = [payload[i : i + size] for i in range(0, len(payload), size)] or [b""]
+    for n, piece in enumerate(pieces):
+        status = 0x01 if n == len(pieces) - 1 else 0x00
+        out += struct.pack(">BBHHBB", kind, status, 8 + len(piece), 0, n + 1, 0) + piece
+    return out
+
+
+def envchange(kind, new, old=b""):
+    body = bytes([kind]) + new + old
+    return b"\xe3" + struct.pack("<H", len(body)) + body
+
+
+def done(token=0xFD, status=0x0000, count=0):
+    return bytes([token]) + struct.pack("<HHQ", status, 0xC1 if token == 0xFD else 0, count)
+
+
+def login_answer(database):
+    body = bytes([1]) + struct.pack(">I", 0x74000004) + b_varchar("Microsoft SQL Server")
+    body += bytes([15, 0, 0x07, 0xD0])
+    ack = b"\xad" + struct.pack("<H", len(body)) + body
+    return packets(
+        envchange(1, b_varchar(database or "master"), b_varchar("master"))
+        + envchange(7, bytes([len(COLLATION)]) + COLLATION, b"\x00")
+        + envchange(4, b_varchar("4096"), b_varchar("4096"))
+        + ack
+        + done()
+    )
+
+
+def one_text_row(value):
+    """A result of one VARCHAR column, as SELECT 'literal' gives it."""
+    raw = value.encode("cp936")
+    meta = b"\x81" + struct.pack("<H", 1) + struct.pack("<IH", 0, 0x0001)
+    meta += b"\xa7" + struct.pack("<H", 8000) + COLLATION + b_varchar("")
+    row = b"\xd1" + struct.pack("<H", len(raw)) + raw
+    return packets(meta + row + done(status=0x0010, count=1))
+
+
+class Reader:
+    def __init__(self, data):
+        self.data, self.at = data, 0
+
+    def take(self, n):
+        if self.at + n > len(self.data):
+            raise EOFError
+        piece = self.data[self.at : self.at + n]
+        self.at += n
+        return piece
+
+    def byte(self):
+        return self.take(1)[0]
+
+    def ushort(self):
+        return struct.unpack("<H", self.take(2))[0]
+
+    def ulong(self):
+        return struct.unpack("<I", self.take(4))[0]
+
+    def done(self):
+        return self.at >= len(self.data)
+
+
+def plp(r):
+    total = struct.unpack("<Q", r.take(8))[0]
+    if total == 0xFFFFFFFFFFFFFFFF:
+        return None
+    out = b""
+    while True:
+        n = r.ulong()
+        if n == 0:
+            return out
+        out += r.take(n)
+
+
+def rpc_param(r):
+    name = r.take(2 * r.byte()).decode("utf-16-le")
+    status = r.byte()
+    kind = r.byte()
+    param = {"name": name, "type": TYPE_NAMES.get(kind, "0x%02X" % kind), "output": bool(status & 1)}
+    if kind in FIXED_SIZES:
+        raw = r.take(FIXED_SIZES[kind])
+    elif kind in (0x26, 0x68, 0x6D, 0x6E, 0x6F, 0x24):
+        param["size"] = r.byte()
+        raw = r.take(r.byte())
+    elif kind in (0x6A, 0x6C):
+        param["size"], param["precision"], param["scale"] = r.byte(), r.byte(), r.byte()
+        raw = r.take(r.byte())
+    elif kind == 0x28:
+        raw = r.take(r.byte())
+    elif kind in (0x29, 0x2A, 0x2B):
+        param["scale"] = r.byte()
+        raw = r.take(r.byte())
+    elif kind in (0xA7, 0xAF, 0xE7, 0xEF, 0xA5, 0xAD):
+        size = r.ushort()
+        param["size"] = size
+        if kind in (0xA7, 0xAF, 0xE7, 0xEF):
+            r.take(5)
+        if size == 0xFFFF:
+            raw = plp(r)
+        else:
+            n = r.ushort()
+            raw = None if n == 0xFFFF else r.take(n)
+        if raw is not None and kind in (0xE7, 0xEF):
+            param["value"] = raw.decode("utf-16-le")
+        elif raw is not None and kind in (0xA7, 0xAF):
+            param["value"] = raw.decode("cp936", "replace")
+        elif raw is not None:
+            param["value"] = raw.hex()
+        if raw is None:
+            param["value"] = None
+        return param
+    elif kind in (0x22, 0x23, 0x63):
+        param["size"] = r.ulong()
+        if kind != 0x22:
+            r.take(5)
+        n = r.ulong()
+        raw = None if n == 0xFFFFFFFF else r.take(n)
+        if raw is not None:
+            param["value"] = raw.decode("utf-16-le" if kind == 0x63 else "cp936", "replace")
+        return param
+    else:
+        raise ValueError("type 0x%02X" % kind)
+    param["value"] = raw.hex() if raw else None
+    if raw and kind in (0x26, 0x30, 0x34, 0x38, 0x7F):
+        param["value"] = int.from_bytes(raw, "little", signed=kind != 0x30)
+    return param
+
+
+def rpc_request(payload):
+    r = Reader(payload)
+    r.take(r.ulong() - 4)  # ALL_HEADERS
+    length = r.ushort()
+    if length == 0xFFFF:
+        ident = r.ushort()
+        name = PROCEDURES.get(ident, str(ident))
+    else:
+        name = r.take(2 * length).decode("utf-16-le")
+    r.ushort()  # option flags
+    params = []
+    while not r.done():
+        if r.data[r.at] in (0x80, 0xFF):  # batch separators
+            r.take(1)
+            continue
+        params.append(rpc_param(r))
+    return {"rpc": name, "params": params}
+
+
+def rpc_answer(request):
+    """No rows; sp_prepexec and sp_prepare return the handle they made."""
+    out = b""
+    for n, param in enumerate(request["params"]):
+        if param["output"]:
+            body = struct.pack("<H", n) + b_varchar(param["name"]) + b"\x01"
+            body += struct.pack("<IH", 0, 0) + b"\x26\x04\x04" + struct.pack("<i", 1)
+            out += b"\xac" + body
+    return packets(out + done(0xFF, 0x0000) + done(0xFE, 0x0000))
+
+
+def batch_text(payload):
+    r = Reader(payload)
+    r.take(r.ulong() - 4)
+    return payload[r.at :].decode("utf-16-le")
+
+
+def serve_requests(conn):
+    while True:
+        kind, payload = read_message(conn)
+        if kind == 0x01:
+            text = batch_text(payload)
+            print(json.dumps({"batch": text}, ensure_ascii=False), flush=True)
+            if text.strip().lower() == "select 'test'":
+                conn.sendall(one_text_row("test"))
+            else:
+                conn.sendall(packets(done()))
+        elif kind == 0x03:
+            request = rpc_request(payload)
+            print(json.dumps(request, ensure_ascii=False), flush=True)
+            conn.sendall(rpc_answer(request))
+        elif kind == 0x06:  # attention: the client cancels
+            conn.sendall(packets(done(status=0x0020)))
+        else:
+            return
+
+
+def serve(conn, answer=False):
     instance = None
     while True:
         kind, payload = read_message(conn)
@@ -106,6 +329,9 @@ def serve(conn):
             report = login_fields(payload)
             report["instance"] = instance
             print(json.dumps(report, ensure_ascii=False), flush=True)
+            if answer:
+                conn.sendall(login_answer(report["database"]))
+                serve_requests(conn)
             return
         else:
             return
@@ -134,6 +360,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--browser", action="store_true")
+    parser.add_argument("--serve", action="store_true")
     args = parser.parse_args()
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     try:
@@ -157,8 +384,8 @@ def main():
             return
         conn.settimeout(QUIET_SECONDS)
         try:
-            serve(conn)
-        except (EOFError, OSError, struct.error):
+            serve(conn, args.serve)
+        except (EOFError, OSError, struct.error, ValueError, UnicodeDecodeError):
             pass
         finally:
             conn.close()
