@@ -414,21 +414,28 @@ void rawPayout(bench::RawSqlite &raw, const RawPayout &p)
 // The payout storing every card, interleaved with the same statements raw;
 // before each run the cards, the sheets and the payout records are put back as
 // the first payout found them (and the tables vacuumed, or the log folded into
-// the SQLite file).
+// the SQLite file) by a third connection.
 void payoutFigures(const char *name, Database &db, const std::vector<BonusRow> &rows, int cards)
 {
     const bool postgres = db.backend() == Backend::PostgreSQL;
+    // Put back through a connection of its own: on SQLite the connection that
+    // wrote keeps the pages in its cache, where the other one reads them anew.
+    const std::unique_ptr<Database> restorer =
+        postgres ? Database::open(g_pg + QStringLiteral(";Schema=") +
+                                  db.scalar(QStringLiteral("SELECT current_schema()")).toString())
+                 : Database::open(QStringLiteral("Provider=SQLite;Data Source=") + g_file);
     const auto restore = [&] {
-        db.execute(QStringLiteral("DELETE FROM 银行卡设置 WHERE ID > (SELECT MAX(ID) FROM "
-                                  "压测银行卡)"));
-        db.execute(QStringLiteral("UPDATE 银行卡设置 SET 银行 = c.银行, 卡号 = c.卡号 FROM "
-                                  "压测银行卡 c WHERE c.ID = 银行卡设置.ID"));
-        db.execute(QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = NULL"));
-        db.execute(QStringLiteral("DELETE FROM 奖金出纳记录清单"));
-        db.execute(QStringLiteral("DELETE FROM 奖金出纳记录详细"));
-        db.execute(QStringLiteral("DELETE FROM 奖金出纳记录"));
-        db.execute(postgres ? QStringLiteral("VACUUM ANALYZE")
-                            : QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        Database &r = *restorer;
+        r.execute(QStringLiteral("DELETE FROM 银行卡设置 WHERE ID > (SELECT MAX(ID) FROM "
+                                 "压测银行卡)"));
+        r.execute(QStringLiteral("UPDATE 银行卡设置 SET 银行 = c.银行, 卡号 = c.卡号 FROM "
+                                 "压测银行卡 c WHERE c.ID = 银行卡设置.ID"));
+        r.execute(QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = NULL"));
+        r.execute(QStringLiteral("DELETE FROM 奖金出纳记录清单"));
+        r.execute(QStringLiteral("DELETE FROM 奖金出纳记录详细"));
+        r.execute(QStringLiteral("DELETE FROM 奖金出纳记录"));
+        r.execute(postgres ? QStringLiteral("VACUUM ANALYZE")
+                           : QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     };
     const auto expectLines = [&] {
         const qsizetype stored =
