@@ -14,7 +14,7 @@ namespace {
 // An error in the form Qt's driver gives a statement's: libpq's message with
 // the SQLSTATE after it, the SQLSTATE as the native code, and the step that
 // failed as Qt's driver names it.
-QSqlError statementError(PGconn *conn, const PGresult *res, const char *step)
+QSqlError driverError(PGconn *conn, const PGresult *res, const char *step)
 {
     QString text = QString::fromUtf8(PQerrorMessage(conn));
     QString code;
@@ -58,7 +58,7 @@ std::optional<QSqlError> postgresPrepare(PGconn *conn, const QByteArray &name, c
                               numberedPlaceholders(sql).toUtf8().constData(), 0, nullptr);
     std::optional<QSqlError> error;
     if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-        error = statementError(conn, res, "Unable to prepare statement");
+        error = driverError(conn, res, "Unable to prepare statement");
     }
     PQclear(res);
     return error;
@@ -91,7 +91,7 @@ std::optional<QSqlError> postgresExecutePrepared(PGconn *conn, const QByteArray 
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         changed = std::atoi(PQcmdTuples(res));
     } else {
-        error = statementError(conn, res, "Unable to create query");
+        error = driverError(conn, res, "Unable to create query");
     }
     PQclear(res);
     return error;

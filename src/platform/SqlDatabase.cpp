@@ -210,8 +210,9 @@ public:
         }
         auto it = m_prepared.constFind(sql);
         if (it == m_prepared.constEnd()) {
-            if (m_prepared.size() >= 64) {
-                // Statements cut from batches of every length: keep a few.
+            // Statements cut from batches of every length: keep a few. (Inside a
+            // transaction the server refuses, freeing them would fail too.)
+            if (m_prepared.size() >= 64 && PQtransactionStatus(conn) != PQTRANS_INERROR) {
                 for (const QByteArray &name : std::as_const(m_prepared)) {
                     postgresDeallocate(conn, name);
                 }
