@@ -444,6 +444,15 @@ void payoutFigures(const char *name, Database &db, const std::vector<BonusRow> &
             std::fprintf(stderr, "payout: %lld lines stored of %zu\n", (long long)stored,
                          rows.size());
         }
+        // Every employee's card the one typed in: each side stored them all.
+        const qsizetype cardsStored =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 银行卡设置 WHERE 银行 = ?"),
+                      {QStringLiteral("建设银行")})
+                .toLongLong();
+        if (cardsStored != qsizetype(rows.size())) {
+            std::fprintf(stderr, "payout: %lld cards stored of %zu\n", (long long)cardsStored,
+                         rows.size());
+        }
     };
     BonusPayments payments(db);
     const bench::Side desk{restore,
