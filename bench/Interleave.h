@@ -86,6 +86,7 @@ struct Comparison
 {
     Times desk;
     Times raw;
+    std::string loadBefore; // the load average when the first round began
 
     double ratio() const { return desk.median() / raw.median(); }
     double ratioOfMins() const { return desk.min() / raw.min(); }
@@ -98,6 +99,7 @@ inline Comparison interleaveTimed(const std::function<double()> &desk,
                                   const std::function<double()> &raw, int runs = runsEach())
 {
     Comparison c;
+    c.loadBefore = loadAverage();
     for (int round = 0; round < runs; ++round) {
         if (round % 2 == 0) {
             c.desk.seconds.push_back(desk());
@@ -126,18 +128,26 @@ inline Times repeat(const Side &side, int runs = runsEach())
     return t;
 }
 
+// Rounds of a comparison of work that takes milliseconds, where one slow round
+// among three flips the verdict: 15, or FINANCE_BENCH_RUNS when that is more.
+inline int shortWorkRuns()
+{
+    return std::max(15, runsEach());
+}
+
 // Two lines:
 //   what (engine)
 //     desk min 0.512 s med 0.530 s | raw min 0.410 s med 0.420 s | ratio 1.26x (mins 1.25x)
-//     | target <= 1.50x: met | load 1.02 0.80 0.60
+//     | target <= 1.50x: met | 15 rounds | before load 1.02 0.80 0.60 | after load 1.05 0.81 0.60
 inline void printComparison(const char *what, const Comparison &c, double target)
 {
     const double ratio = c.ratio();
     std::printf("  %s\n", what);
     std::printf("    desk min %8.4f s med %8.4f s | raw min %8.4f s med %8.4f s | ratio %5.2fx "
-                "(mins %5.2fx) | target <= %.2fx: %s | %s\n",
+                "(mins %5.2fx) | target <= %.2fx: %s | %zu rounds | before %s | after %s\n",
                 c.desk.min(), c.desk.median(), c.raw.min(), c.raw.median(), ratio, c.ratioOfMins(),
-                target, ratio <= target ? "met" : "MISSED", loadAverage().c_str());
+                target, ratio <= target ? "met" : "MISSED", c.desk.seconds.size(),
+                c.loadBefore.c_str(), loadAverage().c_str());
     std::fflush(stdout);
 }
 
@@ -146,9 +156,10 @@ inline void printAgainst(const char *what, const Comparison &c)
 {
     std::printf("  %s\n", what);
     std::printf("    desk min %8.4f s med %8.4f s | raw min %8.4f s med %8.4f s | ratio %5.2fx "
-                "(mins %5.2fx) | no ratio target | %s\n",
+                "(mins %5.2fx) | no ratio target | %zu rounds | before %s | after %s\n",
                 c.desk.min(), c.desk.median(), c.raw.min(), c.raw.median(), c.ratio(),
-                c.ratioOfMins(), loadAverage().c_str());
+                c.ratioOfMins(), c.desk.seconds.size(), c.loadBefore.c_str(),
+                loadAverage().c_str());
     std::fflush(stdout);
 }
 

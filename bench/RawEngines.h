@@ -15,6 +15,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fin::bench {
@@ -33,7 +34,13 @@ public:
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA cache_size=-16384");
     }
-    ~RawSqlite() { sqlite3_close(m_db); }
+    ~RawSqlite()
+    {
+        for (const auto &kept : m_kept) {
+            sqlite3_finalize(kept.second);
+        }
+        sqlite3_close(m_db);
+    }
     RawSqlite(const RawSqlite &) = delete;
     RawSqlite &operator=(const RawSqlite &) = delete;
 
@@ -100,9 +107,27 @@ public:
     void bindNull(int index) { sqlite3_bind_null(m_stmt, index); }
     sqlite3 *handle() const { return m_db; }
 
+    // The statement for sql, prepared the first time it is asked for and kept
+    // for the next (as the desk keeps its own); the caller binds, steps and
+    // resets it.
+    sqlite3_stmt *kept(const std::string &sql)
+    {
+        auto it = m_kept.find(sql);
+        if (it == m_kept.end()) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                   nullptr) != SQLITE_OK) {
+                throw std::runtime_error(std::string("raw SQLite: ") + sqlite3_errmsg(m_db));
+            }
+            it = m_kept.emplace(sql, stmt).first;
+        }
+        return it->second;
+    }
+
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt *> m_kept;
 };
 
 // sql with its "?" marks numbered "$1", "$2", ... as libpq takes them (our
@@ -181,6 +206,19 @@ public:
         }
         return r;
     }
+    // Runs sql (values numbered $1, $2, ...) as a statement prepared on this
+    // connection the first time it runs and only executed from then on, as the
+    // desk runs its own; gives its result, which the caller clears with PQclear.
+    PGresult *runKept(const std::string &sql, const std::vector<const char *> &values)
+    {
+        auto it = m_kept.find(sql);
+        if (it == m_kept.end()) {
+            const std::string name = "kept_" + std::to_string(m_kept.size());
+            prepare(name.c_str(), sql, int(values.size()));
+            it = m_kept.emplace(sql, name).first;
+        }
+        return runPrepared(it->second.c_str(), values);
+    }
     // The same with sql sent along (one round trip, no name).
     PGresult *run(const std::string &sql, const std::vector<const char *> &values)
     {
@@ -221,6 +259,7 @@ public:
 
 private:
     PGconn *m_conn = nullptr;
+    std::unordered_map<std::string, std::string> m_kept; // statement names by their SQL
 };
 
 } // namespace fin::bench

@@ -7,12 +7,14 @@
 // 2,000 cards typed in, the "清单" workbook and the payout's 30,000-line roster
 // read and written as "详细清单". Each step's seconds and each flow's total.
 // The payout stores a card for every employee: new for those without one,
-// corrected for those with one (run with 20000 staff for 20,000 cards). On
-// PostgreSQL the payout is then run again, interleaved with the same statements
-// sent by libpq (the card UPDATEs and INSERTs, the payout row, the sheets, the
-// lines by COPY), each run from the cards and sheets as the list found them.
-// Target: at most 1.1 times the raw statements (median against median), the
-// desk's absolute seconds printed beside.
+// corrected for those with one (run with 20000 staff for 20,000 cards). The
+// payout is then run again, interleaved with the same statements sent through
+// the engine's own interface, each prepared once and then only executed with
+// its values (libpq: the card UPDATEs and INSERTs, the payout row, the sheets,
+// the lines by COPY; sqlite3: the same with the sheets and lines as multi-row
+// INSERTs), each run from the cards and sheets as the list found them, in 15
+// rounds. Target on both back ends: at most 1.1 times the raw statements
+// (median against median), the desk's absolute seconds printed beside.
 //
 //   payroll_bench [STAFF] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -36,14 +38,18 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace fin;
 
 namespace {
 
-QString g_pg; // the PostgreSQL connection string
+QString g_pg;   // the PostgreSQL connection string
+QString g_file; // the SQLite file
 
 const QDate kToday(2024, 6, 15);
 const QStringList kSheets = {QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")};
@@ -189,20 +195,37 @@ void salary(const char *name, Database &db, int people, const QString &folder)
     t.total(QStringLiteral("salary, 3 sheets of %1 staff").arg(people));
 }
 
-// A statement of the payout with its values as text (nullptr for NULL).
+// A value of a payout statement as the engines' own interfaces take it.
+struct RawValue
+{
+    enum Kind { Null, Integer, Text } kind = Null;
+    std::string text; // the value as text, as libpq sends it
+    long long integer = 0;
+};
+
+// A statement of the payout: with "?" marks for SQLite, numbered for libpq.
 struct RawStatement
 {
-    std::string sql;
-    std::vector<std::string> values;
-    std::vector<bool> isNull;
+    std::string marks;
+    std::string numbered;
+    std::vector<RawValue> values;
 };
 
 RawStatement rawStatement(const QString &sql, const QVariantList &params)
 {
-    RawStatement r{bench::numberedMarks(sql), {}, {}};
+    RawStatement r{sql.toStdString(), bench::numberedMarks(sql), {}};
     for (const QVariant &v : params) {
-        r.isNull.push_back(v.isNull());
-        r.values.push_back(v.toString().toStdString());
+        RawValue value;
+        if (v.isNull()) {
+            value.kind = RawValue::Null;
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            value.kind = RawValue::Integer;
+            value.integer = v.toLongLong();
+        } else {
+            value.kind = RawValue::Text;
+        }
+        value.text = v.toString().toStdString();
+        r.values.push_back(std::move(value));
     }
     return r;
 }
@@ -232,39 +255,40 @@ RawPayout rawPayoutOf(const std::vector<BonusRow> &rows)
     return p;
 }
 
-// The payout's statements through libpq: the card UPDATEs and INSERTs, the
-// serial, the payout row, the sheets marked, the sheets and the lines by COPY;
-// one transaction.
+const char *const kSheetPaid = "UPDATE 奖金单 SET 财务发放日期 = ? WHERE 编号 = ? AND 财务发放日期 "
+                               "IS NULL AND 同意 = 1 AND 退回 = 0";
+const char *const kPayoutRow = "INSERT INTO 奖金出纳记录 (发放编号, 发放日期, 经办人, 支付方式, "
+                               "流水号) VALUES (?, ?, ?, ?, ?)";
+
+// The payout's statements through libpq, each prepared on the connection once
+// and then only executed with its values as parameters: the card UPDATEs and
+// INSERTs, the serial, the payout row, the sheets marked, the sheets and the
+// lines by COPY; one transaction.
 void rawPayout(bench::RawPostgres &raw, const RawPayout &p)
 {
     const auto run = [&](const std::string &sql, const std::vector<const char *> &values) {
-        PQclear(raw.run(sql, values));
+        return raw.runKept(bench::numberedMarks(QString::fromStdString(sql)), values);
     };
     raw.exec("BEGIN");
     for (const RawStatement &s : p.cards) {
         std::vector<const char *> values;
-        for (std::size_t i = 0; i < s.values.size(); ++i) {
-            values.push_back(s.isNull[i] ? nullptr : s.values[i].c_str());
+        for (const RawValue &v : s.values) {
+            values.push_back(v.kind == RawValue::Null ? nullptr : v.text.c_str());
         }
-        run(s.sql, values);
+        PQclear(raw.runKept(s.numbered, values));
     }
-    run("SELECT pg_advisory_xact_lock(hashtext($1))", {"奖金出纳记录.流水号"});
-    PGresult *max = raw.run("SELECT MAX(流水号) FROM 奖金出纳记录", {});
+    PQclear(run("SELECT pg_advisory_xact_lock(hashtext(?))", {"奖金出纳记录.流水号"}));
+    PGresult *max = raw.runKept("SELECT MAX(流水号) FROM 奖金出纳记录", {});
     const long long serial = PQgetisnull(max, 0, 0) ? 1 : std::atoll(PQgetvalue(max, 0, 0)) + 1;
     PQclear(max);
     const std::string payout = bonusPayoutNumber(kToday.year(), serial).toStdString();
-    run("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = $1", {payout.c_str()});
+    PQclear(run("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = ?", {payout.c_str()}));
     const std::string serialText = std::to_string(serial);
-    run("INSERT INTO 奖金出纳记录 (发放编号, 发放日期, 经办人, 支付方式, 流水号) VALUES ($1, $2, "
-        "$3, $4, $5)",
-        {payout.c_str(), "2024-06-15", "李丽", "银行卡", serialText.c_str()});
+    PQclear(run(kPayoutRow, {payout.c_str(), "2024-06-15", "李丽", "银行卡", serialText.c_str()}));
     std::string sheets;
     for (const QString &sheet : kSheets) {
         const std::string name = sheet.toStdString();
-        PGresult *r =
-            raw.run("UPDATE 奖金单 SET 财务发放日期 = $1 WHERE 编号 = $2 AND 财务发放日期 "
-                    "IS NULL AND 同意 = 1 AND 退回 = 0",
-                    {"2024-06-15", name.c_str()});
+        PGresult *r = run(kSheetPaid, {"2024-06-15", name.c_str()});
         if (std::atoi(PQcmdTuples(r)) != 1) {
             std::fprintf(stderr, "raw payout: sheet %s not payable\n", name.c_str());
         }
@@ -295,27 +319,138 @@ void rawPayout(bench::RawPostgres &raw, const RawPayout &p)
     raw.exec("COMMIT");
 }
 
+// Binds values to stmt: texts as UTF-8 (they live until the step), whole
+// numbers as integers.
+void bindRaw(sqlite3_stmt *stmt, const std::vector<RawValue> &values)
+{
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const RawValue &v = values[i];
+        const int index = int(i) + 1;
+        if (v.kind == RawValue::Null) {
+            sqlite3_bind_null(stmt, index);
+        } else if (v.kind == RawValue::Integer) {
+            sqlite3_bind_int64(stmt, index, v.integer);
+        } else {
+            sqlite3_bind_text(stmt, index, v.text.data(), int(v.text.size()), SQLITE_STATIC);
+        }
+    }
+}
+
+// Runs the kept statement for sql with values to its end; gives the first
+// column of its first row (0 when it has none or it is NULL) and the rows it
+// changed.
+std::pair<long long, int> runRaw(bench::RawSqlite &raw, const std::string &sql,
+                                 const std::vector<RawValue> &values)
+{
+    sqlite3_stmt *stmt = raw.kept(sql);
+    bindRaw(stmt, values);
+    long long first = 0;
+    int code = sqlite3_step(stmt);
+    if (code == SQLITE_ROW) {
+        first = sqlite3_column_int64(stmt, 0);
+        while ((code = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+    }
+    sqlite3_reset(stmt);
+    if (code != SQLITE_DONE) {
+        throw std::runtime_error(std::string("raw SQLite: ") + sqlite3_errmsg(raw.handle()));
+    }
+    return {first, sqlite3_changes(raw.handle())};
+}
+
+RawValue rawText(const std::string &text)
+{
+    return {RawValue::Text, text, 0};
+}
+
+// The same statements through SQLite's own interface, each prepared once and
+// then bound, stepped and reset; the sheets and lines as multi-row INSERTs with
+// UTF-8 binds. One transaction.
+void rawPayout(bench::RawSqlite &raw, const RawPayout &p)
+{
+    raw.exec("BEGIN IMMEDIATE");
+    for (const RawStatement &s : p.cards) {
+        runRaw(raw, s.marks, s.values);
+    }
+    const long long serial = runRaw(raw, "SELECT MAX(流水号) FROM 奖金出纳记录", {}).first + 1;
+    const std::string payout = bonusPayoutNumber(kToday.year(), serial).toStdString();
+    runRaw(raw, "SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = ?", {rawText(payout)});
+    runRaw(raw, kPayoutRow,
+           {rawText(payout),
+            rawText("2024-06-15"),
+            rawText("李丽"),
+            rawText("银行卡"),
+            {RawValue::Integer, {}, serial}});
+    std::vector<std::string> sheets;
+    for (const QString &sheet : kSheets) {
+        sheets.push_back(sheet.toStdString());
+        if (runRaw(raw, kSheetPaid, {rawText("2024-06-15"), rawText(sheets.back())}).second != 1) {
+            std::fprintf(stderr, "raw payout: sheet %s not payable\n", sheets.back().c_str());
+        }
+    }
+    raw.insertMany("INSERT INTO 奖金出纳记录详细 (发放编号, 奖金单编号)", 2,
+                   (long long)sheets.size(), [&](long long row, int first, int) {
+                       raw.bind(first, payout.data(), int(payout.size()));
+                       raw.bind(first + 1, sheets[std::size_t(row)].data(),
+                                int(sheets[std::size_t(row)].size()));
+                   });
+    raw.insertMany(
+        "INSERT INTO 奖金出纳记录清单 (发放编号, 员工编号, 姓名, 金额, 银行, 卡号)", 6,
+        (long long)p.lines.size(), [&](long long row, int first, int) {
+            const RawPayout::Line &l = p.lines[std::size_t(row)];
+            raw.bind(first, payout.data(), int(payout.size()));
+            int index = first + 1;
+            for (const std::string *v : {&l.employee, &l.name, &l.amount, &l.bank, &l.card}) {
+                if (v->empty() && v != &l.name) {
+                    raw.bindNull(index++);
+                } else {
+                    raw.bind(index++, v->data(), int(v->size()));
+                }
+            }
+        });
+    raw.exec("COMMIT");
+}
+
 // The payout storing every card, interleaved with the same statements raw;
 // before each run the cards, the sheets and the payout records are put back as
-// the first payout found them (and the tables vacuumed).
-void payoutFigures(Database &db, const std::vector<BonusRow> &rows, int cards)
+// the first payout found them (and the tables vacuumed, or the log folded into
+// the SQLite file) by a third connection.
+void payoutFigures(const char *name, Database &db, const std::vector<BonusRow> &rows, int cards)
 {
+    const bool postgres = db.backend() == Backend::PostgreSQL;
+    // Put back through a connection of its own: on SQLite the connection that
+    // wrote keeps the pages in its cache, where the other one reads them anew.
+    const std::unique_ptr<Database> restorer =
+        postgres ? Database::open(g_pg + QStringLiteral(";Schema=") +
+                                  db.scalar(QStringLiteral("SELECT current_schema()")).toString())
+                 : Database::open(QStringLiteral("Provider=SQLite;Data Source=") + g_file);
     const auto restore = [&] {
-        db.execute(QStringLiteral("DELETE FROM 银行卡设置 WHERE ID > (SELECT MAX(ID) FROM "
-                                  "压测银行卡)"));
-        db.execute(QStringLiteral("UPDATE 银行卡设置 SET 银行 = c.银行, 卡号 = c.卡号 FROM "
-                                  "压测银行卡 c WHERE c.ID = 银行卡设置.ID"));
-        db.execute(QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = NULL"));
-        db.execute(QStringLiteral("DELETE FROM 奖金出纳记录清单"));
-        db.execute(QStringLiteral("DELETE FROM 奖金出纳记录详细"));
-        db.execute(QStringLiteral("DELETE FROM 奖金出纳记录"));
-        db.execute(QStringLiteral("VACUUM ANALYZE"));
+        Database &r = *restorer;
+        r.execute(QStringLiteral("DELETE FROM 银行卡设置 WHERE ID > (SELECT MAX(ID) FROM "
+                                 "压测银行卡)"));
+        r.execute(QStringLiteral("UPDATE 银行卡设置 SET 银行 = c.银行, 卡号 = c.卡号 FROM "
+                                 "压测银行卡 c WHERE c.ID = 银行卡设置.ID"));
+        r.execute(QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = NULL"));
+        r.execute(QStringLiteral("DELETE FROM 奖金出纳记录清单"));
+        r.execute(QStringLiteral("DELETE FROM 奖金出纳记录详细"));
+        r.execute(QStringLiteral("DELETE FROM 奖金出纳记录"));
+        r.execute(postgres ? QStringLiteral("VACUUM ANALYZE")
+                           : QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     };
     const auto expectLines = [&] {
         const qsizetype stored =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM 奖金出纳记录清单")).toLongLong();
         if (stored != qsizetype(rows.size())) {
             std::fprintf(stderr, "payout: %lld lines stored of %zu\n", (long long)stored,
+                         rows.size());
+        }
+        // Every employee's card the one typed in: each side stored them all.
+        const qsizetype cardsStored =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 银行卡设置 WHERE 银行 = ?"),
+                      {QStringLiteral("建设银行")})
+                .toLongLong();
+        if (cardsStored != qsizetype(rows.size())) {
+            std::fprintf(stderr, "payout: %lld cards stored of %zu\n", (long long)cardsStored,
                          rows.size());
         }
     };
@@ -327,21 +462,33 @@ void payoutFigures(Database &db, const std::vector<BonusRow> &rows, int cards)
                                              kToday);
                            },
                            expectLines};
-    bench::RawPostgres raw(g_pg, db);
+    std::unique_ptr<bench::RawPostgres> pg;
+    std::unique_ptr<bench::RawSqlite> lite;
+    if (postgres) {
+        pg = std::make_unique<bench::RawPostgres>(g_pg, db);
+    } else {
+        lite = std::make_unique<bench::RawSqlite>(g_file);
+    }
     RawPayout statements;
     // The raw side makes its statements and texts inside the clock, as the desk does.
     const bench::Side reference{restore,
                                 [&] {
                                     statements = rawPayoutOf(rows);
-                                    rawPayout(raw, statements);
+                                    if (pg) {
+                                        rawPayout(*pg, statements);
+                                    } else {
+                                        rawPayout(*lite, statements);
+                                    }
                                 },
                                 expectLines};
-    const bench::Comparison c = bench::interleave(desk, reference);
+    // Milliseconds of work: the rounds of a short comparison.
+    const bench::Comparison c = bench::interleave(desk, reference, bench::shortWorkRuns());
     // The ratio is the target; the desk's own seconds are printed beside it.
     char absolute[64];
     std::snprintf(absolute, sizeof absolute, "%.3f s", c.desk.median());
-    const std::string what = "payout storing " + std::to_string(cards) +
-                             " cards, against the same statements by libpq (absolute: desk " +
+    const std::string what = std::string(name) + ": payout storing " + std::to_string(cards) +
+                             " cards, against the same statements prepared once " +
+                             (postgres ? "by libpq" : "by sqlite3") + " (absolute: desk " +
                              absolute + ")";
     bench::printComparison(what.c_str(), c, 1.1);
 }
@@ -368,10 +515,8 @@ void bonus(const char *name, Database &db, const QString &folder)
         ++(r.cardId == 0 ? typed : corrected);
         r.saved = false;
     }
-    if (db.backend() == Backend::PostgreSQL) {
-        // The cards as the list found them, to put back before each measured payout.
-        db.execute(QStringLiteral("CREATE TABLE 压测银行卡 AS SELECT * FROM 银行卡设置"));
-    }
+    // The cards as the list found them, to put back before each measured payout.
+    db.execute(QStringLiteral("CREATE TABLE 压测银行卡 AS SELECT * FROM 银行卡设置"));
     const QString payout = payments.post(rows, kSheets, StoreCards::Yes, kToday,
                                          QStringLiteral("李丽"), QStringLiteral("银行卡"), kToday);
     t.done(QStringLiteral("payout %1 storing %2 cards (%3 new, %4 corrected)")
@@ -389,9 +534,7 @@ void bonus(const char *name, Database &db, const QString &folder)
         std::printf("  message: %s\n", qPrintable(prompter.lastText()));
     }
     t.total(QStringLiteral("bonus, %1 employees over 3 sheets").arg(rows.size()));
-    if (db.backend() == Backend::PostgreSQL) {
-        payoutFigures(db, rows, typed + corrected);
-    }
+    payoutFigures(name, db, rows, typed + corrected);
 }
 
 void run(const char *name, Database &db, int people, const QString &folder)
@@ -412,10 +555,10 @@ int main(int argc, char **argv)
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("FINANCE_TEST_PG");
     QTemporaryDir dir;
     g_pg = pg;
+    g_file = dir.filePath(QStringLiteral("bench.db"));
     std::printf("%s\n", bench::loadAverage().c_str());
     try {
-        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
-                                   dir.filePath(QStringLiteral("bench.db")));
+        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + g_file);
         run("SQLite", *db, people, dir.path());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "SQLite: %s\n", e.what());

@@ -262,9 +262,9 @@ void markFigures(const char *backend, Database &db, int vouchers)
         lite = std::make_unique<bench::RawSqlite>(g_file);
         rawWork = [&] { rawMarkSqlite(db, *lite, vouchers); };
     }
-    // A short piece of work: three times the runs.
+    // A short piece of work: the rounds of one.
     const bench::Comparison c =
-        bench::interleave(desk, {unmark, rawWork, expectMarked}, 3 * bench::runsEach());
+        bench::interleave(desk, {unmark, rawWork, expectMarked}, bench::shortWorkRuns());
     const std::string what = std::string(backend) + ": marking " + std::to_string(vouchers) +
                              " records uploaded, against the same UPDATEs raw (absolute: desk " +
                              std::to_string(int(c.desk.median() * 1000 + 0.5)) + " ms)";

@@ -4,8 +4,10 @@
 // activation, a query tree of about 20,000 nodes, the panel and receipt list of
 // a voucher with 200 receipts of 3 billing lines, and single decisions.
 // Targets: 0.2 s, 1 s, 0.1 s and 0.01 s. Then the same at ten times the
-// vouchers, where a click (panel ≤ 0.1 s) and a decision (≤ 0.02 s) should cost
-// what they cost at the first size.
+// vouchers, where the trees keep their targets and a click (panel ≤ 0.1 s) and
+// a decision (≤ 0.02 s) should cost what they cost at the first size. Every
+// figure with a target prints its verdict (met or MISSED) and the load; a tree
+// is judged by the median of five fills.
 //
 //   voucher_audit_bench [VOUCHERS] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 using namespace fin;
 
@@ -209,6 +212,29 @@ template<typename F> std::pair<double, double> timed(int n, F step)
     return {best, worst};
 }
 
+// Runs step n times; the seconds of each run.
+template<typename F> bench::Times runs(int n, F step)
+{
+    bench::Times t;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        step();
+        t.seconds.push_back(double(clock.nsecsElapsed()) / 1e9);
+    }
+    return t;
+}
+
+// The verdict on a figure against its target in seconds, with the load:
+// " | target <= 0.200 s: met | load 1.02 0.80 0.60".
+std::string verdict(double seconds, double target)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, " | target <= %.3f s: %s | %s", target,
+                  seconds <= target ? "met" : "MISSED", bench::loadAverage().c_str());
+    return text;
+}
+
 int countVoucherNodes(QTreeWidget *tree)
 {
     int n = 0;
@@ -257,18 +283,21 @@ ClickFigures run(const char *name, std::unique_ptr<Database> db, int vouchers)
         w.show();
         auto *tree = w.findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
 
-        auto [best, worst] = timed(5, [&](int) { w.showPendingVouchers(); });
-        std::printf("%s: pending tree, %d vouchers: %.3f s (worst of 5 %.3f s; target 0.200)\n",
-                    name, countVoucherNodes(tree), best, worst);
+        // The trees: the median of the runs is judged.
+        const bench::Times pending = runs(5, [&] { w.showPendingVouchers(); });
+        std::printf("%s: pending tree, %d vouchers: median %.3f s of 5 (best %.3f s)%s\n", name,
+                    countVoucherNodes(tree), pending.median(), pending.min(),
+                    verdict(pending.median(), 0.2).c_str());
         VoucherAudit audit(session.db());
         std::printf("  (query and reading %.3f s, the rest the tree)\n",
                     timed(5, [&](int) { audit.pendingTree(login.PostCode); }).first);
 
         w.findChild<QDateEdit *>(QStringLiteral("DTPicker1"))->setDate(kToday.addDays(-99));
         w.findChild<QDateEdit *>(QStringLiteral("DTPicker2"))->setDate(kToday);
-        std::tie(best, worst) = timed(3, [&](int) { w.showQueriedVouchers(); });
-        std::printf("%s: query tree, %d vouchers: %.3f s (worst of 3 %.3f s; target 1.000)\n", name,
-                    countVoucherNodes(tree), best, worst);
+        const bench::Times queried = runs(5, [&] { w.showQueriedVouchers(); });
+        std::printf("%s: query tree, %d vouchers: median %.3f s of 5 (best %.3f s)%s\n", name,
+                    countVoucherNodes(tree), queried.median(), queried.min(),
+                    verdict(queried.median(), 1.0).c_str());
         std::printf("  (query and reading %.3f s, the rest the tree)\n",
                     timed(3, [&](int) {
                         audit.queriedTree(login.PostCode, kToday.addDays(-99), kToday);
@@ -277,14 +306,15 @@ ClickFigures run(const char *name, std::unique_ptr<Database> db, int vouchers)
         w.showPendingVouchers();
         QTreeWidgetItem *target = nodeOf(tree, voucherNumber(kTarget));
         auto *grid = w.findChild<FlexGrid *>(QStringLiteral("MSFlexGrid1"));
-        std::tie(best, worst) = timed(5, [&](int) {
+        auto [best, worst] = timed(5, [&](int) {
             tree->setCurrentItem(target);
             w.showVoucherOfNode(target);
         });
         figures.panel = best;
         std::printf("%s: panel and receipt list, %d receipts in %d rows: %.3f s"
-                    " (worst of 5 %.3f s; target 0.100)\n",
-                    name, kTargetReceipts, grid->rows() - 2, best, worst);
+                    " (best of 5; worst %.3f s)%s\n",
+                    name, kTargetReceipts, grid->rows() - 2, best, worst,
+                    verdict(best, 0.1).c_str());
         const double panel = timed(5, [&](int) { loadVoucherPanel(session.db(), kTarget); }).first;
         const double list =
             timed(5, [&](int) { loadVoucherAttachments(session.db(), kTarget); }).first;
@@ -321,8 +351,9 @@ ClickFigures run(const char *name, std::unique_ptr<Database> db, int vouchers)
             total += s;
         }
         std::printf("%s: decision (approve or reject, %d in turn): median %.4f s, mean %.4f s,"
-                    " worst %.4f s (target 0.010)\n",
-                    name, decisions, times[decisions / 2], total / decisions, times.back());
+                    " worst %.4f s%s\n",
+                    name, decisions, times[decisions / 2], total / decisions, times.back(),
+                    verdict(times[decisions / 2], 0.01).c_str());
     }
     session.setDatabase(nullptr, {});
     return figures;
@@ -330,10 +361,12 @@ ClickFigures run(const char *name, std::unique_ptr<Database> db, int vouchers)
 
 void compare(const char *name, int vouchers, const ClickFigures &small, const ClickFigures &large)
 {
-    std::printf("%s: at %d vouchers against %d: panel %.3f s (%.2fx; target 0.100 s),"
-                " decision %.4f s (%.2fx; target 0.020 s)\n",
-                name, vouchers * 10, vouchers, large.panel, large.panel / small.panel,
-                large.decision, large.decision / small.decision);
+    std::printf("%s: at %d vouchers against %d: panel %.3f s (%.2fx)%s\n", name, vouchers * 10,
+                vouchers, large.panel, large.panel / small.panel,
+                verdict(large.panel, 0.1).c_str());
+    std::printf("%s: at %d vouchers against %d: decision %.4f s (%.2fx)%s\n", name, vouchers * 10,
+                vouchers, large.decision, large.decision / small.decision,
+                verdict(large.decision, 0.02).c_str());
 }
 
 } // namespace

@@ -261,8 +261,9 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
     QString number;
     m_db.ensureOpen();
     runPosting(m_db, [&] {
+        // Statements every payout runs again, the card statements over and over.
         for (const BoundStatement &s : cardStatements) {
-            m_db.execute(s.sql, s.params);
+            m_db.executePrepared(s.sql, s.params);
         }
         qint64 serial = nextSerial(m_db, QStringLiteral("奖金出纳记录"), QStringLiteral("流水号"));
         while (m_db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = ?"),
@@ -270,13 +271,14 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
             ++serial;
         }
         const QString payout = bonusPayoutNumber(today.year(), serial);
-        m_db.execute(QStringLiteral("INSERT INTO 奖金出纳记录 (发放编号, 发放日期, 经办人,"
-                                    " 支付方式, 流水号) VALUES (?, ?, ?, ?, ?)"),
-                     {payout, payDate, handler, method, serial});
+        m_db.executePrepared(QStringLiteral("INSERT INTO 奖金出纳记录 (发放编号, 发放日期, 经办人,"
+                                            " 支付方式, 流水号) VALUES (?, ?, ?, ?, ?)"),
+                             {payout, payDate, handler, method, serial});
         for (const QString &sheet : sheets) {
-            if (m_db.execute(QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = ? WHERE 编号 = ?"
-                                            " AND 财务发放日期 IS NULL AND 同意 = 1 AND 退回 = 0"),
-                             {today, sheet}) != 1) {
+            if (m_db.executePrepared(
+                    QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = ? WHERE 编号 = ?"
+                                   " AND 财务发放日期 IS NULL AND 同意 = 1 AND 退回 = 0"),
+                    {today, sheet}) != 1) {
                 throw BonusSheetNotPayable(sheet);
             }
         }

@@ -54,6 +54,11 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
     return {};
 }
 
+int Database::executePrepared(const QString &sql, const QVariantList &params)
+{
+    return execute(sql, params);
+}
+
 bool Database::exists(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = query(sql, params);

@@ -75,6 +75,15 @@ public:
     virtual QSqlQuery query(const QString &sql, const QVariantList &params = {}) = 0;
     // Runs a statement and returns the number of rows it changed.
     virtual int execute(const QString &sql, const QVariantList &params = {}) = 0;
+    // The same for a statement of a posting that runs many times over, each
+    // time with other values (a batch of changes cut into statements): prepared
+    // on the connection once, then only executed with its values bound through
+    // the engine's own interface. On PostgreSQL they go as libpq's parameters
+    // (Qt's driver writes them into the text of an EXECUTE that the server
+    // parses anew each time), on SQLite as UTF-8 bound by index (Qt's driver
+    // binds UTF-16 that SQLite converts); on SQL Server it is execute. The
+    // values are stored as execute stores them and a refusal reads the same.
+    virtual int executePrepared(const QString &sql, const QVariantList &params);
     // Runs an INSERT and returns the new row's key from idColumn.
     virtual qint64 insert(const QString &sql, const QVariantList &params,
                           const QString &idColumn) = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include <libpq-fe.h>
 
@@ -35,17 +36,24 @@ void appendCopyEscaped(QByteArray &out, QByteArrayView utf8)
     out.append(utf8.sliced(plain));
 }
 
-// Appends text as one field of COPY's text format, encoded straight into out;
-// the rare text holding a character to escape is written again, escaped, and a
-// text holding U+0000 is refused. (These characters are ASCII, so no UTF-8
-// sequence of another character holds their bytes.)
-void appendCopyText(QByteArray &out, QStringView text)
+// Appends text as UTF-8, encoded straight into out; gives where it starts.
+qsizetype appendUtf8(QByteArray &out, QStringView text)
 {
     const qsizetype at = out.size();
     out.resize(at + text.size() * 3);
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     char *end = utf8.appendToBuffer(out.data() + at, text);
     out.truncate(end - out.constData());
+    return at;
+}
+
+// Appends text as one field of COPY's text format, encoded straight into out;
+// the rare text holding a character to escape is written again, escaped, and a
+// text holding U+0000 is refused. (These characters are ASCII, so no UTF-8
+// sequence of another character holds their bytes.)
+void appendCopyText(QByteArray &out, QStringView text)
+{
+    const qsizetype at = appendUtf8(out, text);
     const auto special = [](char c) {
         return c == '\\' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
     };
@@ -67,25 +75,53 @@ template<typename Int> void appendNumber(QByteArray &out, Int n)
     out.append(digits, r.ptr - digits);
 }
 
-// Appends one value in COPY's text format, written as Qt's PostgreSQL driver
-// writes the same bound value into its statement, so that both ways store the
-// same: the desk's wall-clock time, flags 1/0, money as its decimal text.
-void appendCopyValue(QByteArray &out, const QVariant &value)
+// Where a value's text goes: a field of COPY's text format (escaped, NULL as
+// \N) or a statement's parameter (as it stands; NULL is no text at all).
+enum class TextForm { CopyField, Parameter };
+
+// Appends text as a parameter: UTF-8 as it stands; a text holding U+0000 is
+// refused.
+void appendParameterText(QByteArray &out, QStringView text)
 {
+    const qsizetype at = appendUtf8(out, text);
+    if (std::memchr(out.constData() + at, 0, std::size_t(out.size() - at))) {
+        throwNulRefused();
+    }
+}
+
+void appendText(QByteArray &out, QStringView text, TextForm form)
+{
+    if (form == TextForm::CopyField) {
+        appendCopyText(out, text);
+    } else {
+        appendParameterText(out, text);
+    }
+}
+
+// Appends one value in the form asked for, written as Qt's PostgreSQL driver
+// writes the same bound value into its statement, so that every way stores the
+// same: the desk's wall-clock time, flags 1/0, money as its decimal text.
+// Returns false for NULL (COPY's \N appended, nothing for a parameter).
+bool appendValue(QByteArray &out, const QVariant &value, TextForm form)
+{
+    const auto null = [&] {
+        if (form == TextForm::CopyField) {
+            out.append("\\N");
+        }
+        return false;
+    };
     // Texts, by far the most values, need no adapting.
     if (value.typeId() == QMetaType::QString) {
         const QString &text = held<QString>(value);
         if (text.isNull()) {
-            out.append("\\N");
-        } else {
-            appendCopyText(out, text);
+            return null();
         }
-        return;
+        appendText(out, text, form);
+        return true;
     }
     const QVariant v = adaptValue(value, Backend::PostgreSQL);
     if (isNullValue(v)) {
-        out.append("\\N");
-        return;
+        return null();
     }
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -93,13 +129,13 @@ void appendCopyValue(QByteArray &out, const QVariant &value)
     case QMetaType::Short:
     case QMetaType::Long:
         appendNumber(out, v.toLongLong());
-        return;
+        return true;
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
     case QMetaType::ULong:
         appendNumber(out, v.toULongLong());
-        return;
+        return true;
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
@@ -110,29 +146,34 @@ void appendCopyValue(QByteArray &out, const QVariant &value)
         } else {
             out.append(v.toString().toLatin1());
         }
-        return;
+        return true;
     }
     case QMetaType::QDate:
         out.append(held<QDate>(v).toString(Qt::ISODate).toLatin1());
-        return;
+        return true;
     case QMetaType::QTime:
         out.append(held<QTime>(v).toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1());
-        return;
+        return true;
     case QMetaType::QByteArray:
-        // bytea's hex form, its backslash escaped.
-        out.append("\\\\x");
+        // bytea's hex form (its backslash escaped in a COPY field).
+        out.append(form == TextForm::CopyField ? "\\\\x" : "\\x");
         out.append(held<QByteArray>(v).toHex());
-        return;
+        return true;
     case QMetaType::QString:
-        appendCopyText(out, QStringView(held<QString>(v)));
-        return;
+        appendText(out, QStringView(held<QString>(v)), form);
+        return true;
     default:
-        appendCopyText(out, QStringView(v.toString()));
-        return;
+        appendText(out, QStringView(v.toString()), form);
+        return true;
     }
 }
 
 } // namespace
+
+bool appendParameterValue(QByteArray &out, const QVariant &value)
+{
+    return appendValue(out, value, TextForm::Parameter);
+}
 
 void appendCopyRow(QByteArray &out, const QVariant *values, qsizetype width)
 {
@@ -140,7 +181,7 @@ void appendCopyRow(QByteArray &out, const QVariant *values, qsizetype width)
         if (i > 0) {
             out.append('\t');
         }
-        appendCopyValue(out, values[i]);
+        appendValue(out, values[i], TextForm::CopyField);
     }
     out.append('\n');
 }

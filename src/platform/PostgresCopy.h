@@ -19,6 +19,12 @@ namespace fin::detail {
 // field, its row or the data.
 void appendCopyRow(QByteArray &out, const QVariant *values, qsizetype width);
 
+// Appends value as the text of a statement's parameter, written as Qt's
+// PostgreSQL driver writes the same bound value into a statement (as
+// appendCopyRow writes it, unescaped); returns false, appending nothing, for
+// NULL. A text holding U+0000 is refused.
+bool appendParameterValue(QByteArray &out, const QVariant &value);
+
 // Runs sql, a "COPY table (columns) FROM STDIN", on the libpq connection conn
 // and sends the rows in COPY's text format that nextPiece appends to the empty
 // buffer it is given, piece by piece, until it appends nothing. The server

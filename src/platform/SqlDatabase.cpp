@@ -5,6 +5,7 @@
 #include "platform/OdbcLogin.h"
 #include "platform/OdbcParameters.h"
 #include "platform/PostgresCopy.h"
+#include "platform/PostgresStatements.h"
 #include "platform/SqliteBulk.h"
 #include "platform/SqliteFiles.h"
 #include "platform/SqliteLog.h"
@@ -99,6 +100,8 @@ public:
     {
         m_failedInTransaction.clear();
         m_cache.clear();
+        m_prepared.clear();
+        m_sqliteKept.clear();
         m_pool->clear();
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -182,6 +185,58 @@ public:
         const int n = q.numRowsAffected();
         q.finish();
         return n;
+    }
+
+    int executePrepared(const QString &sql, const QVariantList &params) override
+    {
+        if (m_spec.backend == Backend::SqlServer || params.isEmpty()) {
+            return execute(sql, params);
+        }
+        noteStatement(m_spec.backend, sql, sql);
+        if (m_spec.backend == Backend::SQLite) {
+            if (m_depth == 0) {
+                refuseUnlessFileInPlace();
+            }
+            int changed = 0;
+            if (const auto error = m_sqliteKept.execute(sqliteConnection(), sql, params, changed)) {
+                fail(*error, sql);
+            }
+            return changed;
+        }
+        return onLiveConnection([&] { return executePreparedOnce(sql, params); });
+    }
+
+    // Through libpq on the connection Qt's driver works on, so a transaction
+    // begun through Qt is the transaction the statement runs in.
+    int executePreparedOnce(const QString &sql, const QVariantList &params)
+    {
+        PGconn *conn = pgConnection();
+        if (!conn) {
+            fail(QSqlError(QStringLiteral("no PostgreSQL connection"), {},
+                           QSqlError::ConnectionError),
+                 sql);
+        }
+        auto it = m_prepared.constFind(sql);
+        if (it == m_prepared.constEnd()) {
+            // Statements cut from batches of every length: keep a few. (Inside a
+            // transaction the server refuses, freeing them would fail too.)
+            if (m_prepared.size() >= 64 && PQtransactionStatus(conn) != PQTRANS_INERROR) {
+                for (const QByteArray &name : std::as_const(m_prepared)) {
+                    postgresDeallocate(conn, name);
+                }
+                m_prepared.clear();
+            }
+            const QByteArray name = "fin_prepared_" + QByteArray::number(++m_preparedSerial);
+            if (const auto error = postgresPrepare(conn, name, sql)) {
+                fail(*error, sql);
+            }
+            it = m_prepared.insert(sql, name);
+        }
+        int changed = 0;
+        if (const auto error = postgresExecutePrepared(conn, *it, params, changed)) {
+            fail(*error, sql);
+        }
+        return changed;
     }
 
     qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
@@ -337,16 +392,8 @@ public:
             Database::insertEach(sql, width, rowCount, rows);
             return;
         }
-        // The connection Qt's driver works on (the same SQLite library), so the
-        // rows go into the transaction begun through Qt.
-        const QVariant h = handle().driver()->handle();
-        sqlite3 *conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
-                            ? *static_cast<sqlite3 *const *>(h.constData())
-                            : nullptr;
-        if (!conn) {
-            throw DbError(QStringLiteral("no SQLite connection to bind rows on"));
-        }
-        if (const auto error = detail::sqliteInsertEach(conn, sql, width, rowCount, rows)) {
+        if (const auto error =
+                detail::sqliteInsertEach(sqliteConnection(), sql, width, rowCount, rows)) {
             fail(*error, sql);
         }
     }
@@ -358,6 +405,8 @@ public:
         if (!isOpen()) {
             m_failedInTransaction.clear();
             m_cache.clear();
+            m_prepared.clear();
+            m_sqliteKept.clear();
             m_pool->clear();
             m_depth = 0;
             m_lost = false;
@@ -408,6 +457,20 @@ private:
         QSqlQuery q(handle());
         m_logFolded = q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next() &&
                       q.value(0).toInt() == 0;
+    }
+
+    // The connection Qt's SQLite driver works on (the same SQLite library), so
+    // statements run on it go into the transaction begun through Qt.
+    sqlite3 *sqliteConnection() const
+    {
+        const QVariant h = handle().driver()->handle();
+        sqlite3 *conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
+                            ? *static_cast<sqlite3 *const *>(h.constData())
+                            : nullptr;
+        if (!conn) {
+            throw DbError(QStringLiteral("no SQLite connection to bind values on"));
+        }
+        return conn;
     }
 
     // The libpq connection behind Qt's PostgreSQL driver, or null. Qt 6 names
@@ -461,6 +524,8 @@ private:
     {
         m_failedInTransaction.clear();
         m_cache.clear();
+        m_prepared.clear();
+        m_sqliteKept.clear();
         m_pool->clear();
         handle().close();
         m_dropped = true;
@@ -699,6 +764,11 @@ private:
     // makes it anew.
     bool m_dropped = false;
     QHash<QString, QSqlQuery> m_cache;
+    // Statements of executePrepared prepared through libpq, their names by SQL.
+    QHash<QString, QByteArray> m_prepared;
+    quint64 m_preparedSerial = 0;
+    // Statements of executePrepared on SQLite's own interface.
+    detail::SqliteKeptStatements m_sqliteKept;
     // Statements that failed in the open transaction (PostgreSQL only).
     std::vector<QSqlQuery> m_failedInTransaction;
     std::optional<OpenFileEntry> m_openFile;

@@ -268,4 +268,76 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
     return std::nullopt;
 }
 
+// The room for the texts of one statement, kept from one run to the next.
+struct SqliteKeptStatements::Texts
+{
+    Utf8Texts utf8;
+};
+
+SqliteKeptStatements::SqliteKeptStatements()
+    : m_texts(std::make_unique<Texts>())
+{}
+
+SqliteKeptStatements::~SqliteKeptStatements()
+{
+    clear();
+}
+
+void SqliteKeptStatements::clear()
+{
+    for (sqlite3_stmt *s : std::as_const(m_statements)) {
+        sqlite3_finalize(s);
+    }
+    m_statements.clear();
+}
+
+std::optional<QSqlError> SqliteKeptStatements::execute(sqlite3 *db, const QString &sql,
+                                                       const QVariantList &values, int &changed)
+{
+    auto it = m_statements.constFind(sql);
+    if (it == m_statements.constEnd()) {
+        if (m_statements.size() >= 64) {
+            clear(); // statements cut from batches of every length: keep a few
+        }
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * sizeof(char16_t)),
+                                 SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK ||
+            !s) {
+            sqlite3_finalize(s);
+            return sqliteError(db, SQLITE_OK, "Unable to execute statement");
+        }
+        it = m_statements.insert(sql, s);
+    }
+    sqlite3_stmt *s = *it;
+    Utf8Texts &texts = m_texts->utf8;
+    texts.clear();
+    try {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const int code = bindValue(s, int(i) + 1, values[i], texts);
+            if (code != SQLITE_OK) {
+                const QSqlError e = sqliteError(db, code, "Unable to bind parameters");
+                sqlite3_clear_bindings(s);
+                return e;
+            }
+        }
+    } catch (...) {
+        sqlite3_clear_bindings(s);
+        throw;
+    }
+    int code = sqlite3_step(s);
+    while (code == SQLITE_ROW) {
+        code = sqlite3_step(s);
+    }
+    std::optional<QSqlError> error;
+    if (code == SQLITE_DONE) {
+        changed = sqlite3_changes(db);
+    } else {
+        error = sqliteError(db, SQLITE_OK, "Unable to fetch row");
+    }
+    sqlite3_reset(s);
+    // The texts are bound where they stand: no statement keeps them after this.
+    sqlite3_clear_bindings(s);
+    return error;
+}
+
 } // namespace fin::detail

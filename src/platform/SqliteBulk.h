@@ -2,11 +2,14 @@
 
 #include "platform/Database.h"
 
+#include <QHash>
 #include <QSqlError>
 
+#include <memory>
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace fin::detail {
 
@@ -18,5 +21,29 @@ namespace fin::detail {
 // gives it; the rows before it stay for the caller's transaction to undo.
 std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsizetype width,
                                           qsizetype rowCount, const Database::RowSource &rows);
+
+// The statements executePrepared runs on one SQLite connection, each prepared
+// once and kept, then only bound, stepped and reset: the values bound by index
+// through SQLite's own interface as sqliteInsertEach binds them. Cleared (every
+// statement finalized) before the connection closes, or it would not close.
+class SqliteKeptStatements
+{
+public:
+    SqliteKeptStatements();
+    ~SqliteKeptStatements();
+    SqliteKeptStatements(const SqliteKeptStatements &) = delete;
+    SqliteKeptStatements &operator=(const SqliteKeptStatements &) = delete;
+
+    // Runs sql with values on db and sets changed to the rows it changed.
+    // Returns the error, in the form Qt's driver gives it.
+    std::optional<QSqlError> execute(sqlite3 *db, const QString &sql, const QVariantList &values,
+                                     int &changed);
+    void clear();
+
+private:
+    struct Texts;
+    QHash<QString, sqlite3_stmt *> m_statements;
+    std::unique_ptr<Texts> m_texts;
+};
 
 } // namespace fin::detail

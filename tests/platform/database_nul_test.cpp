@@ -41,6 +41,11 @@ TEST_P(NulTextTest, ATextHoldingANulIsRefusedPlainlyOnEveryWayIn)
          [](Database &d, const QString &t) {
              d.execute(QStringLiteral("INSERT INTO 摘要表 (编号, 摘要) VALUES (?, ?)"), {1, t});
          }},
+        {"executePrepared",
+         [](Database &d, const QString &t) {
+             d.executePrepared(QStringLiteral("INSERT INTO 摘要表 (编号, 摘要) VALUES (?, ?)"),
+                               {1, t});
+         }},
         {"query",
          [](Database &d, const QString &t) {
              d.query(QStringLiteral("SELECT COUNT(*) FROM 摘要表 WHERE 摘要 = ?"), {t});

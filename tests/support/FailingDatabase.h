@@ -29,6 +29,11 @@ public:
         check(sql);
         return m_inner.execute(sql, params);
     }
+    int executePrepared(const QString &sql, const QVariantList &params) override
+    {
+        check(sql);
+        return m_inner.executePrepared(sql, params);
+    }
     qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
     {
         check(sql);

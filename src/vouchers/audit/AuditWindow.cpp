@@ -317,15 +317,30 @@ void AuditWindow::clearTree()
 void AuditWindow::fillTree(const std::vector<AuditDepartmentNode> &roots)
 {
     clearTree();
+    // Built apart from the tree and handed to it whole: a node made in the tree
+    // tells the tree, its view and its header of itself one by one.
+    QList<QTreeWidgetItem *> departments;
+    departments.reserve(qsizetype(roots.size()));
+    std::size_t nodes = 0;
     for (const AuditDepartmentNode &root : roots) {
-        auto *department = new QTreeWidgetItem(m_voucherTree, {root.name});
+        nodes += root.vouchers.size();
+    }
+    m_voucherNodes.reserve(qsizetype(nodes));
+    for (const AuditDepartmentNode &root : roots) {
+        auto *department = new QTreeWidgetItem(QStringList{root.name});
         department->setData(0, Qt::UserRole, QStringLiteral("L") + root.name);
+        QList<QTreeWidgetItem *> vouchers;
+        vouchers.reserve(qsizetype(root.vouchers.size()));
         for (const AuditVoucherNode &v : root.vouchers) {
-            auto *node = new QTreeWidgetItem(department, {v.text});
+            auto *node = new QTreeWidgetItem(QStringList{v.text});
             node->setData(0, Qt::UserRole, QStringLiteral("X") + QString::number(v.id));
             m_voucherNodes.insert(v.id, node);
+            vouchers.append(node);
         }
+        department->addChildren(vouchers);
+        departments.append(department);
     }
+    m_voucherTree->addTopLevelItems(departments);
 }
 
 void AuditWindow::showPendingVouchers()
