@@ -135,6 +135,35 @@ public:
         });
     }
 
+    void readRows(const QString &sql, const QVariantList &params,
+                  const RowVisitor &eachRow) override
+    {
+        if (m_spec.backend == Backend::SqlServer) {
+            Database::readRows(sql, params, eachRow);
+            return;
+        }
+        noteStatement(m_spec.backend, sql, sql);
+        onLiveConnection([&] {
+            // The connection Qt's driver works on, so the rows are read inside
+            // the transaction begun through Qt.
+            std::optional<QSqlError> error;
+            if (m_spec.backend == Backend::PostgreSQL) {
+                PGconn *conn = pgConnection();
+                if (!conn) {
+                    fail(QSqlError(QStringLiteral("no PostgreSQL connection to read rows on"), {},
+                                   QSqlError::ConnectionError),
+                         sql);
+                }
+                error = postgresReadRows(conn, sql, params, eachRow);
+            } else {
+                error = sqliteReadRows(sqliteConnection(), sql, params, eachRow);
+            }
+            if (error) {
+                fail(*error, sql);
+            }
+        });
+    }
+
     int execute(const QString &sql, const QVariantList &params) override
     {
         noteStatement(m_spec.backend, sql, sql);
@@ -331,14 +360,8 @@ public:
         }
         // The connection Qt's driver works on (the same SQLite library), so the
         // rows go into the transaction begun through Qt.
-        const QVariant h = handle().driver()->handle();
-        sqlite3 *conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
-                            ? *static_cast<sqlite3 *const *>(h.constData())
-                            : nullptr;
-        if (!conn) {
-            throw DbError(QStringLiteral("no SQLite connection to bind rows on"));
-        }
-        if (const auto error = detail::sqliteInsertEach(conn, sql, width, rowCount, rows)) {
+        if (const auto error =
+                detail::sqliteInsertEach(sqliteConnection(), sql, width, rowCount, rows)) {
             fail(*error, sql);
         }
     }
@@ -400,6 +423,19 @@ private:
         QSqlQuery q(handle());
         m_logFolded = q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next() &&
                       q.value(0).toInt() == 0;
+    }
+
+    // The SQLite connection behind Qt's driver (the same SQLite library).
+    sqlite3 *sqliteConnection() const
+    {
+        const QVariant h = handle().driver()->handle();
+        sqlite3 *conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
+                            ? *static_cast<sqlite3 *const *>(h.constData())
+                            : nullptr;
+        if (!conn) {
+            throw DbError(QStringLiteral("no SQLite connection to work on"));
+        }
+        return conn;
     }
 
     // The libpq connection behind Qt's PostgreSQL driver, or null. Qt 6 names

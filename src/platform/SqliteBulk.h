@@ -19,4 +19,11 @@ namespace fin::detail {
 std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsizetype width,
                                           qsizetype rowCount, const Database::RowSource &rows);
 
+// Runs sql (values bound as sqliteInsertEach binds them) on the SQLite
+// connection db and hands each row to eachRow, its values read in place.
+// Returns the error of a statement SQLite refused, in the form Qt's driver
+// gives it.
+std::optional<QSqlError> sqliteReadRows(sqlite3 *db, const QString &sql, const QVariantList &params,
+                                        const Database::RowVisitor &eachRow);
+
 } // namespace fin::detail
