@@ -588,7 +588,7 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
         const QString refusal = QString::fromUtf8(c.refusal);
         const std::vector<PendingForm> listed = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
         ASSERT_EQ(listed.size(), c.forms.size() + 1);
-        EXPECT_EQ(listed[0].unreadable.has_value(), c.listed != nullptr);
+        EXPECT_EQ(listed[0].unreadable != nullptr, c.listed != nullptr);
         const QStringList cells = pendingRowCells(PayMethod::Cash, 1, listed[0]);
         if (c.listed) {
             EXPECT_TRUE(cells[7].startsWith(QString::fromUtf8(c.listed))) << cells[7].toStdString();
