@@ -150,8 +150,10 @@ public:
             return;
         }
         m_first = keyOf(sums.front());
-        const qint64 span = keyOf(sums.back()) - m_first + 1;
-        if (span > 0 && span <= qint64(sums.size()) * 4 + 1024) {
+        qint64 span = 0;
+        if (!__builtin_sub_overflow(keyOf(sums.back()), m_first, &span) &&
+            span < qint64(sums.size()) * 4 + 1024) {
+            ++span;
             m_slots.assign(size_t(span), -1);
             for (size_t i = 0; i < sums.size(); ++i) {
                 m_slots[size_t(keyOf(sums[i]) - m_first)] = qint32(i);
@@ -164,8 +166,9 @@ public:
     template<typename Sums> const typename Sums::value_type *find(const Sums &sums, qint64 id) const
     {
         if (m_dense) {
-            const qint64 at = id - m_first;
-            if (at < 0 || at >= qint64(m_slots.size()) || m_slots[size_t(at)] < 0) {
+            qint64 at = 0;
+            if (__builtin_sub_overflow(id, m_first, &at) || at < 0 ||
+                at >= qint64(m_slots.size()) || m_slots[size_t(at)] < 0) {
                 return nullptr;
             }
             return &sums[size_t(m_slots[size_t(at)])];
