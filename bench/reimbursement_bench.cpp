@@ -3,7 +3,8 @@
 // against the same two statements, in the same order, read raw through the
 // engine's C API (every value of every row), interleaved, neither side filling
 // a grid; the grid's
-// own time and the fill's peak RSS are printed apart. Then the list with 2,000
+// own time and the fill's peak RSS are printed apart, and the peak of two
+// refreshes of one grid as the window makes them. Then the list with 2,000
 // pending, and 1,000 ticked forms posted under one slip against the same
 // statements run the legacy way (one autocommitted statement at a time).
 // With --tenfold the list is filled again on ten times the forms: the time may
@@ -141,9 +142,8 @@ std::vector<PendingForm> readList(Database &db)
 
 // The grid filled as the window fills it: rows whose texts the grid makes
 // when shown, the columns fitted to the first 200 rows.
-void fillGrid(const std::vector<PendingForm> &forms)
+void fillGrid(FlexGrid &grid, const std::vector<PendingForm> &forms)
 {
-    FlexGrid grid;
     grid.setCols(19);
     grid.setDataRows(int(forms.size()), [&forms](int r) {
         return pendingRowCells(PayMethod::Cash, r + 1, forms[size_t(r)]);
@@ -153,6 +153,27 @@ void fillGrid(const std::vector<PendingForm> &forms)
     fit.lastRow = 199;
     fit.marginTwips = 90;
     grid.fitColumnsToTexts(fit);
+}
+
+void fillGrid(const std::vector<PendingForm> &forms)
+{
+    FlexGrid grid;
+    fillGrid(grid, forms);
+}
+
+// The peak RSS in MB of two fills of one grid as 刷新 makes them: the list
+// shown (and its grid's rows) let go of before the next list is read.
+long twoRefreshesPeakMb(Database &db)
+{
+    resetPeakRss();
+    FlexGrid grid;
+    std::vector<PendingForm> shown = readList(db);
+    fillGrid(grid, shown);
+    grid.setDataRows(0, [](int) { return QStringList(); });
+    shown = {};
+    shown = readList(db);
+    fillGrid(grid, shown);
+    return statusMb("VmHWM:");
 }
 
 // One whole fill (list and grid), from a trimmed heap: its seconds, the grid's
@@ -296,6 +317,13 @@ double listFigures(const char *name, Database &db, int forms)
     std::printf("%s: cash list, %lld pending of %d forms x 5 lines: first fill %.3f s (grid %.3f "
                 "s), peak RSS %ld MB\n",
                 name, cold.rows, forms, cold.seconds, cold.grid, cold.peakMb);
+    const long refreshes = twoRefreshesPeakMb(db);
+    if (forms >= 1000000) {
+        std::printf("%s: two refreshes of one grid: peak RSS %ld MB   target <= 700 MB: %s\n", name,
+                    refreshes, refreshes <= 700 ? "met" : "MISSED");
+    } else {
+        std::printf("%s: two refreshes of one grid: peak RSS %ld MB\n", name, refreshes);
+    }
     const bench::Side desk{{}, [&] { readList(db); }, {}};
     const bench::Side raw{{}, [&] { rawRead(db); }, {}};
     const std::string what =

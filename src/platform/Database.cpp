@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "platform/Money.h"
+
 namespace fin {
 
 DbError::DbError(const QString &text, const QString &nativeCode, bool uniqueViolation,
@@ -43,6 +45,47 @@ std::unique_ptr<Database> Database::create(const QString &connectionString)
     ConnectionSpec spec = ConnectionSpec::parse(connectionString);
     spec.createFile = true;
     return open(spec);
+}
+
+QString ResultRow::text(int column) const
+{
+    return variantToText(value(column));
+}
+
+void addStoredAmount(MoneySum &sum, const ResultRow &row, int column)
+{
+    if (const auto utf8 = row.utf8(column)) {
+        if (const auto amount = Money::fromPlainDecimal(*utf8); amount && sum.addRead(*amount)) {
+            return;
+        }
+    }
+    sum.add(row.value(column));
+}
+
+namespace {
+
+// A row of a query read through Qt's driver.
+class QueryRow final : public ResultRow
+{
+public:
+    explicit QueryRow(const QSqlQuery &q)
+        : m_q(q)
+    {}
+    QVariant value(int column) const override { return m_q.value(column); }
+
+private:
+    const QSqlQuery &m_q;
+};
+
+} // namespace
+
+void Database::readRows(const QString &sql, const QVariantList &params, const RowVisitor &eachRow)
+{
+    QSqlQuery q = query(sql, params);
+    const QueryRow row(q);
+    while (q.next()) {
+        eachRow(row);
+    }
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params)

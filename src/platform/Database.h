@@ -9,14 +9,50 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <QByteArrayView>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fin {
 
+class MoneySum;
+
 // True when e says the statement named a table the database does not have.
 bool isMissingTableError(const DbError &e);
+
+// One row of a result that Database::readRows hands on, valid only during that
+// call. Columns count from 0.
+class ResultRow
+{
+public:
+    // The value as QSqlQuery::value of Database::query gives it; on PostgreSQL a
+    // date or time column read through the connection's own library gives its
+    // text (the desk reads such columns through variantToDate or as text).
+    virtual QVariant value(int column) const = 0;
+    // value(column).toLongLong().
+    virtual qint64 integer(int column) const { return value(column).toLongLong(); }
+    // variantToText(value(column)): NULL is empty text.
+    virtual QString text(int column) const;
+    // The text's UTF-8 bytes, read in place, when value(column) is a text the
+    // engine gives as UTF-8; nullopt otherwise (NULL, numbers, and always on
+    // Qt's path). Lets a long list compare a text with the one before, or read
+    // a number or a day, without making a QString.
+    virtual std::optional<QByteArrayView> utf8(int column) const
+    {
+        Q_UNUSED(column);
+        return std::nullopt;
+    }
+
+protected:
+    ~ResultRow() = default;
+};
+
+// sum.add(row.value(column)), the same sum and the same mark, with a plain
+// decimal text read straight from its bytes.
+void addStoredAmount(MoneySum &sum, const ResultRow &row, int column);
 
 // The connection every window and logic class works through. All statements are
 // prepared with bound values ('?' placeholders, in order); no value is ever joined
@@ -73,6 +109,13 @@ public:
 
     // Runs a statement and returns the query positioned before its first row.
     virtual QSqlQuery query(const QString &sql, const QVariantList &params = {}) = 0;
+    // Runs a statement that reads rows and hands each row to eachRow, in the
+    // result's order; fails like query. On SQLite and PostgreSQL the rows are
+    // read through the engine's own library on this connection (no value made
+    // for a column nobody asks for); elsewhere through query.
+    using RowVisitor = std::function<void(const ResultRow &row)>;
+    virtual void readRows(const QString &sql, const QVariantList &params,
+                          const RowVisitor &eachRow);
     // Runs a statement and returns the number of rows it changed.
     virtual int execute(const QString &sql, const QVariantList &params = {}) = 0;
     // The same for a statement of a posting that runs many times over, each

@@ -178,6 +178,40 @@ Money Money::fromDouble(double value)
     return Money(units);
 }
 
+std::optional<Money> Money::fromPlainDecimal(QByteArrayView utf8)
+{
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    qint64 whole = 0;
+    int digits = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+        whole = whole * 10 + (*p - '0');
+    }
+    if (digits == 0 || digits > 14) {
+        return std::nullopt;
+    }
+    qint64 frac = 0;
+    int decimals = 0;
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9' && decimals < 4; ++p, ++decimals) {
+            frac = frac * 10 + (*p - '0');
+        }
+        if (decimals == 0) {
+            return std::nullopt;
+        }
+    }
+    if (p != end) {
+        return std::nullopt;
+    }
+    for (; decimals < 4; ++decimals) {
+        frac *= 10;
+    }
+    const qint64 units = whole * Scale + frac;
+    return Money(negative ? -units : units);
+}
+
 Money Money::fromVariant(const QVariant &value)
 {
     if (value.isNull() || !value.isValid()) {
@@ -330,6 +364,19 @@ void MoneySum::add(const QVariant &stored)
     } catch (const AmountError &e) {
         markWith(e, stored);
     }
+}
+
+bool MoneySum::addRead(Money value)
+{
+    if (!m_mark) {
+        qint64 units = 0;
+        if (__builtin_add_overflow(m_sum.units(), value.units(), &units) || !fits(units)) {
+            return false;
+        }
+        m_sum = Money::fromUnits(units);
+    }
+    ++m_count;
+    return true;
 }
 
 void MoneySum::add(const MoneySum &other)

@@ -2,6 +2,7 @@
 
 #include "platform/DbError.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -60,6 +61,10 @@ public:
     // AmountError for a value beyond the range or a non-empty text that is not a
     // number: a stored amount is never read as zero.
     static Money fromVariant(const QVariant &value);
+    // A stored text of the plain form "-123.45" (an optional minus, one to
+    // fourteen digits, then up to four decimals), read as parse reads it;
+    // nullopt for any other text, which the caller reads through parse.
+    static std::optional<Money> fromPlainDecimal(QByteArrayView utf8);
 
     constexpr qint64 units() const { return m_units; }
     // "#0.00": two decimals, rounded half away from zero.
@@ -107,6 +112,10 @@ class MoneySum
 public:
     void add(const QVariant &stored);
     void add(const MoneySum &other);
+    // Adds an amount already read from a stored value; false, with nothing
+    // changed, when the sum would leave the range (add the stored value then,
+    // which marks the sum naming it).
+    bool addRead(Money value);
     // How many values were added (a form without lines has none).
     int count() const { return m_count; }
     bool isReadable() const { return !m_mark; }

@@ -5,10 +5,12 @@
 #include <QDate>
 #include <QSqlError>
 #include <QStringEncoder>
+#include <QTime>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include <libpq-fe.h>
 
@@ -253,6 +255,236 @@ std::optional<QSqlError> postgresCopyIn(PGconn *conn, const QString &sql,
         error = copyError(conn, nullptr);
     }
     return error;
+}
+
+} // namespace fin::detail
+
+namespace fin::detail {
+
+namespace {
+
+// The type OIDs the reader tells apart (pg_type).
+enum : Oid {
+    BoolOid = 16,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    OidOid = 26,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    NumericOid = 1700,
+    ByteaOid = 17,
+};
+
+// The type Qt's PostgreSQL driver gives a column of the type: numbers as such,
+// a decimal (read as text, exactly) and anything else as text.
+QMetaType::Type valueType(Oid type)
+{
+    switch (type) {
+    case BoolOid:
+        return QMetaType::Bool;
+    case Int8Oid:
+        return QMetaType::LongLong;
+    case Int2Oid:
+    case Int4Oid:
+    case OidOid:
+        return QMetaType::Int;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid:
+        return QMetaType::Double;
+    case ByteaOid:
+        return QMetaType::QByteArray;
+    default:
+        return QMetaType::QString;
+    }
+}
+
+// A row of a libpq result in text form.
+class PostgresRow final : public ResultRow
+{
+public:
+    explicit PostgresRow(const PGresult *r)
+        : m_r(r)
+    {
+        for (int c = 0, n = PQnfields(r); c < n; ++c) {
+            m_types.push_back(PQftype(r, c));
+        }
+    }
+    void setRow(int row) { m_row = row; }
+
+    QVariant value(int column) const override
+    {
+        if (column < 0 || column >= int(m_types.size())) {
+            return {};
+        }
+        const Oid type = m_types[size_t(column)];
+        if (PQgetisnull(m_r, m_row, column)) {
+            return QVariant(QMetaType(valueType(type)));
+        }
+        const char *text = PQgetvalue(m_r, m_row, column);
+        const QByteArrayView bytes(text, PQgetlength(m_r, m_row, column));
+        switch (valueType(type)) {
+        case QMetaType::Bool:
+            return QVariant(text[0] == 't');
+        case QMetaType::LongLong:
+            // As Qt's driver: unsigned when not negative.
+            return text[0] == '-' ? QVariant(qlonglong(bytes.toLongLong()))
+                                  : QVariant(qulonglong(bytes.toULongLong()));
+        case QMetaType::Int:
+            return QVariant(bytes.toInt());
+        case QMetaType::Double:
+            if (type == NumericOid) {
+                return QVariant(QString::fromLatin1(bytes));
+            }
+            return QVariant(bytes.toDouble());
+        case QMetaType::QByteArray:
+            return QVariant(
+                QByteArray::fromHex(bytes.sliced(bytes.startsWith("\\x") ? 2 : 0).toByteArray()));
+        default:
+            return QVariant(QString::fromUtf8(bytes));
+        }
+    }
+
+    qint64 integer(int column) const override
+    {
+        if (column >= 0 && column < int(m_types.size()) && !PQgetisnull(m_r, m_row, column)) {
+            const Oid type = m_types[size_t(column)];
+            if (type == Int8Oid || type == Int4Oid || type == Int2Oid) {
+                const char *text = PQgetvalue(m_r, m_row, column);
+                qint64 n = 0;
+                const char *end = text + PQgetlength(m_r, m_row, column);
+                if (std::from_chars(text, end, n).ptr == end) {
+                    return n;
+                }
+            }
+        }
+        return value(column).toLongLong();
+    }
+
+    QString text(int column) const override
+    {
+        if (const auto bytes = utf8(column)) {
+            return QString::fromUtf8(*bytes);
+        }
+        return ResultRow::text(column);
+    }
+
+    std::optional<QByteArrayView> utf8(int column) const override
+    {
+        if (column < 0 || column >= int(m_types.size()) || PQgetisnull(m_r, m_row, column)) {
+            return std::nullopt;
+        }
+        const Oid type = m_types[size_t(column)];
+        if (type != NumericOid && valueType(type) != QMetaType::QString) {
+            return std::nullopt;
+        }
+        return QByteArrayView(PQgetvalue(m_r, m_row, column), PQgetlength(m_r, m_row, column));
+    }
+
+private:
+    const PGresult *m_r;
+    std::vector<Oid> m_types;
+    int m_row = 0;
+};
+
+// A value as the text Qt's driver writes into its statement for it; nullopt
+// for NULL.
+std::optional<QByteArray> parameterText(const QVariant &value)
+{
+    const QVariant v = adaptValue(value, Backend::PostgreSQL);
+    if (isNullValue(v)) {
+        return std::nullopt;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return held<QString>(v).toUtf8();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (qIsNaN(d)) {
+            return QByteArray("NaN");
+        }
+        if (qIsInf(d)) {
+            return QByteArray(d < 0 ? "-Infinity" : "Infinity");
+        }
+        return v.toString().toLatin1();
+    }
+    case QMetaType::QDate:
+        return held<QDate>(v).toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime:
+        return held<QTime>(v).toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+    case QMetaType::QByteArray:
+        return "\\x" + held<QByteArray>(v).toHex();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// sql with its "?" marks numbered "$1", "$2", ... as libpq takes them; a mark
+// inside a quoted literal or name stays as it is.
+QByteArray numberedMarks(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            quote = c == quote ? QChar() : quote;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+struct ResultFree
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+
+} // namespace
+
+std::optional<QSqlError> postgresReadRows(PGconn *conn, const QString &sql,
+                                          const QVariantList &params,
+                                          const Database::RowVisitor &eachRow)
+{
+    std::vector<std::optional<QByteArray>> texts;
+    std::vector<const char *> values;
+    texts.reserve(size_t(params.size()));
+    for (const QVariant &p : params) {
+        texts.push_back(parameterText(p));
+    }
+    for (const auto &t : texts) {
+        values.push_back(t ? t->constData() : nullptr);
+    }
+    const std::unique_ptr<PGresult, ResultFree> result(
+        PQexecParams(conn, numberedMarks(sql).constData(), int(values.size()), nullptr,
+                     values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        QString text =
+            QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn));
+        const QString code =
+            result ? QString::fromLatin1(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE))
+                   : QString();
+        if (!code.isEmpty()) {
+            text += QStringLiteral("(%1)").arg(code);
+        }
+        return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text,
+                         QSqlError::StatementError, code);
+    }
+    PostgresRow row(result.get());
+    for (int i = 0, n = PQntuples(result.get()); i < n; ++i) {
+        row.setRow(i);
+        eachRow(row);
+    }
+    return std::nullopt;
 }
 
 } // namespace fin::detail

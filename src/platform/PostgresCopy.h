@@ -4,6 +4,9 @@
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
+
+#include "platform/Database.h"
 
 #include <functional>
 #include <optional>
@@ -34,5 +37,12 @@ bool appendParameterValue(QByteArray &out, const QVariant &value);
 // goes on to the caller.
 std::optional<QSqlError> postgresCopyIn(PGconn *conn, const QString &sql,
                                         const std::function<void(QByteArray &)> &nextPiece);
+
+// Runs sql, a statement with "?" marks, on the libpq connection conn with the
+// values as Qt's PostgreSQL driver writes them, and hands each row of its
+// result to eachRow. Returns the error in the form Qt's driver gives it.
+std::optional<QSqlError> postgresReadRows(PGconn *conn, const QString &sql,
+                                          const QVariantList &params,
+                                          const Database::RowVisitor &eachRow);
 
 } // namespace fin::detail

@@ -146,6 +146,35 @@ public:
         });
     }
 
+    void readRows(const QString &sql, const QVariantList &params,
+                  const RowVisitor &eachRow) override
+    {
+        if (m_spec.backend == Backend::SqlServer) {
+            Database::readRows(sql, params, eachRow);
+            return;
+        }
+        noteStatement(m_spec.backend, sql, sql);
+        onLiveConnection([&] {
+            // The connection Qt's driver works on, so the rows are read inside
+            // the transaction begun through Qt.
+            std::optional<QSqlError> error;
+            if (m_spec.backend == Backend::PostgreSQL) {
+                PGconn *conn = pgConnection();
+                if (!conn) {
+                    fail(QSqlError(QStringLiteral("no PostgreSQL connection to read rows on"), {},
+                                   QSqlError::ConnectionError),
+                         sql);
+                }
+                error = postgresReadRows(conn, sql, params, eachRow);
+            } else {
+                error = sqliteReadRows(sqliteConnection(), sql, params, eachRow);
+            }
+            if (error) {
+                fail(*error, sql);
+            }
+        });
+    }
+
     int execute(const QString &sql, const QVariantList &params) override
     {
         noteStatement(m_spec.backend, sql, sql);
@@ -468,7 +497,7 @@ private:
                             ? *static_cast<sqlite3 *const *>(h.constData())
                             : nullptr;
         if (!conn) {
-            throw DbError(QStringLiteral("no SQLite connection to bind values on"));
+            throw DbError(QStringLiteral("no SQLite connection to work on"));
         }
         return conn;
     }

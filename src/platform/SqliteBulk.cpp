@@ -341,3 +341,100 @@ std::optional<QSqlError> SqliteKeptStatements::execute(sqlite3 *db, const QStrin
 }
 
 } // namespace fin::detail
+
+namespace fin::detail {
+
+namespace {
+
+// A row of an SQLite statement, each value made as Qt's SQLite driver makes it
+// (sqlite3_column_type decides), texts read as the UTF-8 SQLite stores.
+class SqliteRow final : public ResultRow
+{
+public:
+    explicit SqliteRow(sqlite3_stmt *s)
+        : m_s(s)
+    {}
+
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(m_s, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(m_s, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_s, column));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_s, column)),
+                                       sqlite3_column_bytes(m_s, column)));
+        default:
+            return QVariant(textAt(column));
+        }
+    }
+
+    qint64 integer(int column) const override
+    {
+        return sqlite3_column_type(m_s, column) == SQLITE_INTEGER
+                   ? qint64(sqlite3_column_int64(m_s, column))
+                   : value(column).toLongLong();
+    }
+
+    QString text(int column) const override
+    {
+        switch (sqlite3_column_type(m_s, column)) {
+        case SQLITE_TEXT:
+            return textAt(column);
+        case SQLITE_NULL:
+            return QString();
+        default:
+            return ResultRow::text(column);
+        }
+    }
+
+    std::optional<QByteArrayView> utf8(int column) const override
+    {
+        if (sqlite3_column_type(m_s, column) != SQLITE_TEXT) {
+            return std::nullopt;
+        }
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_s, column));
+        return QByteArrayView(bytes, sqlite3_column_bytes(m_s, column));
+    }
+
+private:
+    QString textAt(int column) const
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_s, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_s, column));
+    }
+
+    sqlite3_stmt *m_s;
+};
+
+} // namespace
+
+std::optional<QSqlError> sqliteReadRows(sqlite3 *db, const QString &sql, const QVariantList &params,
+                                        const Database::RowVisitor &eachRow)
+{
+    const Statement statement(db, sql);
+    if (!statement.ok()) {
+        return sqliteError(db, SQLITE_OK, "Unable to execute statement");
+    }
+    sqlite3_stmt *s = statement.get();
+    Utf8Texts texts;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (const int code = bindValue(s, int(i + 1), params[i], texts); code != SQLITE_OK) {
+            return sqliteError(db, code, "Unable to bind parameters");
+        }
+    }
+    const SqliteRow row(s);
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(s)) == SQLITE_ROW) {
+        eachRow(row);
+    }
+    if (code != SQLITE_DONE) {
+        return sqliteError(db, code, "Unable to fetch row");
+    }
+    return std::nullopt;
+}
+
+} // namespace fin::detail

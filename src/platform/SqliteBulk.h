@@ -22,6 +22,13 @@ namespace fin::detail {
 std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsizetype width,
                                           qsizetype rowCount, const Database::RowSource &rows);
 
+// Runs sql (values bound as sqliteInsertEach binds them) on the SQLite
+// connection db and hands each row to eachRow, its values read in place.
+// Returns the error of a statement SQLite refused, in the form Qt's driver
+// gives it.
+std::optional<QSqlError> sqliteReadRows(sqlite3 *db, const QString &sql, const QVariantList &params,
+                                        const Database::RowVisitor &eachRow);
+
 // The statements executePrepared runs on one SQLite connection, each prepared
 // once and kept, then only bound, stepped and reset: the values bound by index
 // through SQLite's own interface as sqliteInsertEach binds them. Cleared (every

@@ -69,15 +69,50 @@ QDate storedDay(const QVariant &v)
     return variantToDateTime(v).date();
 }
 
+// storedDay of a row's value; a plain "yyyy-MM-dd..." text is read from the
+// engine's bytes without making a text.
+QDate storedDay(const ResultRow &row, int column)
+{
+    if (const auto utf8 = row.utf8(column); utf8 && utf8->size() >= 10) {
+        const char *s = utf8->data();
+        const auto digits = [&](int from, int len) {
+            int n = 0;
+            for (int i = from; i < from + len; ++i) {
+                if (s[i] < '0' || s[i] > '9') {
+                    return -1;
+                }
+                n = n * 10 + (s[i] - '0');
+            }
+            return n;
+        };
+        const bool dateOnly = utf8->size() == 10;
+        const bool withTime = utf8->size() >= 19 && (s[10] == 'T' || s[10] == ' ') &&
+                              s[13] == ':' && s[16] == ':' &&
+                              QTime::isValid(digits(11, 2), digits(14, 2), digits(17, 2));
+        if (s[4] == '-' && s[7] == '-' && (dateOnly || withTime)) {
+            const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
+            if (d.isValid()) {
+                return d;
+            }
+        }
+    }
+    return storedDay(row.value(column));
+}
+
 // One column's texts that repeat down a long list (type, department, claimant,
 // bank, card), held once and shared by every row. A text equal to the column's
-// last one is settled by comparing the two; only a change is looked up.
+// last one is settled by comparing the two (as the engine's bytes where it
+// gives them); only a change is looked up.
 class TextPool
 {
 public:
-    QString operator()(const QVariant &v)
+    QString operator()(const ResultRow &row, int column)
     {
-        QString text = variantToText(v);
+        const std::optional<QByteArrayView> utf8 = row.utf8(column);
+        if (utf8 && m_lastUtf8 && *utf8 == QByteArrayView(*m_lastUtf8)) {
+            return m_last;
+        }
+        QString text = row.text(column);
         if (text.isEmpty() || text == m_last) {
             return text.isEmpty() ? text : m_last;
         }
@@ -88,12 +123,65 @@ public:
             m_texts.insert(text);
             m_last = text;
         }
+        if (utf8) {
+            m_lastUtf8 = utf8->toByteArray();
+        } else {
+            m_lastUtf8.reset();
+        }
         return m_last;
     }
 
 private:
     QSet<QString> m_texts;
     QString m_last;
+    // m_last as the engine gave it, when it gave bytes.
+    std::optional<QByteArray> m_lastUtf8;
+};
+
+// Where each form's line sums stand among sums (sorted by key): the keys of a
+// list are mostly one dense run, found by their place in it; scattered keys
+// by a binary search.
+class FormKeys
+{
+public:
+    template<typename Sums, typename KeyOf> FormKeys(const Sums &sums, KeyOf keyOf)
+    {
+        if (sums.empty()) {
+            return;
+        }
+        m_first = keyOf(sums.front());
+        qint64 span = 0;
+        if (!__builtin_sub_overflow(keyOf(sums.back()), m_first, &span) &&
+            span < qint64(sums.size()) * 4 + 1024) {
+            ++span;
+            m_slots.assign(size_t(span), -1);
+            for (size_t i = 0; i < sums.size(); ++i) {
+                m_slots[size_t(keyOf(sums[i]) - m_first)] = qint32(i);
+            }
+            m_dense = true;
+        }
+    }
+
+    // The sums of the form id, or null when it has no lines.
+    template<typename Sums> const typename Sums::value_type *find(const Sums &sums, qint64 id) const
+    {
+        if (m_dense) {
+            qint64 at = 0;
+            if (__builtin_sub_overflow(id, m_first, &at) || at < 0 ||
+                at >= qint64(m_slots.size()) || m_slots[size_t(at)] < 0) {
+                return nullptr;
+            }
+            return &sums[size_t(m_slots[size_t(at)])];
+        }
+        const auto it = std::lower_bound(sums.begin(), sums.end(), id,
+                                         [](const auto &s, qint64 key) { return s.id < key; });
+        return it != sums.end() && it->id == id ? &*it : nullptr;
+    }
+
+private:
+    qint64 m_first = 0;
+    std::vector<qint32> m_slots;
+    bool m_dense = false;
 };
 
 // What read gives; an amount that does not fit names the form.
@@ -204,78 +292,72 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
         MoneySum tax;
     };
     std::vector<LineSums> sums;
-    {
-        QSqlQuery lines = db.query(statements.lines, statements.params);
-        bool ordered = true;
-        while (lines.next()) {
-            const qint64 id = lines.value(0).toLongLong();
-            if (sums.empty() || sums.back().id != id) {
-                ordered = ordered && (sums.empty() || sums.back().id < id);
-                sums.push_back({id, {}, {}});
-            }
-            sums.back().amount.add(lines.value(1));
-            sums.back().tax.add(lines.value(2));
+    bool ordered = true;
+    db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
+        const qint64 id = line.integer(0);
+        if (sums.empty() || sums.back().id != id) {
+            ordered = ordered && (sums.empty() || sums.back().id < id);
+            sums.push_back({id, {}, {}});
         }
-        // The lines come by key where the engine walked the keys' index; any
-        // other order is sorted here and a form's runs merged.
-        if (!ordered) {
-            std::stable_sort(sums.begin(), sums.end(),
-                             [](const LineSums &a, const LineSums &b) { return a.id < b.id; });
-            std::vector<LineSums> merged;
-            for (LineSums &s : sums) {
-                if (!merged.empty() && merged.back().id == s.id) {
-                    merged.back().amount.add(s.amount);
-                    merged.back().tax.add(s.tax);
-                } else {
-                    merged.push_back(std::move(s));
-                }
+        addStoredAmount(sums.back().amount, line, 1);
+        addStoredAmount(sums.back().tax, line, 2);
+    });
+    // The lines come by key where the engine walked the keys' index; any
+    // other order is sorted here and a form's runs merged.
+    if (!ordered) {
+        std::stable_sort(sums.begin(), sums.end(),
+                         [](const LineSums &a, const LineSums &b) { return a.id < b.id; });
+        std::vector<LineSums> merged;
+        for (LineSums &s : sums) {
+            if (!merged.empty() && merged.back().id == s.id) {
+                merged.back().amount.add(s.amount);
+                merged.back().tax.add(s.tax);
+            } else {
+                merged.push_back(std::move(s));
             }
-            sums = std::move(merged);
         }
+        sums = std::move(merged);
     }
+    const FormKeys keys(sums, [](const LineSums &s) { return s.id; });
 
-    QSqlQuery q = db.query(statements.forms, statements.params);
     std::vector<PendingForm> out;
     // Every form with lines, and for cash a few without.
     out.reserve(method == PayMethod::Cash ? sums.size() + sums.size() / 64 + 16 : sums.size());
     TextPool type, departmentName, payee, bank, cardKind, account;
-    // The forms come in date order: their lines are found by key.
-    const auto byId = [](const LineSums &s, qint64 id) { return s.id < id; };
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        const auto it = std::lower_bound(sums.begin(), sums.end(), id, byId);
-        const bool hasLines = it != sums.end() && it->id == id;
+    db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
+        const qint64 id = q.integer(0);
+        const LineSums *lines = keys.find(sums, id);
         // The cheque and online lists leave out forms without lines.
-        if (!hasLines && method != PayMethod::Cash) {
-            continue;
+        if (!lines && method != PayMethod::Cash) {
+            return;
         }
         PendingForm &f = out.emplace_back();
         f.id = id;
-        f.number = variantToText(q.value(1));
-        f.type = type(q.value(2));
-        f.voucherNo = variantToText(q.value(3));
-        f.formDate = storedDay(q.value(4));
-        f.approvalDate = storedDay(q.value(5));
-        f.department = departmentName(q.value(6));
+        f.number = q.text(1);
+        f.type = type(q, 2);
+        f.voucherNo = q.text(3);
+        f.formDate = storedDay(q, 4);
+        f.approvalDate = storedDay(q, 5);
+        f.department = departmentName(q, 6);
         // The method's own columns: cash claimant, card bank, kind and number;
         // cheque payee; online payee, payee bank and account.
-        f.payee = payee(q.value(8));
+        f.payee = payee(q, 8);
         if (method == PayMethod::Cash) {
-            f.bank = bank(q.value(9));
-            f.cardKind = cardKind(q.value(10));
-            f.account = account(q.value(11));
+            f.bank = bank(q, 9);
+            f.cardKind = cardKind(q, 10);
+            f.account = account(q, 11);
         } else if (method == PayMethod::Online) {
-            f.bank = bank(q.value(9));
-            f.account = account(q.value(10));
+            f.bank = bank(q, 9);
+            f.account = account(q, 10);
         }
-        if (!hasLines) {
-            continue;
+        if (!lines) {
+            return;
         }
-        f.summary = variantToText(q.value(7));
+        f.summary = q.text(7);
         f.hasLines = true;
-        f.amount = it->amount.valueOrZero();
-        f.tax = it->tax.valueOrZero();
-        bool readable = it->amount.isReadable() && it->tax.isReadable();
+        f.amount = lines->amount.valueOrZero();
+        f.tax = lines->tax.valueOrZero();
+        bool readable = lines->amount.isReadable() && lines->tax.isReadable();
         if (readable) {
             // 合计金额 must fit too (as PendingForm::total() adds it).
             try {
@@ -286,9 +368,10 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
         }
         if (!readable) {
             f.amount = f.tax = Money();
-            f.unreadable.emplace(it->amount.text(), it->tax.text());
+            f.unreadable = std::make_shared<const std::pair<QString, QString>>(lines->amount.text(),
+                                                                               lines->tax.text());
         }
-    }
+    });
     return out;
 }
 

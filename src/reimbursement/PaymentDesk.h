@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -53,7 +54,7 @@ struct PendingForm
     // (listedAmount: "有误：" and the value as stored where one cannot be read),
     // while 合计金额 shows "有误". The list's totals leave such a form out, and
     // paying it is refused naming it.
-    std::optional<std::pair<QString, QString>> unreadable;
+    std::shared_ptr<const std::pair<QString, QString>> unreadable;
 
     // 合计金额, what the form is paid: its amount and its tax as the list shows
     // them, each in whole cents.

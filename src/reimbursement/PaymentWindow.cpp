@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -255,26 +256,71 @@ void PaymentWindow::fillList(int i)
         return;
     }
     BusyPointer busy;
+    const QString department = m_allDepartments->isChecked() ? QString() : m_department;
+    const QDate cutOff = m_cutOff->date();
+    // The list shown is let go of before the new one is read, or a long list
+    // would be held twice. A read that fails puts it back: read again as it
+    // was read, with its ticks.
+    const std::optional<Tab::Shown> before = t.shown;
+    std::vector<std::pair<qint64, std::pair<bool, bool>>> ticks;
+    for (size_t r = 0; r < t.forms.size(); ++r) {
+        if (t.pay[r] || t.print[r]) {
+            ticks.push_back({t.forms[r].id, {t.pay[r], t.print[r]}});
+        }
+    }
+    clearList(t);
     guarded([&] {
-        // The list and its total first: a failure leaves the grid and its forms as
-        // they were, together.
-        std::vector<PendingForm> forms = loadPendingForms(
-            m_session.db(), t.method, m_allDepartments->isChecked() ? QString() : m_department,
-            m_cutOff->date());
-        Money total;
-        for (const PendingForm &f : forms) {
-            total += f.total();
+        try {
+            showList(t, loadPendingForms(m_session.db(), t.method, department, cutOff));
+            t.shown = Tab::Shown{department, cutOff};
+        } catch (...) {
+            if (before) {
+                try {
+                    showList(t, loadPendingForms(m_session.db(), t.method, before->department,
+                                                 before->cutOff));
+                    const QHash<qint64, std::pair<bool, bool>> ticked(ticks.begin(), ticks.end());
+                    for (size_t r = 0; r < t.forms.size(); ++r) {
+                        const auto [pay, print] = ticked.value(t.forms[r].id);
+                        t.pay[r] = pay;
+                        t.print[r] = print;
+                    }
+                    showRows(t);
+                } catch (...) {
+                    // The first failure is the one reported; the list stays empty.
+                    clearList(t);
+                    t.shown.reset();
+                }
+            }
+            throw;
         }
-        t.forms = std::move(forms);
-        t.pay.assign(t.forms.size(), false);
-        t.print.assign(t.forms.size(), false);
-        showRows(t);
-        fitColumns(t);
-        if (t.grid->rows() > 1) {
-            t.grid->setRow(t.grid->rows() - 1);
-        }
-        t.totalLabel->setText(QStringLiteral("合计未支付金额：") + total.toText());
     });
+}
+
+void PaymentWindow::clearList(Tab &t)
+{
+    t.forms = {};
+    t.pay = {};
+    t.print = {};
+    showRows(t);
+    t.totalLabel->setText(QStringLiteral("合计未支付金额：") + Money().toText());
+}
+
+void PaymentWindow::showList(Tab &t, std::vector<PendingForm> forms)
+{
+    // The total first: a list whose total cannot be made is not shown.
+    Money total;
+    for (const PendingForm &f : forms) {
+        total += f.total();
+    }
+    t.forms = std::move(forms);
+    t.pay.assign(t.forms.size(), false);
+    t.print.assign(t.forms.size(), false);
+    showRows(t);
+    fitColumns(t);
+    if (t.grid->rows() > 1) {
+        t.grid->setRow(t.grid->rows() - 1);
+    }
+    t.totalLabel->setText(QStringLiteral("合计未支付金额：") + total.toText());
 }
 
 void PaymentWindow::showRows(Tab &t)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -71,6 +72,13 @@ public:
         std::vector<bool> pay;
         std::vector<bool> print;
         QString lastSlip; // the tab's last posted slip, for its file button
+        // How the list shown was read, for reading it again.
+        struct Shown
+        {
+            QString department;
+            QDate cutOff;
+        };
+        std::optional<Shown> shown;
         int viewColumn = 0;
     };
     Tab &tab(int i) { return m_tabs[i]; }
@@ -122,6 +130,10 @@ private:
     void fitColumns(Tab &t);
     // False (and shown) when the ticked forms' total does not fit.
     bool updateSelectedTotal(int tab);
+    // Lets go of the tab's list (an empty grid).
+    void clearList(Tab &t);
+    // Shows forms as the tab's list, none ticked, with its total.
+    void showList(Tab &t, std::vector<PendingForm> forms);
     CashierContext cashier() const;
     bool guarded(const std::function<void()> &work);
 

@@ -289,6 +289,58 @@ protected:
     bool createTables() const override { return false; }
 };
 
+// A stored text read straight from its bytes gives what parse gives, or is
+// left to parse; a sum that would leave the range takes nothing and is left
+// to add the stored value, which marks it.
+TEST(MoneySumTest, PlainDecimalTextsReadFromBytesAsParseReadsThem)
+{
+    const struct
+    {
+        const char *text;
+        bool plain;
+    } cases[] = {
+        {"123.45", true},
+        {"-0.0001", true},
+        {"0", true},
+        {"0012.5", true},
+        {"7", true},
+        {"-12", true},
+        {"99999999999999.9999", true},
+        {"12.34567", false},
+        {"1,860", false},
+        {" 7 ", false},
+        {"1.", false},
+        {".5", false},
+        {"+3", false},
+        {"", false},
+        {"-", false},
+        {"abc", false},
+        {"1e5", false},
+        {"999999999999999.9999", false},
+        {"１２", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Money> fast = Money::fromPlainDecimal(QByteArrayView(c.text));
+        EXPECT_EQ(fast.has_value(), c.plain);
+        if (fast) {
+            EXPECT_EQ(*fast, Money::parse(QString::fromUtf8(c.text)));
+        }
+    }
+
+    MoneySum sum;
+    ASSERT_TRUE(sum.addRead(*Money::parse(QStringLiteral("900000000000000"))));
+    EXPECT_FALSE(sum.addRead(*Money::parse(QStringLiteral("90000000000000"))));
+    EXPECT_TRUE(sum.isReadable());
+    EXPECT_EQ(sum.count(), 1);
+    sum.add(QVariant(QStringLiteral("90000000000000")));
+    EXPECT_FALSE(sum.isReadable());
+    EXPECT_EQ(sum.count(), 2);
+    EXPECT_TRUE(sum.addRead(Money::fromUnits(1))); // a marked sum only counts
+    EXPECT_EQ(sum.count(), 3);
+    EXPECT_FALSE(sum.isReadable());
+}
+
 TEST_P(MoneyColumnTest, StoredAmountsBeyondTheRangeAreRefusedAndSumsToo)
 {
     db().execute(QStringLiteral("CREATE TABLE 金额表 (编号 INTEGER, 金额 NUMERIC(19,4))"));

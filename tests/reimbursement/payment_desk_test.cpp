@@ -148,13 +148,25 @@ TEST_P(PaymentDeskTest, EachFormOfAListGetsItsOwnLinesSumsAndFirstSummary)
         {{}, "D:9.00:1.00:丁一 B:3.25:0.10: A:100.50:6.05:甲一 C:0.00:0.00:"},
         {QStringLiteral("11"), "B:3.25:0.10: A:100.50:6.05:甲一 C:0.00:0.00:"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.department.toStdString());
-        QStringList got;
-        for (const PendingForm &f : loadPendingForms(db(), PayMethod::Cash, c.department, kToday)) {
-            got << QStringList{f.number, f.amount.toText(), f.tax.toText(), f.summary}.join(':');
+    // Keys in one close run, then far apart (found by search, not by place).
+    for (const bool apart : {false, true}) {
+        if (apart) {
+            for (const QString &table :
+                 {QStringLiteral("报销单明细"), QStringLiteral("报销单表")}) {
+                db().execute(
+                    QStringLiteral("UPDATE %1 SET 报销单ID = 报销单ID * 100003").arg(table));
+            }
         }
-        EXPECT_EQ(got.join(' '), c.expected);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.department.toStdString() + (apart ? " apart" : " close"));
+            QStringList got;
+            for (const PendingForm &f :
+                 loadPendingForms(db(), PayMethod::Cash, c.department, kToday)) {
+                got << QStringList{f.number, f.amount.toText(), f.tax.toText(), f.summary}.join(
+                    ':');
+            }
+            EXPECT_EQ(got.join(' '), c.expected);
+        }
     }
 }
 
@@ -588,7 +600,7 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
         const QString refusal = QString::fromUtf8(c.refusal);
         const std::vector<PendingForm> listed = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
         ASSERT_EQ(listed.size(), c.forms.size() + 1);
-        EXPECT_EQ(listed[0].unreadable.has_value(), c.listed != nullptr);
+        EXPECT_EQ(listed[0].unreadable != nullptr, c.listed != nullptr);
         const QStringList cells = pendingRowCells(PayMethod::Cash, 1, listed[0]);
         if (c.listed) {
             EXPECT_TRUE(cells[7].startsWith(QString::fromUtf8(c.listed))) << cells[7].toStdString();

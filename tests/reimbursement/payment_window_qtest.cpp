@@ -3,6 +3,7 @@
 #include "report/ExportWindow.h"
 #include "report/ReportTestSupport.h"
 #include "support/DeskFixture.h"
+#include "support/FailingDatabase.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -186,6 +187,56 @@ private slots:
             QCOMPARE(t.selected->text(), QStringLiteral("0.00"));
         }
         QCOMPARE(w.tab(0).selected->text(), QStringLiteral("0.00")); // as the refresh left it
+    }
+
+    // 刷新 lets go of the list shown before reading the new one; when the read
+    // fails, the list is read again as it was and its ticks put back, and the
+    // failure is shown.
+    void aFailedRefreshPutsTheListAndItsTicksBack()
+    {
+        Desk d;
+        PaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.allDepartments()->click();
+        control<QPushButton>(w, "Command12")->click();
+        auto &cash = w.tab(0);
+        w.listCellClicked(0, 2, PaymentWindow::Print);
+        const auto cells = [&] {
+            QStringList texts;
+            for (int r = 0; r < cash.grid->rows(); ++r) {
+                for (int c = 0; c < cash.grid->cols(); ++c) {
+                    texts << cash.grid->textMatrix(r, c);
+                }
+            }
+            return texts;
+        };
+        const QStringList before = cells();
+        const QString total = cash.totalLabel->text();
+        QCOMPARE(cash.grid->rows(), 6);
+        QVERIFY(cash.print[1]);
+
+        // A connection of its own to the same file, whose first read of a
+        // list's lines fails.
+        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
+                             d.dir.filePath(QStringLiteral("demo.db"));
+        const std::unique_ptr<Database> second = Database::open(conn);
+        d.session.setDatabase(std::make_unique<test::FailingDatabase>(
+                                  *second, 1, QStringLiteral("SELECT m.报销单ID, m.金额")),
+                              conn);
+        control<QPushButton>(w, "Command12")->click();
+        QVERIFY2(d.prompter.lastText().contains(QStringLiteral("injected failure")),
+                 qPrintable(d.prompter.lastText()));
+        QCOMPARE(cells(), before);
+        QCOMPARE(cash.totalLabel->text(), total);
+        QVERIFY(cash.print[1]);
+        QCOMPARE(std::count(cash.print.begin(), cash.print.end(), true), 1);
+
+        // The next refresh reads anew, nothing ticked.
+        control<QPushButton>(w, "Command12")->click();
+        QCOMPARE(cash.grid->rows(), 6);
+        QCOMPARE(std::count(cash.print.begin(), cash.print.end(), true), 0);
+        d.session.setDatabase(Database::open(conn), conn);
     }
 
     // A list of more than a thousand forms: the number and amount columns are
