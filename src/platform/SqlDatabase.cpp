@@ -2,25 +2,22 @@
 
 #include "platform/BoundValues.h"
 #include "platform/DbFailure.h"
-#include "platform/OdbcLogin.h"
 #include "platform/OdbcParameters.h"
 #include "platform/PostgresCopy.h"
 #include "platform/PostgresStatements.h"
+#include "platform/SqlConnect.h"
 #include "platform/SqliteBulk.h"
 #include "platform/SqliteFiles.h"
 #include "platform/SqliteLog.h"
 #include "platform/StatementPool.h"
 
 #include <QAtomicInt>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QTcpSocket>
 
 #include <libpq-fe.h>
 
@@ -43,31 +40,6 @@ bool isIdentifier(const QString &s)
 }
 
 QAtomicInt g_connectionSerial;
-
-// What a plain TCP connection to the server's port meets, for a driver that
-// does not say why it could not connect.
-ServerReach probeServer(const ConnectionSpec &spec)
-{
-    // "host\INSTANCE,port": the instance is no part of the host's name.
-    const QString host = spec.host.section(QLatin1Char('\\'), 0, 0);
-    if (spec.port <= 0 || spec.port > 65535 || host.isEmpty()) {
-        return ServerReach::Unknown;
-    }
-    QTcpSocket socket;
-    socket.connectToHost(host, static_cast<quint16>(spec.port));
-    if (socket.waitForConnected(3000)) {
-        socket.abort();
-        return ServerReach::Unknown;
-    }
-    switch (socket.error()) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return ServerReach::Refused;
-    case QAbstractSocket::HostNotFoundError:
-        return ServerReach::UnknownHost;
-    default:
-        return ServerReach::Unknown;
-    }
-}
 
 Database::LockWaitIndicator &lockWaitIndicator()
 {
@@ -585,68 +557,10 @@ private:
         return conn && PQstatus(conn) != CONNECTION_OK;
     }
 
+    // Opens the connection, then sets what the desk's statements rely on.
     void connect()
     {
-        QSqlDatabase db =
-            QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false) : QSqlDatabase();
-        if (!db.isValid()) {
-            const char *driver = "QSQLITE";
-            if (m_spec.backend == Backend::PostgreSQL) {
-                driver = "QPSQL";
-            } else if (m_spec.backend == Backend::SqlServer) {
-                driver = "QODBC";
-            }
-            db = QSqlDatabase::addDatabase(QString::fromLatin1(driver), m_name);
-            if (!db.isValid()) {
-                throw DbError(
-                    QStringLiteral("数据库驱动 %1 不可用").arg(QString::fromLatin1(driver)));
-            }
-        }
-        switch (m_spec.backend) {
-        case Backend::SQLite:
-            if (const QString refusal = strayLogRefusal(
-                    QFileInfo(m_spec.database).absoluteFilePath(), m_spec.createFile);
-                !refusal.isEmpty()) {
-                throw DbError(refusal);
-            }
-            db.setDatabaseName(sqliteUri(m_spec));
-            db.setConnectOptions(
-                QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_spec.lockWaitMs));
-            break;
-        case Backend::PostgreSQL:
-            db.setHostName(m_spec.host);
-            if (m_spec.port > 0) {
-                db.setPort(m_spec.port);
-            }
-            db.setDatabaseName(m_spec.database);
-            db.setUserName(m_spec.user);
-            db.setPassword(m_spec.password);
-            db.setConnectOptions(
-                QStringLiteral("connect_timeout=%1").arg(m_spec.connectTimeoutSeconds));
-            break;
-        case Backend::SqlServer: {
-            const OdbcLogin login = odbcLogin(m_spec);
-            db.setDatabaseName(login.text);
-            db.setUserName(login.user);
-            db.setPassword(login.password);
-            db.setConnectOptions(
-                QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(m_spec.connectTimeoutSeconds));
-            break;
-        }
-        }
-        QElapsedTimer trying;
-        trying.start();
-        if (!db.open()) {
-            const QSqlError e = db.lastError();
-            if (m_spec.backend == Backend::SQLite) {
-                if (!m_spec.createFile && !QFileInfo::exists(m_spec.database)) {
-                    throw DbError(QStringLiteral("数据库文件 %1 不存在")
-                                      .arg(QDir::toNativeSeparators(m_spec.database)));
-                }
-                throw DbError(e.text(), e.nativeErrorCode());
-            }
-            throw connectError(e, m_spec, trying.elapsed(), [&] { return probeServer(m_spec); });
-        }
+        QSqlDatabase db = openQtConnection(m_spec, m_name);
         if (m_spec.backend == Backend::SQLite) {
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));

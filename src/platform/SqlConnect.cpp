@@ -1,0 +1,110 @@
+#include "platform/SqlConnect.h"
+
+#include "platform/ConnectionSpec.h"
+#include "platform/DbError.h"
+#include "platform/DbFailure.h"
+#include "platform/OdbcLogin.h"
+#include "platform/SqliteFiles.h"
+#include "platform/SqliteLog.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QTcpSocket>
+
+namespace fin::detail {
+
+namespace {
+
+// What a plain TCP connection to the server's port meets, for a driver that
+// does not say why it could not connect.
+ServerReach probeServer(const ConnectionSpec &spec)
+{
+    // "host\INSTANCE,port": the instance is no part of the host's name.
+    const QString host = spec.host.section(QLatin1Char('\\'), 0, 0);
+    if (spec.port <= 0 || spec.port > 65535 || host.isEmpty()) {
+        return ServerReach::Unknown;
+    }
+    QTcpSocket socket;
+    socket.connectToHost(host, static_cast<quint16>(spec.port));
+    if (socket.waitForConnected(3000)) {
+        socket.abort();
+        return ServerReach::Unknown;
+    }
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ServerReach::Refused;
+    case QAbstractSocket::HostNotFoundError:
+        return ServerReach::UnknownHost;
+    default:
+        return ServerReach::Unknown;
+    }
+}
+
+} // namespace
+
+QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
+{
+    QSqlDatabase db =
+        QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+    if (!db.isValid()) {
+        const char *driver = "QSQLITE";
+        if (spec.backend == Backend::PostgreSQL) {
+            driver = "QPSQL";
+        } else if (spec.backend == Backend::SqlServer) {
+            driver = "QODBC";
+        }
+        db = QSqlDatabase::addDatabase(QString::fromLatin1(driver), name);
+        if (!db.isValid()) {
+            throw DbError(QStringLiteral("数据库驱动 %1 不可用").arg(QString::fromLatin1(driver)));
+        }
+    }
+    switch (spec.backend) {
+    case Backend::SQLite:
+        if (const QString refusal =
+                strayLogRefusal(QFileInfo(spec.database).absoluteFilePath(), spec.createFile);
+            !refusal.isEmpty()) {
+            throw DbError(refusal);
+        }
+        db.setDatabaseName(sqliteUri(spec));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(spec.lockWaitMs));
+        break;
+    case Backend::PostgreSQL:
+        db.setHostName(spec.host);
+        if (spec.port > 0) {
+            db.setPort(spec.port);
+        }
+        db.setDatabaseName(spec.database);
+        db.setUserName(spec.user);
+        db.setPassword(spec.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(spec.connectTimeoutSeconds));
+        break;
+    case Backend::SqlServer: {
+        const OdbcLogin login = odbcLogin(spec);
+        db.setDatabaseName(login.text);
+        db.setUserName(login.user);
+        db.setPassword(login.password);
+        db.setConnectOptions(
+            QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(spec.connectTimeoutSeconds));
+        break;
+    }
+    }
+    QElapsedTimer trying;
+    trying.start();
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        if (spec.backend == Backend::SQLite) {
+            if (!spec.createFile && !QFileInfo::exists(spec.database)) {
+                throw DbError(QStringLiteral("数据库文件 %1 不存在")
+                                  .arg(QDir::toNativeSeparators(spec.database)));
+            }
+            throw DbError(e.text(), e.nativeErrorCode());
+        }
+        throw connectError(e, spec, trying.elapsed(), [&] { return probeServer(spec); });
+    }
+    return db;
+}
+
+} // namespace fin::detail
