@@ -187,9 +187,12 @@ std::optional<Money> Money::fromPlainDecimal(QByteArrayView utf8)
     qint64 whole = 0;
     int digits = 0;
     for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+        if (digits == 14) {
+            return std::nullopt; // more whole digits than an amount has
+        }
         whole = whole * 10 + (*p - '0');
     }
-    if (digits == 0 || digits > 14) {
+    if (digits == 0) {
         return std::nullopt;
     }
     qint64 frac = 0;
