@@ -1,6 +1,7 @@
 #include "payroll/PayrollGrid.h"
 
 #include "app/Controls.h"
+#include "platform/GridDesign.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -16,14 +17,12 @@ FlexGrid *makePayrollGrid(QWidget *parent, const char *name, const QStringList &
                           const std::vector<int> &alignments)
 {
     auto *grid = newControl<FlexGrid>(parent, QString::fromUtf8(name));
-    grid->setCols(int(headings.size()));
-    grid->setFixedCols(1);
-    grid->setHeadings(headings);
+    std::vector<GridColumn> columns;
     for (int c = 0; c < headings.size(); ++c) {
-        grid->setColAlignment(c, alignments[size_t(c)]);
-        grid->setFixedAlignment(c, FlexGrid::CenterCenter);
+        columns.push_back({.heading = headings[c], .alignment = alignments[size_t(c)]});
     }
-    grid->fitColumnsToTexts(FlexGrid::headingFit(0));
+    grid->setFixedCols(1);
+    applyGridDesign(*grid, columns, FlexGrid::headingFit(0));
     grid->setRows(1);
     return grid;
 }

@@ -7,12 +7,10 @@
 #include "platform/PostgresStatements.h"
 #include "platform/SqlConnect.h"
 #include "platform/SqliteBulk.h"
-#include "platform/SqliteFiles.h"
-#include "platform/SqliteLog.h"
+#include "platform/SqliteFileWatch.h"
 #include "platform/StatementPool.h"
 
 #include <QAtomicInt>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -64,17 +62,13 @@ public:
             throw;
         }
         if (m_spec.backend == Backend::SQLite) {
-            m_openFile.emplace(m_spec.database);
+            m_fileWatch.emplace(m_spec.database);
         }
     }
 
     ~SqlDatabase() override
     {
-        m_failedInTransaction.clear();
-        m_cache.clear();
-        m_prepared.clear();
-        m_sqliteKept.clear();
-        m_pool->clear();
+        forgetStatements();
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
             if (db.isOpen()) {
@@ -404,11 +398,7 @@ public:
     void ensureOpen() override
     {
         if (!isOpen()) {
-            m_failedInTransaction.clear();
-            m_cache.clear();
-            m_prepared.clear();
-            m_sqliteKept.clear();
-            m_pool->clear();
+            forgetStatements();
             m_depth = 0;
             m_lost = false;
             connect();
@@ -420,15 +410,8 @@ private:
     QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
 
     // True while the SQLite file this connection opened is the file its path
-    // names (always on a server). Once it was moved, deleted or replaced, it
-    // stays false for this connection, whatever is put back.
-    bool fileInPlace()
-    {
-        if (m_openFile && !m_fileGone && !m_openFile->inPlace()) {
-            m_fileGone = true;
-        }
-        return !m_fileGone;
-    }
+    // names (always on a server); once false, false for good.
+    bool fileInPlace() { return !m_fileWatch || m_fileWatch->inPlace(); }
 
     // Refuses a posting, before it writes anything, once the file is not in
     // place (no open transaction).
@@ -440,25 +423,8 @@ private:
         }
     }
 
-    // The write-ahead log of a file no longer at its path stays under the old
-    // name beside the path (SQLite closes a moved file without folding it in
-    // or removing it), and the next connection to open whatever database is
-    // then at the path reads it into that database: nothing in a log names its
-    // database. So the log is folded into the file this connection opened,
-    // through the connection's own open files (a moved file keeps every
-    // posting saved before it went), and emptied. Tried again on every
-    // refusal and at closing while other connections keep it from finishing.
-    // Never while a desk in another process has the log open: the log at the
-    // path may be that desk's now, its postings bound for the file there.
-    void foldLogIntoOpenedFile()
-    {
-        if (m_logFolded || othersAttachedToLog(QFileInfo(m_spec.database).absoluteFilePath())) {
-            return;
-        }
-        QSqlQuery q(handle());
-        m_logFolded = q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next() &&
-                      q.value(0).toInt() == 0;
-    }
+    // The log of a file moved away from its path, folded into that file.
+    void foldLogIntoOpenedFile() { m_fileWatch->foldLog(handle()); }
 
     // The connection Qt's SQLite driver works on (the same SQLite library), so
     // statements run on it go into the transaction begun through Qt.
@@ -520,14 +486,20 @@ private:
         }
     }
 
-    // Lets go of a lost connection and of the statements prepared on it.
-    void dropConnection()
+    // Lets go of every statement prepared or kept on the connection.
+    void forgetStatements()
     {
         m_failedInTransaction.clear();
         m_cache.clear();
         m_prepared.clear();
         m_sqliteKept.clear();
         m_pool->clear();
+    }
+
+    // Lets go of a lost connection and of the statements prepared on it.
+    void dropConnection()
+    {
+        forgetStatements();
         handle().close();
         m_dropped = true;
     }
@@ -714,12 +686,9 @@ private:
     detail::SqliteKeptStatements m_sqliteKept;
     // Statements that failed in the open transaction (PostgreSQL only).
     std::vector<QSqlQuery> m_failedInTransaction;
-    std::optional<OpenFileEntry> m_openFile;
-    // The SQLite file was found moved, deleted or replaced: every posting is
-    // refused from then on.
-    bool m_fileGone = false;
-    // Its log was folded into the file the connection opened and emptied.
-    bool m_logFolded = false;
+    // The SQLite file the connection opened; none on a server. Once it was
+    // found moved, deleted or replaced, every posting is refused.
+    std::optional<SqliteFileWatch> m_fileWatch;
     std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
 };
 

@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridDesign.h"
 #include "report/ExportWindow.h"
 #include "report/GridReport.h"
 
@@ -125,25 +126,16 @@ QWidget *PaymentListWindow::buildPanel(int i)
                                         "卡号                    |");
     const QString bank = QStringLiteral("序  |凭证编号     |对方单位名称          |金额         |"
                                         "制单人   |合同编号   |财务支付日期");
-    const QStringList headings = (i == 0 ? cash : bank).split(QLatin1Char('|'));
-    grid->setCols(static_cast<int>(headings.size()));
-    grid->setFixedCols(1);
-    grid->setHeadings(headings);
-    grid->setRows(1);
+    std::vector<GridColumn> columns = gridDesignOfFormat(i == 0 ? cash : bank);
     const int amountCol = i == 0 ? 2 : 3;
-    for (int c = 0; c < grid->cols(); ++c) {
-        grid->setColWidth(c, 0);
-        grid->setFixedAlignment(c, FlexGrid::CenterCenter);
-        grid->setColAlignment(c, c == amountCol ? FlexGrid::RightCenter : FlexGrid::LeftCenter);
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        columns[c].alignment = c == amountCol ? FlexGrid::RightCenter : FlexGrid::LeftCenter;
     }
-    FlexGrid::ColumnFit headingFit;
-    headingFit.lastRow = 0;
-    grid->fitColumnsToTexts(headingFit);
-    QStringList trimmed;
-    for (const QString &h : headings) {
-        trimmed << h.trimmed();
-    }
-    grid->setHeadings(trimmed);
+    grid->setFixedCols(1);
+    // Measured as a cell's text is, with no margin: both lists print whole on
+    // portrait A4.
+    applyGridDesign(*grid, columns, FlexGrid::ColumnFit{});
+    grid->setRows(1);
     if (i == 0) {
         grid->setColWidth(9, 0);
         m_cashGrid = grid;

@@ -6,9 +6,6 @@
 
 #include <QNetworkInterface>
 
-#include <algorithm>
-#include <set>
-
 namespace fin::upload {
 
 namespace {
@@ -52,11 +49,8 @@ UploadLink::UploadLink(Database &db, Prompter &prompter, Clock &clock, QString u
     , m_userCode(std::move(userCode))
     , m_progressText(QStringLiteral("等待上传"))
 {
-    for (QTimer *t : {&m_connectTimer, &m_answerTimer, &m_retryTimer}) {
-        t->setSingleShot(true);
-    }
-    connect(&m_connectTimer, &QTimer::timeout, this, &UploadLink::onConnectTimeout);
-    connect(&m_retryTimer, &QTimer::timeout, this, &UploadLink::attemptConnect);
+    m_socket.setPort(DefaultPort);
+    m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, [this] {
         stopUpload(m_phase == Phase::Checking
                        ? QStringLiteral("接口程序在 %1 秒内没有回传凭证保存结果，上传已停止。%2")
@@ -67,32 +61,19 @@ UploadLink::UploadLink(Database &db, Prompter &prompter, Clock &clock, QString u
                              .arg(m_current)
                              .arg(NothingMarked));
     });
-    connect(&m_socket, &QTcpSocket::connected, this, &UploadLink::onConnected);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &UploadLink::onDisconnected);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &UploadLink::onError);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &UploadLink::onReadyRead);
+    connect(&m_socket, &InterfaceSocket::connected, this, &UploadLink::onConnected);
+    connect(&m_socket, &InterfaceSocket::disconnected, this, &UploadLink::onDisconnected);
+    connect(&m_socket, &InterfaceSocket::failed, this, &UploadLink::onError);
+    connect(&m_socket, &InterfaceSocket::timedOut, this, &UploadLink::onConnectTimeout);
+    connect(&m_socket, &InterfaceSocket::readyRead, this, &UploadLink::onReadyRead);
 }
 
-UploadLink::~UploadLink()
-{
-    m_closed = true;
-    dropSocket();
-}
+UploadLink::~UploadLink() = default;
 
-int UploadLink::stateNumber() const
+void UploadLink::setTimings(const LinkTimings &timings)
 {
-    switch (m_socket.state()) {
-    case QAbstractSocket::HostLookupState:
-        return 4;
-    case QAbstractSocket::ConnectingState:
-        return 6;
-    case QAbstractSocket::ConnectedState:
-        return 7;
-    case QAbstractSocket::ClosingState:
-        return 8;
-    default:
-        return 0;
-    }
+    m_timings = timings;
+    m_socket.setTimings(timings);
 }
 
 QString UploadLink::localAddress()
@@ -111,41 +92,14 @@ void UploadLink::connectTo(const QString &address)
     if (state == 6 || state == 7 || state == 4) {
         return;
     }
-    m_host = address == QStringLiteral("本地") ? localAddress() : address;
-    m_closed = false;
-    m_retryDelay = m_timings.firstRetry;
-    m_retryTimer.stop();
-    attemptConnect();
+    m_socket.open(address == QStringLiteral("本地") ? localAddress() : address);
     m_socketStatus = QString::number(stateNumber());
     emit statusChanged();
 }
 
-void UploadLink::attemptConnect()
-{
-    if (m_closed) {
-        return;
-    }
-    dropSocket();
-    m_socket.connectToHost(m_host, m_port);
-    m_connectTimer.start(m_timings.connect);
-}
-
-void UploadLink::scheduleReconnect()
-{
-    if (m_closed || m_retryTimer.isActive()) {
-        return;
-    }
-    m_retryTimer.start(m_retryDelay);
-    m_retryDelay = std::min(m_retryDelay * 2, m_timings.lastRetry);
-}
-
 void UploadLink::onConnected()
 {
-    m_connectTimer.stop();
-    m_retryDelay = m_timings.firstRetry;
     m_buffer.clear();
-    // One small message waits for its answer: nothing to gain by batching.
-    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socketStatus = QStringLiteral("%1 连接成功").arg(stateNumber());
     m_connectionStatus = Connected;
     emit statusChanged();
@@ -153,10 +107,6 @@ void UploadLink::onConnected()
 
 void UploadLink::onDisconnected()
 {
-    if (m_dropping) {
-        return;
-    }
-    m_connectTimer.stop();
     m_socketStatus = QStringLiteral("%1 连接失败").arg(stateNumber());
     m_connectionStatus = Closed;
     if (m_phase != Phase::Idle) {
@@ -167,15 +117,11 @@ void UploadLink::onDisconnected()
         return;
     }
     emit statusChanged();
-    scheduleReconnect();
+    m_socket.reconnectLater();
 }
 
 void UploadLink::onError(QAbstractSocket::SocketError error)
 {
-    if (m_dropping || error == QAbstractSocket::RemoteHostClosedError) {
-        return; // a close by the peer is told by disconnected()
-    }
-    m_connectTimer.stop();
     const int number = errorNumber(error);
     m_socketStatus = QStringLiteral("%1(%2)").arg(m_socket.errorString()).arg(number);
     m_connectionStatus = number == 10061 ? NotRunning : Closed;
@@ -187,7 +133,7 @@ void UploadLink::onError(QAbstractSocket::SocketError error)
     }
     dropSocket();
     emit statusChanged();
-    scheduleReconnect();
+    m_socket.reconnectLater();
 }
 
 void UploadLink::onConnectTimeout()
@@ -197,14 +143,12 @@ void UploadLink::onConnectTimeout()
         QStringLiteral("连接超时(%1)").arg(errorNumber(QAbstractSocket::SocketTimeoutError));
     m_connectionStatus = Closed;
     emit statusChanged();
-    scheduleReconnect();
+    m_socket.reconnectLater();
 }
 
 void UploadLink::dropSocket()
 {
-    m_dropping = true;
-    m_socket.abort();
-    m_dropping = false;
+    m_socket.drop();
     m_buffer.clear();
 }
 
@@ -213,7 +157,7 @@ void UploadLink::startUpload(const QList<UploadLine> &lines)
     if (!m_canStart || lines.isEmpty()) {
         return;
     }
-    if (m_connectionStatus != Connected || m_socket.state() != QAbstractSocket::ConnectedState) {
+    if (m_connectionStatus != Connected || !m_socket.isConnected()) {
         m_prompter.info(QStringLiteral("凭证接口程序连接失败！"), SystemTitle);
         return;
     }
@@ -222,37 +166,17 @@ void UploadLink::startUpload(const QList<UploadLine> &lines)
         return;
     }
     // Every message is built before the first byte goes out.
-    QList<QByteArray> messages;
-    Money debit;
-    Money credit;
-    for (int i = 0; i < lines.size(); ++i) {
-        // An amount, or a running total, beyond what Money holds stops the
-        // upload here, naming the line: nothing has gone out yet.
-        try {
-            const QStringList fields = dataFields(i + 1, lines[i].cells);
-            const QString refusal = refusalOf(i + 1, fields);
-            if (!refusal.isEmpty()) {
-                m_prompter.info(refusal, SystemTitle);
-                return;
-            }
-            messages << dataMessage(fields);
-            debit = debit + cellNumber(lines[i].cells.value(7));
-            credit = credit + cellNumber(lines[i].cells.value(8));
-        } catch (const AmountError &e) {
-            m_prompter.info(QStringLiteral("第 %1 条数据的金额无法上传：%2。上传没有开始。")
-                                .arg(i + 1)
-                                .arg(e.text()),
-                            SystemTitle);
-            return;
-        }
+    UploadBatch batch;
+    if (const QString refusal = batch.build(lines); !refusal.isEmpty()) {
+        m_prompter.info(refusal, SystemTitle);
+        return;
     }
-    m_lines = lines;
     try {
         const std::vector<SourceRecord> marked =
-            UploadMarker(m_db).alreadyUploaded(sourceRecords(lines));
+            UploadMarker(m_db).alreadyUploaded(batch.records());
         if (!marked.empty()) {
             m_prompter.info(QStringLiteral("以下凭证已由其他用户上传，请重新列出凭证后再上传：\n") +
-                                recordNames(marked),
+                                batch.recordNames(marked),
                             SystemTitle);
             return;
         }
@@ -260,9 +184,7 @@ void UploadLink::startUpload(const QList<UploadLine> &lines)
         m_prompter.info(QStringLiteral("无法读取凭证的上传状态：%1").arg(e.text()), SystemTitle);
         return;
     }
-    m_messages = messages;
-    m_debitTotal = debit;
-    m_creditTotal = credit;
+    m_batch = std::move(batch);
     m_canStart = false;
     m_resultText = QStringLiteral(" 正在上传...");
     m_phase = Phase::Sending;
@@ -274,23 +196,22 @@ void UploadLink::startUpload(const QList<UploadLine> &lines)
 
 void UploadLink::sendCurrent()
 {
-    const int total = static_cast<int>(m_messages.size());
+    const int total = m_batch.size();
     if (m_current <= total) {
         m_progressText = QStringLiteral("第 %1 条 / 共 %2 条数据").arg(m_current).arg(total);
-        send(m_messages[m_current - 1], m_timings.answer);
+        send(m_batch.message(m_current), m_timings.answer);
     } else {
         m_resultText = QStringLiteral("凭证上传结束!");
         m_phase = Phase::Checking;
         m_awaitingResult = true;
-        send(checkMessage(m_debitTotal, m_creditTotal), m_timings.finalAnswer);
+        send(m_batch.check(), m_timings.finalAnswer);
     }
     emit statusChanged();
 }
 
 void UploadLink::send(const QByteArray &message, int timeout)
 {
-    if (m_socket.state() != QAbstractSocket::ConnectedState ||
-        m_socket.write(message) != message.size()) {
+    if (!m_socket.write(message)) {
         stopUpload(QStringLiteral("与接口程序的连接已断开，上传已停止。") + NothingMarked);
         return;
     }
@@ -376,14 +297,14 @@ void UploadLink::stopUpload(const QString &reason)
     m_connectionStatus = Closed;
     emit statusChanged();
     m_prompter.info(m_resultText, SystemTitle);
-    scheduleReconnect();
+    m_socket.reconnectLater();
 }
 
 void UploadLink::markUploaded()
 {
     std::vector<SourceRecord> elsewhere;
     try {
-        elsewhere = UploadMarker(m_db).mark(sourceRecords(m_lines), m_clock.now(), m_userCode);
+        elsewhere = UploadMarker(m_db).mark(m_batch.records(), m_clock.now(), m_userCode);
     } catch (const DbError &e) {
         m_prompter.info(QStringLiteral("凭证已被第三方财务软件保存，但标记上传状态失败，这些凭证仍"
                                        "显示为未上传：%1\n请不要重新上传，请联系系统管理员。")
@@ -396,35 +317,16 @@ void UploadLink::markUploaded()
     if (!elsewhere.empty()) {
         text += QStringLiteral("\n以下凭证在上传期间已被其他用户标记为已上传，第三方财务软件中可能"
                                "重复保存了它们，请核对：\n") +
-                recordNames(elsewhere);
+                m_batch.recordNames(elsewhere);
     }
     m_prompter.info(text, SystemTitle);
 }
 
-QString UploadLink::recordNames(const std::vector<SourceRecord> &records) const
-{
-    const std::set<SourceRecord> wanted(records.begin(), records.end());
-    std::set<SourceRecord> named;
-    QStringList names;
-    for (const UploadLine &l : m_lines) {
-        if (wanted.count(l.source) && named.insert(l.source).second) {
-            names << l.name();
-        }
-    }
-    return names.join(QLatin1Char('\n'));
-}
-
 void UploadLink::close()
 {
-    m_closed = true;
-    m_retryTimer.stop();
-    m_connectTimer.stop();
     m_answerTimer.stop();
-    if (m_socket.state() == QAbstractSocket::ConnectedState) {
-        m_socket.write(goodbyeMessage());
-        m_socket.flush();
-    }
-    dropSocket();
+    m_socket.shut(goodbyeMessage());
+    m_buffer.clear();
     m_phase = Phase::Idle;
     m_awaitingResult = false;
     m_canStart = true;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "UploadMarker.h"
+#include "InterfaceSocket.h"
+#include "UploadBatch.h"
 #include "UploadProtocol.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace fin {
@@ -16,21 +16,13 @@ class Prompter;
 
 namespace upload {
 
-// How long the link waits, in milliseconds.
-struct LinkTimings
-{
-    int connect = 10000;      // for a connection to stand
-    int answer = 30000;       // for the answer to a data line
-    int finalAnswer = 120000; // for the answer to the closing check
-    int firstRetry = 1000;    // before the first reconnect; doubles each time
-    int lastRetry = 30000;    // the longest pause between reconnects
-};
-
 // The link to the accounting package's interface program: connects (and keeps
 // reconnecting until closed), sends the lines one message at a time, each after
 // the answer to the one before, then the closing check, and marks the lines'
 // source records once the interface program has saved them. The texts the
 // upload panel shows are read through the getters after statusChanged().
+// The socket and its reconnects are InterfaceSocket's, the messages of the
+// lines UploadBatch's; the link holds the conversation and what it tells.
 class UploadLink : public QObject
 {
     Q_OBJECT
@@ -44,8 +36,8 @@ public:
                QObject *parent = nullptr);
     ~UploadLink() override;
 
-    void setPort(quint16 port) { m_port = port; }
-    void setTimings(const LinkTimings &timings) { m_timings = timings; }
+    void setPort(quint16 port) { m_socket.setPort(port); }
+    void setTimings(const LinkTimings &timings);
 
     // "连接": connects to address ("本地" for this computer) unless connected or
     // connecting already.
@@ -58,7 +50,7 @@ public:
 
     // The socket's state as the panel numbers it: 0 closed, 6 connecting, 7
     // connected (4 looking up the host, 8 closing).
-    int stateNumber() const;
+    int stateNumber() const { return m_socket.stateNumber(); }
     QString socketStatus() const { return m_socketStatus; }         // 接口程序通讯状态
     QString connectionStatus() const { return m_connectionStatus; } // 接口程序连接状态
     QString progressText() const { return m_progressText; }         // 上传过程
@@ -80,8 +72,6 @@ signals:
 private:
     enum class Phase { Idle, Sending, Checking };
 
-    void attemptConnect();
-    void scheduleReconnect();
     void onConnected();
     void onDisconnected();
     void onError(QAbstractSocket::SocketError error);
@@ -94,28 +84,17 @@ private:
     void stopUpload(const QString &reason);
     void markUploaded();
     void dropSocket();
-    QString recordNames(const std::vector<SourceRecord> &records) const;
 
     Database &m_db;
     Prompter &m_prompter;
     Clock &m_clock;
     QString m_userCode;
-    quint16 m_port = DefaultPort;
     LinkTimings m_timings;
 
-    QTcpSocket m_socket;
-    QTimer m_connectTimer;
+    InterfaceSocket m_socket;
     QTimer m_answerTimer;
-    QTimer m_retryTimer;
-    QString m_host;
-    int m_retryDelay = 0;
-    bool m_closed = true;
-    bool m_dropping = false;
 
-    QList<UploadLine> m_lines;
-    QList<QByteArray> m_messages;
-    Money m_debitTotal;
-    Money m_creditTotal;
+    UploadBatch m_batch;
     int m_current = 0;
     int m_resends = 0;
     QByteArray m_buffer;

@@ -66,6 +66,14 @@ private slots:
         QCOMPARE(online->textMatrix(1, 3), QStringLiteral("8000.00"));
         QCOMPARE(online->textMatrix(1, 5), QStringLiteral("HT-2026-015,HT-2026-016"));
         QCOMPARE(online->textMatrix(2, 3), QStringLiteral("8000.00"));
+        // With FINANCE_SHOTS set to a folder, saves a picture of each list there.
+        if (const QString folder = qEnvironmentVariable("FINANCE_SHOTS"); !folder.isEmpty()) {
+            auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("TabStrip1"));
+            for (int tab = 0; tab < 2; ++tab) {
+                tabs->setCurrentIndex(tab);
+                w->grab().save(folder + QStringLiteral("/payment-list-%1.png").arg(tab));
+            }
+        }
 
         // Both lists start from their headings' widths, so they print whole on
         // portrait A4 without asking for wider paper.

@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridDesign.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -16,14 +17,15 @@ namespace fin {
 void setGridColumns(FlexGrid &grid, const QStringList &headings, const std::vector<int> &aligns)
 {
     grid.setRows(1);
-    grid.setCols(static_cast<int>(headings.size()));
+    std::vector<GridColumn> columns;
     for (int c = 0; c < headings.size(); ++c) {
         const int align = c < static_cast<int>(aligns.size()) ? aligns[c] : FlexGrid::General;
-        grid.setTextMatrix(0, c, headings[c]);
-        grid.setColAlignment(c, align);
-        grid.setFixedAlignment(c, align == FlexGrid::General ? FlexGrid::CenterCenter : align);
+        columns.push_back(
+            {.heading = headings[c],
+             .alignment = align,
+             .headingAlignment = align == FlexGrid::General ? FlexGrid::CenterCenter : align});
     }
-    grid.fitColumnsToTexts(FlexGrid::headingFit(240));
+    applyGridDesign(grid, columns, FlexGrid::headingFit(240));
 }
 
 void addTitle(QWidget *window, QBoxLayout *layout, const QString &title)

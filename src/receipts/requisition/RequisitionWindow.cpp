@@ -3,6 +3,7 @@
 #include "BookLists.h"
 #include "DepartmentNodes.h"
 #include "HolderLookupPanel.h"
+#include "RequisitionEntryFrame.h"
 #include "RequisitionList.h"
 #include "RequisitionRecordsWindow.h"
 #include "app/Controls.h"
@@ -13,24 +14,14 @@
 #include "receipts/common/PostedText.h"
 #include "report/PrintJob.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QTreeWidget>
 
 namespace fin {
-
-namespace {
-
-const QString &kAutoNumber = RequisitionAutoNumberText;
-
-} // namespace
 
 RequisitionWindow::RequisitionWindow(Session &session, QWidget *parent)
     : QWidget(parent)
@@ -87,7 +78,8 @@ void RequisitionWindow::buildControls()
     m_chosenGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid2"), {580, 66, 390, 360});
     formatChosenList(*m_chosenGrid);
 
-    buildEntryFrame();
+    m_entryFrame = named(new RequisitionEntryFrame(this), QStringLiteral("Frame1"));
+    m_entryFrame->setGeometry(10, 434, 960, 150);
 
     m_departmentTree = newControl<QTreeWidget>(this, QStringLiteral("TreeView1"), {0, 0, 230, 220});
     m_departmentTree->setHeaderHidden(true);
@@ -103,87 +95,30 @@ void RequisitionWindow::buildControls()
     connect(m_groupBox, &QComboBox::activated, this, [this] { chooseGroup(); });
     connect(m_typeBox, &QComboBox::activated, this, [this] { chooseType(); });
     connect(m_machineBox, &QComboBox::activated, this, [this] { chooseMachine(); });
-    connect(m_autoNumber, &QCheckBox::clicked, this, &RequisitionWindow::toggleAutoNumber);
-    connect(m_newEntry, &QPushButton::clicked, this, &RequisitionWindow::toggleNewEntry);
-    connect(m_pickDepartment, &QPushButton::clicked, this,
+    connect(m_entryFrame->newEntryButton(), &QPushButton::clicked, this,
+            &RequisitionWindow::toggleNewEntry);
+    connect(m_entryFrame->pickDepartmentButton(), &QPushButton::clicked, this,
             &RequisitionWindow::toggleDepartmentTree);
     connect(m_departmentTree, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *node) { pickDepartment(node); });
     connect(m_moveToChosen, &QPushButton::clicked, this, &RequisitionWindow::moveMarkedToChosen);
     connect(m_moveBack, &QPushButton::clicked, this, &RequisitionWindow::moveChosenBack);
     connect(m_chosenGrid, &FlexGrid::cellClicked, this, [this] { selectChosenRow(); });
-    connect(m_printList, &QPushButton::clicked, this, &RequisitionWindow::printChosenList);
-    connect(m_post, &QPushButton::clicked, this, &RequisitionWindow::postRequisition);
-    connect(m_records, &QPushButton::clicked, this, &RequisitionWindow::showRecords);
-    connect(m_exit, &QPushButton::clicked, this, &RequisitionWindow::exitWindow);
-    connect(m_lookUpHolder, &QPushButton::clicked, this, &RequisitionWindow::showHolderLookup);
-}
-
-// The requisition's own boxes under the lists, with the window's buttons.
-void RequisitionWindow::buildEntryFrame()
-{
-    m_entryFrame = newControl<QWidget>(this, QStringLiteral("Frame1"), {10, 434, 960, 150});
-    newControl<QLabel>(m_entryFrame, QStringLiteral("Label11"), {8, 10, 60, 22},
-                       QStringLiteral("记录编号"));
-    m_numberBox = newControl<QLineEdit>(m_entryFrame, QStringLiteral("Text3"), {70, 8, 150, 26});
-    m_autoNumber = newControl<QCheckBox>(m_entryFrame, QStringLiteral("Check1"), {226, 8, 110, 26},
-                                         QStringLiteral("自动生成编号"));
-    m_autoNumber->setChecked(true);
-    m_numberBox->setText(kAutoNumber);
-    m_numberBox->setReadOnly(true);
-    newControl<QLabel>(m_entryFrame, QStringLiteral("Label12"), {344, 10, 60, 22},
-                       QStringLiteral("领用日期"));
-    m_datePicker =
-        newDateBox<QDateTimeEdit>(m_entryFrame, QStringLiteral("DTPicker1"), {406, 8, 170, 26}, {},
-                                  QStringLiteral("yyyy-MM-dd HH:mm"));
-    newControl<QLabel>(m_entryFrame, QStringLiteral("Label13"), {588, 10, 60, 22},
-                       QStringLiteral("领用部门"));
-    m_departmentBox =
-        newControl<QLineEdit>(m_entryFrame, QStringLiteral("Text5"), {650, 8, 200, 26});
-    m_departmentBox->setReadOnly(true);
-    m_pickDepartment = newControl<QPushButton>(m_entryFrame, QStringLiteral("Command8"),
-                                               {852, 8, 26, 26}, QStringLiteral("…"));
-    newControl<QLabel>(m_entryFrame, QStringLiteral("Label14"), {8, 46, 60, 22},
-                       QStringLiteral("领用人"));
-    m_recipientBox =
-        newControl<QComboBox>(m_entryFrame, QStringLiteral("Combo3"), {70, 44, 150, 26});
-    newControl<QLabel>(m_entryFrame, QStringLiteral("Label15"), {230, 46, 60, 22},
-                       QStringLiteral("领用数量"));
-    m_countBox = newControl<QLineEdit>(m_entryFrame, QStringLiteral("Text1"), {292, 44, 60, 26});
-    m_countBox->setReadOnly(true);
-    newControl<QLabel>(m_entryFrame, QStringLiteral("Label16"), {362, 46, 120, 22},
-                       QStringLiteral("领用票面金额合计"));
-    m_totalBox = newControl<QLineEdit>(m_entryFrame, QStringLiteral("Text2"), {484, 44, 100, 26});
-    m_totalBox->setReadOnly(true);
-    m_totalBox->setAlignment(Qt::AlignRight);
-    m_writeOffAtIssue = newControl<QRadioButton>(m_entryFrame, QStringLiteral("Option1(0)"),
-                                                 {600, 44, 100, 26}, QStringLiteral("领用时核销"));
-    m_keepOpenAtIssue =
-        newControl<QRadioButton>(m_entryFrame, QStringLiteral("Option1(1)"), {704, 44, 110, 26},
-                                 QStringLiteral("领用时不核销"));
-    m_keepOpenAtIssue->setChecked(true);
-    newControl<QLabel>(m_entryFrame, QStringLiteral("Label17"), {816, 46, 140, 22},
-                       QStringLiteral("(只对定额票据有效）"));
-
-    const QStringList captions = {QStringLiteral("新增领用"),     QStringLiteral("领用确认"),
-                                  QStringLiteral("领用清单打印"), QStringLiteral("领用记录查询"),
-                                  QStringLiteral("票据查询"),     QStringLiteral("退出")};
-    QPushButton **buttons[] = {&m_newEntry, &m_post,         &m_printList,
-                               &m_records,  &m_lookUpHolder, &m_exit};
-    const QString names[] = {QStringLiteral("Command5"), QStringLiteral("Command2"),
-                             QStringLiteral("Command1"), QStringLiteral("Command3"),
-                             QStringLiteral("Command9"), QStringLiteral("Command4")};
-    for (int i = 0; i < 6; ++i) {
-        *buttons[i] = newControl<QPushButton>(m_entryFrame, names[i], {8 + i * 118, 96, 110, 32},
-                                              captions[i]);
-    }
-    m_post->setEnabled(false);
-    m_printList->setEnabled(false);
+    connect(m_entryFrame->printButton(), &QPushButton::clicked, this,
+            &RequisitionWindow::printChosenList);
+    connect(m_entryFrame->postButton(), &QPushButton::clicked, this,
+            &RequisitionWindow::postRequisition);
+    connect(m_entryFrame->recordsButton(), &QPushButton::clicked, this,
+            &RequisitionWindow::showRecords);
+    connect(m_entryFrame->exitButton(), &QPushButton::clicked, this,
+            &RequisitionWindow::exitWindow);
+    connect(m_entryFrame->lookUpHolderButton(), &QPushButton::clicked, this,
+            &RequisitionWindow::showHolderLookup);
 }
 
 void RequisitionWindow::load()
 {
-    m_datePicker->setDateTime(m_session.clock().now());
+    m_entryFrame->setDate(m_session.clock().now());
     guarded([&] {
         loadGroups();
         if (chooseOnlyEntry(*m_groupBox)) {
@@ -227,10 +162,9 @@ void RequisitionWindow::chooseGroup()
         m_machineBox->clear();
         m_machineBox->addItems(m_desk.machines(m_groupId, m_session.clock().now()));
         m_machineBox->setCurrentIndex(-1);
-        m_countBox->setText(QStringLiteral("0"));
-        m_totalBox->setText(QStringLiteral("0"));
+        m_entryFrame->zeroBoxes();
         m_choice.setBoxes(0, Money());
-        m_datePicker->setDateTime(m_session.clock().now());
+        m_entryFrame->setDate(m_session.clock().now());
         loadDepartmentTree();
         m_choice.clearStock();
         m_choice.clearChosen();
@@ -246,25 +180,18 @@ void RequisitionWindow::loadDepartmentTree()
 
 bool RequisitionWindow::newEntryMode() const
 {
-    return m_newEntry->text() == QStringLiteral("取消新增");
+    return m_entryFrame->newEntryMode();
 }
 
 void RequisitionWindow::enterNewEntryMode()
 {
-    if (m_autoNumber->isChecked()) {
-        m_numberBox->setText(kAutoNumber);
-        m_numberBox->setReadOnly(true);
-    } else {
-        m_numberBox->clear();
-        m_numberBox->setReadOnly(false);
-    }
+    m_entryFrame->startNumber();
     m_choice.clearMarks();
-    m_newEntry->setText(QStringLiteral("取消新增"));
-    m_post->setEnabled(true);
+    m_entryFrame->setNewEntryMode(true);
     m_moveToChosen->setEnabled(true);
-    m_printList->setEnabled(true);
-    if (m_pickDepartment->isEnabled()) {
-        m_departmentBox->clear();
+    m_entryFrame->setPrintable(true);
+    if (m_entryFrame->departmentPickable()) {
+        m_entryFrame->clearDepartment();
     }
     // The boxes and "<" follow the chosen list, which a type change keeps.
     m_choice.setBoxes(static_cast<int>(m_choice.chosen().size()), m_choice.chosenTotal());
@@ -277,8 +204,7 @@ void RequisitionWindow::enterNewEntryMode()
 // moved into it.
 void RequisitionWindow::leaveNewEntryMode()
 {
-    m_newEntry->setText(QStringLiteral("新增领用"));
-    m_post->setEnabled(false);
+    m_entryFrame->setNewEntryMode(false);
     m_moveToChosen->setEnabled(false);
 }
 
@@ -298,14 +224,14 @@ void RequisitionWindow::chooseType()
     if (!all && m_types[index].taxControlled) {
         m_machineBox->setEnabled(true);
         m_machineBox->setCurrentIndex(-1);
-        m_pickDepartment->setEnabled(false);
-        m_departmentBox->clear();
+        m_entryFrame->setDepartmentPickable(false);
+        m_entryFrame->clearDepartment();
         m_session.prompter().message(QStringLiteral("请选择税控机"), {}, MsgIcon::None);
         return;
     }
     m_machineBox->setCurrentIndex(-1);
     m_machineBox->setEnabled(false);
-    m_pickDepartment->setEnabled(true);
+    m_entryFrame->setDepartmentPickable(true);
     guarded([&] {
         loadStockList();
         if (!m_choice.stock().empty()) {
@@ -319,7 +245,7 @@ void RequisitionWindow::chooseMachine()
     if (m_machineBox->currentIndex() < 0) {
         return;
     }
-    m_departmentBox->clear();
+    m_entryFrame->clearDepartment();
     guarded([&] {
         const QString machine = codeOfEntry(m_machineBox->currentText());
         const auto department = m_desk.machineDepartment(machine, m_session.clock().now());
@@ -400,18 +326,7 @@ void RequisitionWindow::showChosen()
 
 void RequisitionWindow::showBoxes()
 {
-    m_countBox->setText(QString::number(m_choice.countBox()));
-    m_totalBox->setText(m_choice.totalBox().toText());
-}
-
-void RequisitionWindow::toggleAutoNumber()
-{
-    if (m_autoNumber->isChecked()) {
-        m_numberBox->setReadOnly(true);
-        m_numberBox->setText(kAutoNumber);
-    } else {
-        m_numberBox->setReadOnly(false);
-    }
+    m_entryFrame->showBoxes(m_choice.countBox(), m_choice.totalBox());
 }
 
 void RequisitionWindow::toggleNewEntry()
@@ -421,7 +336,7 @@ void RequisitionWindow::toggleNewEntry()
         showChosen();
         enterNewEntryMode();
     } else {
-        m_printList->setEnabled(false);
+        m_entryFrame->setPrintable(false);
         leaveNewEntryMode();
     }
 }
@@ -437,16 +352,12 @@ void RequisitionWindow::pickDepartment(QTreeWidgetItem *node)
     if (!node) {
         return;
     }
-    m_departmentBox->setText(node->text(0));
+    m_entryFrame->setDepartmentText(node->text(0));
     m_departmentTree->hide();
     guarded([&] {
-        m_recipientBox->clear();
-        m_recipientCodes.clear();
-        for (const CodeAndName &r : m_desk.recipients(departmentOfNode(node))) {
-            m_recipientBox->addItem(r.name.isEmpty() ? QStringLiteral("None") : r.name);
-            m_recipientCodes.push_back(r.code);
-        }
-        m_recipientBox->setCurrentIndex(-1);
+        // A failed look-up leaves none of the last department's recipients.
+        m_entryFrame->setRecipients({});
+        m_entryFrame->setRecipients(m_desk.recipients(departmentOfNode(node)));
     });
 }
 
@@ -508,14 +419,12 @@ void RequisitionWindow::selectChosenRow()
 void RequisitionWindow::drawChosenList(PageSurface &surface)
 {
     RequisitionListValues v;
-    const QString department = m_departmentBox->text();
+    const QString department = m_entryFrame->departmentText();
     const int blank = department.indexOf(QLatin1Char(' '));
     v.department = blank < 0 ? QString() : department.mid(blank);
-    v.recipient = m_recipientBox->currentText();
-    v.date = dateTextIso(m_datePicker->date());
-    // Before the posting the box holds the automatic number's placeholder: no
-    // number is printed then.
-    v.number = m_numberBox->text() == kAutoNumber ? QString() : m_numberBox->text();
+    v.recipient = m_entryFrame->recipientName();
+    v.date = dateTextIso(m_entryFrame->date().date());
+    v.number = m_entryFrame->printedNumber();
     v.rows = chosenRows();
     // The total of the books listed: marks made after the last move change the
     // total box, not the list.
@@ -543,15 +452,15 @@ void RequisitionWindow::printChosenList()
 void RequisitionWindow::postRequisition()
 {
     Prompter &p = m_session.prompter();
-    if (m_departmentBox->text().isEmpty()) {
+    if (m_entryFrame->departmentText().isEmpty()) {
         p.message(QStringLiteral("请确定领用部门"), {}, MsgIcon::None);
         return;
     }
-    if (m_recipientBox->currentIndex() < 0) {
+    if (!m_entryFrame->recipientCode()) {
         p.message(QStringLiteral("请确定领用人"), {}, MsgIcon::None);
         return;
     }
-    const bool writeOff = m_writeOffAtIssue->isChecked();
+    const bool writeOff = m_entryFrame->writeOffAtIssue();
     const QString question =
         writeOff ? QStringLiteral("您已选择【领用票据时核销】，是否确定进行此操作？ ")
                  : QStringLiteral("您已选择【领用票据时不核销】，是否确定进行此操作？ ");
@@ -565,12 +474,11 @@ void RequisitionWindow::postRequisition()
     RequisitionRequest request;
     request.groupId = m_groupId;
     request.postCode = m_session.login().PostCode;
-    request.autoNumber = m_autoNumber->isChecked();
-    request.typedNumber = m_numberBox->text();
-    request.date = m_datePicker->dateTime();
+    request.autoNumber = m_entryFrame->autoNumber();
+    request.typedNumber = m_entryFrame->numberText();
+    request.date = m_entryFrame->date();
     request.departmentCode = departmentCode();
-    request.recipientCode =
-        m_recipientCodes.at(static_cast<size_t>(m_recipientBox->currentIndex()));
+    request.recipientCode = m_entryFrame->recipientCode().value();
     request.writeOffAtIssue = writeOff;
     request.books = m_choice.chosen();
     guarded([&] {
@@ -578,11 +486,11 @@ void RequisitionWindow::postRequisition()
         if (!result.posted) {
             p.message(result.message, {}, MsgIcon::None);
             if (result.numberTaken) {
-                m_numberBox->setFocus();
+                m_entryFrame->focusNumber();
             }
             return;
         }
-        m_numberBox->setText(result.number);
+        m_entryFrame->setNumber(result.number);
         QStringList books;
         for (const StockBook &book : request.books) {
             books << book.bookNumber;
@@ -600,7 +508,7 @@ void RequisitionWindow::postRequisition()
 void RequisitionWindow::showRecords()
 {
     openRequisitionRecords(m_session, this, m_groupId,
-                           m_departmentBox->text().isEmpty() ? QString() : departmentCode());
+                           m_entryFrame->departmentText().isEmpty() ? QString() : departmentCode());
 }
 
 void RequisitionWindow::exitWindow()
@@ -652,8 +560,8 @@ void RequisitionWindow::resizeEvent(QResizeEvent *event)
     m_moveBack->move(m_moveToChosen->x(), m_moveToChosen->y() + 40);
     m_stockGrid->setGeometry(m_stockGrid->x(), gridTop,
                              std::max(100, m_moveToChosen->x() - m_stockGrid->x() - 2), gridHeight);
-    m_departmentTree->move(m_entryFrame->x() + m_departmentBox->x(),
-                           m_entryFrame->y() + m_departmentBox->y() - m_departmentTree->height());
+    const QRect departmentBox = m_entryFrame->departmentBoxGeometry();
+    m_departmentTree->move(departmentBox.x(), departmentBox.y() - m_departmentTree->height());
 }
 
 } // namespace fin

@@ -8,13 +8,9 @@
 
 #include <array>
 
-class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -23,6 +19,7 @@ namespace fin {
 
 class FlexGrid;
 class HolderLookupPanel;
+class RequisitionEntryFrame;
 class PageSurface;
 
 // 票据领用: issues books of a receipt-manager group's stock to a department and
@@ -43,7 +40,6 @@ public:
     void chooseGroup();
     void chooseType();
     void chooseMachine();
-    void toggleAutoNumber();
     void toggleNewEntry();
     void toggleDepartmentTree();
     void pickDepartment(QTreeWidgetItem *node);
@@ -69,7 +65,6 @@ protected:
 
 private:
     void buildControls();
-    void buildEntryFrame();
     void load();
     void loadDepartmentTree();
     void enterNewEntryMode();
@@ -90,7 +85,6 @@ private:
     BookChoice m_choice;
     int m_groupId = 0;
     std::vector<RequisitionType> m_types;
-    std::vector<QString> m_recipientCodes;
     bool m_maximised = false;
 
     QComboBox *m_groupBox = nullptr;
@@ -103,24 +97,8 @@ private:
     QPushButton *m_moveBack = nullptr;
     QLabel *m_chosenLabel = nullptr;
     FlexGrid *m_chosenGrid = nullptr;
-    QWidget *m_entryFrame = nullptr;
-    QLineEdit *m_numberBox = nullptr;
-    QCheckBox *m_autoNumber = nullptr;
-    QDateTimeEdit *m_datePicker = nullptr;
-    QLineEdit *m_departmentBox = nullptr;
-    QPushButton *m_pickDepartment = nullptr;
+    RequisitionEntryFrame *m_entryFrame = nullptr;
     QTreeWidget *m_departmentTree = nullptr;
-    QComboBox *m_recipientBox = nullptr;
-    QLineEdit *m_countBox = nullptr;
-    QLineEdit *m_totalBox = nullptr;
-    QRadioButton *m_writeOffAtIssue = nullptr;
-    QRadioButton *m_keepOpenAtIssue = nullptr;
-    QPushButton *m_newEntry = nullptr;
-    QPushButton *m_post = nullptr;
-    QPushButton *m_printList = nullptr;
-    QPushButton *m_records = nullptr;
-    QPushButton *m_lookUpHolder = nullptr;
-    QPushButton *m_exit = nullptr;
     QStatusBar *m_statusBar = nullptr;
     HolderLookupPanel *m_holderPanel = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridDesign.h"
 #include "report/ExportWindow.h"
 
 #include <QFontMetrics>
@@ -20,46 +21,36 @@ namespace fin {
 
 namespace {
 
-// A column of a grid as its design describes it: alignment, heading and the
-// blanks that give its width.
-struct ColumnDesign
+// A column of the window's designs: its heading is aligned as its cells.
+GridColumn design(int alignment, const QString &heading, int blanks)
 {
-    int alignment;
-    QString heading;
-    int blanks;
-};
+    return {.heading = heading,
+            .alignment = alignment,
+            .headingAlignment = alignment,
+            .blanks = blanks};
+}
 
-// Sets up a grid from its design: per column the alignment, the heading and
-// the blanks after it that give the width; headings aligned as their columns.
-void applyDesign(FlexGrid &grid, const std::vector<ColumnDesign> &columns, const QWidget &window)
+// Sets up a grid from its design, the headings measured in the window's font.
+void applyDesign(FlexGrid &grid, const std::vector<GridColumn> &columns, const QWidget &window)
 {
     const QFont font = window.font();
-    grid.setCols(static_cast<int>(columns.size()));
-    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-        const ColumnDesign &d = columns[c];
-        grid.setTextMatrix(0, c, d.heading);
-        grid.setColAlignment(c, d.alignment);
-        grid.setFixedAlignment(c, d.alignment);
-        FlexGrid::ColumnFit fit = FlexGrid::headingFit(120);
-        fit.firstCol = fit.lastCol = c;
-        fit.blanksAfter = d.blanks;
-        fit.font = &font;
-        grid.fitColumnsToTexts(fit);
-    }
+    FlexGrid::ColumnFit fit = FlexGrid::headingFit(120);
+    fit.font = &font;
+    applyGridDesign(grid, columns, fit);
 }
 
 // The billing-line columns a type may show, with their design.
-const std::vector<ColumnDesign> &billingDesigns()
+const std::vector<GridColumn> &billingDesigns()
 {
-    static const std::vector<ColumnDesign> designs = {
-        {FlexGrid::CenterCenter, QStringLiteral("品名"), 23},
-        {FlexGrid::LeftCenter, QStringLiteral("规格"), 5},
-        {FlexGrid::LeftCenter, QStringLiteral("项目"), 5},
-        {FlexGrid::LeftCenter, QStringLiteral("摘要"), 5},
-        {FlexGrid::CenterCenter, QStringLiteral("单位"), 0},
-        {FlexGrid::RightCenter, QStringLiteral("数量"), 2},
-        {FlexGrid::RightCenter, QStringLiteral("单价"), 2},
-        {FlexGrid::RightCenter, QStringLiteral("金额"), 6}};
+    static const std::vector<GridColumn> designs = {
+        design(FlexGrid::CenterCenter, QStringLiteral("品名"), 23),
+        design(FlexGrid::LeftCenter, QStringLiteral("规格"), 5),
+        design(FlexGrid::LeftCenter, QStringLiteral("项目"), 5),
+        design(FlexGrid::LeftCenter, QStringLiteral("摘要"), 5),
+        design(FlexGrid::CenterCenter, QStringLiteral("单位"), 0),
+        design(FlexGrid::RightCenter, QStringLiteral("数量"), 2),
+        design(FlexGrid::RightCenter, QStringLiteral("单价"), 2),
+        design(FlexGrid::RightCenter, QStringLiteral("金额"), 6)};
     return designs;
 }
 
@@ -121,8 +112,8 @@ void ReceiptBookDetailWindow::buildControls()
                        QStringLiteral("票据列表"));
     m_receiptGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid3"), {10, 64, 290, 444});
     applyDesign(*m_receiptGrid,
-                {{FlexGrid::General, QStringLiteral("序"), 2},
-                 {FlexGrid::LeftCenter, QStringLiteral("票据编号"), 36}},
+                {design(FlexGrid::General, QStringLiteral("序"), 2),
+                 design(FlexGrid::LeftCenter, QStringLiteral("票据编号"), 36)},
                 *this);
     m_receiptGrid->setFixedCols(1);
     m_receiptGrid->setAlternatingRowColors(false);
@@ -234,17 +225,17 @@ void ReceiptBookDetailWindow::buildControls()
     m_detailedGrid =
         newControl<FlexGrid>(m_detailedPanel, QStringLiteral("MSFlexGrid2"), {8, 8, 644, 464});
     applyDesign(*m_detailedGrid,
-                {{FlexGrid::LeftCenter, QStringLiteral("序"), 1},
-                 {FlexGrid::LeftCenter, QStringLiteral("票据号码"), 2},
-                 {FlexGrid::LeftCenter, QStringLiteral("付款人"), 15},
-                 {FlexGrid::RightCenter, QStringLiteral("付款金额"), 0},
-                 {FlexGrid::LeftCenter, QStringLiteral("开票日期"), 2},
-                 {FlexGrid::LeftCenter, QStringLiteral("收款日期"), 2},
-                 {FlexGrid::LeftCenter, QStringLiteral("收款部门"), 5},
-                 {FlexGrid::LeftCenter, QStringLiteral("收款人"), 1},
-                 {FlexGrid::LeftCenter, QStringLiteral("退票日期"), 2},
-                 {FlexGrid::LeftCenter, QStringLiteral("作废日期"), 2},
-                 {FlexGrid::LeftCenter, QStringLiteral("票据状态"), 12}},
+                {design(FlexGrid::LeftCenter, QStringLiteral("序"), 1),
+                 design(FlexGrid::LeftCenter, QStringLiteral("票据号码"), 2),
+                 design(FlexGrid::LeftCenter, QStringLiteral("付款人"), 15),
+                 design(FlexGrid::RightCenter, QStringLiteral("付款金额"), 0),
+                 design(FlexGrid::LeftCenter, QStringLiteral("开票日期"), 2),
+                 design(FlexGrid::LeftCenter, QStringLiteral("收款日期"), 2),
+                 design(FlexGrid::LeftCenter, QStringLiteral("收款部门"), 5),
+                 design(FlexGrid::LeftCenter, QStringLiteral("收款人"), 1),
+                 design(FlexGrid::LeftCenter, QStringLiteral("退票日期"), 2),
+                 design(FlexGrid::LeftCenter, QStringLiteral("作废日期"), 2),
+                 design(FlexGrid::LeftCenter, QStringLiteral("票据状态"), 12)},
                 *this);
     m_detailedGrid->setFixedCols(2);
     m_exportDetailed = newControl<QPushButton>(m_detailedPanel, QStringLiteral("Command6"),
@@ -334,14 +325,14 @@ void ReceiptBookDetailWindow::showPanel(int panel)
 
 void ReceiptBookDetailWindow::setUpBillingGrid(const QStringList &columns)
 {
-    std::vector<ColumnDesign> designs;
-    for (const ColumnDesign &d : billingDesigns()) {
+    std::vector<GridColumn> designs;
+    for (const GridColumn &d : billingDesigns()) {
         if (columns.contains(d.heading)) {
             designs.push_back(d);
         }
     }
     // The last column is empty and hidden, as the design leaves it.
-    designs.push_back({FlexGrid::LeftCenter, QString(), 0});
+    designs.push_back(design(FlexGrid::LeftCenter, QString(), 0));
     m_billingGrid->clearData();
     m_billingGrid->setFixedRows(1);
     m_billingGrid->setFixedCols(0);

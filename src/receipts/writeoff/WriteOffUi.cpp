@@ -4,6 +4,7 @@
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridDesign.h"
 #include "platform/Prompter.h"
 #include "platform/TextRules.h"
 
@@ -70,39 +71,8 @@ void showTick(FlexGrid &grid, int row, int tickColumn, bool ticked)
 
 void applyFormat(FlexGrid &grid, const QString &format)
 {
-    const QStringList parts = format.split(QLatin1Char('|'));
     grid.clearData();
-    grid.setCols(static_cast<int>(parts.size()));
-    for (int c = 0; c < parts.size(); ++c) {
-        QString heading = parts[c];
-        int alignment = FlexGrid::General;
-        if (!heading.isEmpty()) {
-            const QChar lead = heading.front();
-            if (lead == QLatin1Char('<')) {
-                alignment = FlexGrid::LeftCenter;
-            } else if (lead == QLatin1Char('>')) {
-                alignment = FlexGrid::RightCenter;
-            } else if (lead == QLatin1Char('^')) {
-                alignment = FlexGrid::CenterCenter;
-            }
-            if (alignment != FlexGrid::General) {
-                heading.remove(0, 1);
-            }
-        }
-        grid.setColAlignment(c, alignment);
-        grid.setFixedAlignment(c, FlexGrid::CenterCenter);
-        const QString shown = heading.trimmed();
-        grid.setTextMatrix(0, c, shown);
-        if (heading.isEmpty()) {
-            grid.setColWidth(c, 0);
-            continue;
-        }
-        // The blanks a heading is written with widen its column.
-        FlexGrid::ColumnFit fit = FlexGrid::headingFit(150);
-        fit.firstCol = fit.lastCol = c;
-        fit.blanksAfter = static_cast<int>(heading.size() - shown.size());
-        grid.fitColumnsToTexts(fit);
-    }
+    applyGridDesign(grid, gridDesignOfFormat(format), FlexGrid::headingFit(150));
 }
 
 bool ticksRange(Qt::KeyboardModifiers modifiers)

@@ -1,0 +1,34 @@
+#include "platform/SqliteFileWatch.h"
+
+#include "platform/SqliteLog.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace fin::detail {
+
+SqliteFileWatch::SqliteFileWatch(const QString &path)
+    : m_path(path)
+    , m_entry(path)
+{}
+
+bool SqliteFileWatch::inPlace()
+{
+    if (!m_gone && !m_entry.inPlace()) {
+        m_gone = true;
+    }
+    return !m_gone;
+}
+
+void SqliteFileWatch::foldLog(const QSqlDatabase &db)
+{
+    if (m_logFolded || othersAttachedToLog(QFileInfo(m_path).absoluteFilePath())) {
+        return;
+    }
+    QSqlQuery q(db);
+    m_logFolded = q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next() &&
+                  q.value(0).toInt() == 0;
+}
+
+} // namespace fin::detail
