@@ -170,7 +170,7 @@ long twoRefreshesPeakMb(Database &db)
     std::vector<PendingForm> shown = readList(db);
     fillGrid(grid, shown);
     grid.setDataRows(0, [](int) { return QStringList(); });
-    shown = {};
+    shown = std::vector<PendingForm>();
     shown = readList(db);
     fillGrid(grid, shown);
     return statusMb("VmHWM:");
