@@ -9,8 +9,8 @@ namespace fin::test {
 // Passes everything to a real connection but fails the k-th statement, a COPY
 // or a batch included (counting only statements that contain failText, when one is given),
 // as a broken connection or a full disk would. Shows that a posting broken
-// anywhere leaves nothing behind. With failAt 0 none fails: beforeStatement
-// then only watches what the caller holds while its statements run.
+// anywhere leaves nothing behind. beforeStatement lets a test look at what the
+// caller holds while its statements run (failAt 0: none fails).
 class FailingDatabase final : public Database
 {
 public:
