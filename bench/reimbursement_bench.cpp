@@ -2,26 +2,33 @@
 // list with every form pending: its two statements read by loadPendingForms
 // against the same two statements, in the same order, read raw through the
 // engine's C API (every value of every row), interleaved, neither side filling
-// a grid; the grid's
-// own time and the fill's peak RSS are printed apart, and the peak of two
-// refreshes of one grid as the window makes them. Then the list with 2,000
+// a grid; the grid's own time and the fill's peak RSS are printed apart, and
+// the peak of two refreshes of one grid: the payment window's own 刷新, twice
+// (the list shown let go of before the next is read). Then the list with 2,000
 // pending, and 1,000 ticked forms posted under one slip against the same
 // statements run the legacy way (one autocommitted statement at a time).
 // With --tenfold the list is filled again on ten times the forms: the time may
 // grow at most 12 times, and at 1,000,000 forms the fill (with its grid) stays
-// under 700 MB.
+// under 700 MB, and so do two 刷新.
 //
 //   reimbursement_bench [FORMS] [POSTGRES-CONNECTION] [--tenfold]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
 
 #include "Interleave.h"
 #include "PostgresSchema.h"
+#include "app/Session.h"
 #include "db/Schema.h"
+#include "platform/Clock.h"
 #include "platform/FlexGrid.h"
+#include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
 #include "reimbursement/PaymentDesk.h"
+#include "reimbursement/PaymentWindow.h"
 #include "reimbursement/PendingRows.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -161,19 +168,36 @@ void fillGrid(const std::vector<PendingForm> &forms)
     fillGrid(grid, forms);
 }
 
-// The peak RSS in MB of two fills of one grid as 刷新 makes them: the list
-// shown (and its grid's rows) let go of before the next list is read.
-long twoRefreshesPeakMb(Database &db)
+// A desk on the benchmark's connection, its clock at the list's day, as the
+// payment window needs it.
+struct Desk
 {
+    explicit Desk(std::unique_ptr<Database> db) { session.setDatabase(std::move(db), {}); }
+    ~Desk() { session.setDatabase(nullptr, {}); }
+
+    ScriptedPrompter prompter;
+    FixedClock clock{QDateTime(kToday, QTime(9, 0))};
+    MemorySettingsStore settings;
+    RecordingShell shell;
+    Session session{prompter, clock, settings, shell};
+};
+
+// The peak RSS in MB of the payment window's 刷新, twice, on every
+// department's lists; -1 when the window did not show the cash list whole.
+long twoRefreshesPeakMb(Desk &desk, qint64 rows)
+{
+    PaymentWindow w(desk.session, nullptr);
+    w.allDepartments()->click();
     resetPeakRss();
-    FlexGrid grid;
-    std::vector<PendingForm> shown = readList(db);
-    fillGrid(grid, shown);
-    grid.setDataRows(0, [](int) { return QStringList(); });
-    shown = {};
-    shown = readList(db);
-    fillGrid(grid, shown);
-    return statusMb("VmHWM:");
+    w.refresh();
+    w.refresh();
+    const long peak = statusMb("VmHWM:");
+    if (qint64(w.tab(0).forms.size()) != rows || !desk.prompter.lastText().isEmpty()) {
+        std::fprintf(stderr, "payment window: %zu forms listed, %s\n", w.tab(0).forms.size(),
+                     qPrintable(desk.prompter.lastText()));
+        return -1;
+    }
+    return peak;
 }
 
 // One whole fill (list and grid), from a trimmed heap: its seconds, the grid's
@@ -311,16 +335,17 @@ double legacySeconds(Database &db, const QList<qint64> &ids)
 
 // The pending list's figures on db holding forms forms; returns the median
 // seconds of the desk's list.
-double listFigures(const char *name, Database &db, int forms)
+double listFigures(const char *name, Desk &d, int forms)
 {
+    Database &db = d.session.db();
     const WholeFill cold = wholeFill(db);
     std::printf("%s: cash list, %lld pending of %d forms x 5 lines: first fill %.3f s (grid %.3f "
                 "s), peak RSS %ld MB\n",
                 name, cold.rows, forms, cold.seconds, cold.grid, cold.peakMb);
-    const long refreshes = twoRefreshesPeakMb(db);
+    const long refreshes = twoRefreshesPeakMb(d, cold.rows);
     if (forms >= 1000000) {
         std::printf("%s: two refreshes of one grid: peak RSS %ld MB   target <= 700 MB: %s\n", name,
-                    refreshes, refreshes <= 700 ? "met" : "MISSED");
+                    refreshes, refreshes >= 0 && refreshes <= 700 ? "met" : "MISSED");
     } else {
         std::printf("%s: two refreshes of one grid: peak RSS %ld MB\n", name, refreshes);
     }
@@ -338,14 +363,16 @@ double listFigures(const char *name, Database &db, int forms)
     return c.desk.median();
 }
 
-void run(const char *name, Database &db, int forms, bool tenfold)
+void run(const char *name, std::unique_ptr<Database> connection, int forms, bool tenfold)
 {
+    Desk desk(std::move(connection));
+    Database &db = desk.session.db();
     seed(db, forms);
-    const double one = listFigures(name, db, forms);
+    const double one = listFigures(name, desk, forms);
     if (tenfold) {
         // Nine more forms for each, then the same list.
         seed(db, forms * 10, forms + 1);
-        const double ten = listFigures(name, db, forms * 10);
+        const double ten = listFigures(name, desk, forms * 10);
         const double growth = ten / one;
         std::printf("%s: ten times the forms, %.2fx the time   target <= 12.00x: %s | %s\n", name,
                     growth, growth <= 12 ? "met" : "MISSED", bench::loadAverage().c_str());
@@ -397,14 +424,16 @@ int main(int argc, char **argv)
     std::printf("%s\n", bench::loadAverage().c_str());
     try {
         QTemporaryDir dir;
-        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
-                                   dir.filePath(QStringLiteral("bench.db")));
-        run("SQLite", *db, forms, tenfold);
+        run("SQLite",
+            Database::create(QStringLiteral("Provider=SQLite;Data Source=") +
+                             dir.filePath(QStringLiteral("bench.db"))),
+            forms, tenfold);
     } catch (const DbError &e) {
         std::fprintf(stderr, "SQLite: %s\n", qPrintable(e.text()));
         return 1;
     }
-    bench::runInOwnSchema(
-        pg, [&](std::unique_ptr<Database> db) { run("PostgreSQL", *db, forms, tenfold); });
+    bench::runInOwnSchema(pg, [&](std::unique_ptr<Database> db) {
+        run("PostgreSQL", std::move(db), forms, tenfold);
+    });
     return 0;
 }

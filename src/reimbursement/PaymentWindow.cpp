@@ -298,9 +298,11 @@ void PaymentWindow::fillList(int i)
 
 void PaymentWindow::clearList(Tab &t)
 {
-    t.forms = {};
-    t.pay = {};
-    t.print = {};
+    // New empty vectors, not "= {}": that empties a vector in place and keeps
+    // its storage, a long list's worth held on through the next read.
+    t.forms = std::vector<PendingForm>();
+    t.pay = std::vector<bool>();
+    t.print = std::vector<bool>();
     showRows(t);
     t.totalLabel->setText(QStringLiteral("合计未支付金额：") + Money().toText());
 }

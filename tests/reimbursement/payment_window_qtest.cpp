@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+#include <optional>
+
 using namespace fin;
 using fin::test::control;
 using fin::test::Desk;
@@ -221,9 +224,10 @@ private slots:
         const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
                              d.dir.filePath(QStringLiteral("demo.db"));
         const std::unique_ptr<Database> second = Database::open(conn);
-        d.session.setDatabase(std::make_unique<test::FailingDatabase>(
-                                  *second, 1, QStringLiteral("SELECT m.报销单ID, m.金额")),
-                              conn);
+        auto failing = std::make_unique<test::FailingDatabase>(
+            *second, 1, QStringLiteral("SELECT m.报销单ID, m.金额"));
+        test::FailingDatabase &watch = *failing;
+        d.session.setDatabase(std::move(failing), conn);
         control<QPushButton>(w, "Command12")->click();
         QVERIFY2(d.prompter.lastText().contains(QStringLiteral("injected failure")),
                  qPrintable(d.prompter.lastText()));
@@ -232,8 +236,18 @@ private slots:
         QVERIFY(cash.print[1]);
         QCOMPARE(std::count(cash.print.begin(), cash.print.end(), true), 1);
 
-        // The next refresh reads anew, nothing ticked.
+        // The next refresh reads anew, nothing ticked. The cash list is read
+        // first, and its storage let go of by then: a long list is never held
+        // twice.
+        std::optional<std::array<size_t, 3>> held;
+        watch.beforeStatement = [&](const QString &) {
+            if (!held) {
+                held = {cash.forms.capacity(), cash.pay.capacity(), cash.print.capacity()};
+            }
+        };
         control<QPushButton>(w, "Command12")->click();
+        QVERIFY(held);
+        QCOMPARE(*held, (std::array<size_t, 3>{0, 0, 0}));
         QCOMPARE(cash.grid->rows(), 6);
         QCOMPARE(std::count(cash.print.begin(), cash.print.end(), true), 0);
         d.session.setDatabase(Database::open(conn), conn);

@@ -2,12 +2,15 @@
 
 #include "platform/Database.h"
 
+#include <functional>
+
 namespace fin::test {
 
 // Passes everything to a real connection but fails the k-th statement, a COPY
 // or a batch included (counting only statements that contain failText, when one is given),
 // as a broken connection or a full disk would. Shows that a posting broken
-// anywhere leaves nothing behind.
+// anywhere leaves nothing behind. beforeStatement lets a test look at what the
+// caller holds while its statements run (failAt 0: none fails).
 class FailingDatabase final : public Database
 {
 public:
@@ -57,9 +60,15 @@ public:
     bool isOpen() const override { return m_inner.isOpen(); }
     void ensureOpen() override { m_inner.ensureOpen(); }
 
+    // Called with each statement before it is passed on (or failed).
+    std::function<void(const QString &sql)> beforeStatement;
+
 private:
     void check(const QString &sql)
     {
+        if (beforeStatement) {
+            beforeStatement(sql);
+        }
         if ((m_failText.isEmpty() || sql.contains(m_failText)) && ++m_seen == m_failAt) {
             throw DbError(QStringLiteral("injected failure"));
         }
