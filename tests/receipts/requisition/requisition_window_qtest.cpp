@@ -7,6 +7,7 @@
 #include "report/PrintJob.h"
 #include "support/DemoRows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -272,6 +273,40 @@ private slots:
         Fixture::click(*w, "Command10");
         QCOMPARE(department->text(), QString());
         QVERIFY(f.prompter.texts().isEmpty());
+        delete w;
+    }
+
+    // Tab walks the requisition's boxes and buttons as the clerk reads them:
+    // the first row left to right, then the second (the two write-off choices
+    // are one stop), then the buttons that can be pressed before 新增领用.
+    void tabWalksTheEntryBoxesInReadingOrder()
+    {
+        Fixture f;
+        QPointer<RequisitionWindow> w = new RequisitionWindow(f.session);
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto *number = Fixture::control<QLineEdit>(*w, "Text3");
+        number->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(number->hasFocus());
+        const QStringList expected = {"Text3",    "Check1",   "DTPicker1", "Text5",      "Command8",
+                                      "Combo3",   "Text1",    "Text2",     "Option1(0)", "Command5",
+                                      "Command3", "Command9", "Command4"};
+        // A date box takes a Tab per field before it lets go: each box counts once.
+        QStringList walked{number->objectName()};
+        for (int i = 0; i < 40 && walked.size() < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            // The line edit inside a date box stands for the box.
+            while (focus && focus->objectName().isEmpty() && focus->parentWidget()) {
+                focus = focus->parentWidget();
+            }
+            const QString name = focus ? focus->objectName() : QStringLiteral("(none)");
+            if (name != walked.back()) {
+                walked << name;
+            }
+        }
+        QCOMPARE(walked, expected);
         delete w;
     }
 };
