@@ -229,8 +229,14 @@ public:
     // Puts items (one for each add, in that order) into the order.
     template<typename T> void sort(std::vector<T> &items)
     {
-        std::sort(m_keys.begin(), m_keys.end(),
-                  [this](const Key &a, const Key &b) { return less(a, b); });
+        const auto less = [this](const Key &a, const Key &b) { return this->less(a, b); };
+        // Forms are mostly written in the order of their days.
+        if (std::is_sorted(m_keys.begin(), m_keys.end(), less)) {
+            m_keys = {};
+            m_bytes = {};
+            return;
+        }
+        std::sort(m_keys.begin(), m_keys.end(), less);
         // Each place takes the item the sorted key names, cycle by cycle, so
         // that no second list is held.
         constexpr quint32 done = std::numeric_limits<quint32>::max();
@@ -257,9 +263,9 @@ private:
     enum class Class : quint8 { Null, Number, Text, Blob };
     struct Key
     {
-        // A text's or blob's first eight bytes, the first the highest, zeros
-        // after its end: most pairs are told apart by it alone.
-        quint64 prefix = 0;
+        // A text's or blob's first sixteen bytes, the first the highest, zeros
+        // after its end: most pairs are told apart by them alone.
+        quint64 prefix[2] = {0, 0};
         union {
             qint64 integer = 0;
             double real;
@@ -277,8 +283,8 @@ private:
         k.offset = m_bytes.size();
         k.size = quint32(bytes.size());
         m_bytes.append(bytes.data(), size_t(bytes.size()));
-        for (qsizetype i = 0; i < 8; ++i) {
-            k.prefix = (k.prefix << 8) | (i < bytes.size() ? quint8(bytes[i]) : 0);
+        for (qsizetype i = 0; i < 16; ++i) {
+            k.prefix[i / 8] = (k.prefix[i / 8] << 8) | (i < bytes.size() ? quint8(bytes[i]) : 0);
         }
     }
 
@@ -314,13 +320,18 @@ private:
 
     int compareBytes(const Key &a, const Key &b) const
     {
-        if (a.prefix != b.prefix) {
-            return a.prefix < b.prefix ? -1 : 1;
+        for (int i = 0; i < 2; ++i) {
+            if (a.prefix[i] != b.prefix[i]) {
+                return a.prefix[i] < b.prefix[i] ? -1 : 1;
+            }
         }
-        const int c = std::memcmp(m_bytes.data() + a.offset, m_bytes.data() + b.offset,
-                                  std::min(a.size, b.size));
-        if (c != 0) {
-            return c;
+        const quint32 common = std::min(a.size, b.size);
+        if (common > 16) {
+            if (const int c = std::memcmp(m_bytes.data() + a.offset + 16,
+                                          m_bytes.data() + b.offset + 16, common - 16);
+                c != 0) {
+                return c;
+            }
         }
         return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
     }

@@ -113,7 +113,8 @@ TEST_P(PaymentDeskTest, AChequeFormWithoutAClaimDateIsListedFirst)
 // and the cash list (up to its cut-off) are in the order the engine's ORDER BY
 // gives, equal days by key. On SQLite also in a table whose 报销日期 another
 // program declared DATETIME (numeric: integers and reals are kept as numbers,
-// a text that reads as one becomes one), with values of every storage class.
+// a text that reads as one becomes one), with values of every storage class,
+// and with the pending index of an earlier version.
 TEST_P(PaymentDeskTest, ListsAreInTheEnginesOrderOfWhateverIsStoredAsTheClaimDay)
 {
     const bool sqlite = db().backend() == Backend::SQLite;
@@ -195,13 +196,21 @@ TEST_P(PaymentDeskTest, ListsAreInTheEnginesOrderOfWhateverIsStoredAsTheClaimDay
             ASSERT_TRUE(definitions[0].contains(QStringLiteral("报销日期 DATETIME_TEXT")));
             definitions[0].replace(QStringLiteral("报销日期 DATETIME_TEXT"),
                                    QStringLiteral("报销日期 DATETIME"));
+            // and the pending index as databases made before it held the key.
+            for (QString &sql : definitions) {
+                if (sql.contains(QStringLiteral("ix_报销单_待付"))) {
+                    sql = QStringLiteral(
+                        "CREATE INDEX ix_报销单_待付 ON 报销单表 (付款方式, 财务支付确认日期,"
+                        " 报销日期, 审批日期, 审批通过, 出纳退回, 报销单类型, 部门代号)");
+                }
+            }
             db().execute(QStringLiteral("DELETE FROM 报销单明细"));
             db().execute(QStringLiteral("DROP TABLE 报销单表"));
             for (const QString &sql : definitions) {
                 db().execute(sql);
             }
         }
-        SCOPED_TRACE(numeric ? "declared DATETIME" : "as made by the desk");
+        SCOPED_TRACE(numeric ? "declared DATETIME, the earlier index" : "as made by the desk");
         // Stored in a scrambled order, so that key order is not day order.
         for (size_t i = 0; i < days.size(); ++i) {
             const size_t at = i % 2 == 0 ? i / 2 : days.size() - 1 - i / 2;
