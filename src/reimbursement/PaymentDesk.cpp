@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -141,6 +143,38 @@ private:
     std::optional<QByteArray> m_lastUtf8;
 };
 
+// Asks the system to back the whole large pages of a newly reserved, still
+// untouched block with large pages: a long list's blocks are written once from
+// start to end, and each small page would be a fault of its own.
+void adviseLargePages(const void *data, size_t bytes)
+{
+    constexpr uintptr_t large = uintptr_t(2) << 20;
+    if (bytes < 2 * large) {
+        return;
+    }
+    const auto from = (reinterpret_cast<uintptr_t>(data) + large - 1) & ~(large - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(large - 1);
+    if (to > from) {
+        (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+}
+
+// std::allocator for the long lists' working blocks, advised as above.
+template<typename T> struct LargePages
+{
+    using value_type = T;
+    LargePages() = default;
+    template<typename U> LargePages(const LargePages<U> &) {}
+    T *allocate(size_t n)
+    {
+        T *p = std::allocator<T>().allocate(n);
+        adviseLargePages(p, n * sizeof(T));
+        return p;
+    }
+    void deallocate(T *p, size_t n) { std::allocator<T>().deallocate(p, n); }
+    template<typename U> bool operator==(const LargePages<U> &) const { return true; }
+};
+
 // Where each form's line sums stand among sums (sorted by key): the keys of a
 // list are mostly one dense run, found by their place in it; scattered keys
 // by a binary search.
@@ -183,7 +217,7 @@ public:
 
 private:
     qint64 m_first = 0;
-    std::vector<qint32> m_slots;
+    std::vector<qint32, LargePages<qint32>> m_slots;
     bool m_dense = false;
 };
 
@@ -269,7 +303,7 @@ private:
         union {
             qint64 integer = 0;
             double real;
-            size_t offset; // a text's or blob's bytes in m_bytes
+            size_t offset; // a text's or blob's bytes after the sixteenth in m_bytes
         };
         quint32 size = 0;
         quint32 at = 0; // the place it was added at
@@ -282,7 +316,9 @@ private:
         k.cls = cls;
         k.offset = m_bytes.size();
         k.size = quint32(bytes.size());
-        m_bytes.append(bytes.data(), size_t(bytes.size()));
+        if (bytes.size() > 16) {
+            m_bytes.insert(m_bytes.end(), bytes.data() + 16, bytes.data() + bytes.size());
+        }
         for (qsizetype i = 0; i < 16; ++i) {
             k.prefix[i / 8] = (k.prefix[i / 8] << 8) | (i < bytes.size() ? quint8(bytes[i]) : 0);
         }
@@ -327,8 +363,8 @@ private:
         }
         const quint32 common = std::min(a.size, b.size);
         if (common > 16) {
-            if (const int c = std::memcmp(m_bytes.data() + a.offset + 16,
-                                          m_bytes.data() + b.offset + 16, common - 16);
+            if (const int c =
+                    std::memcmp(m_bytes.data() + a.offset, m_bytes.data() + b.offset, common - 16);
                 c != 0) {
                 return c;
             }
@@ -350,8 +386,8 @@ private:
         return c != 0 ? c < 0 : a.at < b.at;
     }
 
-    std::vector<Key> m_keys;
-    std::string m_bytes;
+    std::vector<Key, LargePages<Key>> m_keys;
+    std::vector<char, LargePages<char>> m_bytes;
 };
 
 // What read gives; an amount that does not fit names the form.
@@ -474,7 +510,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
         MoneySum amount;
         MoneySum tax;
     };
-    std::vector<LineSums> sums;
+    std::vector<LineSums, LargePages<LineSums>> sums;
     bool ordered = true;
     db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
         const qint64 id = line.integer(0);
@@ -490,7 +526,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     if (!ordered) {
         std::stable_sort(sums.begin(), sums.end(),
                          [](const LineSums &a, const LineSums &b) { return a.id < b.id; });
-        std::vector<LineSums> merged;
+        std::vector<LineSums, LargePages<LineSums>> merged;
         for (LineSums &s : sums) {
             if (!merged.empty() && merged.back().id == s.id) {
                 merged.back().amount.add(s.amount);
@@ -506,6 +542,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     std::vector<PendingForm> out;
     // Every form with lines, and for cash a few without.
     out.reserve(method == PayMethod::Cash ? sums.size() + sums.size() / 64 + 16 : sums.size());
+    adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
     TextPool type, departmentName, payee, bank, cardKind, account;
     StoredValueOrder order;
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {

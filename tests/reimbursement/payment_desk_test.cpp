@@ -163,6 +163,9 @@ TEST_P(PaymentDeskTest, ListsAreInTheEnginesOrderOfWhateverIsStoredAsTheClaimDay
                                     "'20240110'",
                                     "'2024-01-05T09:30:00'",
                                     "'  7'",
+                                    "'2024-01-05 09:30:01'",
+                                    "'2024-01-05 09:30:00.5'",
+                                    "'2024-01-05 09:30:0'",
                                     "-9223372036854775808",
                                     "-9223372036854775809.0"}) {
             days.emplace_back(QString::fromUtf8(literal));
