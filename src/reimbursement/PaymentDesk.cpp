@@ -7,7 +7,12 @@
 #include <QHash>
 #include <QSet>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -138,6 +143,38 @@ private:
     std::optional<QByteArray> m_lastUtf8;
 };
 
+// Asks the system to back the whole large pages of a newly reserved, still
+// untouched block with large pages: a long list's blocks are written once from
+// start to end, and each small page would be a fault of its own.
+void adviseLargePages(const void *data, size_t bytes)
+{
+    constexpr uintptr_t large = uintptr_t(2) << 20;
+    if (bytes < 2 * large) {
+        return;
+    }
+    const auto from = (reinterpret_cast<uintptr_t>(data) + large - 1) & ~(large - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(large - 1);
+    if (to > from) {
+        (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+}
+
+// std::allocator for the long lists' working blocks, advised as above.
+template<typename T> struct LargePages
+{
+    using value_type = T;
+    LargePages() = default;
+    template<typename U> LargePages(const LargePages<U> &) {}
+    T *allocate(size_t n)
+    {
+        T *p = std::allocator<T>().allocate(n);
+        adviseLargePages(p, n * sizeof(T));
+        return p;
+    }
+    void deallocate(T *p, size_t n) { std::allocator<T>().deallocate(p, n); }
+    template<typename U> bool operator==(const LargePages<U> &) const { return true; }
+};
+
 // Where each form's line sums stand among sums (sorted by key): the keys of a
 // list are mostly one dense run, found by their place in it; scattered keys
 // by a binary search.
@@ -180,8 +217,177 @@ public:
 
 private:
     qint64 m_first = 0;
-    std::vector<qint32> m_slots;
+    std::vector<qint32, LargePages<qint32>> m_slots;
     bool m_dense = false;
+};
+
+// The order of rows by one stored value each, as SQLite's ORDER BY puts a
+// column's values: NULL first, then numbers (integers and reals by their
+// value), then texts by their bytes (BINARY), then blobs by theirs; equal
+// values keep the order they were added in. The values are kept only until
+// sort.
+class StoredValueOrder
+{
+public:
+    void add(const ResultRow &row, int column)
+    {
+        Key &k = m_keys.emplace_back();
+        k.at = quint32(m_keys.size() - 1);
+        if (const std::optional<QByteArrayView> utf8 = row.utf8(column)) {
+            setBytes(k, Class::Text, *utf8);
+            return;
+        }
+        const QVariant v = row.value(column);
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            k.cls = Class::Number;
+            k.integer = v.toLongLong();
+            break;
+        case QMetaType::Double:
+            k.cls = Class::Number;
+            k.isReal = true;
+            k.real = v.toDouble();
+            break;
+        case QMetaType::QByteArray:
+            setBytes(k, Class::Blob, QByteArrayView(v.toByteArray()));
+            break;
+        default:
+            if (!v.isNull()) {
+                setBytes(k, Class::Text, QByteArrayView(v.toString().toUtf8()));
+            }
+            break;
+        }
+    }
+
+    // Puts items (one for each add, in that order) into the order.
+    template<typename T> void sort(std::vector<T> &items)
+    {
+        const auto less = [this](const Key &a, const Key &b) { return this->less(a, b); };
+        // Forms are mostly written in the order of their days.
+        if (std::is_sorted(m_keys.begin(), m_keys.end(), less)) {
+            m_keys = {};
+            m_bytes = {};
+            return;
+        }
+        std::sort(m_keys.begin(), m_keys.end(), less);
+        // Each place takes the item the sorted key names, cycle by cycle, so
+        // that no second list is held.
+        constexpr quint32 done = std::numeric_limits<quint32>::max();
+        for (size_t i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i].at == done || m_keys[i].at == i) {
+                continue;
+            }
+            T held = std::move(items[i]);
+            size_t to = i;
+            while (m_keys[to].at != i) {
+                const size_t from = m_keys[to].at;
+                items[to] = std::move(items[from]);
+                m_keys[to].at = done;
+                to = from;
+            }
+            items[to] = std::move(held);
+            m_keys[to].at = done;
+        }
+        m_keys = {};
+        m_bytes = {};
+    }
+
+private:
+    enum class Class : quint8 { Null, Number, Text, Blob };
+    struct Key
+    {
+        // A text's or blob's first sixteen bytes, the first the highest, zeros
+        // after its end: most pairs are told apart by them alone.
+        quint64 prefix[2] = {0, 0};
+        union {
+            qint64 integer = 0;
+            double real;
+            size_t offset; // a text's or blob's bytes after the sixteenth in m_bytes
+        };
+        quint32 size = 0;
+        quint32 at = 0; // the place it was added at
+        Class cls = Class::Null;
+        bool isReal = false;
+    };
+
+    void setBytes(Key &k, Class cls, QByteArrayView bytes)
+    {
+        k.cls = cls;
+        k.offset = m_bytes.size();
+        k.size = quint32(bytes.size());
+        if (bytes.size() > 16) {
+            m_bytes.insert(m_bytes.end(), bytes.data() + 16, bytes.data() + bytes.size());
+        }
+        for (qsizetype i = 0; i < 16; ++i) {
+            k.prefix[i / 8] = (k.prefix[i / 8] << 8) | (i < bytes.size() ? quint8(bytes[i]) : 0);
+        }
+    }
+
+    // -1, 0 or 1 as the integer i is below, equal to or above the real r,
+    // exactly (a double cannot hold every 64-bit integer).
+    static int compareIntegerReal(qint64 i, double r)
+    {
+        if (r < -9223372036854775808.0) {
+            return 1;
+        }
+        if (r >= 9223372036854775808.0) {
+            return -1;
+        }
+        const auto whole = qint64(r);
+        if (i != whole) {
+            return i < whole ? -1 : 1;
+        }
+        const auto asReal = double(i);
+        return asReal < r ? -1 : asReal > r ? 1 : 0;
+    }
+
+    static int compareNumbers(const Key &a, const Key &b)
+    {
+        if (!a.isReal && !b.isReal) {
+            return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+        }
+        if (a.isReal && b.isReal) {
+            return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
+        }
+        return a.isReal ? -compareIntegerReal(b.integer, a.real)
+                        : compareIntegerReal(a.integer, b.real);
+    }
+
+    int compareBytes(const Key &a, const Key &b) const
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (a.prefix[i] != b.prefix[i]) {
+                return a.prefix[i] < b.prefix[i] ? -1 : 1;
+            }
+        }
+        const quint32 common = std::min(a.size, b.size);
+        if (common > 16) {
+            if (const int c =
+                    std::memcmp(m_bytes.data() + a.offset, m_bytes.data() + b.offset, common - 16);
+                c != 0) {
+                return c;
+            }
+        }
+        return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+    }
+
+    bool less(const Key &a, const Key &b) const
+    {
+        if (a.cls != b.cls) {
+            return a.cls < b.cls;
+        }
+        int c = 0;
+        if (a.cls == Class::Number) {
+            c = compareNumbers(a, b);
+        } else if (a.cls != Class::Null) {
+            c = compareBytes(a, b);
+        }
+        return c != 0 ? c < 0 : a.at < b.at;
+    }
+
+    std::vector<Key, LargePages<Key>> m_keys;
+    std::vector<char, LargePages<char>> m_bytes;
 };
 
 // What read gives; an amount that does not fit names the form.
@@ -251,28 +457,41 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
     const auto day = [&](const QString &column) {
         return db.backend() == Backend::PostgreSQL ? db.dialect().dateTextIso(column) : column;
     };
+    // On SQLite the pending index gives a method's unpaid forms by key: the
+    // forms and their lines are read in the order they are stored, and the
+    // desk sorts the list by the stored day (column 4) as the engine would.
+    // The other engines sort by day themselves.
+    const bool byKey = db.backend() == Backend::SQLite;
     PendingStatements out;
     out.forms =
         QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, %3,"
                        " %4, d.职能部门名称, (SELECT l.摘要 FROM 报销单明细 l WHERE l.ID ="
                        " (SELECT MIN(x.ID) FROM 报销单明细 x WHERE x.报销单ID = f.报销单ID)), %1"
                        " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
-                       " WHERE %2 ORDER BY %5, f.报销单ID")
+                       " WHERE %2 ORDER BY %5")
             .arg(method == PayMethod::Cash
                      ? QStringLiteral("f.报销人, f.发卡银行, f.银行卡种类, f.银行卡号")
                  : method == PayMethod::Cheque
                      ? QStringLiteral("f.对方单位名称")
                      : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"),
                  pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期")),
-                 db.dialect().orderKey(QStringLiteral("f.报销日期")));
+                 byKey ? QStringLiteral("f.报销单ID")
+                       : db.dialect().orderKey(QStringLiteral("f.报销日期")) +
+                             QStringLiteral(", f.报销单ID"));
+    out.byStoredDay = byKey ? 4 : -1;
     // Their lines' amounts, each as stored: the desk adds them (the engine's
     // SUM would read a text amount by its leading digits and add doubles on
     // SQLite). The pending keys are taken from the pending index alone (it
     // holds every column the filter reads) and walked over the lines' index
     // (which holds the amounts), so no pass jumps about a large table.
-    out.lines = QStringLiteral("SELECT m.报销单ID, m.金额, m.税额 FROM 报销单明细 m"
-                               " WHERE m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f WHERE %1)")
-                    .arg(pending);
+    out.lines = byKey
+                    ? QStringLiteral("SELECT m.报销单ID, m.金额, m.税额 FROM 报销单表 f INNER JOIN"
+                                     " 报销单明细 m ON m.报销单ID = f.报销单ID WHERE %1"
+                                     " ORDER BY f.报销单ID")
+                          .arg(pending)
+                    : QStringLiteral("SELECT m.报销单ID, m.金额, m.税额 FROM 报销单明细 m WHERE"
+                                     " m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f WHERE %1)")
+                          .arg(pending);
     out.params = params;
     return out;
 }
@@ -291,7 +510,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
         MoneySum amount;
         MoneySum tax;
     };
-    std::vector<LineSums> sums;
+    std::vector<LineSums, LargePages<LineSums>> sums;
     bool ordered = true;
     db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
         const qint64 id = line.integer(0);
@@ -307,7 +526,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     if (!ordered) {
         std::stable_sort(sums.begin(), sums.end(),
                          [](const LineSums &a, const LineSums &b) { return a.id < b.id; });
-        std::vector<LineSums> merged;
+        std::vector<LineSums, LargePages<LineSums>> merged;
         for (LineSums &s : sums) {
             if (!merged.empty() && merged.back().id == s.id) {
                 merged.back().amount.add(s.amount);
@@ -323,7 +542,9 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     std::vector<PendingForm> out;
     // Every form with lines, and for cash a few without.
     out.reserve(method == PayMethod::Cash ? sums.size() + sums.size() / 64 + 16 : sums.size());
+    adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
     TextPool type, departmentName, payee, bank, cardKind, account;
+    StoredValueOrder order;
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
         const qint64 id = q.integer(0);
         const LineSums *lines = keys.find(sums, id);
@@ -332,6 +553,9 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
             return;
         }
         PendingForm &f = out.emplace_back();
+        if (statements.byStoredDay >= 0) {
+            order.add(q, statements.byStoredDay);
+        }
         f.id = id;
         f.number = q.text(1);
         f.type = type(q, 2);
@@ -372,6 +596,9 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
                                                                                lines->tax.text());
         }
     });
+    if (statements.byStoredDay >= 0) {
+        order.sort(out);
+    }
     return out;
 }
 

@@ -78,11 +78,18 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
 // The two statements loadPendingForms reads, with their values: the amounts of
 // the pending forms' lines, each as stored (read first and added by the desk),
 // and the forms in the list's order with their first line's 摘要.
+// On SQLite both come in key order and the forms are put into the list's order
+// by the desk (byStoredDay): walking a large table by day would land every row on
+// another page.
 struct PendingStatements
 {
     QString forms;
     QString lines;
     QVariantList params;
+    // The forms' column of 报销日期 as stored when the forms come by key and the
+    // list is sorted by it (then by key), as the engine orders a column; -1 when
+    // forms already gives the list's order.
+    int byStoredDay = -1;
 };
 PendingStatements pendingStatements(Database &db, PayMethod method, const QString &department,
                                     const QDate &cutOff);

@@ -109,6 +109,144 @@ TEST_P(PaymentDeskTest, AChequeFormWithoutAClaimDateIsListedFirst)
     EXPECT_EQ(pendingNumbers(PayMethod::Cheque).join(','), "K-none,K-a,K-b");
 }
 
+// A sibling program may store anything in 报销日期: the cheque list (every form)
+// and the cash list (up to its cut-off) are in the order the engine's ORDER BY
+// gives, equal days by key. On SQLite also in a table whose 报销日期 another
+// program declared DATETIME (numeric: integers and reals are kept as numbers,
+// a text that reads as one becomes one), with values of every storage class,
+// and with the pending index of an earlier version.
+TEST_P(PaymentDeskTest, ListsAreInTheEnginesOrderOfWhateverIsStoredAsTheClaimDay)
+{
+    const bool sqlite = db().backend() == Backend::SQLite;
+    const QVariant none(QMetaType::fromType<QDateTime>());
+    const QDateTime jan10(QDate(2024, 1, 10), QTime(10, 0));
+    const QDateTime jan5(QDate(2024, 1, 5), QTime(9, 30));
+    std::vector<QVariant> days{jan10,
+                               none,
+                               jan5,
+                               jan10,
+                               QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)),
+                               none,
+                               jan5,
+                               QDateTime(QDate(2024, 2, 1), QTime(0, 0)),
+                               jan10};
+    // Written as literals (of this test), so that each keeps its class:
+    // numbers (integers and reals by value, also where a double cannot hold
+    // the integer), texts in other formats, blobs.
+    if (sqlite) {
+        for (const char *literal : {"'2024/01/05'",
+                                    "20240110",
+                                    "20240110.5",
+                                    "'10/01/2024'",
+                                    "'2024-01-10'",
+                                    "1.5",
+                                    "1",
+                                    "'2024-01-10T10:00:00'",
+                                    "''",
+                                    "2",
+                                    "X'0102'",
+                                    "'2024年1月5日'",
+                                    "'20240110x'",
+                                    "CAST('2024-01-05' AS BLOB)",
+                                    "-3",
+                                    "-0.5",
+                                    "9223372036854775807",
+                                    "9223372036854775807.0",
+                                    "9007199254740993",
+                                    "9007199254740992.0",
+                                    "'2024-01-1'",
+                                    "'２０２４'",
+                                    "'2024-01-05 09:30:00'",
+                                    "CAST('2024-01-05x' AS BLOB)",
+                                    "X''",
+                                    "2.0",
+                                    "'20240110'",
+                                    "'2024-01-05T09:30:00'",
+                                    "'  7'",
+                                    "'2024-01-05 09:30:01'",
+                                    "'2024-01-05 09:30:00.5'",
+                                    "'2024-01-05 09:30:0'",
+                                    "-9223372036854775808",
+                                    "-9223372036854775809.0"}) {
+            days.emplace_back(QString::fromUtf8(literal));
+        }
+    }
+    const QString order = QStringLiteral(" ORDER BY %1, 报销单ID")
+                              .arg(db().dialect().orderKey(QStringLiteral("报销日期")));
+    auto engine = [&](const QString &where, const QVariantList &params) {
+        QStringList out;
+        QSqlQuery q =
+            db().query(QStringLiteral("SELECT 报销单编号 FROM 报销单表") + where + order, params);
+        while (q.next()) {
+            out << q.value(0).toString();
+        }
+        return out.join(',');
+    };
+
+    for (const bool numeric : {false, true}) {
+        if (numeric) {
+            if (!sqlite) {
+                break;
+            }
+            // The same table with 报销日期 declared as another program would.
+            QStringList definitions;
+            QSqlQuery q = db().query(QStringLiteral(
+                "SELECT sql FROM sqlite_master WHERE tbl_name = '报销单表' AND sql IS NOT NULL"
+                " ORDER BY type DESC"));
+            while (q.next()) {
+                definitions << q.value(0).toString();
+            }
+            ASSERT_TRUE(definitions[0].contains(QStringLiteral("报销日期 DATETIME_TEXT")));
+            definitions[0].replace(QStringLiteral("报销日期 DATETIME_TEXT"),
+                                   QStringLiteral("报销日期 DATETIME"));
+            // and the pending index as databases made before it held the key.
+            for (QString &sql : definitions) {
+                if (sql.contains(QStringLiteral("ix_报销单_待付"))) {
+                    sql = QStringLiteral(
+                        "CREATE INDEX ix_报销单_待付 ON 报销单表 (付款方式, 财务支付确认日期,"
+                        " 报销日期, 审批日期, 审批通过, 出纳退回, 报销单类型, 部门代号)");
+                }
+            }
+            db().execute(QStringLiteral("DELETE FROM 报销单明细"));
+            db().execute(QStringLiteral("DROP TABLE 报销单表"));
+            for (const QString &sql : definitions) {
+                db().execute(sql);
+            }
+        }
+        SCOPED_TRACE(numeric ? "declared DATETIME, the earlier index" : "as made by the desk");
+        // Stored in a scrambled order, so that key order is not day order.
+        for (size_t i = 0; i < days.size(); ++i) {
+            const size_t at = i % 2 == 0 ? i / 2 : days.size() - 1 - i / 2;
+            const qint64 id = addForm({QStringLiteral("K%1").arg(at, 2, 10, QLatin1Char('0')),
+                                       QStringLiteral("银行--支票")});
+            addLine(id, QStringLiteral("100"), QString());
+            const QVariant &day = days[at];
+            if (day.typeId() == QMetaType::QString) {
+                db().execute(QStringLiteral("UPDATE 报销单表 SET 报销日期 = %1 WHERE 报销单ID = ?")
+                                 .arg(day.toString()),
+                             {id});
+            } else {
+                db().execute(QStringLiteral("UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单ID = ?"),
+                             {day, id});
+            }
+        }
+        if (sqlite) {
+            EXPECT_EQ(
+                db().scalar(QStringLiteral("SELECT COUNT(DISTINCT typeof(报销日期)) FROM 报销单表"))
+                    .toInt(),
+                numeric ? 5 : 3);
+        }
+        EXPECT_EQ(pendingNumbers(PayMethod::Cheque).join(','), engine({}, {}));
+        db().execute(QStringLiteral("UPDATE 报销单表 SET 付款方式 = '现金'"));
+        for (const QDate &cutOff : {QDate(2024, 1, 10), QDate(2024, 1, 4)}) {
+            SCOPED_TRACE(cutOff.toString(Qt::ISODate).toStdString());
+            EXPECT_EQ(pendingNumbers(PayMethod::Cash, {}, cutOff).join(','),
+                      engine(QStringLiteral(" WHERE 报销日期 < ?"),
+                             {QDateTime(cutOff.addDays(1), QTime(0, 0))}));
+        }
+    }
+}
+
 TEST_P(PaymentDeskTest, ListSumsAmountAndTaxAndShowsTheFirstLinesSummary)
 {
     const qint64 id = addForm({QStringLiteral("C1")});

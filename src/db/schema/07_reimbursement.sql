@@ -45,9 +45,11 @@ CREATE TABLE 报销单表 (
 CREATE UNIQUE INDEX ux_报销单_凭证编号 ON 报销单表 (凭证编号) WHERE 凭证编号 IS NOT NULL;
 CREATE INDEX ix_报销单_编号 ON 报销单表 (报销单编号);
 -- The pending lists: holds every column their filter reads, so the pending keys
--- are found from the index alone, however large the table.
-CREATE INDEX ix_报销单_待付 ON 报销单表 (付款方式, 财务支付确认日期, 报销日期, 审批日期, 审批通过,
-    出纳退回, 报销单类型, 部门代号);
+-- are found from the index alone, however large the table, and in key order
+-- (a method's unpaid forms), so that their rows and lines are read in the
+-- order they are stored.
+CREATE INDEX ix_报销单_待付 ON 报销单表 (付款方式, 财务支付确认日期, 报销单ID, 报销日期, 审批日期,
+    审批通过, 出纳退回, 报销单类型, 部门代号);
 CREATE INDEX ix_报销单_部门 ON 报销单表 (部门代号);
 CREATE INDEX ix_报销单_支付单 ON 报销单表 (报销支付单编号);
 CREATE INDEX ix_报销单_凭证流水号 ON 报销单表 (凭证流水号);
