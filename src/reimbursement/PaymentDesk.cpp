@@ -2,12 +2,11 @@
 
 #include "BankFiles.h"
 #include "app/MenuRights.h"
+#include "platform/LargePages.h"
 #include "platform/RecordNumbers.h"
 
 #include <QHash>
 #include <QSet>
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -141,38 +140,6 @@ private:
     QString m_last;
     // m_last as the engine gave it, when it gave bytes.
     std::optional<QByteArray> m_lastUtf8;
-};
-
-// Asks the system to back the whole large pages of a newly reserved, still
-// untouched block with large pages: a long list's blocks are written once from
-// start to end, and each small page would be a fault of its own.
-void adviseLargePages(const void *data, size_t bytes)
-{
-    constexpr uintptr_t large = uintptr_t(2) << 20;
-    if (bytes < 2 * large) {
-        return;
-    }
-    const auto from = (reinterpret_cast<uintptr_t>(data) + large - 1) & ~(large - 1);
-    const auto to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(large - 1);
-    if (to > from) {
-        (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-    }
-}
-
-// std::allocator for the long lists' working blocks, advised as above.
-template<typename T> struct LargePages
-{
-    using value_type = T;
-    LargePages() = default;
-    template<typename U> LargePages(const LargePages<U> &) {}
-    T *allocate(size_t n)
-    {
-        T *p = std::allocator<T>().allocate(n);
-        adviseLargePages(p, n * sizeof(T));
-        return p;
-    }
-    void deallocate(T *p, size_t n) { std::allocator<T>().deallocate(p, n); }
-    template<typename U> bool operator==(const LargePages<U> &) const { return true; }
 };
 
 // Where each form's line sums stand among sums (sorted by key): the keys of a

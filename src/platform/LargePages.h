@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace fin {
+
+// Asks the system to back the whole large pages of a newly reserved, still
+// untouched block with large pages: a long list's blocks are written once from
+// start to end, and each small page would be a fault of its own. Blocks under
+// two large pages, and systems without the advice, are left as they are.
+void adviseLargePages(const void *data, std::size_t bytes);
+
+// std::allocator for long lists' working blocks, advised as above.
+template<typename T> struct LargePages
+{
+    using value_type = T;
+    LargePages() = default;
+    template<typename U> LargePages(const LargePages<U> &) {}
+    T *allocate(std::size_t n)
+    {
+        T *p = std::allocator<T>().allocate(n);
+        adviseLargePages(p, n * sizeof(T));
+        return p;
+    }
+    void deallocate(T *p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
+    template<typename U> bool operator==(const LargePages<U> &) const { return true; }
+};
+
+} // namespace fin
