@@ -55,7 +55,10 @@ std::vector<AuditDepartmentNode> VoucherAudit::tree(const QString &postCode,
     }
     // Newest submission first; each row goes to its department. An index of
     // the filter's columns that holds the ones read gives the rows in this
-    // order without a sort or a visit to the table.
+    // order without a sort or a visit to the table. Both filters leave out a
+    // voucher without a submission day, so where the engine puts Nulls does not
+    // matter here, and PostgreSQL walks its index backwards (its DESC puts them
+    // first).
     const QString state = withState ? m_db.dialect().dateTextIso(QStringLiteral("V.审批日期")) +
                                           QStringLiteral(", V.审批同意")
                                     : QStringLiteral("V.金额");
@@ -84,9 +87,7 @@ std::vector<AuditDepartmentNode> VoucherAudit::tree(const QString &postCode,
     m_db.readRows(QStringLiteral("SELECT D.职能部门编号, V.ID, V.凭证编号, ") + state +
                       QStringLiteral(" FROM 收入凭证 V INNER JOIN 职能部门new D"
                                      " ON V.收款部门编号 = D.职能部门编号 WHERE ") +
-                      voucherFilter + QStringLiteral(" ORDER BY ") +
-                      m_db.dialect().orderKey(QStringLiteral("V.交审日期"), SortOrder::Descending) +
-                      QStringLiteral(", V.ID DESC"),
+                      voucherFilter + QStringLiteral(" ORDER BY V.交审日期 DESC, V.ID DESC"),
                   filterParams, add);
     for (Department &d : departments) {
         std::vector<AuditVoucherNode> &into = roots[d.root].vouchers;
