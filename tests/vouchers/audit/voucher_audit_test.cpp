@@ -332,8 +332,11 @@ QStringList referenceTree(Database &db, const QString &post, const QString &filt
                     QStringLiteral(" 【审批日期：") + variantToText(q.value(4)) +
                     (rejected ? QStringLiteral(" 审批未通过】") : QStringLiteral(" 审批通过】"));
             }
-            vouchers[std::size_t(roots.indexOf(variantToText(q.value(2))))]
-                << QStringLiteral("%1 %2").arg(q.value(0).toLongLong()).arg(text);
+            const qsizetype root = roots.indexOf(variantToText(q.value(2)));
+            if (root >= 0) {
+                vouchers[std::size_t(root)]
+                    << QStringLiteral("%1 %2").arg(q.value(0).toLongLong()).arg(text);
+            }
         }
         for (qsizetype i = 0; i < roots.size(); ++i) {
             out << roots[i] + QStringLiteral(": ") +
