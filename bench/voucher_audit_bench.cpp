@@ -191,8 +191,10 @@ void seed(Database &db, int vouchers)
     billing.flush();
     receipts.flush();
     tx.commit();
+    // The tables as they stand in daily use: autovacuum has been over them,
+    // so the statistics are there and an index can be read without the table.
     if (db.backend() == Backend::PostgreSQL) {
-        db.execute(QStringLiteral("ANALYZE"));
+        db.execute(QStringLiteral("VACUUM ANALYZE"));
     }
 }
 

@@ -115,7 +115,11 @@ CREATE TABLE 收入凭证 (
 );
 CREATE UNIQUE INDEX ux_收入凭证_编号 ON 收入凭证 (凭证编号);
 CREATE INDEX ix_收入凭证_部门 ON 收入凭证 (收款部门编号, 交审日期);
-CREATE INDEX ix_收入凭证_审批 ON 收入凭证 (审批日期, 交审日期);
+-- The audit trees read their vouchers from these two alone, newest first: the
+-- pending ones (审批日期 empty) and those submitted in a range of days.
+CREATE INDEX ix_收入凭证_审批 ON 收入凭证 (审批日期, 交审日期, ID, 收款部门编号, 凭证编号, 金额);
+CREATE INDEX ix_收入凭证_交审 ON 收入凭证 (交审日期, ID, 预算转账, 收款部门编号, 凭证编号, 审批日期,
+    审批同意);
 
 -- The item lines of an issued receipt, filled by the charging side.
 CREATE TABLE 票据开票数据 (

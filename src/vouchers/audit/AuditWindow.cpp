@@ -42,6 +42,29 @@ QString keyOf(const QTreeWidgetItem *node)
     return node ? node->data(0, Qt::UserRole).toString() : QString();
 }
 
+// A voucher's node, whose key ("X" and the voucher's ID) is made from the ID
+// when asked for: a tree of many vouchers keeps no key text per node.
+class VoucherNode final : public QTreeWidgetItem
+{
+public:
+    VoucherNode(const QString &text, qint64 id)
+        : m_id(id)
+    {
+        setText(0, text);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::UserRole) {
+            return QStringLiteral("X") + QString::number(m_id);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    qint64 m_id;
+};
+
 QLineEdit *box(QWidget *parent, const QString &name, Qt::Alignment align = Qt::AlignLeft)
 {
     auto *e = newControl<QLineEdit>(parent, name);
@@ -332,8 +355,7 @@ void AuditWindow::fillTree(const std::vector<AuditDepartmentNode> &roots)
         QList<QTreeWidgetItem *> vouchers;
         vouchers.reserve(qsizetype(root.vouchers.size()));
         for (const AuditVoucherNode &v : root.vouchers) {
-            auto *node = new QTreeWidgetItem(QStringList{v.text});
-            node->setData(0, Qt::UserRole, QStringLiteral("X") + QString::number(v.id));
+            auto *node = new VoucherNode(v.text, v.id);
             m_voucherNodes.insert(v.id, node);
             vouchers.append(node);
         }

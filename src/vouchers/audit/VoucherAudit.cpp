@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <iterator>
+
 namespace fin {
 
 QString VoucherAudit::rightCondition(const QString &departmentColumn)
@@ -20,54 +22,81 @@ std::vector<AuditDepartmentNode> VoucherAudit::tree(const QString &postCode,
                                                     const QVariantList &filterParams,
                                                     bool withState)
 {
+    // The post's departments that have any voucher, by name and then code: one
+    // root per name, each department's vouchers after those of the code before.
+    // The rights are read here once, so the vouchers' statement checks none.
+    struct Department
+    {
+        std::size_t root = 0;
+        std::vector<AuditVoucherNode> vouchers;
+    };
     std::vector<AuditDepartmentNode> roots;
+    std::vector<Department> departments;
     QHash<QString, std::size_t> rootOf;
-    // Departments with any voucher, each looked up once by its index.
-    QSqlQuery names = m_db.query(
-        QStringLiteral("SELECT DISTINCT D.职能部门名称 FROM 职能部门new D WHERE EXISTS"
+    QHash<QString, std::size_t> departmentOf;
+    m_db.readRows(
+        QStringLiteral("SELECT D.职能部门编号, D.职能部门名称 FROM 职能部门new D WHERE EXISTS"
                        " (SELECT 1 FROM 收入凭证 V WHERE V.收款部门编号 = D.职能部门编号) AND ") +
             rightCondition(QStringLiteral("D.职能部门编号")) + QStringLiteral(" ORDER BY ") +
-            m_db.dialect().orderKey(QStringLiteral("D.职能部门名称")),
-        {postCode});
-    while (names.next()) {
-        const QString name = variantToText(names.value(0));
-        rootOf.insert(name, roots.size());
-        roots.push_back({name, {}});
-    }
-    const QString right = rightCondition(QStringLiteral("V.收款部门编号"));
-    QVariantList params{postCode};
-    params += filterParams;
-    QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT V.ID, V.凭证编号, D.职能部门名称, V.金额, ") +
-            m_db.dialect().dateTextIso(QStringLiteral("V.审批日期")) +
-            QStringLiteral(", V.审批同意 FROM 收入凭证 V INNER JOIN 职能部门new D"
-                           " ON V.收款部门编号 = D.职能部门编号 WHERE ") +
-            right + QStringLiteral(" AND ") + voucherFilter + QStringLiteral(" ORDER BY ") +
             m_db.dialect().orderKey(QStringLiteral("D.职能部门名称")) +
-            QStringLiteral(", V.收款部门编号, ") +
-            m_db.dialect().orderKey(QStringLiteral("V.交审日期"), SortOrder::Descending) +
-            QStringLiteral(", V.ID DESC"),
-        params);
-    while (q.next()) {
-        const auto root = rootOf.constFind(variantToText(q.value(2)));
-        if (root == rootOf.constEnd()) {
-            continue;
+            QStringLiteral(", D.职能部门编号"),
+        {postCode}, [&](const ResultRow &row) {
+            const QString name = row.text(1);
+            auto root = rootOf.constFind(name);
+            if (root == rootOf.constEnd()) {
+                root = rootOf.insert(name, roots.size());
+                roots.push_back({name, {}});
+            }
+            departmentOf.insert(row.text(0), departments.size());
+            departments.push_back({*root, {}});
+        });
+    if (departments.empty()) {
+        return roots;
+    }
+    // Newest submission first; each row goes to its department. An index of
+    // the filter's columns that holds the ones read gives the rows in this
+    // order without a sort or a visit to the table. Both filters leave out a
+    // voucher without a submission day, so where the engine puts Nulls does not
+    // matter here, and PostgreSQL walks its index backwards (its DESC puts them
+    // first).
+    const QString state = withState ? m_db.dialect().dateTextIso(QStringLiteral("V.审批日期")) +
+                                          QStringLiteral(", V.审批同意")
+                                    : QStringLiteral("V.金额");
+    const auto add = [&](const ResultRow &row) {
+        const auto department = departmentOf.constFind(row.text(0));
+        if (department == departmentOf.constEnd()) {
+            return; // a department the post does not audit
         }
         AuditVoucherNode node;
-        node.id = q.value(0).toLongLong();
-        node.number = variantToText(q.value(1));
+        node.id = row.integer(1);
+        node.number = row.text(2);
         if (!withState) {
             node.text = node.number + QStringLiteral(" 【") +
-                        Money::fromVariant(q.value(3)).toText() + QStringLiteral("】");
-        } else if (q.value(4).isNull()) {
+                        Money::fromVariant(row.value(3)).toText() + QStringLiteral("】");
+        } else if (row.value(3).isNull()) {
             node.text = node.number + QStringLiteral(" 【已交审未审批】");
         } else {
-            const bool rejected = !q.value(5).isNull() && q.value(5).toInt() == 0;
+            const QVariant agreed = row.value(4);
+            const bool rejected = !agreed.isNull() && agreed.toInt() == 0;
             node.text =
-                node.number + QStringLiteral(" 【审批日期：") + variantToText(q.value(4)) +
+                node.number + QStringLiteral(" 【审批日期：") + row.text(3) +
                 (rejected ? QStringLiteral(" 审批未通过】") : QStringLiteral(" 审批通过】"));
         }
-        roots[*root].vouchers.push_back(std::move(node));
+        departments[*department].vouchers.push_back(std::move(node));
+    };
+    m_db.readRows(QStringLiteral("SELECT D.职能部门编号, V.ID, V.凭证编号, ") + state +
+                      QStringLiteral(" FROM 收入凭证 V INNER JOIN 职能部门new D"
+                                     " ON V.收款部门编号 = D.职能部门编号 WHERE ") +
+                      voucherFilter + QStringLiteral(" ORDER BY V.交审日期 DESC, V.ID DESC"),
+                  filterParams, add);
+    for (Department &d : departments) {
+        std::vector<AuditVoucherNode> &into = roots[d.root].vouchers;
+        if (into.empty()) {
+            into = std::move(d.vouchers);
+        } else {
+            into.insert(into.end(), std::make_move_iterator(d.vouchers.begin()),
+                        std::make_move_iterator(d.vouchers.end()));
+        }
     }
     return roots;
 }

@@ -1,9 +1,12 @@
+#include "platform/Money.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 #include "vouchers/audit/VoucherAudit.h"
 
 #include <QSqlQuery>
+
+#include <functional>
 
 using namespace fin;
 using namespace fin::test;
@@ -279,6 +282,187 @@ TEST_P(VoucherAuditTest, QueryTreeCoversTheWholeEndDayAndOnlyBudgetTransferZero)
                                     " nullflag 【审批日期：2026-06-12 审批通过】,"
                                     " rejected 【审批日期：2026-06-11 审批未通过】"),
                      QStringLiteral("花园管理处: late 【已交审未审批】")}));
+}
+
+// The trees as one statement with the right checked per voucher gave them: by
+// name, then code, newest submission first, then the larger key. A tree or the
+// failure's text.
+QStringList referenceTree(Database &db, const QString &post, const QString &filter,
+                          const QVariantList &filterParams, bool withState)
+{
+    QStringList out;
+    try {
+        QStringList roots;
+        QSqlQuery names = db.query(
+            QStringLiteral("SELECT DISTINCT D.职能部门名称 FROM 职能部门new D WHERE EXISTS"
+                           " (SELECT 1 FROM 收入凭证 V WHERE V.收款部门编号 = D.职能部门编号)"
+                           " AND ") +
+                VoucherAudit::rightCondition(QStringLiteral("D.职能部门编号")) +
+                QStringLiteral(" ORDER BY ") +
+                db.dialect().orderKey(QStringLiteral("D.职能部门名称")),
+            {post});
+        while (names.next()) {
+            roots << variantToText(names.value(0));
+        }
+        QVariantList params{post};
+        params += filterParams;
+        QSqlQuery q = db.query(
+            QStringLiteral("SELECT V.ID, V.凭证编号, D.职能部门名称, V.金额, ") +
+                db.dialect().dateTextIso(QStringLiteral("V.审批日期")) +
+                QStringLiteral(", V.审批同意 FROM 收入凭证 V INNER JOIN 职能部门new D"
+                               " ON V.收款部门编号 = D.职能部门编号 WHERE ") +
+                VoucherAudit::rightCondition(QStringLiteral("V.收款部门编号")) +
+                QStringLiteral(" AND ") + filter + QStringLiteral(" ORDER BY ") +
+                db.dialect().orderKey(QStringLiteral("D.职能部门名称")) +
+                QStringLiteral(", V.收款部门编号, ") +
+                db.dialect().orderKey(QStringLiteral("V.交审日期"), SortOrder::Descending) +
+                QStringLiteral(", V.ID DESC"),
+            params);
+        std::vector<QStringList> vouchers(std::size_t(roots.size()));
+        while (q.next()) {
+            QString text = variantToText(q.value(1));
+            if (!withState) {
+                text += QStringLiteral(" 【") + Money::fromVariant(q.value(3)).toText() +
+                        QStringLiteral("】");
+            } else if (q.value(4).isNull()) {
+                text += QStringLiteral(" 【已交审未审批】");
+            } else {
+                const bool rejected = !q.value(5).isNull() && q.value(5).toInt() == 0;
+                text +=
+                    QStringLiteral(" 【审批日期：") + variantToText(q.value(4)) +
+                    (rejected ? QStringLiteral(" 审批未通过】") : QStringLiteral(" 审批通过】"));
+            }
+            const qsizetype root = roots.indexOf(variantToText(q.value(2)));
+            if (root >= 0) {
+                vouchers[std::size_t(root)]
+                    << QStringLiteral("%1 %2").arg(q.value(0).toLongLong()).arg(text);
+            }
+        }
+        for (qsizetype i = 0; i < roots.size(); ++i) {
+            out << roots[i] + QStringLiteral(": ") +
+                       vouchers[std::size_t(i)].join(QStringLiteral(", "));
+        }
+    } catch (const DbError &e) {
+        out = QStringList{QStringLiteral("failed: ") + e.text()};
+    }
+    return out;
+}
+
+QStringList treeText(const std::function<std::vector<AuditDepartmentNode>()> &read)
+{
+    QStringList out;
+    try {
+        for (const auto &root : read()) {
+            QStringList vouchers;
+            for (const auto &v : root.vouchers) {
+                EXPECT_TRUE(v.text.startsWith(v.number + QLatin1Char(' '))) << v.text.toStdString();
+                vouchers << QStringLiteral("%1 %2").arg(v.id).arg(v.text);
+            }
+            out << root.name + QStringLiteral(": ") + vouchers.join(QStringLiteral(", "));
+        }
+    } catch (const DbError &e) {
+        out = QStringList{QStringLiteral("failed: ") + e.text()};
+    }
+    return out;
+}
+
+// Odd data in both trees, for an auditor, a member without the right and no
+// post: departments sharing a name with their codes entered out of order, one
+// without a name, one audited only through a membership that has ended, one
+// managed by a group without the right; vouchers of unknown or no department,
+// submitted at the same moment, with no amount, no budget flag, a decision day
+// without a flag. Then a voucher whose amount cannot be read.
+TEST_P(VoucherAuditTest, TreesListWhatTheRightCheckedPerVoucherListed)
+{
+    const QString dept =
+        QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES (?, ?)");
+    db().execute(dept, {QStringLiteral("10"), QStringLiteral("花园管理处")});
+    db().execute(dept, {QStringLiteral("15"), QVariant(QMetaType::fromType<QString>())});
+    db().execute(dept, {QStringLiteral("16"), QStringLiteral("旧组管理处")});
+    db().execute(dept, {QStringLiteral("17"), QStringLiteral("无权管理处")});
+    db().execute(QStringLiteral("INSERT INTO 票据管理人组 (名称) VALUES ('旧组'), ('无权组')"));
+    const qint64 old =
+        db().scalar(QStringLiteral("SELECT 管理人ID FROM 票据管理人组 WHERE 名称 = '旧组'"))
+            .toLongLong();
+    const qint64 without =
+        db().scalar(QStringLiteral("SELECT 管理人ID FROM 票据管理人组 WHERE 名称 = '无权组'"))
+            .toLongLong();
+    db().execute(QStringLiteral("INSERT INTO 票据管理人员 (管理人ID, 岗位, 凭证审核, 结束日期)"
+                                " VALUES (?, 'CW03', 1, ?)"),
+                 {old, earlier});
+    db().execute(QStringLiteral("INSERT INTO 票据管理人员 (管理人ID, 岗位, 凭证审核)"
+                                " VALUES (?, 'CW03', 0)"),
+                 {without});
+    const QString managed =
+        QStringLiteral("INSERT INTO 票据管理人管理部门 (管理人ID, 部门) VALUES (?, ?)");
+    db().execute(managed, {group, QStringLiteral("10")});
+    db().execute(managed, {group, QStringLiteral("15")});
+    db().execute(managed, {old, QStringLiteral("16")});
+    db().execute(managed, {without, QStringLiteral("17")});
+    db().execute(managed, {without, QStringLiteral("11")});
+
+    const QDateTime day(QDate(2026, 6, 10), QTime(9, 0));
+    int n = 0;
+    const auto add = [&](const char *dept, const QVariant &submittedAt,
+                         const QVariant &decided = {}, const QVariant &agreed = {},
+                         const QVariant &budget = 0) {
+        voucher(QStringLiteral("N%1").arg(++n, 2, 10, QLatin1Char('0')), QString::fromUtf8(dept),
+                submittedAt, decided, agreed, {}, budget);
+    };
+    for (const char *d : {"12", "10", "11", "13", "14", "15", "16", "17", "99"}) {
+        add(d, day);
+        add(d, day); // the same moment: the later key first
+        add(d, day.addDays(-1), day.addDays(1), 1);
+        add(d, day.addSecs(3600), day.addDays(2), 0);
+        add(d, day.addSecs(-60), day.addDays(1));      // decided, no flag
+        add(d, day.addSecs(7200), {}, {}, QVariant()); // no budget flag
+        add(d, day.addDays(-3), {}, {}, 1);
+        add(d, {});
+    }
+    voucher(QStringLiteral("no-dept"), QString(), day);
+    db().execute(QStringLiteral("UPDATE 收入凭证 SET 金额 = NULL WHERE 凭证编号 = 'N02'"));
+    db().execute(QStringLiteral("UPDATE 收入凭证 SET 收款部门编号 = NULL"
+                                " WHERE 凭证编号 = 'no-dept'"));
+
+    VoucherAudit audit(db());
+    const QString pending = QStringLiteral("V.交审日期 IS NOT NULL AND V.审批日期 IS NULL");
+    const QString range = QStringLiteral("V.交审日期 >= ? AND V.交审日期 < ? AND V.预算转账 = 0");
+    const auto compare = [&] {
+        for (const QString &post : {QStringLiteral("CW03"), QStringLiteral("CW09"), QString()}) {
+            SCOPED_TRACE(post.toStdString());
+            const QStringList expected = referenceTree(db(), post, pending, {}, false);
+            EXPECT_EQ(treeText([&] { return audit.pendingTree(post); }), expected);
+            for (const auto &[from, to] :
+                 {std::pair{day.date().addDays(-5), day.date()}, std::pair{day.date(), day.date()},
+                  std::pair{day.date().addDays(1), day.date().addDays(9)}}) {
+                SCOPED_TRACE(from.toString(Qt::ISODate).toStdString());
+                EXPECT_EQ(treeText([&] { return audit.queriedTree(post, from, to); }),
+                          referenceTree(
+                              db(), post, range,
+                              {QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0))},
+                              true));
+            }
+        }
+    };
+    compare();
+    // The tree the auditor sees: both shared-name departments under one root, by code.
+    const QStringList tree = treeText([&] { return audit.pendingTree(QStringLiteral("CW03")); });
+    ASSERT_EQ(tree.size(), 3);
+    EXPECT_TRUE(tree[0].startsWith(QStringLiteral(": "))) << tree[0].toStdString();
+    EXPECT_TRUE(tree[2].startsWith(QStringLiteral("花园管理处: "))) << tree[2].toStdString();
+    EXPECT_EQ(tree[2].count(QStringLiteral("【")), 3 * 4);
+
+    // An amount that cannot be read fails the pending tree as it failed before.
+    if (GetParam() == Kind::SQLite) {
+        db().execute(QStringLiteral("UPDATE 收入凭证 SET 金额 = 'x12' WHERE 凭证编号 = 'N10'"));
+    } else {
+        db().execute(QStringLiteral("UPDATE 收入凭证 SET 金额 = 999999999999999.9999"
+                                    " WHERE 凭证编号 = 'N10'"));
+    }
+    compare();
+    EXPECT_TRUE(treeText([&] { return audit.pendingTree(QStringLiteral("CW03")); })
+                    .first()
+                    .startsWith(QStringLiteral("failed: ")));
 }
 
 TEST_P(VoucherAuditTest, KeywordSearchTakesQuotesAndWildcardsLiterally)
