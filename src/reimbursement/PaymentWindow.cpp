@@ -248,12 +248,12 @@ CashierContext PaymentWindow::cashier() const
     return {l.UserName, l.PostCode, l.isMaintenanceUser()};
 }
 
-void PaymentWindow::fillList(int i)
+bool PaymentWindow::fillList(int i)
 {
     Tab &t = m_tabs[i];
     if (!m_allDepartments->isChecked() && m_department.isEmpty()) {
         m_session.prompter().message(QStringLiteral("请选择部门"), {}, MsgIcon::Warning);
-        return;
+        return false;
     }
     BusyPointer busy;
     const QString department = m_allDepartments->isChecked() ? QString() : m_department;
@@ -269,7 +269,7 @@ void PaymentWindow::fillList(int i)
         }
     }
     clearList(t);
-    guarded([&] {
+    return guarded([&] {
         try {
             showList(t, loadPendingForms(m_session.db(), t.method, department, cutOff));
             t.shown = Tab::Shown{department, cutOff};
@@ -389,10 +389,13 @@ void PaymentWindow::refresh()
         return;
     }
     for (int i = 0; i < static_cast<int>(m_tabs.size()); ++i) {
-        fillList(i);
-    }
-    for (Tab &t : m_tabs) {
-        t.selected->setText(QStringLiteral("0.00"));
+        if (fillList(i)) {
+            m_tabs[i].selected->setText(QStringLiteral("0.00"));
+        } else {
+            // The list read before may be back with its ticks: the box tells
+            // what 支付 would pay.
+            updateSelectedTotal(i);
+        }
     }
 }
 
@@ -568,10 +571,13 @@ void PaymentWindow::confirmPayment(int i)
     });
     busy.restore();
     if (refill) {
-        fillList(i);
-        // The cash tab's box starts again from "0", as when the window opened.
-        t.selected->setText(t.method == PayMethod::Cash ? QStringLiteral("0")
-                                                        : QStringLiteral("0.00"));
+        if (fillList(i)) {
+            // The cash tab's box starts again from "0", as when the window opened.
+            t.selected->setText(t.method == PayMethod::Cash ? QStringLiteral("0")
+                                                            : QStringLiteral("0.00"));
+        } else {
+            updateSelectedTotal(i);
+        }
     }
 }
 

@@ -121,7 +121,9 @@ private:
     void buildControls();
     QWidget *buildTab(int i, const QString &caption, const QString &fileCaption);
     void loadDepartments();
-    void fillList(int tab);
+    // True when the new list is shown; false when the read failed (shown), and
+    // the list read before is back with its ticks or the list is empty.
+    bool fillList(int tab);
     // Shows the tab's rows as its forms and marks stand; the grid makes a row's
     // texts when it shows or reads them (a long list holds none).
     void showRows(Tab &t);

@@ -205,6 +205,9 @@ private slots:
         control<QPushButton>(w, "Command12")->click();
         auto &cash = w.tab(0);
         w.listCellClicked(0, 2, PaymentWindow::Print);
+        w.listCellClicked(0, 1, PaymentWindow::Pay);
+        const QString selected = cash.selected->text();
+        QVERIFY2(selected != QStringLiteral("0.00"), qPrintable(selected));
         const auto cells = [&] {
             QStringList texts;
             for (int r = 0; r < cash.grid->rows(); ++r) {
@@ -235,6 +238,11 @@ private slots:
         QCOMPARE(cash.totalLabel->text(), total);
         QVERIFY(cash.print[1]);
         QCOMPARE(std::count(cash.print.begin(), cash.print.end(), true), 1);
+        // The form ticked for payment is ticked again, and the box says what
+        // 支付 would pay.
+        QVERIFY(cash.pay[0]);
+        QCOMPARE(std::count(cash.pay.begin(), cash.pay.end(), true), 1);
+        QCOMPARE(cash.selected->text(), selected);
 
         // The next refresh reads anew, nothing ticked. The cash list is read
         // first, and its storage let go of by then: a long list is never held
@@ -250,6 +258,8 @@ private slots:
         QCOMPARE(*held, (std::array<size_t, 3>{0, 0, 0}));
         QCOMPARE(cash.grid->rows(), 6);
         QCOMPARE(std::count(cash.print.begin(), cash.print.end(), true), 0);
+        QCOMPARE(std::count(cash.pay.begin(), cash.pay.end(), true), 0);
+        QCOMPARE(cash.selected->text(), QStringLiteral("0.00"));
         d.session.setDatabase(Database::open(conn), conn);
     }
 
