@@ -427,8 +427,12 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
     // On SQLite the pending index gives a method's unpaid forms by key: the
     // forms and their lines are read in the order they are stored, and the
     // desk sorts the list by the stored day (column 4) as the engine would.
-    // The other engines sort by day themselves.
-    const bool byKey = db.backend() == Backend::SQLite;
+    // The other engines sort by day themselves, and so does SQLite in a file
+    // that keeps its texts as UTF-16 (made so by another program): it orders
+    // them by those bytes, which the UTF-8 read here does not show.
+    const bool byKey =
+        db.backend() == Backend::SQLite &&
+        db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
     PendingStatements out;
     out.forms =
         QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, %3,"

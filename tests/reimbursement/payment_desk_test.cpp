@@ -1,4 +1,5 @@
 #include "ReimbursementFixture.h"
+#include "db/Schema.h"
 #include "reimbursement/BankFiles.h"
 #include "reimbursement/PaymentList.h"
 #include "reimbursement/PendingRows.h"
@@ -7,6 +8,7 @@
 
 #include <QSqlRecord>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 namespace fin {
 namespace {
@@ -1034,6 +1036,48 @@ TEST_P(PaymentDeskTest, TwoDesksPayingOneFormOneWinsOneRollsBack)
 }
 
 FIN_DB_TEST_SUITE(PaymentDeskTest);
+
+// An SQLite file made by another program may keep its texts as UTF-16, and
+// SQLite orders them by those bytes (U+4E00 before U+3042, before digits even):
+// the cheque list is still in the engine's order of the stored 报销日期.
+TEST(PaymentDeskUtf16Test, ListIsInTheEnginesOrderInAUtf16File)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString conn =
+        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("u16.db"));
+    std::unique_ptr<Database> db = Database::create(conn);
+    db->execute(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+    createSchema(*db);
+    ASSERT_EQ(db->scalar(QStringLiteral("PRAGMA encoding")).toString(), QStringLiteral("UTF-16le"));
+    db->execute(
+        QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', '甲')"));
+    int n = 0;
+    for (const char *day : {"'あ'", "'2024-01-05'", "'一'", "'2024年1月5日'", "NULL", "'Ａ'",
+                            "'一'", "45000", "'2024-01-05 09:30:00'", "'ｱ'"}) {
+        const qint64 id = db->insert(
+            QStringLiteral(
+                "INSERT INTO 报销单表 (报销单编号, 部门代号, 付款方式, 报销日期, 审批日期,"
+                " 审批通过, 出纳退回, 对方单位名称) VALUES (?, '11', '银行--支票', %1,"
+                " '2024-01-01', 1, 0, '乙')")
+                .arg(QString::fromUtf8(day)),
+            {QStringLiteral("K%1").arg(++n)}, QStringLiteral("报销单ID"));
+        db->insert(QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 科目代号, 摘要, 金额, 税额)"
+                                  " VALUES (?, '6602.01', '办公用品', '1', '0')"),
+                   {id}, QStringLiteral("ID"));
+    }
+    QStringList engine;
+    QSqlQuery q =
+        db->query(QStringLiteral("SELECT 报销单编号 FROM 报销单表 ORDER BY 报销日期, 报销单ID"));
+    while (q.next()) {
+        engine << q.value(0).toString();
+    }
+    QStringList listed;
+    for (const PendingForm &f : loadPendingForms(*db, PayMethod::Cheque, {}, kToday)) {
+        listed << f.number;
+    }
+    EXPECT_EQ(listed.join(','), engine.join(','));
+}
 
 } // namespace
 } // namespace fin
