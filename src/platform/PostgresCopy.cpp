@@ -190,8 +190,9 @@ void appendCopyRow(QByteArray &out, const QVariant *values, qsizetype width)
 
 namespace {
 
-// An error of the COPY in the form Qt's driver gives a statement's.
-QSqlError copyError(PGconn *conn, PGresult *res)
+// An error in the form Qt's driver gives a statement's: the result's, or
+// without one the connection's, under the driver's words for what failed.
+QSqlError libpqError(PGconn *conn, const PGresult *res, const QString &what)
 {
     QString text = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
     const QString code =
@@ -199,8 +200,13 @@ QSqlError copyError(PGconn *conn, PGresult *res)
     if (!code.isEmpty()) {
         text += QStringLiteral("(%1)").arg(code);
     }
-    return QSqlError(QStringLiteral("QPSQL: Unable to copy rows"), text, QSqlError::StatementError,
-                     code);
+    return QSqlError(what, text, QSqlError::StatementError, code);
+}
+
+// An error of the COPY in the form Qt's driver gives a statement's.
+QSqlError copyError(PGconn *conn, PGresult *res)
+{
+    return libpqError(conn, res, QStringLiteral("QPSQL: Unable to copy rows"));
 }
 
 // Reads every result of a COPY, so that the connection is ready for the next
@@ -450,18 +456,10 @@ struct ResultFree
     void operator()(PGresult *r) const { PQclear(r); }
 };
 
-// A refused statement's error in the form Qt's driver gives it; without a
-// result, the connection's.
+// A refused statement's error in the form Qt's driver gives it.
 QSqlError readError(PGconn *conn, const PGresult *result)
 {
-    QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
-    const QString code =
-        result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
-    if (!code.isEmpty()) {
-        text += QStringLiteral("(%1)").arg(code);
-    }
-    return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text,
-                     QSqlError::StatementError, code);
+    return libpqError(conn, result, QStringLiteral("QPSQL: Unable to create query"));
 }
 
 } // namespace
