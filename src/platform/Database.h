@@ -112,7 +112,10 @@ public:
     // Runs a statement that reads rows and hands each row to eachRow, in the
     // result's order; fails like query. On SQLite and PostgreSQL the rows are
     // read through the engine's own library on this connection (no value made
-    // for a column nobody asks for); elsewhere through query.
+    // for a column nobody asks for); elsewhere through query. On PostgreSQL the
+    // rows are handed on as the server sends them, so eachRow runs no other
+    // statement on this database; an error after some rows fails the read, and
+    // whatever eachRow throws leaves the connection ready for the next one.
     using RowVisitor = std::function<void(const ResultRow &row)>;
     virtual void readRows(const QString &sql, const QVariantList &params,
                           const RowVisitor &eachRow);

@@ -190,8 +190,9 @@ void appendCopyRow(QByteArray &out, const QVariant *values, qsizetype width)
 
 namespace {
 
-// An error of the COPY in the form Qt's driver gives a statement's.
-QSqlError copyError(PGconn *conn, PGresult *res)
+// An error in the form Qt's driver gives a statement's: the result's, or
+// without one the connection's, under the driver's words for what failed.
+QSqlError libpqError(PGconn *conn, const PGresult *res, const QString &what)
 {
     QString text = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
     const QString code =
@@ -199,8 +200,13 @@ QSqlError copyError(PGconn *conn, PGresult *res)
     if (!code.isEmpty()) {
         text += QStringLiteral("(%1)").arg(code);
     }
-    return QSqlError(QStringLiteral("QPSQL: Unable to copy rows"), text, QSqlError::StatementError,
-                     code);
+    return QSqlError(what, text, QSqlError::StatementError, code);
+}
+
+// An error of the COPY in the form Qt's driver gives a statement's.
+QSqlError copyError(PGconn *conn, PGresult *res)
+{
+    return libpqError(conn, res, QStringLiteral("QPSQL: Unable to copy rows"));
 }
 
 // Reads every result of a COPY, so that the connection is ready for the next
@@ -311,6 +317,8 @@ public:
             m_types.push_back(PQftype(r, c));
         }
     }
+    // The next result of the same statement: its columns are the same.
+    void setResult(const PGresult *r) { m_r = r; }
     void setRow(int row) { m_row = row; }
 
     QVariant value(int column) const override
@@ -448,6 +456,12 @@ struct ResultFree
     void operator()(PGresult *r) const { PQclear(r); }
 };
 
+// A refused statement's error in the form Qt's driver gives it.
+QSqlError readError(PGconn *conn, const PGresult *result)
+{
+    return libpqError(conn, result, QStringLiteral("QPSQL: Unable to create query"));
+}
+
 } // namespace
 
 std::optional<QSqlError> postgresReadRows(PGconn *conn, const QString &sql,
@@ -463,28 +477,58 @@ std::optional<QSqlError> postgresReadRows(PGconn *conn, const QString &sql,
     for (const auto &t : texts) {
         values.push_back(t ? t->constData() : nullptr);
     }
-    const std::unique_ptr<PGresult, ResultFree> result(
-        PQexecParams(conn, numberedMarks(sql).constData(), int(values.size()), nullptr,
-                     values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        QString text =
-            QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn));
-        const QString code =
-            result ? QString::fromLatin1(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE))
-                   : QString();
-        if (!code.isEmpty()) {
-            text += QStringLiteral("(%1)").arg(code);
+    // Results of a statement Qt's driver left unread are let go of first, as
+    // a statement run whole does.
+    while (PGresult *left = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(left);
+        PQclear(left);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            break;
         }
-        return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text,
-                         QSqlError::StatementError, code);
     }
-    PostgresRow row(result.get());
-    for (int i = 0, n = PQntuples(result.get()); i < n; ++i) {
-        row.setRow(i);
-        eachRow(row);
+    if (!PQsendQueryParams(conn, numberedMarks(sql).constData(), int(values.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0)) {
+        return readError(conn, nullptr);
     }
-    return std::nullopt;
+    // Each row is handed on as it arrives, so a long list is never held whole
+    // in the connection's memory. (Should the mode be refused, the rows come
+    // in one result and are handed on from it.)
+    PQsetSingleRowMode(conn);
+    std::optional<QSqlError> error;
+    std::optional<PostgresRow> row;
+    try {
+        while (PGresult *next = PQgetResult(conn)) {
+            const std::unique_ptr<PGresult, ResultFree> result(next);
+            const ExecStatusType status = PQresultStatus(next);
+            if (error) {
+                continue; // the rest is read so that the connection is free again
+            }
+            if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK &&
+                status != PGRES_COMMAND_OK) {
+                // Rows may have come before it: the error still fails the read.
+                error = readError(conn, next);
+                continue;
+            }
+            if (!row) {
+                row.emplace(next);
+            } else {
+                row->setResult(next);
+            }
+            for (int i = 0, n = PQntuples(next); i < n; ++i) {
+                row->setRow(i);
+                eachRow(*row);
+            }
+        }
+    } catch (...) {
+        // The visitor stopped the read: the rest of the result is read and let
+        // go of, leaving the connection (and an open transaction) as a
+        // completed statement would.
+        while (PGresult *rest = PQgetResult(conn)) {
+            PQclear(rest);
+        }
+        throw;
+    }
+    return error;
 }
 
 } // namespace fin::detail

@@ -120,25 +120,34 @@ public:
             return;
         }
         noteStatement(m_spec.backend, sql, sql);
-        onLiveConnection([&] {
-            // The connection Qt's driver works on, so the rows are read inside
-            // the transaction begun through Qt.
-            std::optional<QSqlError> error;
-            if (m_spec.backend == Backend::PostgreSQL) {
-                PGconn *conn = pgConnection();
-                if (!conn) {
-                    fail(QSqlError(QStringLiteral("no PostgreSQL connection to read rows on"), {},
-                                   QSqlError::ConnectionError),
-                         sql);
+        // Rows arrive as the server sends them: once some were handed on, a
+        // connection lost part-way fails the read rather than hand them twice.
+        bool rowsGiven = false;
+        const RowVisitor noting = [&](const ResultRow &row) {
+            rowsGiven = true;
+            eachRow(row);
+        };
+        onLiveConnection(
+            [&] {
+                // The connection Qt's driver works on, so the rows are read
+                // inside the transaction begun through Qt.
+                std::optional<QSqlError> error;
+                if (m_spec.backend == Backend::PostgreSQL) {
+                    PGconn *conn = pgConnection();
+                    if (!conn) {
+                        fail(QSqlError(QStringLiteral("no PostgreSQL connection to read rows on"),
+                                       {}, QSqlError::ConnectionError),
+                             sql);
+                    }
+                    error = postgresReadRows(conn, sql, params, noting);
+                } else {
+                    error = sqliteReadRows(sqliteConnection(), sql, params, eachRow);
                 }
-                error = postgresReadRows(conn, sql, params, eachRow);
-            } else {
-                error = sqliteReadRows(sqliteConnection(), sql, params, eachRow);
-            }
-            if (error) {
-                fail(*error, sql);
-            }
-        });
+                if (error) {
+                    fail(*error, sql);
+                }
+            },
+            [&] { return !rowsGiven; });
     }
 
     int execute(const QString &sql, const QVariantList &params) override
@@ -362,7 +371,7 @@ public:
         }
         // Not run again on a new connection: the rows already taken from
         // nextPiece cannot be had twice.
-        onLiveConnection([&] { copyInOnce(sql, nextPiece); }, false);
+        onLiveConnection([&] { copyInOnce(sql, nextPiece); }, [] { return false; });
     }
 
     void copyInOnce(const QString &sql, const std::function<void(QByteArray &)> &nextPiece)
@@ -455,11 +464,13 @@ private:
 
     // Runs one statement (work) and notices a lost connection. Outside a
     // transaction the connection is made anew and the statement run once more
-    // (when mayRunAgain). Inside one the server has already undone the
-    // transaction: it is doomed, every further statement of it is refused until
-    // it ends, and the clerk is told that nothing of it was saved.
+    // (when mayRunAgain says so once the connection went). Inside one the server has already undone
+    // the transaction: it is doomed, every further statement of it is refused until it ends, and
+    // the clerk is told that nothing of it was saved.
     template<typename Work>
-    auto onLiveConnection(Work &&work, bool mayRunAgain = true) -> decltype(work())
+    auto onLiveConnection(
+        Work &&work, const std::function<bool()> &mayRunAgain = [] { return true; })
+        -> decltype(work())
     {
         if (m_lost) {
             throw DbError(QString::fromUtf16(kLostInPosting));
@@ -471,7 +482,7 @@ private:
             return work();
         } catch (const ConnectionLost &) {
             dropConnection();
-            if (m_depth > 0 || !mayRunAgain) {
+            if (m_depth > 0 || !mayRunAgain()) {
                 m_lost = m_depth > 0;
                 m_rollbackOnly = m_depth > 0;
                 throw DbError(QString::fromUtf16(kLostInPosting));

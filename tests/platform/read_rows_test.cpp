@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <stdexcept>
+
 namespace fin {
 namespace {
 
@@ -161,6 +163,59 @@ TEST_P(ReadRowsTest, AStatementRefusedFailsAndTheConnectionGoesOn)
                      [&](const ResultRow &row) { keys.push_back(row.integer(0)); });
     EXPECT_EQ(keys, std::vector<qint64>{5});
     EXPECT_THROW(failing.readRows(m_select, {0, QStringLiteral("B")}, none), DbError);
+}
+
+// A visitor that stops part-way (it throws) leaves the connection as a
+// finished statement would: the next statements run, an open transaction goes
+// on and keeps what it changed; a list read whole afterwards is whole.
+TEST_P(ReadRowsTest, AVisitorThatThrowsLeavesTheConnectionUsable)
+{
+    const QString many = db().backend() == Backend::PostgreSQL
+                             ? QStringLiteral("SELECT x FROM generate_series(1, 20000) x")
+                             : QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT "
+                                              "x + 1 FROM n WHERE x < 20000) SELECT x FROM n");
+    const auto stopAtThird = [](const ResultRow &row) {
+        if (row.integer(0) == 3) {
+            throw std::runtime_error("stop");
+        }
+    };
+    EXPECT_THROW(db().readRows(many, {}, stopAtThird), std::runtime_error);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 值")).toInt(), 6);
+    {
+        Transaction tx(db());
+        db().execute(QStringLiteral("DELETE FROM 值 WHERE k = 6"));
+        EXPECT_THROW(db().readRows(many, {}, stopAtThird), std::runtime_error);
+        db().execute(QStringLiteral("DELETE FROM 值 WHERE k = 5"));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 值")).toInt(), 4);
+        tx.commit();
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 值")).toInt(), 4);
+    qint64 count = 0, sum = 0;
+    db().readRows(many, {}, [&](const ResultRow &row) {
+        ++count;
+        sum += row.integer(0);
+    });
+    EXPECT_EQ(count, 20000);
+    EXPECT_EQ(sum, qint64(20000) * 20001 / 2);
+}
+
+// An error the engine meets on a late row, after earlier rows were handed on,
+// fails the read: the caller never takes a short list for the whole one. The
+// connection goes on after it.
+TEST_P(ReadRowsTest, AnErrorOnALateRowFailsTheRead)
+{
+    // Row 5000 cannot be computed (division by zero; an integer overflow on
+    // SQLite, which gives NULL for a division by zero).
+    const QString failingLate =
+        db().backend() == Backend::PostgreSQL
+            ? QStringLiteral("SELECT 1 / (x - 5000) FROM generate_series(1, 10000) x")
+            : QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                             "WHERE x < 10000) SELECT CASE WHEN x = 5000 THEN "
+                             "abs(-9223372036854775807 - 1) ELSE x END FROM n");
+    int seen = 0;
+    EXPECT_THROW(db().readRows(failingLate, {}, [&](const ResultRow &) { ++seen; }), DbError);
+    EXPECT_LT(seen, 10000);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 值")).toInt(), 6);
 }
 
 FIN_DB_TEST_SUITE(ReadRowsTest);
