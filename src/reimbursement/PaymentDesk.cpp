@@ -432,7 +432,8 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
     // them by those bytes, which the UTF-8 read here does not show.
     const bool byKey =
         db.backend() == Backend::SQLite &&
-        db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
+        db.scalar(QStringLiteral("SELECT encoding FROM pragma_encoding()")).toString() ==
+            QLatin1String("UTF-8");
     PendingStatements out;
     out.forms =
         QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, %3,"
