@@ -58,6 +58,14 @@ void addStoredAmount(MoneySum &sum, const ResultRow &row, int column)
         if (const auto amount = Money::fromPlainDecimal(*utf8); amount && sum.addRead(*amount)) {
             return;
         }
+    } else if (const auto real = row.real(column)) {
+        try {
+            if (sum.addRead(Money::fromDouble(*real))) {
+                return;
+            }
+        } catch (const AmountError &) {
+            // Read once more below, which marks the sum naming the value.
+        }
     }
     sum.add(row.value(column));
 }

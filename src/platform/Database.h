@@ -36,11 +36,20 @@ public:
     virtual qint64 integer(int column) const { return value(column).toLongLong(); }
     // variantToText(value(column)): NULL is empty text.
     virtual QString text(int column) const;
+    // value(column).isNull().
+    virtual bool isNull(int column) const { return value(column).isNull(); }
     // The text's UTF-8 bytes, read in place, when value(column) is a text the
     // engine gives as UTF-8; nullopt otherwise (NULL, numbers, and always on
     // Qt's path). Lets a long list compare a text with the one before, or read
     // a number or a day, without making a QString.
     virtual std::optional<QByteArrayView> utf8(int column) const
+    {
+        Q_UNUSED(column);
+        return std::nullopt;
+    }
+    // The value when the engine holds it as a floating-point number (SQLite's
+    // REAL), read without making a QVariant; nullopt for anything else.
+    virtual std::optional<double> real(int column) const
     {
         Q_UNUSED(column);
         return std::nullopt;
@@ -51,7 +60,7 @@ protected:
 };
 
 // sum.add(row.value(column)), the same sum and the same mark, with a plain
-// decimal text read straight from its bytes.
+// decimal text read straight from its bytes and a real from the engine.
 void addStoredAmount(MoneySum &sum, const ResultRow &row, int column);
 
 // The connection every window and logic class works through. All statements are

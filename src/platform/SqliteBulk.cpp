@@ -400,6 +400,19 @@ public:
         return QByteArrayView(bytes, sqlite3_column_bytes(m_s, column));
     }
 
+    bool isNull(int column) const override
+    {
+        return sqlite3_column_type(m_s, column) == SQLITE_NULL;
+    }
+
+    std::optional<double> real(int column) const override
+    {
+        if (sqlite3_column_type(m_s, column) != SQLITE_FLOAT) {
+            return std::nullopt;
+        }
+        return sqlite3_column_double(m_s, column);
+    }
+
 private:
     QString textAt(int column) const
     {

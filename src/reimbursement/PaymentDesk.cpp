@@ -4,13 +4,15 @@
 #include "app/MenuRights.h"
 #include "platform/LargePages.h"
 #include "platform/RecordNumbers.h"
+#include "platform/TextBlock.h"
 
 #include <QHash>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,73 +193,74 @@ private:
 // The order of rows by one stored value each, as SQLite's ORDER BY puts a
 // column's values: NULL first, then numbers (integers and reals by their
 // value), then texts by their bytes (BINARY), then blobs by theirs; equal
-// values keep the order they were added in. The values are kept only until
-// sort.
+// values keep the order they were added in.
 class StoredValueOrder
 {
 public:
     void add(const ResultRow &row, int column)
     {
+        const Value v = valueOf(row, column);
         Key &k = m_keys.emplace_back();
         k.at = quint32(m_keys.size() - 1);
-        if (const std::optional<QByteArrayView> utf8 = row.utf8(column)) {
-            setBytes(k, Class::Text, *utf8);
-            return;
-        }
-        const QVariant v = row.value(column);
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-            k.cls = Class::Number;
-            k.integer = v.toLongLong();
-            break;
-        case QMetaType::Double:
-            k.cls = Class::Number;
-            k.isReal = true;
-            k.real = v.toDouble();
-            break;
-        case QMetaType::QByteArray:
-            setBytes(k, Class::Blob, QByteArrayView(v.toByteArray()));
-            break;
-        default:
-            if (!v.isNull()) {
-                setBytes(k, Class::Text, QByteArrayView(v.toString().toUtf8()));
+        k.cls = v.cls;
+        k.isReal = v.isReal;
+        if (v.cls == Class::Number) {
+            if (v.isReal) {
+                k.real = v.real;
+            } else {
+                k.integer = v.integer;
             }
-            break;
+        } else if (v.cls != Class::Null) {
+            const QByteArrayView bytes = v.bytes();
+            k.offset = m_bytes.size();
+            k.size = quint32(bytes.size());
+            prefixOf(bytes, k.prefix);
+            if (bytes.size() > 16) {
+                m_bytes.insert(m_bytes.end(), bytes.data() + 16, bytes.data() + bytes.size());
+            }
         }
     }
 
-    // Puts items (one for each add, in that order) into the order.
-    template<typename T> void sort(std::vector<T> &items)
+    // The place in the order of each value added, in the order they were
+    // added.
+    std::vector<quint32, LargePages<quint32>> places()
     {
+        std::vector<quint32, LargePages<quint32>> out(m_keys.size());
         const auto less = [this](const Key &a, const Key &b) { return this->less(a, b); };
         // Forms are mostly written in the order of their days.
-        if (std::is_sorted(m_keys.begin(), m_keys.end(), less)) {
-            m_keys = {};
-            m_bytes = {};
-            return;
+        if (!std::is_sorted(m_keys.begin(), m_keys.end(), less)) {
+            std::sort(m_keys.begin(), m_keys.end(), less);
         }
-        std::sort(m_keys.begin(), m_keys.end(), less);
-        // Each place takes the item the sorted key names, cycle by cycle, so
-        // that no second list is held.
-        constexpr quint32 done = std::numeric_limits<quint32>::max();
         for (size_t i = 0; i < m_keys.size(); ++i) {
-            if (m_keys[i].at == done || m_keys[i].at == i) {
-                continue;
-            }
-            T held = std::move(items[i]);
-            size_t to = i;
-            while (m_keys[to].at != i) {
-                const size_t from = m_keys[to].at;
-                items[to] = std::move(items[from]);
-                m_keys[to].at = done;
-                to = from;
-            }
-            items[to] = std::move(held);
-            m_keys[to].at = done;
+            out[m_keys[i].at] = quint32(i);
         }
-        m_keys = {};
-        m_bytes = {};
+        return out;
+    }
+
+    // Whether, after places, the value at place is the row's value as stored
+    // (the same class and the same number or bytes).
+    bool holds(quint32 place, const ResultRow &row, int column) const
+    {
+        const Key &k = m_keys[place];
+        const Value v = valueOf(row, column);
+        if (k.cls != v.cls || k.isReal != v.isReal) {
+            return false;
+        }
+        switch (v.cls) {
+        case Class::Null:
+            return true;
+        case Class::Number:
+            return v.isReal ? k.real == v.real : k.integer == v.integer;
+        default:
+            break;
+        }
+        const QByteArrayView bytes = v.bytes();
+        quint64 prefix[2];
+        prefixOf(bytes, prefix);
+        return k.size == quint32(bytes.size()) && k.prefix[0] == prefix[0] &&
+               k.prefix[1] == prefix[1] &&
+               (bytes.size() <= 16 || std::memcmp(m_bytes.data() + k.offset, bytes.data() + 16,
+                                                  size_t(bytes.size() - 16)) == 0);
     }
 
 private:
@@ -278,17 +281,60 @@ private:
         bool isReal = false;
     };
 
-    void setBytes(Key &k, Class cls, QByteArrayView bytes)
+    // A row's value as the order reads it: SQLite's class, and the number or
+    // the bytes (a text's as UTF-8).
+    struct Value
     {
-        k.cls = cls;
-        k.offset = m_bytes.size();
-        k.size = quint32(bytes.size());
-        if (bytes.size() > 16) {
-            m_bytes.insert(m_bytes.end(), bytes.data() + 16, bytes.data() + bytes.size());
+        Class cls = Class::Null;
+        bool isReal = false;
+        qint64 integer = 0;
+        double real = 0;
+        std::optional<QByteArrayView> inRow; // the engine's own bytes
+        QByteArray held;                     // or bytes made from the value
+
+        QByteArrayView bytes() const { return inRow ? *inRow : QByteArrayView(held); }
+    };
+
+    static Value valueOf(const ResultRow &row, int column)
+    {
+        Value out;
+        if ((out.inRow = row.utf8(column))) {
+            out.cls = Class::Text;
+            return out;
         }
-        for (qsizetype i = 0; i < 16; ++i) {
-            k.prefix[i / 8] = (k.prefix[i / 8] << 8) | (i < bytes.size() ? quint8(bytes[i]) : 0);
+        const QVariant v = row.value(column);
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            out.cls = Class::Number;
+            out.integer = v.toLongLong();
+            break;
+        case QMetaType::Double:
+            out.cls = Class::Number;
+            out.isReal = true;
+            out.real = v.toDouble();
+            break;
+        case QMetaType::QByteArray:
+            out.cls = Class::Blob;
+            out.held = v.toByteArray();
+            break;
+        default:
+            if (!v.isNull()) {
+                out.cls = Class::Text;
+                out.held = v.toString().toUtf8();
+            }
+            break;
         }
+        return out;
+    }
+
+    // The first sixteen bytes, the first the highest, zeros after the end.
+    static void prefixOf(QByteArrayView bytes, quint64 (&prefix)[2])
+    {
+        uchar first[16] = {};
+        std::memcpy(first, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), 16)));
+        prefix[0] = qFromBigEndian<quint64>(first);
+        prefix[1] = qFromBigEndian<quint64>(first + 8);
     }
 
     // -1, 0 or 1 as the integer i is below, equal to or above the real r,
@@ -330,9 +376,18 @@ private:
         }
         const quint32 common = std::min(a.size, b.size);
         if (common > 16) {
-            if (const int c =
-                    std::memcmp(m_bytes.data() + a.offset, m_bytes.data() + b.offset, common - 16);
-                c != 0) {
+            // Days stored with their time run a few bytes past the prefix:
+            // those are compared here, a longer rest by memcmp.
+            const char *x = m_bytes.data() + a.offset;
+            const char *y = m_bytes.data() + b.offset;
+            const quint32 rest = common - 16;
+            if (rest <= 8) {
+                for (quint32 i = 0; i < rest; ++i) {
+                    if (x[i] != y[i]) {
+                        return quint8(x[i]) < quint8(y[i]) ? -1 : 1;
+                    }
+                }
+            } else if (const int c = std::memcmp(x, y, rest); c != 0) {
                 return c;
             }
         }
@@ -399,7 +454,7 @@ std::optional<PayMethod> payMethodOfSlipWord(const QString &word)
 }
 
 PendingStatements pendingStatements(Database &db, PayMethod method, const QString &department,
-                                    const QDate &cutOff)
+                                    const QDate &cutOff, PendingOrder order)
 {
     // The pending filter on the forms (alias f), shared by the forms' query and
     // their lines'.
@@ -426,12 +481,12 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
     };
     // On SQLite the pending index gives a method's unpaid forms by key: the
     // forms and their lines are read in the order they are stored, and the
-    // desk sorts the list by the stored day (column 4) as the engine would.
-    // The other engines sort by day themselves, and so does SQLite in a file
-    // that keeps its texts as UTF-16 (made so by another program): it orders
-    // them by those bytes, which the UTF-8 read here does not show.
+    // desk orders the list by the stored day as the engine would. The other
+    // engines sort by day themselves, and so does SQLite in a file that keeps
+    // its texts as UTF-16 (made so by another program): it orders them by
+    // those bytes, which the UTF-8 read here does not show.
     const bool byKey =
-        db.backend() == Backend::SQLite &&
+        order == PendingOrder::Desk && db.backend() == Backend::SQLite &&
         db.scalar(QStringLiteral("SELECT encoding FROM pragma_encoding()")).toString() ==
             QLatin1String("UTF-8");
     PendingStatements out;
@@ -450,46 +505,129 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
                  byKey ? QStringLiteral("f.报销单ID")
                        : db.dialect().orderKey(QStringLiteral("f.报销日期")) +
                              QStringLiteral(", f.报销单ID"));
-    out.byStoredDay = byKey ? 4 : -1;
     // Their lines' amounts, each as stored: the desk adds them (the engine's
     // SUM would read a text amount by its leading digits and add doubles on
-    // SQLite). The pending keys are taken from the pending index alone (it
-    // holds every column the filter reads) and walked over the lines' index
-    // (which holds the amounts), so no pass jumps about a large table.
-    out.lines = byKey
-                    ? QStringLiteral("SELECT m.报销单ID, m.金额, m.税额 FROM 报销单表 f INNER JOIN"
-                                     " 报销单明细 m ON m.报销单ID = f.报销单ID WHERE %1"
-                                     " ORDER BY f.报销单ID")
-                          .arg(pending)
-                    : QStringLiteral("SELECT m.报销单ID, m.金额, m.税额 FROM 报销单明细 m WHERE"
-                                     " m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f WHERE %1)")
-                          .arg(pending);
+    // SQLite). By key, every pending form comes with its stored day, once
+    // for each line or once with NULLs when it has none: the keys and days
+    // are taken from the pending index alone (it holds every column the
+    // filter reads) and walked over the lines' index (which holds the
+    // amounts), so no pass jumps about a large table.
+    if (byKey) {
+        out.lines = QStringLiteral("SELECT f.报销单ID, f.报销日期, m.报销单ID, m.金额, m.税额"
+                                   " FROM 报销单表 f LEFT JOIN 报销单明细 m"
+                                   " ON m.报销单ID = f.报销单ID WHERE %1 ORDER BY f.报销单ID")
+                        .arg(pending);
+        out.linesDay = 1;
+    } else {
+        out.lines = QStringLiteral("SELECT m.报销单ID, m.金额, m.税额 FROM 报销单明细 m WHERE"
+                                   " m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f WHERE %1)")
+                        .arg(pending);
+    }
     out.params = params;
     return out;
 }
 
-std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
-                                          const QDate &cutOff)
-{
-    const PendingStatements statements = pendingStatements(db, method, department, cutOff);
+namespace {
 
+// The lines of one form, added up.
+struct LineSums
+{
+    qint64 id = 0;
+    MoneySum amount;
+    MoneySum tax;
+};
+using LineSumList = std::vector<LineSums, LargePages<LineSums>>;
+
+// Starts the sums of the form id unless its line follows one of the same
+// form (true when started); ordered is cleared when a form's key is below the
+// one before it.
+bool startForm(LineSumList &sums, qint64 id, bool &ordered)
+{
+    if (!sums.empty() && sums.back().id == id) {
+        return false;
+    }
+    ordered = ordered && (sums.empty() || sums.back().id < id);
+    sums.push_back({id, {}, {}});
+    return true;
+}
+
+// The texts that repeat down a list, a pool for each column.
+struct PendingTextPools
+{
+    TextPool type, department, payee, bank, cardKind, account;
+};
+
+// Fills f from a row of the forms statement and its lines' sums (null when it
+// has none).
+void readPendingForm(PendingForm &f, const ResultRow &q, PayMethod method, const LineSums *lines,
+                     PendingTextPools &pools)
+{
+    f.id = q.integer(0);
+    // The form's own texts (number, voucher and its first line's 摘要) made
+    // in one block where the engine gives them as UTF-8.
+    std::array<Utf8Text, 3> own;
+    size_t owned = 0;
+    const auto ownText = [&](QString &target, int column) {
+        if (const auto utf8 = q.utf8(column); utf8 && !utf8->isEmpty()) {
+            own[owned++] = {&target, *utf8};
+        } else {
+            target = q.text(column);
+        }
+    };
+    ownText(f.number, 1);
+    ownText(f.voucherNo, 3);
+    if (lines) {
+        ownText(f.summary, 7);
+    }
+    assignInOneBlock(std::span(own.data(), owned));
+    f.type = pools.type(q, 2);
+    f.formDate = storedDay(q, 4);
+    f.approvalDate = storedDay(q, 5);
+    f.department = pools.department(q, 6);
+    // The method's own columns: cash claimant, card bank, kind and number;
+    // cheque payee; online payee, payee bank and account.
+    f.payee = pools.payee(q, 8);
+    if (method == PayMethod::Cash) {
+        f.bank = pools.bank(q, 9);
+        f.cardKind = pools.cardKind(q, 10);
+        f.account = pools.account(q, 11);
+    } else if (method == PayMethod::Online) {
+        f.bank = pools.bank(q, 9);
+        f.account = pools.account(q, 10);
+    }
+    if (!lines) {
+        return;
+    }
+    f.hasLines = true;
+    f.amount = lines->amount.valueOrZero();
+    f.tax = lines->tax.valueOrZero();
+    bool readable = lines->amount.isReadable() && lines->tax.isReadable();
+    if (readable) {
+        // 合计金额 must fit too (as PendingForm::total() adds it).
+        try {
+            (void)f.total();
+        } catch (const AmountError &) {
+            readable = false;
+        }
+    }
+    if (!readable) {
+        f.amount = f.tax = Money();
+        f.unreadable = std::make_shared<const std::pair<QString, QString>>(lines->amount.text(),
+                                                                           lines->tax.text());
+    }
+}
+
+// The list read with the forms in the order the forms statement gives them.
+std::vector<PendingForm> readListInOrder(Database &db, PayMethod method,
+                                         const PendingStatements &statements)
+{
     // The lines first, added up per form: their count sizes the list (a
     // forward-only result never tells its length), so the forms are read into
     // place once.
-    struct LineSums
-    {
-        qint64 id = 0;
-        MoneySum amount;
-        MoneySum tax;
-    };
-    std::vector<LineSums, LargePages<LineSums>> sums;
+    LineSumList sums;
     bool ordered = true;
     db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
-        const qint64 id = line.integer(0);
-        if (sums.empty() || sums.back().id != id) {
-            ordered = ordered && (sums.empty() || sums.back().id < id);
-            sums.push_back({id, {}, {}});
-        }
+        startForm(sums, line.integer(0), ordered);
         addStoredAmount(sums.back().amount, line, 1);
         addStoredAmount(sums.back().tax, line, 2);
     });
@@ -498,7 +636,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     if (!ordered) {
         std::stable_sort(sums.begin(), sums.end(),
                          [](const LineSums &a, const LineSums &b) { return a.id < b.id; });
-        std::vector<LineSums, LargePages<LineSums>> merged;
+        LineSumList merged;
         for (LineSums &s : sums) {
             if (!merged.empty() && merged.back().id == s.id) {
                 merged.back().amount.add(s.amount);
@@ -515,63 +653,112 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
     // Every form with lines, and for cash a few without.
     out.reserve(method == PayMethod::Cash ? sums.size() + sums.size() / 64 + 16 : sums.size());
     adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
-    TextPool type, departmentName, payee, bank, cardKind, account;
-    StoredValueOrder order;
+    PendingTextPools pools;
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
-        const qint64 id = q.integer(0);
-        const LineSums *lines = keys.find(sums, id);
+        const LineSums *lines = keys.find(sums, q.integer(0));
         // The cheque and online lists leave out forms without lines.
-        if (!lines && method != PayMethod::Cash) {
-            return;
-        }
-        PendingForm &f = out.emplace_back();
-        if (statements.byStoredDay >= 0) {
-            order.add(q, statements.byStoredDay);
-        }
-        f.id = id;
-        f.number = q.text(1);
-        f.type = type(q, 2);
-        f.voucherNo = q.text(3);
-        f.formDate = storedDay(q, 4);
-        f.approvalDate = storedDay(q, 5);
-        f.department = departmentName(q, 6);
-        // The method's own columns: cash claimant, card bank, kind and number;
-        // cheque payee; online payee, payee bank and account.
-        f.payee = payee(q, 8);
-        if (method == PayMethod::Cash) {
-            f.bank = bank(q, 9);
-            f.cardKind = cardKind(q, 10);
-            f.account = account(q, 11);
-        } else if (method == PayMethod::Online) {
-            f.bank = bank(q, 9);
-            f.account = account(q, 10);
-        }
-        if (!lines) {
-            return;
-        }
-        f.summary = q.text(7);
-        f.hasLines = true;
-        f.amount = lines->amount.valueOrZero();
-        f.tax = lines->tax.valueOrZero();
-        bool readable = lines->amount.isReadable() && lines->tax.isReadable();
-        if (readable) {
-            // 合计金额 must fit too (as PendingForm::total() adds it).
-            try {
-                (void)f.total();
-            } catch (const AmountError &) {
-                readable = false;
-            }
-        }
-        if (!readable) {
-            f.amount = f.tax = Money();
-            f.unreadable = std::make_shared<const std::pair<QString, QString>>(lines->amount.text(),
-                                                                               lines->tax.text());
+        if (lines || method == PayMethod::Cash) {
+            readPendingForm(out.emplace_back(), q, method, lines, pools);
         }
     });
-    if (statements.byStoredDay >= 0) {
-        order.sort(out);
+    return out;
+}
+
+// The list read by key (statements.linesDay set): the lines statement gives
+// every pending form with its stored day, so each form's place in the list
+// is known before the forms are read, and each is written straight into it.
+// nullopt when the forms statement gave a form the lines statement did not,
+// one form twice, or a form on another day (another program changed the
+// forms between the two, or two departments share a code): the engine then
+// has to order the list.
+std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod method,
+                                                       const PendingStatements &statements)
+{
+    LineSumList sums;
+    StoredValueOrder days;
+    bool ordered = true;
+    db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
+        if (startForm(sums, line.integer(0), ordered)) {
+            days.add(line, statements.linesDay);
+        }
+        // A form without lines comes once, its line's key NULL.
+        if (!line.isNull(statements.linesDay + 1)) {
+            addStoredAmount(sums.back().amount, line, statements.linesDay + 2);
+            addStoredAmount(sums.back().tax, line, statements.linesDay + 3);
+        }
+    });
+    if (!ordered) {
+        return std::nullopt;
+    }
+    const std::vector<quint32, LargePages<quint32>> places = days.places();
+    const FormKeys keys(sums, [](const LineSums &s) { return s.id; });
+
+    std::vector<PendingForm> out;
+    out.reserve(sums.size());
+    adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
+    out.resize(sums.size());
+    std::vector<bool> filled(sums.size());
+    size_t filledCount = 0;
+    bool placed = true;
+    PendingTextPools pools;
+    db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
+        const LineSums *lines = placed ? keys.find(sums, q.integer(0)) : nullptr;
+        if (!lines) {
+            placed = false;
+            return;
+        }
+        // Placed by the day the lines statement gave: the form shows the day
+        // the forms statement gives (column 4), which must be the same.
+        const quint32 place = places[size_t(lines - sums.data())];
+        if (filled[place] || !days.holds(place, q, 4)) {
+            placed = false;
+            return;
+        }
+        if (lines->amount.count() == 0) {
+            // The cheque and online lists leave out forms without lines.
+            if (method != PayMethod::Cash) {
+                return;
+            }
+            lines = nullptr;
+        }
+        filled[place] = true;
+        ++filledCount;
+        readPendingForm(out[place], q, method, lines, pools);
+    });
+    if (!placed) {
+        return std::nullopt;
+    }
+    // Close the places of forms the forms statement left out (of another
+    // department, or without lines in the cheque and online lists).
+    if (filledCount < out.size()) {
+        size_t to = 0;
+        for (size_t from = 0; from < out.size(); ++from) {
+            if (filled[from]) {
+                if (to != from) {
+                    out[to] = std::move(out[from]);
+                }
+                ++to;
+            }
+        }
+        out.erase(out.begin() + qsizetype(to), out.end());
     }
     return out;
+}
+
+} // namespace
+
+std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
+                                          const QDate &cutOff)
+{
+    const PendingStatements statements = pendingStatements(db, method, department, cutOff);
+    if (statements.linesDay >= 0) {
+        if (auto placed = readListPlaced(db, method, statements)) {
+            return std::move(*placed);
+        }
+        return readListInOrder(
+            db, method, pendingStatements(db, method, department, cutOff, PendingOrder::Engine));
+    }
+    return readListInOrder(db, method, statements);
 }
 
 void requirePaymentRight(Database &db, const CashierContext &cashier)

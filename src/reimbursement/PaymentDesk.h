@@ -75,24 +75,32 @@ struct PendingForm
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
                                           const QDate &cutOff);
 
+// Who puts a pending list into its order: the desk where it can (on SQLite,
+// from the forms read by key), or the engine's ORDER BY.
+enum class PendingOrder { Desk, Engine };
+
 // The two statements loadPendingForms reads, with their values: the amounts of
 // the pending forms' lines, each as stored (read first and added by the desk),
-// and the forms in the list's order with their first line's 摘要.
-// On SQLite both come in key order and the forms are put into the list's order
-// by the desk (byStoredDay): walking a large table by day would land every row on
-// another page.
+// and the forms with their first line's 摘要.
+// On SQLite both come in key order and the desk puts each form into its place
+// in the list by the stored day the lines statement gives with the key
+// (linesDay): walking a large table by day would land every row on another
+// page. Elsewhere, and with PendingOrder::Engine, the forms statement gives
+// the list's order.
 struct PendingStatements
 {
     QString forms;
     QString lines;
     QVariantList params;
-    // The forms' column of 报销日期 as stored when the forms come by key and the
-    // list is sorted by it (then by key), as the engine orders a column; -1 when
-    // forms already gives the list's order.
-    int byStoredDay = -1;
+    // The lines statement's column of 报销日期 as stored, when the forms come by
+    // key: its columns are then the form's key, that day, the line's key (NULL
+    // for the one row of a form without lines), 金额 and 税额. -1 when the forms
+    // statement gives the list's order and the lines statement the key, 金额
+    // and 税额 of each line.
+    int linesDay = -1;
 };
 PendingStatements pendingStatements(Database &db, PayMethod method, const QString &department,
-                                    const QDate &cutOff);
+                                    const QDate &cutOff, PendingOrder order = PendingOrder::Desk);
 
 // Who works at the desk: the post whose 报销支付确认 right is checked again in
 // every posting, and the name stamped on slips and returns.

@@ -249,6 +249,100 @@ TEST_P(PaymentDeskTest, ListsAreInTheEnginesOrderOfWhateverIsStoredAsTheClaimDay
     }
 }
 
+TEST_P(PaymentDeskTest, AListReadWhileAnotherDeskChangesFormsIsTheFormsAsTheyNowStand)
+{
+    if (db().backend() != Backend::SQLite) {
+        GTEST_SKIP() << "the engine orders the forms statement itself here";
+    }
+    // Forms on three days, in keys out of day order; C has no lines; L waits
+    // for approval.
+    const struct
+    {
+        const char *number;
+        QDate day;
+        bool lines;
+    } forms[] = {{"A", QDate(2024, 1, 9), true},  {"B", QDate(2024, 1, 5), true},
+                 {"C", QDate(2024, 1, 7), false}, {"D", QDate(2024, 1, 5), true},
+                 {"E", QDate(2024, 1, 9), true},  {"L", QDate(2024, 1, 6), true}};
+    for (const auto &f : forms) {
+        const qint64 id = addForm(
+            {QString::fromUtf8(f.number), QStringLiteral("现金"), QStringLiteral("11"), f.day});
+        if (f.lines) {
+            addLine(id, QStringLiteral("10"), QStringLiteral("1"));
+        }
+    }
+    db().execute(QStringLiteral("UPDATE 报销单表 SET 审批通过 = 0 WHERE 报销单编号 = 'L'"));
+    const auto listed = [&](Database &from) {
+        QStringList out;
+        for (const PendingForm &f : loadPendingForms(from, PayMethod::Cash, {}, kToday)) {
+            out << QStringList{f.number, f.formDate.toString(Qt::ISODate), f.amount.toText(),
+                               f.hasLines ? QStringLiteral("lines") : QStringLiteral("none")}
+                       .join(':');
+        }
+        return out.join(' ');
+    };
+    ASSERT_EQ(listed(db()), "B:2024-01-05:10.00:lines D:2024-01-05:10.00:lines "
+                            "C:2024-01-07:0.00:none A:2024-01-09:10.00:lines "
+                            "E:2024-01-09:10.00:lines");
+
+    // What another desk saves between the list's statements.
+    const struct
+    {
+        const char *what;
+        const char *change;
+    } cases[] = {
+        {"a form approved", "UPDATE 报销单表 SET 审批通过 = 1 WHERE 报销单编号 = 'L'"},
+        {"a form paid", "UPDATE 报销单表 SET 财务支付确认日期 = 报销日期 WHERE 报销单编号 = 'D'"},
+        {"a form's day moved", "UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单编号 = 'A'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FailingDatabase between(db(), 0);
+        int statements = 0;
+        between.beforeStatement = [&](const QString &sql) {
+            // The first statement that reads 报销单编号 is the forms'.
+            if (sql.contains(QStringLiteral("f.报销单编号")) && statements++ == 0) {
+                const QString change = QString::fromUtf8(c.change);
+                db().execute(change, change.contains(QLatin1Char('?'))
+                                         ? QVariantList{QDateTime(QDate(2024, 1, 4), QTime(8, 0))}
+                                         : QVariantList{});
+            }
+        };
+        const QString whileChanged = listed(between);
+        ASSERT_GE(statements, 1);
+        EXPECT_EQ(whileChanged, listed(db()));
+    }
+    EXPECT_EQ(listed(db()), "A:2024-01-04:10.00:lines B:2024-01-05:10.00:lines "
+                            "L:2024-01-06:10.00:lines C:2024-01-07:0.00:none "
+                            "E:2024-01-09:10.00:lines");
+}
+
+TEST_P(PaymentDeskTest, AFormOfADepartmentCodeTwoDepartmentsShareIsListedUnderBoth)
+{
+    if (db().backend() != Backend::SQLite) {
+        GTEST_SKIP() << "the suite's departments table keeps its codes apart here";
+    }
+    // 职能部门new as another program may have made it: codes not kept apart.
+    db().execute(QStringLiteral("CREATE TABLE 部门副本 AS SELECT * FROM 职能部门new"));
+    db().execute(QStringLiteral("DROP TABLE 职能部门new"));
+    db().execute(QStringLiteral("ALTER TABLE 部门副本 RENAME TO 职能部门new"));
+    db().execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称)"
+                                " VALUES ('11', '同号部门')"));
+    for (const char *number : {"B", "A", "C"}) {
+        const qint64 id = addForm({QString::fromUtf8(number), QStringLiteral("现金"),
+                                   QStringLiteral("11"), QDate(2024, 1, number[0] == 'A' ? 3 : 9)});
+        addLine(id, QStringLiteral("10"), {});
+    }
+    QStringList numbers;
+    QStringList departments;
+    for (const PendingForm &f : loadPendingForms(db(), PayMethod::Cash, {}, kToday)) {
+        numbers << f.number;
+        departments << f.department;
+    }
+    EXPECT_EQ(numbers.join(','), "A,A,B,B,C,C");
+    EXPECT_EQ(departments.count(QStringLiteral("同号部门")), 3);
+}
+
 TEST_P(PaymentDeskTest, ListSumsAmountAndTaxAndShowsTheFirstLinesSummary)
 {
     const qint64 id = addForm({QStringLiteral("C1")});
