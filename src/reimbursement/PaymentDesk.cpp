@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,43 +106,79 @@ QDate storedDay(const ResultRow &row, int column)
     return storedDay(row.value(column));
 }
 
-// One column's texts that repeat down a long list (type, department, claimant,
-// bank, card), held once and shared by every row. A text equal to the column's
-// last one is settled by comparing the two (as the engine's bytes where it
-// gives them); only a change is looked up.
-class TextPool
+// The texts forms of a list share (PendingFormTexts), each set held once: a
+// row whose texts are those of the row before shares that row's at the cost
+// of comparing their bytes; any other set is looked up among those seen.
+class SharedTextsPool
 {
 public:
-    QString operator()(const ResultRow &row, int column)
+    explicit SharedTextsPool(PayMethod method)
     {
-        const std::optional<QByteArrayView> utf8 = row.utf8(column);
-        if (utf8 && m_lastUtf8 && *utf8 == QByteArrayView(*m_lastUtf8)) {
+        // The forms statement's columns: 2 type, 6 department, then from 8
+        // the method's own.
+        m_columns = {{&PendingFormTexts::type, 2},
+                     {&PendingFormTexts::department, 6},
+                     {&PendingFormTexts::payee, 8}};
+        if (method == PayMethod::Cash) {
+            m_columns.push_back({&PendingFormTexts::bank, 9});
+            m_columns.push_back({&PendingFormTexts::cardKind, 10});
+            m_columns.push_back({&PendingFormTexts::account, 11});
+        } else if (method == PayMethod::Online) {
+            m_columns.push_back({&PendingFormTexts::bank, 9});
+            m_columns.push_back({&PendingFormTexts::account, 10});
+        }
+    }
+
+    std::shared_ptr<const PendingFormTexts> operator()(const ResultRow &row)
+    {
+        m_key.clear();
+        for (const auto &[member, column] : m_columns) {
+            appendKey(row, column);
+        }
+        if (m_last && m_key == m_lastKey) {
             return m_last;
         }
-        QString text = row.text(column);
-        if (text.isEmpty() || text == m_last) {
-            return text.isEmpty() ? text : m_last;
+        auto it = m_seen.find(m_key);
+        if (it == m_seen.end()) {
+            auto texts = std::make_shared<PendingFormTexts>();
+            for (const auto &[member, column] : m_columns) {
+                (*texts).*member = row.text(column);
+            }
+            it = m_seen.emplace(m_key, std::move(texts)).first;
         }
-        const auto it = m_texts.constFind(text);
-        if (it != m_texts.constEnd()) {
-            m_last = *it;
-        } else {
-            m_texts.insert(text);
-            m_last = text;
-        }
-        if (utf8) {
-            m_lastUtf8 = utf8->toByteArray();
-        } else {
-            m_lastUtf8.reset();
-        }
+        m_lastKey = m_key;
+        m_last = it->second;
         return m_last;
     }
 
 private:
-    QSet<QString> m_texts;
-    QString m_last;
-    // m_last as the engine gave it, when it gave bytes.
-    std::optional<QByteArray> m_lastUtf8;
+    // A column's value as the key holds it: its bytes as the engine gives
+    // them, else its text, apart from NULL (each as row.text makes it).
+    void appendKey(const ResultRow &row, int column)
+    {
+        std::optional<QByteArrayView> bytes = row.utf8(column);
+        QByteArray made;
+        char kind = 'T';
+        if (!bytes) {
+            if (row.isNull(column)) {
+                m_key += 'N';
+                return;
+            }
+            made = row.text(column).toUtf8();
+            bytes = QByteArrayView(made);
+            kind = 'V';
+        }
+        const auto size = quint32(bytes->size());
+        m_key += kind;
+        m_key.append(reinterpret_cast<const char *>(&size), sizeof size);
+        m_key.append(bytes->data(), size_t(bytes->size()));
+    }
+
+    std::vector<std::pair<QString PendingFormTexts::*, int>> m_columns;
+    std::string m_key;
+    std::string m_lastKey;
+    std::shared_ptr<const PendingFormTexts> m_last;
+    std::unordered_map<std::string, std::shared_ptr<const PendingFormTexts>> m_seen;
 };
 
 // Where each form's line sums stand among sums (sorted by key): the keys of a
@@ -551,16 +588,10 @@ bool startForm(LineSumList &sums, qint64 id, bool &ordered)
     return true;
 }
 
-// The texts that repeat down a list, a pool for each column.
-struct PendingTextPools
-{
-    TextPool type, department, payee, bank, cardKind, account;
-};
-
 // Fills f from a row of the forms statement and its lines' sums (null when it
 // has none).
-void readPendingForm(PendingForm &f, const ResultRow &q, PayMethod method, const LineSums *lines,
-                     PendingTextPools &pools)
+void readPendingForm(PendingForm &f, const ResultRow &q, const LineSums *lines,
+                     SharedTextsPool &shared)
 {
     f.id = q.integer(0);
     // The form's own texts (number, voucher and its first line's 摘要) made
@@ -580,21 +611,9 @@ void readPendingForm(PendingForm &f, const ResultRow &q, PayMethod method, const
         ownText(f.summary, 7);
     }
     assignInOneBlock(std::span(own.data(), owned));
-    f.type = pools.type(q, 2);
     f.formDate = storedDay(q, 4);
     f.approvalDate = storedDay(q, 5);
-    f.department = pools.department(q, 6);
-    // The method's own columns: cash claimant, card bank, kind and number;
-    // cheque payee; online payee, payee bank and account.
-    f.payee = pools.payee(q, 8);
-    if (method == PayMethod::Cash) {
-        f.bank = pools.bank(q, 9);
-        f.cardKind = pools.cardKind(q, 10);
-        f.account = pools.account(q, 11);
-    } else if (method == PayMethod::Online) {
-        f.bank = pools.bank(q, 9);
-        f.account = pools.account(q, 10);
-    }
+    f.texts = shared(q);
     if (!lines) {
         return;
     }
@@ -653,12 +672,12 @@ std::vector<PendingForm> readListInOrder(Database &db, PayMethod method,
     // Every form with lines, and for cash a few without.
     out.reserve(method == PayMethod::Cash ? sums.size() + sums.size() / 64 + 16 : sums.size());
     adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
-    PendingTextPools pools;
+    SharedTextsPool shared(method);
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
         const LineSums *lines = keys.find(sums, q.integer(0));
         // The cheque and online lists leave out forms without lines.
         if (lines || method == PayMethod::Cash) {
-            readPendingForm(out.emplace_back(), q, method, lines, pools);
+            readPendingForm(out.emplace_back(), q, lines, shared);
         }
     });
     return out;
@@ -700,7 +719,7 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
     std::vector<bool> filled(sums.size());
     size_t filledCount = 0;
     bool placed = true;
-    PendingTextPools pools;
+    SharedTextsPool shared(method);
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
         const LineSums *lines = placed ? keys.find(sums, q.integer(0)) : nullptr;
         if (!lines) {
@@ -723,7 +742,7 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
         }
         filled[place] = true;
         ++filledCount;
-        readPendingForm(out[place], q, method, lines, pools);
+        readPendingForm(out[place], q, lines, shared);
     });
     if (!placed) {
         return std::nullopt;

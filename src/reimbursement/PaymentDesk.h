@@ -29,18 +29,11 @@ const PayMethodInfo &payMethodInfo(PayMethod method);
 // The method whose slip word is word ("现金", "支票", "网上银行").
 std::optional<PayMethod> payMethodOfSlipWord(const QString &word);
 
-// A form waiting for payment, as the pending lists show it.
-struct PendingForm
+// The texts a pending form mostly shares with others of its list, held once
+// for all the forms that share them.
+struct PendingFormTexts
 {
-    qint64 id = 0;
-    QString number;    // 报销单编号
-    QString type;      // 报销单类型
-    QString voucherNo; // 凭证编号, empty when none
-    QString summary;   // 摘要 of the first line
-    QDate formDate;
-    QDate approvalDate;
-    Money amount;
-    Money tax;
+    QString type; // 报销单类型
     QString department;
     // Method's own columns: cash claimant, card bank, card kind, card number;
     // cheque payee; online payee, payee bank, payee account.
@@ -48,13 +41,35 @@ struct PendingForm
     QString bank;
     QString cardKind;
     QString account;
+};
+
+// A form waiting for payment, as the pending lists show it.
+struct PendingForm
+{
+    qint64 id = 0;
+    QString number;    // 报销单编号
+    QString voucherNo; // 凭证编号, empty when none
+    QString summary;   // 摘要 of the first line
+    QDate formDate;
+    QDate approvalDate;
+    Money amount;
+    Money tax;
     bool hasLines = false;
+    // Empty texts when null.
+    std::shared_ptr<const PendingFormTexts> texts;
     // Set when the form's amounts cannot be read (a stored sum beyond the range,
     // or amount and tax together): the texts its row shows for 金额 and 税额
     // (listedAmount: "有误：" and the value as stored where one cannot be read),
     // while 合计金额 shows "有误". The list's totals leave such a form out, and
     // paying it is refused naming it.
     std::shared_ptr<const std::pair<QString, QString>> unreadable;
+
+    const QString &type() const { return shared().type; }
+    const QString &department() const { return shared().department; }
+    const QString &payee() const { return shared().payee; }
+    const QString &bank() const { return shared().bank; }
+    const QString &cardKind() const { return shared().cardKind; }
+    const QString &account() const { return shared().account; }
 
     // 合计金额, what the form is paid: its amount and its tax as the list shows
     // them, each in whole cents.
@@ -64,6 +79,13 @@ struct PendingForm
     bool needsVoucherBeforePayment(PayMethod method) const
     {
         return method != PayMethod::Cheque && voucherNo.isEmpty();
+    }
+
+private:
+    const PendingFormTexts &shared() const
+    {
+        static const PendingFormTexts none;
+        return texts ? *texts : none;
     }
 };
 

@@ -58,13 +58,13 @@ QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
     } else {
         cells << f.amount.toText() << f.tax.toText() << totalText(m, f.total());
     }
-    cells << f.department << f.payee;
+    cells << f.department() << f.payee();
     if (m == PayMethod::Cash) {
-        cells << f.bank << f.cardKind << f.account;
+        cells << f.bank() << f.cardKind() << f.account();
     } else if (m == PayMethod::Online) {
-        cells << f.bank << f.account;
+        cells << f.bank() << f.account();
     }
-    cells << kView << f.number << f.type << QString::number(f.id);
+    cells << kView << f.number << f.type() << QString::number(f.id);
     return cells;
 }
 
@@ -83,7 +83,7 @@ std::vector<QStringList> formDetailRows(const PendingForm &form, const std::vect
         amount.add(l.amount);
         tax.add(l.tax);
         total.add(line);
-        rows.push_back({QString::number(++n), form.department, form.payee, day, l.summary,
+        rows.push_back({QString::number(++n), form.department(), form.payee(), day, l.summary,
                         shown(l.amount), shown(l.tax), line.text(), QStringLiteral("附件"),
                         QString::number(l.id)});
     }

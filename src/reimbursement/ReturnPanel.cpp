@@ -43,7 +43,7 @@ void ReturnPanel::open(const PendingForm &form)
 {
     m_formId = form.id;
     m_formNumber = form.number;
-    m_formLabel->setText(QStringLiteral("报销单 %1  %2").arg(form.number, form.payee));
+    m_formLabel->setText(QStringLiteral("报销单 %1  %2").arg(form.number, form.payee()));
     m_reason->clear();
     if (QWidget *window = parentWidget()) {
         move((window->width() - width()) / 2, (window->height() - height()) / 2);

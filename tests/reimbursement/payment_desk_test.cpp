@@ -337,7 +337,7 @@ TEST_P(PaymentDeskTest, AFormOfADepartmentCodeTwoDepartmentsShareIsListedUnderBo
     QStringList departments;
     for (const PendingForm &f : loadPendingForms(db(), PayMethod::Cash, {}, kToday)) {
         numbers << f.number;
-        departments << f.department;
+        departments << f.department();
     }
     EXPECT_EQ(numbers.join(','), "A,A,B,B,C,C");
     EXPECT_EQ(departments.count(QStringLiteral("同号部门")), 3);

@@ -227,8 +227,8 @@ private slots:
         const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
                              d.dir.filePath(QStringLiteral("demo.db"));
         const std::unique_ptr<Database> second = Database::open(conn);
-        auto failing = std::make_unique<test::FailingDatabase>(
-            *second, 1, QStringLiteral("SELECT m.报销单ID, m.金额"));
+        auto failing =
+            std::make_unique<test::FailingDatabase>(*second, 1, QStringLiteral("m.金额, m.税额"));
         test::FailingDatabase &watch = *failing;
         d.session.setDatabase(std::move(failing), conn);
         control<QPushButton>(w, "Command12")->click();
