@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -237,6 +238,7 @@ public:
     void add(const ResultRow &row, int column)
     {
         const Value v = valueOf(row, column);
+        m_fingerprints.push_back(fingerprint(v));
         Key &k = m_keys.emplace_back();
         k.at = quint32(m_keys.size() - 1);
         k.cls = v.cls;
@@ -259,7 +261,7 @@ public:
     }
 
     // The place in the order of each value added, in the order they were
-    // added.
+    // added. The values are let go of; holds still answers.
     std::vector<quint32, LargePages<quint32>> places()
     {
         std::vector<quint32, LargePages<quint32>> out(m_keys.size());
@@ -271,33 +273,18 @@ public:
         for (size_t i = 0; i < m_keys.size(); ++i) {
             out[m_keys[i].at] = quint32(i);
         }
+        m_keys = decltype(m_keys)();
+        m_bytes = decltype(m_bytes)();
         return out;
     }
 
-    // Whether, after places, the value at place is the row's value as stored
-    // (the same class and the same number or bytes).
-    bool holds(quint32 place, const ResultRow &row, int column) const
+    // Whether the value added at (counting adds from 0) is the row's value as
+    // stored: the same class and the same number or bytes, as far as a 64-bit
+    // fingerprint tells. Asked in the order of add, it reads the fingerprints
+    // in sequence, where the keys (sorted by places) lie scattered.
+    bool holds(size_t at, const ResultRow &row, int column) const
     {
-        const Key &k = m_keys[place];
-        const Value v = valueOf(row, column);
-        if (k.cls != v.cls || k.isReal != v.isReal) {
-            return false;
-        }
-        switch (v.cls) {
-        case Class::Null:
-            return true;
-        case Class::Number:
-            return v.isReal ? k.real == v.real : k.integer == v.integer;
-        default:
-            break;
-        }
-        const QByteArrayView bytes = v.bytes();
-        quint64 prefix[2];
-        prefixOf(bytes, prefix);
-        return k.size == quint32(bytes.size()) && k.prefix[0] == prefix[0] &&
-               k.prefix[1] == prefix[1] &&
-               (bytes.size() <= 16 || std::memcmp(m_bytes.data() + k.offset, bytes.data() + 16,
-                                                  size_t(bytes.size() - 16)) == 0);
+        return m_fingerprints[at] == fingerprint(valueOf(row, column));
     }
 
 private:
@@ -363,6 +350,23 @@ private:
             break;
         }
         return out;
+    }
+
+    static quint64 fingerprint(const Value &v)
+    {
+        quint64 bits = 0;
+        if (v.cls == Class::Number) {
+            if (v.isReal) {
+                std::memcpy(&bits, &v.real, sizeof bits);
+            } else {
+                bits = quint64(v.integer);
+            }
+        } else if (v.cls != Class::Null) {
+            const QByteArrayView bytes = v.bytes();
+            bits =
+                std::hash<std::string_view>()(std::string_view(bytes.data(), size_t(bytes.size())));
+        }
+        return (bits ^ (quint64(v.cls) << 1 | quint64(v.isReal))) * 0x9E3779B97F4A7C15ULL;
     }
 
     // The first sixteen bytes, the first the highest, zeros after the end.
@@ -446,6 +450,7 @@ private:
     }
 
     std::vector<Key, LargePages<Key>> m_keys;
+    std::vector<quint64, LargePages<quint64>> m_fingerprints; // in the order of add
     std::vector<char, LargePages<char>> m_bytes;
 };
 
@@ -728,8 +733,9 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
         }
         // Placed by the day the lines statement gave: the form shows the day
         // the forms statement gives (column 4), which must be the same.
-        const quint32 place = places[size_t(lines - sums.data())];
-        if (filled[place] || !days.holds(place, q, 4)) {
+        const auto at = size_t(lines - sums.data());
+        const quint32 place = places[at];
+        if (filled[place] || !days.holds(at, q, 4)) {
             placed = false;
             return;
         }
