@@ -172,7 +172,9 @@ private:
         const auto size = quint32(bytes->size());
         m_key += kind;
         m_key.append(reinterpret_cast<const char *>(&size), sizeof size);
-        m_key.append(bytes->data(), size_t(bytes->size()));
+        if (size != 0) {
+            m_key.append(bytes->data(), size);
+        }
     }
 
     std::vector<std::pair<QString PendingFormTexts::*, int>> m_columns;
@@ -373,7 +375,9 @@ private:
     static void prefixOf(QByteArrayView bytes, quint64 (&prefix)[2])
     {
         uchar first[16] = {};
-        std::memcpy(first, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), 16)));
+        if (!bytes.isEmpty()) {
+            std::memcpy(first, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), 16)));
+        }
         prefix[0] = qFromBigEndian<quint64>(first);
         prefix[1] = qFromBigEndian<quint64>(first + 8);
     }
