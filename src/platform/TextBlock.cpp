@@ -21,8 +21,22 @@ void assignInOneBlock(std::span<const Utf8Text> texts)
     char16_t *at = block.data();
     for (const Utf8Text &text : texts) {
         char16_t *const start = at;
-        at = reinterpret_cast<char16_t *>(
-            decoder.appendToBuffer(reinterpret_cast<QChar *>(start), text.utf8));
+        // Numbers and codes are mostly ASCII: each byte is its own unit.
+        const auto *bytes = reinterpret_cast<const uchar *>(text.utf8.data());
+        const qsizetype size = text.utf8.size();
+        uchar any = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            any |= bytes[i];
+        }
+        if (any < 0x80) {
+            for (qsizetype i = 0; i < size; ++i) {
+                start[i] = char16_t(bytes[i]);
+            }
+            at = start + size;
+        } else {
+            at = reinterpret_cast<char16_t *>(
+                decoder.appendToBuffer(reinterpret_cast<QChar *>(start), text.utf8));
+        }
         *at = u'\0';
         // A copy of the block's pointer holds the block once more; it is
         // narrowed to the text.
