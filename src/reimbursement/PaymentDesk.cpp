@@ -369,7 +369,9 @@ private:
     static void prefixOf(QByteArrayView bytes, quint64 (&prefix)[2])
     {
         uchar first[16] = {};
-        std::memcpy(first, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), 16)));
+        if (!bytes.isEmpty()) {
+            std::memcpy(first, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), 16)));
+        }
         prefix[0] = qFromBigEndian<quint64>(first);
         prefix[1] = qFromBigEndian<quint64>(first + 8);
     }

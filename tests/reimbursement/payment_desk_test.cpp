@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace fin {
 namespace {
 
@@ -357,42 +359,42 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
         const char *dept;
         const char *day;                   // a literal, on SQLite; else the default day
         std::vector<const char *> amounts; // literals, one a line
-        qint64 id;                         // 报销单ID given on SQLite, 0 keeps the one made
+        std::optional<qint64> id;          // 报销单ID given on SQLite
     };
     const char *cash = "现金";
     const char *cheque = "银行--支票";
     const char *online = "银行-网上银行";
     const std::vector<Case> cases = {
-        {"H01", cash, "11", "'2024-01-05 10:00:00'", {"'10'", "2.5"}, 0},
-        {"H02", cash, "11", "'2024-01-05 10:00:00'", {}, 0},
-        {"H03", cash, "12", "NULL", {"7"}, 0},
-        {"H04", cash, "99", "'2024-01-03 10:00:00'", {"'1'"}, 0},
-        {"H05", cash, "11", "20240105", {"X'31'"}, 0},
-        {"H06", cash, "11", "'2024-01-05 10:00:00'", {"'99999999999999'", "'99999999999999'"}, 0},
-        {"H07", cash, "12", "1.5", {"1e300"}, 0},
-        {"H08", cash, "11", "X'0102'", {"NULL", "NULL"}, 0},
-        {"H09", cash, "11", "'2024-01-04'", {"'abc'", "'3'"}, 0},
+        {"H01", cash, "11", "'2024-01-05 10:00:00'", {"'10'", "2.5"}, {}},
+        {"H02", cash, "11", "'2024-01-05 10:00:00'", {}, {}},
+        {"H03", cash, "12", "NULL", {"7"}, {}},
+        {"H04", cash, "99", "'2024-01-03 10:00:00'", {"'1'"}, {}},
+        {"H05", cash, "11", "20240105", {"X'31'"}, {}},
+        {"H06", cash, "11", "'2024-01-05 10:00:00'", {"'99999999999999'", "'900000000000000'"}, {}},
+        {"H07", cash, "12", "1.5", {"1e300"}, {}},
+        {"H08", cash, "11", "X'0102'", {"NULL", "NULL"}, {}},
+        {"H09", cash, "11", "'2024-01-04'", {"'abc'", "'3'"}, {}},
         {"H10", cash, "11", "'2024-01-05 10:00:00'", {"'0.015'"}, -7},
-        {"H11", cash, "11", "'2024-01-05 10:00:00'", {"'4'"}, 0},
+        {"H11", cash, "11", "'2024-01-05 10:00:00'", {"'4'"}, {}},
         {"H12", cash, "12", "'2024-01-09 10:00:00'", {}, 4000000000000},
         {"H13", cash, "11", "''", {"'5'"}, 0},
-        {"H14", cash, "11", "'2024-01-20 10:00:00'", {"'6'"}, 0},
-        {"H15", cheque, "11", "NULL", {}, 0},
-        {"H16", cheque, "11", "'2024-03-01 10:00:00'", {"'8'"}, 0},
-        {"H17", cheque, "12", "-3", {"'9'"}, 0},
-        {"H18", online, "11", "'2024-01-02 10:00:00'", {"'1.5'"}, 0},
-        {"H19", online, "11", "'2024-01-02 10:00:00'", {}, 0},
-        {"H20", online, "99", "'2024-01-01 10:00:00'", {"'2'"}, 0},
+        {"H14", cash, "11", "'2024-01-20 10:00:00'", {"'6'"}, {}},
+        {"H15", cheque, "11", "NULL", {}, {}},
+        {"H16", cheque, "11", "'2024-03-01 10:00:00'", {"'8'"}, {}},
+        {"H17", cheque, "12", "-3", {"'9'"}, {}},
+        {"H18", online, "11", "'2024-01-02 10:00:00'", {"'1.5'"}, {}},
+        {"H19", online, "11", "'2024-01-02 10:00:00'", {}, {}},
+        {"H20", online, "99", "'2024-01-01 10:00:00'", {"'2'"}, {}},
     };
     for (const Case &c : cases) {
         Form form{QString::fromUtf8(c.number), QString::fromUtf8(c.method),
                   QString::fromUtf8(c.dept)};
         form.payee = QStringLiteral("收款%1").arg(QString::fromUtf8(c.number));
         qint64 id = addForm(form);
-        if (sqlite && c.id != 0) {
+        if (sqlite && c.id) {
             db().execute(QStringLiteral("UPDATE 报销单表 SET 报销单ID = ? WHERE 报销单ID = ?"),
-                         {c.id, id});
-            id = c.id;
+                         {*c.id, id});
+            id = *c.id;
         }
         if (sqlite) {
             db().execute(QStringLiteral("UPDATE 报销单表 SET 报销日期 = %1 WHERE 报销单ID = ?")
