@@ -539,7 +539,7 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
     out.forms =
         QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, %3,"
                        " %4, d.职能部门名称, (SELECT l.摘要 FROM 报销单明细 l WHERE l.ID ="
-                       " (SELECT MIN(x.ID) FROM 报销单明细 x WHERE x.报销单ID = f.报销单ID)), %1"
+                       " (SELECT MIN(x.ID) FROM 报销单明细 x WHERE x.报销单ID = f.报销单ID)), %1%6"
                        " FROM 报销单表 f INNER JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
                        " WHERE %2 ORDER BY %5")
             .arg(method == PayMethod::Cash
@@ -550,7 +550,14 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
                  pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期")),
                  byKey ? QStringLiteral("f.报销单ID")
                        : db.dialect().orderKey(QStringLiteral("f.报销日期")) +
-                             QStringLiteral(", f.报销单ID"));
+                             QStringLiteral(", f.报销单ID"),
+                 // The cash list read in the engine's order tells a form
+                 // without lines from one that has them by now.
+                 byKey || method != PayMethod::Cash
+                     ? QString()
+                     : QStringLiteral(", (SELECT MIN(x.ID) FROM 报销单明细 x"
+                                      " WHERE x.报销单ID = f.报销单ID)"));
+    out.firstLine = byKey || method != PayMethod::Cash ? -1 : 12;
     // Their lines' amounts, each as stored: the desk adds them (the engine's
     // SUM would read a text amount by its leading digits and add doubles on
     // SQLite). By key, every pending form comes with its stored day, once
@@ -646,8 +653,12 @@ void readPendingForm(PendingForm &f, const ResultRow &q, const LineSums *lines,
 }
 
 // The list read with the forms in the order the forms statement gives them.
-std::vector<PendingForm> readListInOrder(Database &db, PayMethod method,
-                                         const PendingStatements &statements)
+// nullopt when a cash form comes without the lines the lines statement gave
+// but has lines by now (another desk approved it, or gave it its first line,
+// between the two statements): listed, it would show none and 0.00. The last
+// read leaves such a form out; it shows with its lines on the next.
+std::optional<std::vector<PendingForm>>
+readListInOrder(Database &db, PayMethod method, const PendingStatements &statements, bool lastRead)
 {
     // The lines first, added up per form: their count sizes the list (a
     // forward-only result never tells its length), so the forms are read into
@@ -682,14 +693,34 @@ std::vector<PendingForm> readListInOrder(Database &db, PayMethod method,
     out.reserve(method == PayMethod::Cash ? sums.size() + sums.size() / 64 + 16 : sums.size());
     adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
     SharedTextsPool shared(method);
+    bool changed = false;
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
         const LineSums *lines = keys.find(sums, q.integer(0));
+        if (!lines && statements.firstLine >= 0 && !q.isNull(statements.firstLine)) {
+            changed = true;
+            return;
+        }
         // The cheque and online lists leave out forms without lines.
         if (lines || method == PayMethod::Cash) {
             readPendingForm(out.emplace_back(), q, lines, shared);
         }
     });
+    if (changed && !lastRead) {
+        return std::nullopt;
+    }
     return out;
+}
+
+// readListInOrder, read again while forms change under it, a few times.
+std::vector<PendingForm> readListInOrder(Database &db, PayMethod method,
+                                         const PendingStatements &statements)
+{
+    constexpr int reads = 3;
+    for (int read = 1;; ++read) {
+        if (auto list = readListInOrder(db, method, statements, read == reads)) {
+            return std::move(*list);
+        }
+    }
 }
 
 // The list read by key (statements.linesDay set): the lines statement gives

@@ -120,6 +120,10 @@ struct PendingStatements
     // statement gives the list's order and the lines statement the key, 金额
     // and 税额 of each line.
     int linesDay = -1;
+    // The forms statement's column of the key of the form's first line (NULL
+    // when it has none), when the cash list comes in the engine's order; -1
+    // otherwise.
+    int firstLine = -1;
 };
 PendingStatements pendingStatements(Database &db, PayMethod method, const QString &department,
                                     const QDate &cutOff, PendingOrder order = PendingOrder::Desk);

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace fin {
@@ -78,6 +84,133 @@ TEST(TextBlock, EachTextLivesAndChangesOnItsOwn)
     changed.chop(3);
     EXPECT_EQ(changed, "o202406000001");
     EXPECT_EQ(changed.utf16()[changed.size()], 0);
+}
+
+// Every way to change a QString, on a text first, in the middle and last in
+// its block, while the others live and after they are gone: the text changes
+// as a text of its own would, and no other text of the block changes.
+TEST(TextBlock, NoChangeToOneTextReachesAnother)
+{
+    using Change = std::function<void(QString &)>;
+    const std::vector<std::pair<const char *, Change>> changes = {
+        {"append", [](QString &s) { s.append(QStringLiteral("追加的一段较长的文字")); }},
+        {"append one", [](QString &s) { s += u'x'; }},
+        {"prepend", [](QString &s) { s.prepend(QStringLiteral("前")); }},
+        {"insert", [](QString &s) { s.insert(1, QStringLiteral("插入")); }},
+        {"resize up", [](QString &s) { s.resize(s.size() + 5, u'#'); }},
+        {"resize down", [](QString &s) { s.resize(1); }},
+        {"replace", [](QString &s) { s.replace(0, 1, QStringLiteral("替换了")); }},
+        {"replace all", [](QString &s) { s.replace(u'-', QStringLiteral("--")); }},
+        {"squeeze", [](QString &s) { s.squeeze(); }},
+        {"reserve",
+         [](QString &s) {
+             s.reserve(100);
+             s.append(u'!');
+         }},
+        {"chop", [](QString &s) { s.chop(1); }},
+        {"truncate",
+         [](QString &s) {
+             s.truncate(0);
+             s.append(u'z');
+         }},
+        {"fill", [](QString &s) { s.fill(u'f'); }},
+        {"fill longer", [](QString &s) { s.fill(u'f', 40); }},
+        {"index", [](QString &s) { s[0] = u'W'; }},
+        {"data", [](QString &s) { s.data()[s.size() - 1] = u'D'; }},
+        {"remove",
+         [](QString &s) {
+             s.remove(0, 1);
+             s.append(QStringLiteral("尾"));
+         }},
+        {"setNum", [](QString &s) { s.setNum(123456789); }},
+        {"arg", [](QString &s) { s = (s + QStringLiteral(" %1")).arg(7); }},
+        {"swap",
+         [](QString &s) {
+             QString t(QStringLiteral("other"));
+             s.swap(t);
+             t.append(u'x');
+         }},
+        {"upper", [](QString &s) { s = std::move(s).toUpper(); }},
+        {"trimmed",
+         [](QString &s) {
+             s = std::move(s).trimmed();
+             s.append(u'.');
+         }},
+        {"utf16",
+         [](QString &s) {
+             (void)s.utf16();
+             s.append(u'u');
+         }},
+        {"variant",
+         [](QString &s) {
+             QVariant v(std::move(s));
+             s = v.toString();
+             s.append(u'v');
+         }},
+        {"list",
+         [](QString &s) {
+             QStringList l{s};
+             l[0].append(u'l');
+             s = l[0];
+         }},
+        {"hash",
+         [](QString &s) {
+             QHash<QString, int> h{{s, 1}};
+             s = h.keys()[0];
+             s += u'h';
+         }},
+        {"std", [](QString &s) { s = QString::fromStdString(s.toStdString() + "s"); }},
+    };
+    const QByteArray pieces[] = {"BX-2024-000123", "o202406000001", "差旅费 第一行"};
+    for (const auto &[name, change] : changes) {
+        for (size_t changed = 0; changed < std::size(pieces); ++changed) {
+            for (const bool othersAlive : {true, false}) {
+                SCOPED_TRACE(std::string(name) + " at " + std::to_string(changed) +
+                             (othersAlive ? " others alive" : " others gone"));
+                std::vector<QString> texts(std::size(pieces));
+                std::vector<Utf8Text> wanted;
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    wanted.push_back({&texts[i], QByteArrayView(pieces[i])});
+                }
+                assignInOneBlock(wanted);
+                QString own = QString::fromUtf8(pieces[changed]);
+                QString text = std::move(texts[changed]);
+                if (!othersAlive) {
+                    texts.clear();
+                }
+                change(own);
+                change(text);
+                EXPECT_EQ(text, own);
+                EXPECT_EQ(text.utf16()[text.size()], 0);
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    if (i != changed) {
+                        EXPECT_EQ(texts[i], QString::fromUtf8(pieces[i]));
+                        EXPECT_EQ(texts[i].utf16()[texts[i].size()], 0);
+                    }
+                }
+                // Changed again after the others went.
+                texts.clear();
+                change(own);
+                change(text);
+                EXPECT_EQ(text, own);
+            }
+        }
+    }
+}
+
+// No texts, and only empty ones, make no block.
+TEST(TextBlock, EmptyTextsAreEmpty)
+{
+    assignInOneBlock({});
+    QString a = QStringLiteral("old");
+    QString b = QStringLiteral("old");
+    const Utf8Text texts[] = {{&a, QByteArrayView()}, {&b, QByteArrayView("")}};
+    assignInOneBlock(texts);
+    EXPECT_TRUE(a.isEmpty());
+    EXPECT_TRUE(b.isEmpty());
+    a.append(u'a');
+    EXPECT_EQ(a, "a");
+    EXPECT_TRUE(b.isEmpty());
 }
 
 } // namespace

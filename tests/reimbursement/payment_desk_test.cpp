@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace fin {
 namespace {
 
@@ -341,6 +343,202 @@ TEST_P(PaymentDeskTest, AFormOfADepartmentCodeTwoDepartmentsShareIsListedUnderBo
     }
     EXPECT_EQ(numbers.join(','), "A,A,B,B,C,C");
     EXPECT_EQ(departments.count(QStringLiteral("同号部门")), 3);
+}
+
+// The list as the engine's own statement gives it: the forms statement that
+// orders by 报销日期 and key, each form's lines added up as stored. Every
+// column a user reads, so that a form in a wrong place, with another form's
+// amount or texts, or left out shows.
+TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
+{
+    const bool sqlite = db().backend() == Backend::SQLite;
+    struct Case
+    {
+        const char *number;
+        const char *method;
+        const char *dept;
+        const char *day;                   // a literal, on SQLite; else the default day
+        std::vector<const char *> amounts; // literals, one a line
+        std::optional<qint64> id;          // 报销单ID given on SQLite
+    };
+    const char *cash = "现金";
+    const char *cheque = "银行--支票";
+    const char *online = "银行-网上银行";
+    const std::vector<Case> cases = {
+        {"H01", cash, "11", "'2024-01-05 10:00:00'", {"'10'", "2.5"}, {}},
+        {"H02", cash, "11", "'2024-01-05 10:00:00'", {}, {}},
+        {"H03", cash, "12", "NULL", {"7"}, {}},
+        {"H04", cash, "99", "'2024-01-03 10:00:00'", {"'1'"}, {}},
+        {"H05", cash, "11", "20240105", {"X'31'"}, {}},
+        {"H06", cash, "11", "'2024-01-05 10:00:00'", {"'99999999999999'", "'900000000000000'"}, {}},
+        {"H07", cash, "12", "1.5", {"1e300"}, {}},
+        {"H08", cash, "11", "X'0102'", {"NULL", "NULL"}, {}},
+        {"H09", cash, "11", "'2024-01-04'", {"'abc'", "'3'"}, {}},
+        {"H10", cash, "11", "'2024-01-05 10:00:00'", {"'0.015'"}, -7},
+        {"H11", cash, "11", "'2024-01-05 10:00:00'", {"'4'"}, {}},
+        {"H12", cash, "12", "'2024-01-09 10:00:00'", {}, 4000000000000},
+        {"H13", cash, "11", "''", {"'5'"}, 0},
+        {"H14", cash, "11", "'2024-01-20 10:00:00'", {"'6'"}, {}},
+        {"H15", cheque, "11", "NULL", {}, {}},
+        {"H16", cheque, "11", "'2024-03-01 10:00:00'", {"'8'"}, {}},
+        {"H17", cheque, "12", "-3", {"'9'"}, {}},
+        {"H18", online, "11", "'2024-01-02 10:00:00'", {"'1.5'"}, {}},
+        {"H19", online, "11", "'2024-01-02 10:00:00'", {}, {}},
+        {"H20", online, "99", "'2024-01-01 10:00:00'", {"'2'"}, {}},
+    };
+    for (const Case &c : cases) {
+        Form form{QString::fromUtf8(c.number), QString::fromUtf8(c.method),
+                  QString::fromUtf8(c.dept)};
+        form.payee = QStringLiteral("收款%1").arg(QString::fromUtf8(c.number));
+        qint64 id = addForm(form);
+        if (sqlite && c.id) {
+            db().execute(QStringLiteral("UPDATE 报销单表 SET 报销单ID = ? WHERE 报销单ID = ?"),
+                         {*c.id, id});
+            id = *c.id;
+        }
+        if (sqlite) {
+            db().execute(QStringLiteral("UPDATE 报销单表 SET 报销日期 = %1 WHERE 报销单ID = ?")
+                             .arg(QString::fromUtf8(c.day)),
+                         {id});
+        }
+        for (const char *amount : c.amounts) {
+            const qint64 line = addLine(id, QStringLiteral("1"), QStringLiteral("1"),
+                                        QStringLiteral("摘要%1").arg(QString::fromUtf8(c.number)));
+            if (sqlite) {
+                db().execute(QStringLiteral("UPDATE 报销单明细 SET 金额 = %1 WHERE ID = ?")
+                                 .arg(QString::fromUtf8(amount)),
+                             {line});
+            }
+        }
+    }
+    const auto row = [](const QString &number, const QString &amount, const QString &tax,
+                        const QString &department, const QString &payee, const QString &summary,
+                        bool hasLines) {
+        return QStringList{number,
+                           amount,
+                           tax,
+                           department,
+                           payee,
+                           summary,
+                           hasLines ? QStringLiteral("lines") : QStringLiteral("none")}
+            .join(QLatin1Char('|'));
+    };
+    const auto engine = [&](PayMethod m, const QString &dept, const QDate &cutOff) {
+        const PendingStatements s = pendingStatements(db(), m, dept, cutOff, PendingOrder::Engine);
+        EXPECT_EQ(s.linesDay, -1);
+        // Read whole before the lines are (a PostgreSQL connection runs one
+        // statement at a time).
+        std::vector<QVariantList> forms;
+        QSqlQuery all = db().query(s.forms, s.params);
+        while (all.next()) {
+            QVariantList &form = forms.emplace_back();
+            for (int i = 0; i < 9; ++i) {
+                form << all.value(i);
+            }
+        }
+        QStringList out;
+        for (const QVariantList &q : forms) {
+            MoneySum amount;
+            MoneySum tax;
+            QSqlQuery lines = db().query(
+                QStringLiteral("SELECT 金额, 税额 FROM 报销单明细 WHERE 报销单ID = ?"), {q[0]});
+            while (lines.next()) {
+                amount.add(lines.value(0));
+                tax.add(lines.value(1));
+            }
+            if (amount.count() == 0 && m != PayMethod::Cash) {
+                continue;
+            }
+            bool readable = amount.isReadable() && tax.isReadable();
+            if (readable) {
+                try {
+                    (void)(amount.value().roundedToCents() + tax.value().roundedToCents());
+                } catch (const AmountError &) {
+                    readable = false;
+                }
+            }
+            out << row(q[1].toString(), readable ? amount.value().toText() : amount.text(),
+                       readable ? tax.value().toText() : tax.text(), q[6].toString(),
+                       q[8].toString(), amount.count() ? q[7].toString() : QString(),
+                       amount.count() != 0);
+        }
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    const auto desk = [&](PayMethod m, const QString &dept, const QDate &cutOff) {
+        // On SQLite the desk puts the forms in their places itself.
+        test::FailingDatabase watched(db(), 0);
+        watched.beforeStatement = [&](const QString &sql) {
+            EXPECT_FALSE(sqlite && sql.contains(QStringLiteral("ORDER BY f.报销日期")))
+                << "re-read";
+        };
+        QStringList out;
+        for (const PendingForm &f : loadPendingForms(watched, m, dept, cutOff)) {
+            out << row(f.number, f.unreadable ? f.unreadable->first : f.amount.toText(),
+                       f.unreadable ? f.unreadable->second : f.tax.toText(), f.department(),
+                       f.payee(), f.summary, f.hasLines);
+        }
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    for (const PayMethod m : {PayMethod::Cash, PayMethod::Cheque, PayMethod::Online}) {
+        for (const char *dept : {"", "11", "12", "99", "77"}) {
+            for (const QDate &cutOff : {kToday, QDate(2024, 1, 4), QDate(2023, 1, 1)}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                 .arg(int(m))
+                                 .arg(QString::fromUtf8(dept), cutOff.toString(Qt::ISODate))
+                                 .toStdString());
+                EXPECT_EQ(desk(m, QString::fromUtf8(dept), cutOff),
+                          engine(m, QString::fromUtf8(dept), cutOff));
+            }
+        }
+    }
+    // The list of one form, and of none.
+    db().execute(QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1 WHERE 报销单编号 <> 'H16'"));
+    EXPECT_EQ(desk(PayMethod::Cheque, {}, kToday), engine(PayMethod::Cheque, {}, kToday));
+    EXPECT_EQ(desk(PayMethod::Cash, {}, kToday), "");
+}
+
+// Another desk approves a form, or gives a form without lines its first line,
+// between the list's statements, on every back end: the list shows the form
+// with its lines and amount, or not at all; never with no lines and 0.00.
+TEST_P(PaymentDeskTest, AFormThatBecomesPendingWhileTheListIsReadIsNeverListedWithoutItsLines)
+{
+    const qint64 waiting = addForm({QStringLiteral("L")});
+    addLine(waiting, QStringLiteral("10"), QStringLiteral("1"));
+    db().execute(QStringLiteral("UPDATE 报销单表 SET 审批通过 = 0 WHERE 报销单ID = ?"), {waiting});
+    addLine(addForm({QStringLiteral("A")}), QStringLiteral("5"), QStringLiteral("0"));
+    const auto listed = [&](Database &from, PayMethod m) {
+        QStringList out;
+        for (const PendingForm &f : loadPendingForms(from, m, {}, kToday)) {
+            out << QStringList{f.number, f.amount.toText(),
+                               f.hasLines ? QStringLiteral("lines") : QStringLiteral("none")}
+                       .join(':');
+        }
+        return out.join(' ');
+    };
+    for (const PayMethod m : {PayMethod::Cash, PayMethod::Online}) {
+        SCOPED_TRACE(int(m));
+        const QString method = payMethodInfo(m).formMethod;
+        db().execute(
+            QStringLiteral("UPDATE 报销单表 SET 付款方式 = ?, 审批通过 = 0 WHERE 报销单ID = ?"),
+            {method, waiting});
+        db().execute(QStringLiteral("UPDATE 报销单表 SET 付款方式 = ?"), {method});
+        const QString before = listed(db(), m);
+        ASSERT_EQ(before, "A:5.00:lines");
+        test::FailingDatabase between(db(), 0);
+        int forms = 0;
+        between.beforeStatement = [&](const QString &sql) {
+            // The statement that reads 报销单编号 is the forms'.
+            if (sql.contains(QStringLiteral("f.报销单编号")) && forms++ == 0) {
+                db().execute(QStringLiteral("UPDATE 报销单表 SET 审批通过 = 1 WHERE 报销单ID = ?"),
+                             {waiting});
+            }
+        };
+        const QString whileApproved = listed(between, m);
+        const QString after = listed(db(), m);
+        EXPECT_EQ(after, "L:10.00:lines A:5.00:lines");
+        EXPECT_TRUE(whileApproved == before || whileApproved == after)
+            << whileApproved.toStdString();
+    }
 }
 
 TEST_P(PaymentDeskTest, ListSumsAmountAndTaxAndShowsTheFirstLinesSummary)

@@ -133,10 +133,10 @@ private slots:
         const QString other = cash.grid->textMatrix(2, 16);
         w->listCellClicked(0, 1, 5);
         cash.returnButton->click();
-        QVERIFY(w->returnPanel()
-                    ->findChild<QLabel *>(QStringLiteral("ReturnForm"))
-                    ->text()
-                    .contains(named));
+        // The panel names the form and its claimant as the row shows them.
+        QVERIFY(!cash.grid->textMatrix(1, 11).isEmpty());
+        QCOMPARE(w->returnPanel()->findChild<QLabel *>(QStringLiteral("ReturnForm"))->text(),
+                 QStringLiteral("报销单 %1  %2").arg(named, cash.grid->textMatrix(1, 11)));
         w->listCellClicked(0, 2, 5);
         w->reasonBox()->setPlainText(QStringLiteral("金额有误"));
         control<QPushButton>(*w, "Command18")->click();
@@ -153,6 +153,12 @@ private slots:
         QCOMPARE(w->detailGrid()->rows(), 3);
         QCOMPARE(w->detailGrid()->textMatrix(2, 1), QStringLiteral("合计"));
         QCOMPARE(w->detailGrid()->textMatrix(2, 7), QStringLiteral("12720.00"));
+        // Each line names the form's department and payee as its row does.
+        for (const int column : {1, 2}) {
+            QVERIFY(!w->detailGrid()->textMatrix(1, column).isEmpty());
+            QCOMPARE(w->detailGrid()->textMatrix(1, column),
+                     w->tab(2).grid->textMatrix(1, column + 9));
+        }
 
         // The pop-up is dragged by its caption; a press on its grid does not drag it.
         QWidget *panel = w->detailPanel();
