@@ -368,7 +368,20 @@ private:
             bits =
                 std::hash<std::string_view>()(std::string_view(bytes.data(), size_t(bytes.size())));
         }
-        return (bits ^ (quint64(v.cls) << 1 | quint64(v.isReal))) * 0x9E3779B97F4A7C15ULL;
+        // The class goes in after the value is mixed, so that no number of
+        // one class reads as a simple neighbour of another's.
+        return mixed(mixed(bits) +
+                     (quint64(v.cls) * 2 + quint64(v.isReal)) * 0x9E3779B97F4A7C15ULL);
+    }
+
+    // SplitMix64's finaliser: each bit of x changes about half of the result's.
+    static quint64 mixed(quint64 x)
+    {
+        x ^= x >> 30;
+        x *= 0xBF58476D1CE4E5B9ULL;
+        x ^= x >> 27;
+        x *= 0x94D049BB133111EBULL;
+        return x ^ (x >> 31);
     }
 
     // The first sixteen bytes, the first the highest, zeros after the end.
