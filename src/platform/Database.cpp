@@ -52,22 +52,31 @@ QString ResultRow::text(int column) const
     return variantToText(value(column));
 }
 
+std::optional<Money> plainAmount(const StoredValue &v)
+{
+    switch (v.kind) {
+    case StoredValue::Kind::Integer:
+        if (qint64 units = 0; !__builtin_mul_overflow(v.integer, Money::Scale, &units)) {
+            return Money::fromUnits(units);
+        }
+        return std::nullopt;
+    case StoredValue::Kind::Real:
+        return Money::fromPlainDouble(v.real);
+    case StoredValue::Kind::Text:
+        return Money::fromPlainDecimal(v.utf8);
+    default:
+        return std::nullopt;
+    }
+}
+
 void addStoredAmount(MoneySum &sum, const ResultRow &row, int column)
 {
-    if (const auto utf8 = row.utf8(column)) {
-        if (const auto amount = Money::fromPlainDecimal(*utf8); amount && sum.addRead(*amount)) {
-            return;
-        }
-    } else if (const auto real = row.real(column)) {
-        try {
-            if (sum.addRead(Money::fromDouble(*real))) {
-                return;
-            }
-        } catch (const AmountError &) {
-            // Read once more below, which marks the sum naming the value.
-        }
+    // Anything else (and a sum that would leave the range, which marks it) as
+    // a QVariant.
+    const std::optional<Money> amount = plainAmount(row.stored(column));
+    if (!amount || !sum.addRead(*amount)) {
+        sum.add(row.value(column));
     }
-    sum.add(row.value(column));
 }
 
 namespace {

@@ -18,10 +18,22 @@
 
 namespace fin {
 
+class Money;
 class MoneySum;
 
 // True when e says the statement named a table the database does not have.
 bool isMissingTableError(const DbError &e);
+
+// A value as an engine holds it: its class, and its number or its text's UTF-8
+// bytes (valid while the row is).
+struct StoredValue
+{
+    enum class Kind : quint8 { Unknown, Null, Integer, Real, Text };
+    Kind kind = Kind::Unknown;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArrayView utf8;
+};
 
 // One row of a result that Database::readRows hands on, valid only during that
 // call. Columns count from 0.
@@ -47,20 +59,27 @@ public:
         Q_UNUSED(column);
         return std::nullopt;
     }
-    // The value when the engine holds it as a floating-point number (SQLite's
-    // REAL), read without making a QVariant; nullopt for anything else.
-    virtual std::optional<double> real(int column) const
+    // The value as the engine holds it, read in place without making a
+    // QVariant; Kind::Unknown where the row cannot tell (always on Qt's path,
+    // and for blobs): read value() then.
+    virtual StoredValue stored(int column) const
     {
         Q_UNUSED(column);
-        return std::nullopt;
+        return {};
     }
 
 protected:
     ~ResultRow() = default;
 };
 
+// The amount of a stored value of the kinds every day's amounts are (an
+// integer, a real below 10^11 either way, a plain decimal text), read as
+// Money::fromVariant reads it, without a QVariant; nullopt for anything else,
+// which is read through Money::fromVariant or MoneySum::add.
+std::optional<Money> plainAmount(const StoredValue &v);
+
 // sum.add(row.value(column)), the same sum and the same mark, with a plain
-// decimal text read straight from its bytes and a real from the engine.
+// amount read straight from the engine.
 void addStoredAmount(MoneySum &sum, const ResultRow &row, int column);
 
 // The connection every window and logic class works through. All statements are

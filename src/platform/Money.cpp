@@ -369,19 +369,6 @@ void MoneySum::add(const QVariant &stored)
     }
 }
 
-bool MoneySum::addRead(Money value)
-{
-    if (!m_mark) {
-        qint64 units = 0;
-        if (__builtin_add_overflow(m_sum.units(), value.units(), &units) || !fits(units)) {
-            return false;
-        }
-        m_sum = Money::fromUnits(units);
-    }
-    ++m_count;
-    return true;
-}
-
 void MoneySum::add(const MoneySum &other)
 {
     m_count += other.m_count;

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <compare>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -57,6 +58,23 @@ public:
     // 99999999999999.90625. Throws AmountError for a value beyond the range,
     // infinite or not a number.
     static Money fromDouble(double value);
+    // A double below 10^11 either way (the amounts of every day), read as
+    // fromDouble reads it, without a call; nullopt for any other value (and
+    // NaN), which the caller reads through fromDouble.
+    static std::optional<Money> fromPlainDouble(double value)
+    {
+        if (!(value < 1e11 && value > -1e11)) {
+            return std::nullopt;
+        }
+        // Truncation by conversion is exact here, and so is each difference.
+        const auto whole = static_cast<qint64>(value);
+        const double fraction = (value - static_cast<double>(whole)) * Scale;
+        auto units = static_cast<qint64>(fraction);
+        // Half away from zero, as std::llround.
+        const double rest = fraction - static_cast<double>(units);
+        units += rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0;
+        return Money(whole * Scale + units);
+    }
     // A database value: NULL is zero; decimal texts are read exactly. Throws
     // AmountError for a value beyond the range or a non-empty text that is not a
     // number: a stored amount is never read as zero.
@@ -115,7 +133,19 @@ public:
     // Adds an amount already read from a stored value; false, with nothing
     // changed, when the sum would leave the range (add the stored value then,
     // which marks the sum naming it).
-    bool addRead(Money value);
+    bool addRead(Money value)
+    {
+        if (!m_mark) {
+            qint64 units = 0;
+            if (__builtin_add_overflow(m_sum.units(), value.units(), &units) ||
+                units == std::numeric_limits<qint64>::min()) {
+                return false;
+            }
+            m_sum = Money::fromUnits(units);
+        }
+        ++m_count;
+        return true;
+    }
     // How many values were added (a form without lines has none).
     int count() const { return m_count; }
     bool isReadable() const { return !m_mark; }

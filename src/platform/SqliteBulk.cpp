@@ -347,7 +347,10 @@ namespace fin::detail {
 namespace {
 
 // A row of an SQLite statement, each value made as Qt's SQLite driver makes it
-// (sqlite3_column_type decides), texts read as the UTF-8 SQLite stores.
+// (the value's class decides), texts read as the UTF-8 SQLite stores. Each
+// column is one sqlite3_column_value: its value is read while the connection's
+// mutex is held (sqliteReadRows holds it over the whole read), which makes it
+// a protected value every sqlite3_value_ call may read.
 class SqliteRow final : public ResultRow
 {
 public:
@@ -357,33 +360,35 @@ public:
 
     QVariant value(int column) const override
     {
-        switch (sqlite3_column_type(m_s, column)) {
+        sqlite3_value *v = sqlite3_column_value(m_s, column);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(m_s, column)));
+            return QVariant(qlonglong(sqlite3_value_int64(v)));
         case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_s, column));
+            return QVariant(sqlite3_value_double(v));
         case SQLITE_NULL:
             return QVariant(QMetaType::fromType<QString>());
         case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_s, column)),
-                                       sqlite3_column_bytes(m_s, column)));
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)),
+                                       sqlite3_value_bytes(v)));
         default:
-            return QVariant(textAt(column));
+            return QVariant(QString::fromUtf8(textOf(v)));
         }
     }
 
     qint64 integer(int column) const override
     {
-        return sqlite3_column_type(m_s, column) == SQLITE_INTEGER
-                   ? qint64(sqlite3_column_int64(m_s, column))
-                   : value(column).toLongLong();
+        sqlite3_value *v = sqlite3_column_value(m_s, column);
+        return sqlite3_value_type(v) == SQLITE_INTEGER ? qint64(sqlite3_value_int64(v))
+                                                       : value(column).toLongLong();
     }
 
     QString text(int column) const override
     {
-        switch (sqlite3_column_type(m_s, column)) {
+        sqlite3_value *v = sqlite3_column_value(m_s, column);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_TEXT:
-            return textAt(column);
+            return QString::fromUtf8(textOf(v));
         case SQLITE_NULL:
             return QString();
         default:
@@ -393,34 +398,72 @@ public:
 
     std::optional<QByteArrayView> utf8(int column) const override
     {
-        if (sqlite3_column_type(m_s, column) != SQLITE_TEXT) {
+        sqlite3_value *v = sqlite3_column_value(m_s, column);
+        if (sqlite3_value_type(v) != SQLITE_TEXT) {
             return std::nullopt;
         }
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_s, column));
-        return QByteArrayView(bytes, sqlite3_column_bytes(m_s, column));
+        return textOf(v);
     }
 
     bool isNull(int column) const override
     {
-        return sqlite3_column_type(m_s, column) == SQLITE_NULL;
+        return sqlite3_value_type(sqlite3_column_value(m_s, column)) == SQLITE_NULL;
     }
 
-    std::optional<double> real(int column) const override
+    StoredValue stored(int column) const override
     {
-        if (sqlite3_column_type(m_s, column) != SQLITE_FLOAT) {
-            return std::nullopt;
+        sqlite3_value *v = sqlite3_column_value(m_s, column);
+        StoredValue out;
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            out.kind = StoredValue::Kind::Integer;
+            out.integer = sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            out.kind = StoredValue::Kind::Real;
+            out.real = sqlite3_value_double(v);
+            break;
+        case SQLITE_NULL:
+            out.kind = StoredValue::Kind::Null;
+            break;
+        case SQLITE_TEXT:
+            out.kind = StoredValue::Kind::Text;
+            out.utf8 = textOf(v);
+            break;
+        default:
+            break;
         }
-        return sqlite3_column_double(m_s, column);
+        return out;
     }
 
 private:
-    QString textAt(int column) const
+    // A text value's UTF-8 bytes (the text first, then its length, as SQLite
+    // asks).
+    static QByteArrayView textOf(sqlite3_value *v)
     {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_s, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_s, column));
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return QByteArrayView(bytes, sqlite3_value_bytes(v));
     }
 
     sqlite3_stmt *m_s;
+};
+
+// Holds a connection's mutex for as long as it lives; nothing where the
+// connection was opened without one.
+class HeldMutex
+{
+public:
+    explicit HeldMutex(sqlite3 *db)
+        : m_mutex(sqlite3_db_mutex(db))
+    {
+        sqlite3_mutex_enter(m_mutex);
+    }
+    ~HeldMutex() { sqlite3_mutex_leave(m_mutex); }
+    HeldMutex(const HeldMutex &) = delete;
+    HeldMutex &operator=(const HeldMutex &) = delete;
+
+private:
+    sqlite3_mutex *m_mutex;
 };
 
 } // namespace
@@ -440,6 +483,7 @@ std::optional<QSqlError> sqliteReadRows(sqlite3 *db, const QString &sql, const Q
         }
     }
     const SqliteRow row(s);
+    const HeldMutex held(db);
     int code = SQLITE_OK;
     while ((code = sqlite3_step(s)) == SQLITE_ROW) {
         eachRow(row);

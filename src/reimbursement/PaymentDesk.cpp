@@ -51,11 +51,11 @@ QDate storedDay(const QVariant &v)
         auto num = [&](int from, int len) {
             int n = 0;
             for (int i = from; i < from + len; ++i) {
-                const QChar c = s[i];
-                if (!c.isDigit()) {
-                    return -1;
+                const char16_t c = s[i].unicode();
+                if (c < u'0' || c > u'9') {
+                    return -1; // ASCII digits only, as read from the engine's bytes
                 }
-                n = n * 10 + c.digitValue();
+                n = n * 10 + (c - u'0');
             }
             return n;
         };
@@ -77,12 +77,35 @@ QDate storedDay(const QVariant &v)
     return variantToDateTime(v).date();
 }
 
+// The day y-m-d of years 1 to 9999, as QDate(y, m, d) gives it (invalid when
+// there is no such day), counted here: long lists read two a row.
+QDate civilDay(int y, int m, int d)
+{
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) {
+        return {};
+    }
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > monthDays[m - 1] + (m == 2 && leap ? 1 : 0)) {
+        return {};
+    }
+    // Days from 1 March of year 0, by 400-year eras (years from March on).
+    const int year = y - (m <= 2 ? 1 : 0);
+    const int era = year / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    // 1 March of year 0 is Julian day 1721120.
+    return QDate::fromJulianDay(qint64(era) * 146097 + dayOfEra + 1721120);
+}
+
 // storedDay of a row's value; a plain "yyyy-MM-dd..." text is read from the
 // engine's bytes without making a text.
 QDate storedDay(const ResultRow &row, int column)
 {
-    if (const auto utf8 = row.utf8(column); utf8 && utf8->size() >= 10) {
-        const char *s = utf8->data();
+    if (const StoredValue v = row.stored(column);
+        v.kind == StoredValue::Kind::Text && v.utf8.size() >= 10) {
+        const char *s = v.utf8.data();
         const auto digits = [&](int from, int len) {
             int n = 0;
             for (int i = from; i < from + len; ++i) {
@@ -93,12 +116,12 @@ QDate storedDay(const ResultRow &row, int column)
             }
             return n;
         };
-        const bool dateOnly = utf8->size() == 10;
-        const bool withTime = utf8->size() >= 19 && (s[10] == 'T' || s[10] == ' ') &&
-                              s[13] == ':' && s[16] == ':' &&
-                              QTime::isValid(digits(11, 2), digits(14, 2), digits(17, 2));
+        const bool dateOnly = v.utf8.size() == 10;
+        const bool withTime = v.utf8.size() >= 19 && (s[10] == 'T' || s[10] == ' ') &&
+                              s[13] == ':' && s[16] == ':' && unsigned(digits(11, 2)) < 24 &&
+                              unsigned(digits(14, 2)) < 60 && unsigned(digits(17, 2)) < 60;
         if (s[4] == '-' && s[7] == '-' && (dateOnly || withTime)) {
-            const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
+            const QDate d = civilDay(digits(0, 4), digits(5, 2), digits(8, 2));
             if (d.isValid()) {
                 return d;
             }
@@ -233,50 +256,62 @@ private:
 // The order of rows by one stored value each, as SQLite's ORDER BY puts a
 // column's values: NULL first, then numbers (integers and reals by their
 // value), then texts by their bytes (BINARY), then blobs by theirs; equal
-// values keep the order they were added in.
+// values keep the order they were added in. A list's days are few against its
+// rows: each distinct value is held once, the distinct values are sorted, and
+// the rows are counted into their places.
 class StoredValueOrder
 {
 public:
     void add(const ResultRow &row, int column)
     {
         const Value v = valueOf(row, column);
-        m_fingerprints.push_back(fingerprint(v));
-        Key &k = m_keys.emplace_back();
-        k.at = quint32(m_keys.size() - 1);
-        k.cls = v.cls;
-        k.isReal = v.isReal;
-        if (v.cls == Class::Number) {
-            if (v.isReal) {
-                k.real = v.real;
-            } else {
-                k.integer = v.integer;
-            }
-        } else if (v.cls != Class::Null) {
-            const QByteArrayView bytes = v.bytes();
-            k.offset = m_bytes.size();
-            k.size = quint32(bytes.size());
-            prefixOf(bytes, k.prefix);
-            if (bytes.size() > 16) {
-                m_bytes.insert(m_bytes.end(), bytes.data() + 16, bytes.data() + bytes.size());
-            }
-        }
+        const quint64 print = fingerprint(v);
+        m_fingerprints.push_back(print);
+        m_valueOf.push_back(distinct(v, print));
     }
 
     // The place in the order of each value added, in the order they were
     // added. The values are let go of; holds still answers.
     std::vector<quint32, LargePages<quint32>> places()
     {
-        std::vector<quint32, LargePages<quint32>> out(m_keys.size());
-        const auto less = [this](const Key &a, const Key &b) { return this->less(a, b); };
+        // Each distinct value's rank: values that compare equal (an integer
+        // and a real of one value) share one, so that their rows keep the
+        // order they were added in.
+        std::vector<Key> sorted = std::move(m_keys);
+        const auto less = [this](const Key &a, const Key &b) {
+            const int c = compare(a, b);
+            return c != 0 ? c < 0 : a.at < b.at;
+        };
         // Forms are mostly written in the order of their days.
-        if (!std::is_sorted(m_keys.begin(), m_keys.end(), less)) {
-            std::sort(m_keys.begin(), m_keys.end(), less);
+        if (!std::is_sorted(sorted.begin(), sorted.end(), less)) {
+            std::sort(sorted.begin(), sorted.end(), less);
         }
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            out[m_keys[i].at] = quint32(i);
+        std::vector<quint32> rank(sorted.size());
+        quint32 ranks = 0;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            if (i > 0 && compare(sorted[i - 1], sorted[i]) != 0) {
+                ++ranks;
+            }
+            rank[sorted[i].at] = ranks;
+        }
+        // Each rank's first place, then each row in the order added.
+        std::vector<quint32> next(sorted.empty() ? 0 : size_t(ranks) + 1);
+        for (const quint32 value : m_valueOf) {
+            ++next[rank[value]];
+        }
+        quint32 first = 0;
+        for (quint32 &n : next) {
+            first += std::exchange(n, first);
+        }
+        std::vector<quint32, LargePages<quint32>> out(m_valueOf.size());
+        for (size_t i = 0; i < m_valueOf.size(); ++i) {
+            out[i] = next[rank[m_valueOf[i]]]++;
         }
         m_keys = decltype(m_keys)();
+        m_prints = decltype(m_prints)();
         m_bytes = decltype(m_bytes)();
+        m_slots = decltype(m_slots)();
+        m_valueOf = decltype(m_valueOf)();
         return out;
     }
 
@@ -302,7 +337,7 @@ private:
             size_t offset; // a text's or blob's bytes after the sixteenth in m_bytes
         };
         quint32 size = 0;
-        quint32 at = 0; // the place it was added at
+        quint32 at = 0; // the distinct value's index, in the order first added
         Class cls = Class::Null;
         bool isReal = false;
     };
@@ -324,9 +359,25 @@ private:
     static Value valueOf(const ResultRow &row, int column)
     {
         Value out;
-        if ((out.inRow = row.utf8(column))) {
-            out.cls = Class::Text;
+        const StoredValue stored = row.stored(column);
+        switch (stored.kind) {
+        case StoredValue::Kind::Null:
             return out;
+        case StoredValue::Kind::Integer:
+            out.cls = Class::Number;
+            out.integer = stored.integer;
+            return out;
+        case StoredValue::Kind::Real:
+            out.cls = Class::Number;
+            out.isReal = true;
+            out.real = stored.real;
+            return out;
+        case StoredValue::Kind::Text:
+            out.cls = Class::Text;
+            out.inRow = stored.utf8;
+            return out;
+        case StoredValue::Kind::Unknown:
+            break;
         }
         const QVariant v = row.value(column);
         switch (v.typeId()) {
@@ -452,22 +503,94 @@ private:
         return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
     }
 
-    bool less(const Key &a, const Key &b) const
+    int compare(const Key &a, const Key &b) const
     {
         if (a.cls != b.cls) {
-            return a.cls < b.cls;
+            return a.cls < b.cls ? -1 : 1;
         }
-        int c = 0;
         if (a.cls == Class::Number) {
-            c = compareNumbers(a, b);
-        } else if (a.cls != Class::Null) {
-            c = compareBytes(a, b);
+            return compareNumbers(a, b);
         }
-        return c != 0 ? c < 0 : a.at < b.at;
+        return a.cls == Class::Null ? 0 : compareBytes(a, b);
     }
 
-    std::vector<Key, LargePages<Key>> m_keys;
+    // The index of v's distinct value (whose fingerprint is print), the value
+    // added when it is new. An open table of the distinct values' indices,
+    // plus one, by fingerprint; each match is checked value for value.
+    quint32 distinct(const Value &v, quint64 print)
+    {
+        if ((m_keys.size() + 1) * 2 > m_slots.size()) {
+            std::vector<quint32> table(std::max<size_t>(64, m_slots.size() * 2));
+            for (quint32 at = 0; at < m_keys.size(); ++at) {
+                size_t slot = m_prints[at] & (table.size() - 1);
+                while (table[slot] != 0) {
+                    slot = (slot + 1) & (table.size() - 1);
+                }
+                table[slot] = at + 1;
+            }
+            m_slots = std::move(table);
+        }
+        const size_t mask = m_slots.size() - 1;
+        size_t slot = print & mask;
+        for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+            const quint32 at = m_slots[slot] - 1;
+            if (m_prints[at] == print && sameValue(m_keys[at], v)) {
+                return at;
+            }
+        }
+        const auto at = quint32(m_keys.size());
+        m_slots[slot] = at + 1;
+        m_prints.push_back(print);
+        Key &k = m_keys.emplace_back();
+        k.at = at;
+        k.cls = v.cls;
+        k.isReal = v.isReal;
+        if (v.cls == Class::Number) {
+            if (v.isReal) {
+                k.real = v.real;
+            } else {
+                k.integer = v.integer;
+            }
+        } else if (v.cls != Class::Null) {
+            const QByteArrayView bytes = v.bytes();
+            k.offset = m_bytes.size();
+            k.size = quint32(bytes.size());
+            prefixOf(bytes, k.prefix);
+            if (bytes.size() > 16) {
+                m_bytes.insert(m_bytes.end(), bytes.data() + 16, bytes.data() + bytes.size());
+            }
+        }
+        return at;
+    }
+
+    // Whether v is the value k holds: the same class, number (to the bit) or
+    // bytes.
+    bool sameValue(const Key &k, const Value &v) const
+    {
+        if (k.cls != v.cls || k.isReal != v.isReal) {
+            return false;
+        }
+        if (v.cls == Class::Number) {
+            return v.isReal ? std::memcmp(&k.real, &v.real, sizeof v.real) == 0
+                            : k.integer == v.integer;
+        }
+        if (v.cls == Class::Null) {
+            return true;
+        }
+        const QByteArrayView bytes = v.bytes();
+        quint64 prefix[2];
+        prefixOf(bytes, prefix);
+        return k.size == quint32(bytes.size()) && k.prefix[0] == prefix[0] &&
+               k.prefix[1] == prefix[1] &&
+               (k.size <= 16 ||
+                std::memcmp(m_bytes.data() + k.offset, bytes.data() + 16, k.size - 16) == 0);
+    }
+
+    std::vector<Key> m_keys;       // each distinct value once
+    std::vector<quint64> m_prints; // their fingerprints
+    std::vector<quint32> m_slots;  // m_keys' indices plus one, by fingerprint
     std::vector<quint64, LargePages<quint64>> m_fingerprints; // in the order of add
+    std::vector<quint32, LargePages<quint32>> m_valueOf;      // each row's distinct value
     std::vector<char, LargePages<char>> m_bytes;
 };
 
@@ -595,32 +718,130 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
 
 namespace {
 
-// The lines of one form, added up.
+// The lines of one form, added up: in ten-thousandths while every amount is
+// plain (plainAmount) and the sums fit, else as two MoneySums kept apart in
+// FormSums (a long list holds one a form; few forms need them).
 struct LineSums
 {
     qint64 id = 0;
-    MoneySum amount;
-    MoneySum tax;
+    qint64 amount = 0;
+    qint64 tax = 0;
+    qint32 lines = 0;
+    qint32 marked = -1; // the MoneySums' place in FormSums, or -1
 };
-using LineSumList = std::vector<LineSums, LargePages<LineSums>>;
 
-// Starts the sums of the form id unless its line follows one of the same
-// form (true when started); ordered is cleared when a form's key is below the
-// one before it.
-bool startForm(LineSumList &sums, qint64 id, bool &ordered)
+// The line sums of a list's forms, by form.
+class FormSums
 {
-    if (!sums.empty() && sums.back().id == id) {
-        return false;
+public:
+    using List = std::vector<LineSums, LargePages<LineSums>>;
+
+    // Starts the sums of the form id unless its line follows one of the same
+    // form (true when started); ordered is cleared when a form's key is below
+    // the one before it.
+    bool startForm(qint64 id, bool &ordered)
+    {
+        if (!m_sums.empty() && m_sums.back().id == id) {
+            return false;
+        }
+        ordered = ordered && (m_sums.empty() || m_sums.back().id < id);
+        m_sums.push_back({id});
+        return true;
     }
-    ordered = ordered && (sums.empty() || sums.back().id < id);
-    sums.push_back({id, {}, {}});
-    return true;
-}
+
+    // Adds a line's stored amount and tax to the last form started.
+    void addLine(const ResultRow &row, int amountColumn, int taxColumn)
+    {
+        LineSums &s = m_sums.back();
+        ++s.lines;
+        if (s.marked < 0) {
+            const std::optional<Money> amount = plainAmount(row.stored(amountColumn));
+            const std::optional<Money> tax =
+                amount ? plainAmount(row.stored(taxColumn)) : std::nullopt;
+            qint64 newAmount = 0;
+            qint64 newTax = 0;
+            if (tax && added(s.amount, *amount, newAmount) && added(s.tax, *tax, newTax)) {
+                s.amount = newAmount;
+                s.tax = newTax;
+                return;
+            }
+            markSums(s);
+        }
+        auto &[amount, tax] = m_marked[size_t(s.marked)];
+        addStoredAmount(amount, row, amountColumn);
+        addStoredAmount(tax, row, taxColumn);
+    }
+
+    // Sorts the forms by key, each form's runs of lines added together.
+    void sortByKey()
+    {
+        std::stable_sort(m_sums.begin(), m_sums.end(),
+                         [](const LineSums &a, const LineSums &b) { return a.id < b.id; });
+        List merged;
+        for (const LineSums &s : m_sums) {
+            if (merged.empty() || merged.back().id != s.id) {
+                merged.push_back(s);
+                continue;
+            }
+            LineSums &into = merged.back();
+            into.lines += s.lines;
+            qint64 amount = 0;
+            qint64 tax = 0;
+            if (into.marked < 0 && s.marked < 0 &&
+                added(into.amount, Money::fromUnits(s.amount), amount) &&
+                added(into.tax, Money::fromUnits(s.tax), tax)) {
+                into.amount = amount;
+                into.tax = tax;
+                continue;
+            }
+            if (into.marked < 0) {
+                markSums(into);
+            }
+            auto &[intoAmount, intoTax] = m_marked[size_t(into.marked)];
+            const auto [amountOf, taxOf] = sumsOf(s);
+            intoAmount.add(amountOf);
+            intoTax.add(taxOf);
+        }
+        m_sums = std::move(merged);
+    }
+
+    const List &list() const { return m_sums; }
+
+    // The form's amount and tax as MoneySums.
+    std::pair<MoneySum, MoneySum> sumsOf(const LineSums &s) const
+    {
+        if (s.marked >= 0) {
+            return m_marked[size_t(s.marked)];
+        }
+        std::pair<MoneySum, MoneySum> out;
+        out.first.addRead(Money::fromUnits(s.amount));
+        out.second.addRead(Money::fromUnits(s.tax));
+        return out;
+    }
+
+private:
+    // sum + amount into to, false when it would leave Money's range.
+    static bool added(qint64 sum, Money amount, qint64 &to)
+    {
+        return !__builtin_add_overflow(sum, amount.units(), &to) &&
+               to != std::numeric_limits<qint64>::min();
+    }
+
+    // From here on the form's sums are MoneySums, starting from what it had.
+    void markSums(LineSums &s)
+    {
+        m_marked.push_back(sumsOf(s));
+        s.marked = qint32(m_marked.size() - 1);
+    }
+
+    List m_sums;
+    std::vector<std::pair<MoneySum, MoneySum>> m_marked;
+};
 
 // Fills f from a row of the forms statement and its lines' sums (null when it
 // has none).
-void readPendingForm(PendingForm &f, const ResultRow &q, const LineSums *lines,
-                     SharedTextsPool &shared)
+void readPendingForm(PendingForm &f, const ResultRow &q, const FormSums &sums,
+                     const LineSums *lines, SharedTextsPool &shared)
 {
     f.id = q.integer(0);
     // The form's own texts (number, voucher and its first line's 摘要) made
@@ -647,11 +868,16 @@ void readPendingForm(PendingForm &f, const ResultRow &q, const LineSums *lines,
         return;
     }
     f.hasLines = true;
-    f.amount = lines->amount.valueOrZero();
-    f.tax = lines->tax.valueOrZero();
-    bool readable = lines->amount.isReadable() && lines->tax.isReadable();
+    // Both sums must be readable, and 合计金额 must fit too (as
+    // PendingForm::total() adds it).
+    std::optional<std::pair<MoneySum, MoneySum>> marked;
+    if (lines->marked >= 0) {
+        marked = sums.sumsOf(*lines);
+    }
+    bool readable = !marked || (marked->first.isReadable() && marked->second.isReadable());
     if (readable) {
-        // 合计金额 must fit too (as PendingForm::total() adds it).
+        f.amount = marked ? marked->first.valueOrZero() : Money::fromUnits(lines->amount);
+        f.tax = marked ? marked->second.valueOrZero() : Money::fromUnits(lines->tax);
         try {
             (void)f.total();
         } catch (const AmountError &) {
@@ -659,9 +885,10 @@ void readPendingForm(PendingForm &f, const ResultRow &q, const LineSums *lines,
         }
     }
     if (!readable) {
+        const auto [amount, tax] = marked ? *marked : sums.sumsOf(*lines);
         f.amount = f.tax = Money();
-        f.unreadable = std::make_shared<const std::pair<QString, QString>>(lines->amount.text(),
-                                                                           lines->tax.text());
+        f.unreadable =
+            std::make_shared<const std::pair<QString, QString>>(amount.text(), tax.text());
     }
 }
 
@@ -676,46 +903,35 @@ readListInOrder(Database &db, PayMethod method, const PendingStatements &stateme
     // The lines first, added up per form: their count sizes the list (a
     // forward-only result never tells its length), so the forms are read into
     // place once.
-    LineSumList sums;
+    FormSums sums;
     bool ordered = true;
     db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
-        startForm(sums, line.integer(0), ordered);
-        addStoredAmount(sums.back().amount, line, 1);
-        addStoredAmount(sums.back().tax, line, 2);
+        sums.startForm(line.integer(0), ordered);
+        sums.addLine(line, 1, 2);
     });
     // The lines come by key where the engine walked the keys' index; any
     // other order is sorted here and a form's runs merged.
     if (!ordered) {
-        std::stable_sort(sums.begin(), sums.end(),
-                         [](const LineSums &a, const LineSums &b) { return a.id < b.id; });
-        LineSumList merged;
-        for (LineSums &s : sums) {
-            if (!merged.empty() && merged.back().id == s.id) {
-                merged.back().amount.add(s.amount);
-                merged.back().tax.add(s.tax);
-            } else {
-                merged.push_back(std::move(s));
-            }
-        }
-        sums = std::move(merged);
+        sums.sortByKey();
     }
-    const FormKeys keys(sums, [](const LineSums &s) { return s.id; });
+    const FormSums::List &list = sums.list();
+    const FormKeys keys(list, [](const LineSums &s) { return s.id; });
 
     std::vector<PendingForm> out;
     // Every form with lines, and for cash a few without.
-    out.reserve(method == PayMethod::Cash ? sums.size() + sums.size() / 64 + 16 : sums.size());
+    out.reserve(method == PayMethod::Cash ? list.size() + list.size() / 64 + 16 : list.size());
     adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
     SharedTextsPool shared(method);
     bool changed = false;
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
-        const LineSums *lines = keys.find(sums, q.integer(0));
+        const LineSums *lines = keys.find(list, q.integer(0));
         if (!lines && statements.firstLine >= 0 && !q.isNull(statements.firstLine)) {
             changed = true;
             return;
         }
         // The cheque and online lists leave out forms without lines.
         if (lines || method == PayMethod::Cash) {
-            readPendingForm(out.emplace_back(), q, lines, shared);
+            readPendingForm(out.emplace_back(), q, sums, lines, shared);
         }
     });
     if (changed && !lastRead) {
@@ -746,48 +962,48 @@ std::vector<PendingForm> readListInOrder(Database &db, PayMethod method,
 std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod method,
                                                        const PendingStatements &statements)
 {
-    LineSumList sums;
+    FormSums sums;
     StoredValueOrder days;
     bool ordered = true;
     db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
-        if (startForm(sums, line.integer(0), ordered)) {
+        if (sums.startForm(line.integer(0), ordered)) {
             days.add(line, statements.linesDay);
         }
         // A form without lines comes once, its line's key NULL.
         if (!line.isNull(statements.linesDay + 1)) {
-            addStoredAmount(sums.back().amount, line, statements.linesDay + 2);
-            addStoredAmount(sums.back().tax, line, statements.linesDay + 3);
+            sums.addLine(line, statements.linesDay + 2, statements.linesDay + 3);
         }
     });
     if (!ordered) {
         return std::nullopt;
     }
     const std::vector<quint32, LargePages<quint32>> places = days.places();
-    const FormKeys keys(sums, [](const LineSums &s) { return s.id; });
+    const FormSums::List &list = sums.list();
+    const FormKeys keys(list, [](const LineSums &s) { return s.id; });
 
     std::vector<PendingForm> out;
-    out.reserve(sums.size());
+    out.reserve(list.size());
     adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
-    out.resize(sums.size());
-    std::vector<bool> filled(sums.size());
+    out.resize(list.size());
+    std::vector<bool> filled(list.size());
     size_t filledCount = 0;
     bool placed = true;
     SharedTextsPool shared(method);
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
-        const LineSums *lines = placed ? keys.find(sums, q.integer(0)) : nullptr;
+        const LineSums *lines = placed ? keys.find(list, q.integer(0)) : nullptr;
         if (!lines) {
             placed = false;
             return;
         }
         // Placed by the day the lines statement gave: the form shows the day
         // the forms statement gives (column 4), which must be the same.
-        const auto at = size_t(lines - sums.data());
+        const auto at = size_t(lines - list.data());
         const quint32 place = places[at];
         if (filled[place] || !days.holds(at, q, 4)) {
             placed = false;
             return;
         }
-        if (lines->amount.count() == 0) {
+        if (lines->lines == 0) {
             // The cheque and online lists leave out forms without lines.
             if (method != PayMethod::Cash) {
                 return;
@@ -796,7 +1012,7 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
         }
         filled[place] = true;
         ++filledCount;
-        readPendingForm(out[place], q, lines, shared);
+        readPendingForm(out[place], q, sums, lines, shared);
     });
     if (!placed) {
         return std::nullopt;

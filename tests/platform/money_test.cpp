@@ -341,6 +341,56 @@ TEST(MoneySumTest, PlainDecimalTextsReadFromBytesAsParseReadsThem)
     EXPECT_FALSE(sum.isReadable());
 }
 
+TEST(MoneySumTest, PlainDoublesReadInlineAsFromDoubleReadsThem)
+{
+    // Halves at the fourth decimal either way, the doubles just beside them,
+    // the largest plain values, and what is not plain.
+    const double cases[] = {0.0,
+                            -0.0,
+                            0.00005,
+                            -0.00005,
+                            0.00015,
+                            2.5e-5,
+                            654.3,
+                            -654.3,
+                            0.1 + 0.2,
+                            1.00005,
+                            std::nextafter(1.00005, 0.0),
+                            std::nextafter(1.00005, 2.0),
+                            -std::nextafter(1.00005, 2.0),
+                            12345678.12345,
+                            99999999999.99995,
+                            std::nextafter(1e11, 0.0),
+                            -std::nextafter(1e11, 0.0),
+                            4503599627370495.5 / 1e5,
+                            1e11,
+                            -1e11,
+                            1e15,
+                            std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::denorm_min()};
+    for (const double value : cases) {
+        SCOPED_TRACE(QString::number(value, 'g', 17).toStdString());
+        const std::optional<Money> fast = Money::fromPlainDouble(value);
+        EXPECT_EQ(fast.has_value(), std::fabs(value) < 1e11);
+        if (fast) {
+            EXPECT_EQ(*fast, Money::fromDouble(value));
+        }
+    }
+    // Every cent and half ten-thousandth of a range of amounts, and doubles
+    // of every size below 10^11.
+    for (qint64 units = -2000000; units <= 2000000; units += 7) {
+        for (const double value :
+             {double(units) / 10000, (double(units) + 0.5) / 10000, double(units) * 1234.56789}) {
+            const std::optional<Money> fast = Money::fromPlainDouble(value);
+            if (fast) {
+                ASSERT_EQ(*fast, Money::fromDouble(value))
+                    << qPrintable(QString::number(value, 'g', 17));
+            }
+        }
+    }
+}
+
 TEST_P(MoneyColumnTest, StoredAmountsBeyondTheRangeAreRefusedAndSumsToo)
 {
     db().execute(QStringLiteral("CREATE TABLE 金额表 (编号 INTEGER, 金额 NUMERIC(19,4))"));

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <map>
 #include <optional>
 
 namespace fin {
@@ -319,6 +320,63 @@ TEST_P(PaymentDeskTest, AListReadWhileAnotherDeskChangesFormsIsTheFormsAsTheyNow
                             "E:2024-01-09:10.00:lines");
 }
 
+TEST_P(PaymentDeskTest, StoredDayTextsShowTheirDayOrAsAnyOtherStoredValue)
+{
+    if (db().backend() != Backend::SQLite) {
+        GTEST_SKIP() << "the day columns hold only days and times here";
+    }
+    // Days read straight from the stored text, and texts that only look like
+    // one: those show as any other stored value does. The cheque list has no
+    // cut-off day, so every form is listed.
+    const struct
+    {
+        const char *stored;
+        QDate day; // invalid: as variantToDateTime reads the text
+    } cases[] = {
+        {"2024-02-29 10:00:00", QDate(2024, 2, 29)},
+        {"2000-02-29", QDate(2000, 2, 29)},
+        {"0001-01-01 00:00:00", QDate(1, 1, 1)},
+        {"9999-12-31T23:59:59.999", QDate(9999, 12, 31)},
+        {"1970-01-01", QDate(1970, 1, 1)},
+        {"1582-10-10", QDate(1582, 10, 10)},
+        {"2024-03-01 00:00:00", QDate(2024, 3, 1)},
+        {"2024-12-31 23:59:59", QDate(2024, 12, 31)},
+        {"2023-02-29", {}},
+        {"1900-02-29 10:00:00", {}},
+        {"2024-04-31", {}},
+        {"2024-13-01", {}},
+        {"2024-00-10", {}},
+        {"2024-01-00", {}},
+        {"0000-03-01", {}},
+        {"2024-06-15 24:00:00", {}},
+        {"2024-06-15 10:60:00", {}},
+        {"2024-06-15 10:00:60", {}},
+        {"2024-06-15x10:00:00", {}},
+        {"2024-6-15", {}},
+        {"2024/06/15", {}},
+        {"２０２４-06-15", {}},
+    };
+    std::map<QString, QString> expected;
+    for (const auto &c : cases) {
+        const QString stored = QString::fromUtf8(c.stored);
+        const qint64 id = addForm({stored, QStringLiteral("银行--支票"), QStringLiteral("11")});
+        addLine(id, QStringLiteral("10"), QStringLiteral("1"));
+        db().execute(
+            QStringLiteral("UPDATE 报销单表 SET 报销日期 = ?, 审批日期 = ? WHERE 报销单ID = ?"),
+            {stored, stored, id});
+        const QDate day = c.day.isValid() ? c.day : variantToDateTime(QVariant(stored)).date();
+        expected[stored] = day.toString(Qt::ISODate);
+    }
+    for (const PendingForm &f : loadPendingForms(db(), PayMethod::Cheque, {}, kToday)) {
+        SCOPED_TRACE(f.number.toStdString());
+        ASSERT_TRUE(expected.count(f.number));
+        EXPECT_EQ(f.formDate.toString(Qt::ISODate), expected[f.number]);
+        EXPECT_EQ(f.approvalDate.toString(Qt::ISODate), expected[f.number]);
+        expected.erase(f.number);
+    }
+    EXPECT_TRUE(expected.empty());
+}
+
 TEST_P(PaymentDeskTest, AFormOfADepartmentCodeTwoDepartmentsShareIsListedUnderBoth)
 {
     if (db().backend() != Backend::SQLite) {
@@ -385,6 +443,10 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
         {"H18", online, "11", "'2024-01-02 10:00:00'", {"'1.5'"}, {}},
         {"H19", online, "11", "'2024-01-02 10:00:00'", {}, {}},
         {"H20", online, "99", "'2024-01-01 10:00:00'", {"'2'"}, {}},
+        {"H21", cash, "11", "'2024-01-05 10:00:00'", {"'1'", "'abc'", "'2'"}, {}},
+        {"H22", cash, "12", "'2024-01-05 10:00:00'", {"500000000000000", "500000000000000"}, {}},
+        {"H23", cash, "11", "'2024-01-04'", {"2.5", "'7.25'", "1e300"}, {}},
+        {"H24", cash, "11", "'2024-01-04'", {"-922337203685477", "-0.5807", "'-0.0001'"}, {}},
     };
     for (const Case &c : cases) {
         Form form{QString::fromUtf8(c.number), QString::fromUtf8(c.method),
