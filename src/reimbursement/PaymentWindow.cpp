@@ -30,8 +30,30 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace fin {
+
+namespace {
+
+// True when a list's read failed because the database did (the connection
+// lost, the server or file gone or locked, a statement refused), false when the
+// list itself could not be made (an amount that cannot be read or summed) or
+// the failure was not the database's.
+bool isDatabaseFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AmountError &) {
+        return false;
+    } catch (const DbError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
 
 PaymentWindow::PaymentWindow(Session &session, QWidget *parent)
     : QWidget(parent)
@@ -248,12 +270,12 @@ CashierContext PaymentWindow::cashier() const
     return {l.UserName, l.PostCode, l.isMaintenanceUser()};
 }
 
-bool PaymentWindow::fillList(int i)
+PaymentWindow::Filled PaymentWindow::fillList(int i)
 {
     Tab &t = m_tabs[i];
     if (!m_allDepartments->isChecked() && m_department.isEmpty()) {
         m_session.prompter().message(QStringLiteral("请选择部门"), {}, MsgIcon::Warning);
-        return false;
+        return Filled::ListFailed;
     }
     BusyPointer busy;
     const QString department = m_allDepartments->isChecked() ? QString() : m_department;
@@ -269,11 +291,15 @@ bool PaymentWindow::fillList(int i)
         }
     }
     clearList(t);
-    return guarded([&] {
+    Filled failed = Filled::ListFailed;
+    const bool shown = guarded([&] {
         try {
             showList(t, loadPendingForms(m_session.db(), t.method, department, cutOff));
             t.shown = Tab::Shown{department, cutOff};
         } catch (...) {
+            if (isDatabaseFailure(std::current_exception())) {
+                failed = Filled::DatabaseFailed;
+            }
             if (before) {
                 try {
                     showList(t, loadPendingForms(m_session.db(), t.method, before->department,
@@ -294,6 +320,7 @@ bool PaymentWindow::fillList(int i)
             throw;
         }
     });
+    return shown ? Filled::Yes : failed;
 }
 
 void PaymentWindow::clearList(Tab &t)
@@ -389,12 +416,18 @@ void PaymentWindow::refresh()
         return;
     }
     for (int i = 0; i < static_cast<int>(m_tabs.size()); ++i) {
-        if (fillList(i)) {
+        const Filled filled = fillList(i);
+        if (filled == Filled::Yes) {
             m_tabs[i].selected->setText(QStringLiteral("0.00"));
-        } else {
-            // The list read before may be back with its ticks: the box tells
-            // what 支付 would pay.
-            updateSelectedTotal(i);
+            continue;
+        }
+        // The list read before may be back with its ticks: the box tells what
+        // 支付 would pay.
+        updateSelectedTotal(i);
+        if (filled == Filled::DatabaseFailed) {
+            // Told once: the lists after it would fail alike, one message
+            // each. They keep what they show, ticks and boxes as they stand.
+            break;
         }
     }
 }
@@ -571,7 +604,7 @@ void PaymentWindow::confirmPayment(int i)
     });
     busy.restore();
     if (refill) {
-        if (fillList(i)) {
+        if (fillList(i) == Filled::Yes) {
             // The cash tab's box starts again from "0", as when the window opened.
             t.selected->setText(t.method == PayMethod::Cash ? QStringLiteral("0")
                                                             : QStringLiteral("0.00"));

@@ -121,9 +121,14 @@ private:
     void buildControls();
     QWidget *buildTab(int i, const QString &caption, const QString &fileCaption);
     void loadDepartments();
-    // True when the new list is shown; false when the read failed (shown), and
-    // the list read before is back with its ticks or the list is empty.
-    bool fillList(int tab);
+    // What a tab's read came to. When it failed (and was shown), the list read
+    // before is back with its ticks, or the list is empty.
+    enum class Filled {
+        Yes,
+        ListFailed,    // this list's own failure (a total beyond the range), or not read
+        DatabaseFailed // the database failed: reading another list would fail alike
+    };
+    Filled fillList(int tab);
     // Shows the tab's rows as its forms and marks stand; the grid makes a row's
     // texts when it shows or reads them (a long list holds none).
     void showRows(Tab &t);

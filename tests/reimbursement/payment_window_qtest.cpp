@@ -1,3 +1,4 @@
+#include "platform/DbFailure.h"
 #include "platform/FlexGrid.h"
 #include "reimbursement/PaymentWindow.h"
 #include "report/ExportWindow.h"
@@ -26,6 +27,21 @@ using namespace fin;
 using fin::test::control;
 using fin::test::Desk;
 using fin::test::kNow;
+
+// How the database meets the second 刷新 of refreshOnAFailingDatabase.
+enum class RefreshFailure {
+    ConnectionLost,         // every statement: the connection is gone for good
+    ConnectionLostAtCheque, // every statement once the cash list is read
+    OneLinesReadFails,      // the first read of a list's lines only
+    CashTotalBeyondRange,   // the database answers; the cash list's total is too large
+};
+// What a tab shows after it: its list as read anew (nothing ticked), as it
+// stood before (ticks and box too), or none.
+enum class TabAfter { ReadAnew, AsBefore, Empty };
+Q_DECLARE_METATYPE(RefreshFailure)
+Q_DECLARE_METATYPE(TabAfter)
+using TabsAfter = std::array<TabAfter, 3>;
+Q_DECLARE_METATYPE(TabsAfter)
 
 class PaymentWindowTest : public QObject
 {
@@ -266,6 +282,134 @@ private slots:
         QCOMPARE(std::count(cash.print.begin(), cash.print.end(), true), 0);
         QCOMPARE(std::count(cash.pay.begin(), cash.pay.end(), true), 0);
         QCOMPARE(cash.selected->text(), QStringLiteral("0.00"));
+        d.session.setDatabase(Database::open(conn), conn);
+    }
+
+    void refreshOnAFailingDatabase_data()
+    {
+        QTest::addColumn<RefreshFailure>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<TabsAfter>("tabs");
+        using enum TabAfter;
+        const QString lost = QString::fromUtf16(detail::kLostAgain);
+        // The database is told once; the lists not yet read keep what they show.
+        QTest::newRow("connection lost")
+            << RefreshFailure::ConnectionLost << lost << TabsAfter{Empty, AsBefore, AsBefore};
+        QTest::newRow("connection lost after the cash list")
+            << RefreshFailure::ConnectionLostAtCheque << lost
+            << TabsAfter{ReadAnew, Empty, AsBefore};
+        // The cash list is read again as it was, ticks and all.
+        QTest::newRow("one read fails")
+            << RefreshFailure::OneLinesReadFails << QStringLiteral("injected failure")
+            << TabsAfter{AsBefore, AsBefore, AsBefore};
+        // One list's own failure keeps no other list from being read.
+        QTest::newRow("cash total beyond the range")
+            << RefreshFailure::CashTotalBeyondRange
+            << QStringLiteral("金额 900000000003166.43 与 900000000000000 相加超出了本程序能处理"
+                              "的范围（绝对值最大为 922337203685477.5807）")
+            << TabsAfter{Empty, ReadAnew, ReadAnew};
+    }
+
+    // One 刷新 on a failing database tells the clerk once, not once per tab;
+    // each list shows what was read whole, as read before, or nothing.
+    void refreshOnAFailingDatabase()
+    {
+        QFETCH(RefreshFailure, failure);
+        QFETCH(QString, message);
+        QFETCH(TabsAfter, tabs);
+        Desk d;
+        PaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        struct Shown
+        {
+            QStringList cells;
+            std::vector<bool> pay, print;
+            QString total, selected;
+            bool operator==(const Shown &) const = default;
+        };
+        const auto shown = [&](int i) {
+            const auto &t = w.tab(i);
+            Shown s{{}, t.pay, t.print, t.totalLabel->text(), t.selected->text()};
+            for (int r = 0; r < t.grid->rows(); ++r) {
+                for (int c = 0; c < t.grid->cols(); ++c) {
+                    s.cells << t.grid->textMatrix(r, c);
+                }
+            }
+            return s;
+        };
+        w.allDepartments()->click();
+        control<QPushButton>(w, "Command12")->click();
+        std::array<Shown, 3> readAnew, ticked;
+        for (int i = 0; i < 3; ++i) {
+            readAnew[i] = shown(i);
+            QVERIFY(w.tab(i).grid->rows() > 2);
+            w.listCellClicked(i, 1, PaymentWindow::Pay);
+            w.listCellClicked(i, 2, PaymentWindow::Print);
+            ticked[i] = shown(i);
+            QVERIFY2(ticked[i].selected != QStringLiteral("0.00"), qPrintable(ticked[i].selected));
+        }
+        QCOMPARE(d.prompter.texts(), QStringList());
+
+        // A connection of its own to the same file, failing as the case says.
+        const QString conn = QStringLiteral("Provider=SQLite;Data Source=") +
+                             d.dir.filePath(QStringLiteral("demo.db"));
+        const std::unique_ptr<Database> second = Database::open(conn);
+        const auto &cash = w.tab(0);
+        std::unique_ptr<test::FailingDatabase> failing;
+        switch (failure) {
+        case RefreshFailure::ConnectionLost:
+        case RefreshFailure::ConnectionLostAtCheque:
+            failing = std::make_unique<test::FailingDatabase>(*second, 0);
+            // The cash tab holds no forms while its list is read: the list
+            // shown before is let go of first.
+            failing->beforeStatement = [&, failure](const QString &) {
+                if (failure == RefreshFailure::ConnectionLost || !cash.forms.empty()) {
+                    throw detail::ConnectionLost();
+                }
+            };
+            break;
+        case RefreshFailure::OneLinesReadFails:
+            failing = std::make_unique<test::FailingDatabase>(*second, 1,
+                                                              QStringLiteral("m.金额, m.税额"));
+            break;
+        case RefreshFailure::CashTotalBeyondRange:
+            failing = std::make_unique<test::FailingDatabase>(*second, 0);
+            for (const QString &number : {QStringLiteral("HUGE-1"), QStringLiteral("HUGE-2")}) {
+                const qint64 id = second->insert(
+                    QStringLiteral(
+                        "INSERT INTO 报销单表 (报销单编号, 报销单类型, 部门代号, 付款方式, "
+                        "报销日期, 审批日期, 审批通过, 报销人, 凭证编号, 出纳退回)"
+                        " VALUES (?, '日常报销', '11', '现金', ?, ?, 1, '赵磊', ?, 0)"),
+                    {number, kNow.addDays(-1), kNow.addDays(-1), QStringLiteral("o") + number},
+                    QStringLiteral("报销单ID"));
+                second->execute(
+                    QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 科目代号, 摘要, 金额)"
+                                   " VALUES (?, '6602.01', '办公用品', '900000000000000')"),
+                    {id});
+            }
+            break;
+        }
+        d.session.setDatabase(std::move(failing), conn);
+        control<QPushButton>(w, "Command12")->click();
+        QCOMPARE(d.prompter.texts(), QStringList{message});
+        for (int i = 0; i < 3; ++i) {
+            const Shown now = shown(i);
+            switch (tabs[i]) {
+            case TabAfter::ReadAnew:
+                QVERIFY2(now == readAnew[i], qPrintable(QString::number(i)));
+                break;
+            case TabAfter::AsBefore:
+                QVERIFY2(now == ticked[i], qPrintable(QString::number(i)));
+                break;
+            case TabAfter::Empty:
+                QCOMPARE(w.tab(i).grid->rows(), 1);
+                QCOMPARE(now.pay, std::vector<bool>());
+                QCOMPARE(now.total, QStringLiteral("合计未支付金额：0.00"));
+                QCOMPARE(now.selected, QStringLiteral("0"));
+                break;
+            }
+        }
         d.session.setDatabase(Database::open(conn), conn);
     }
 
