@@ -5,6 +5,47 @@
 
 namespace fin {
 
+namespace {
+
+// Decodes UTF-8 made only of one-, two- and three-byte sequences of ordinary
+// characters into out, as Qt's decoder would, and gives the end of what it
+// wrote; null at anything else (a byte order mark first, four-byte sequences,
+// surrogates, noncharacters, invalid, overlong or cut-short bytes), which Qt's
+// decoder then reads as it does.
+char16_t *decodeOrdinary(const uchar *p, const uchar *const end, char16_t *out)
+{
+    const uchar *const first = p;
+    while (p < end) {
+        const uchar c = *p;
+        if (c < 0x80) {
+            *out++ = c;
+            ++p;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80) {
+                return nullptr;
+            }
+            *out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) {
+                return nullptr;
+            }
+            const auto u = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || (u >= 0xFDD0 && u <= 0xFDEF) ||
+                u >= 0xFFFE || (u == 0xFEFF && p == first)) {
+                return nullptr;
+            }
+            *out++ = u;
+            p += 3;
+        } else {
+            return nullptr;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void assignInOneBlock(std::span<const Utf8Text> texts)
 {
     // A UTF-8 byte never makes more than one UTF-16 unit, whatever it holds
@@ -33,6 +74,8 @@ void assignInOneBlock(std::span<const Utf8Text> texts)
                 start[i] = char16_t(bytes[i]);
             }
             at = start + size;
+        } else if (char16_t *const end = decodeOrdinary(bytes, bytes + size, start)) {
+            at = end;
         } else {
             at = reinterpret_cast<char16_t *>(
                 decoder.appendToBuffer(reinterpret_cast<QChar *>(start), text.utf8));

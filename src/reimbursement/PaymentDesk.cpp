@@ -155,12 +155,19 @@ public:
 
     std::shared_ptr<const PendingFormTexts> operator()(const ResultRow &row)
     {
+        if (m_last && sameAsLast(row)) {
+            return m_last;
+        }
         m_key.clear();
         for (const auto &[member, column] : m_columns) {
-            appendKey(row, column);
-        }
-        if (m_last && m_key == m_lastKey) {
-            return m_last;
+            QByteArray made;
+            const auto [kind, bytes] = keyOf(row, column, made);
+            const auto size = quint32(bytes.size());
+            m_key += kind;
+            m_key.append(reinterpret_cast<const char *>(&size), sizeof size);
+            if (size != 0) {
+                m_key.append(bytes.data(), size);
+            }
         }
         auto it = m_seen.find(m_key);
         if (it == m_seen.end()) {
@@ -170,34 +177,48 @@ public:
             }
             it = m_seen.emplace(m_key, std::move(texts)).first;
         }
-        m_lastKey = m_key;
+        m_lastKey.swap(m_key);
         m_last = it->second;
         return m_last;
     }
 
 private:
-    // A column's value as the key holds it: its bytes as the engine gives
-    // them, else its text, apart from NULL (each as row.text makes it).
-    void appendKey(const ResultRow &row, int column)
+    // A column's value as the key holds it: 'N' for NULL, else 'T' and its
+    // bytes as the engine gives them, or 'V' and its text (as row.text makes
+    // it) held in made.
+    static std::pair<char, QByteArrayView> keyOf(const ResultRow &row, int column, QByteArray &made)
     {
-        std::optional<QByteArrayView> bytes = row.utf8(column);
-        QByteArray made;
-        char kind = 'T';
-        if (!bytes) {
-            if (row.isNull(column)) {
-                m_key += 'N';
-                return;
+        if (const std::optional<QByteArrayView> bytes = row.utf8(column)) {
+            return {'T', *bytes};
+        }
+        if (row.isNull(column)) {
+            return {'N', {}};
+        }
+        made = row.text(column).toUtf8();
+        return {'V', QByteArrayView(made)};
+    }
+
+    // Whether the row's texts are those of the key of the last row, compared
+    // where they stand.
+    bool sameAsLast(const ResultRow &row) const
+    {
+        size_t at = 0;
+        for (const auto &[member, column] : m_columns) {
+            QByteArray made;
+            const auto [kind, bytes] = keyOf(row, column, made);
+            quint32 size = 0;
+            if (m_lastKey.size() < at + 1 + sizeof size || m_lastKey[at] != kind) {
+                return false;
             }
-            made = row.text(column).toUtf8();
-            bytes = QByteArrayView(made);
-            kind = 'V';
+            std::memcpy(&size, m_lastKey.data() + at + 1, sizeof size);
+            at += 1 + sizeof size;
+            if (size != quint32(bytes.size()) || m_lastKey.size() < at + size ||
+                (size != 0 && std::memcmp(m_lastKey.data() + at, bytes.data(), size) != 0)) {
+                return false;
+            }
+            at += size;
         }
-        const auto size = quint32(bytes->size());
-        m_key += kind;
-        m_key.append(reinterpret_cast<const char *>(&size), sizeof size);
-        if (size != 0) {
-            m_key.append(bytes->data(), size);
-        }
+        return at == m_lastKey.size();
     }
 
     std::vector<std::pair<QString PendingFormTexts::*, int>> m_columns;

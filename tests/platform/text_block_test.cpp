@@ -29,6 +29,13 @@ const QByteArray kCases[] = {
     QByteArray("zero\0inside", 11),
     QByteArray("\xEF\xBB\xBF"),
     QByteArray("\x80"),
+    QByteArray("caf\xC3\xA9 \xC2\x80\xDF\xBF"),
+    QByteArray("\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD"),
+    QByteArray("\xEF\xB7\x8F\xEF\xB7\x90 noncharacters \xEF\xBF\xBE\xEF\xBF\xBF"),
+    QByteArray("a mark \xEF\xBB\xBF inside"),
+    QByteArray("overlong \xE0\x80\xAF three"),
+    QByteArray("\xE4\xB8 cut short inside \xE4"),
+    QByteArray("\xC2"),
 };
 
 TEST(TextBlock, TextsReadAsFromUtf8ReadsThemWhereverTheyStandInTheBlock)
@@ -52,6 +59,33 @@ TEST(TextBlock, TextsReadAsFromUtf8ReadsThemWhereverTheyStandInTheBlock)
             EXPECT_EQ(texts[i], expected);
             EXPECT_EQ(texts[i].size(), expected.size());
             EXPECT_EQ(texts[i].utf16()[texts[i].size()], 0);
+        }
+    }
+}
+
+TEST(TextBlock, EveryCharacterOfTheBasicPlaneReadsAsFromUtf8ReadsIt)
+{
+    // Each code point below U+10000 as UTF-8 (surrogates as the invalid
+    // bytes their form would be), first, between others and alone.
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        QByteArray one;
+        if (c < 0x80) {
+            one.append(char(c));
+        } else if (c < 0x800) {
+            one.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
+        } else {
+            one.append(char(0xE0 | (c >> 12)))
+                .append(char(0x80 | ((c >> 6) & 0x3F)))
+                .append(char(0x80 | (c & 0x3F)));
+        }
+        const QByteArray bytes[] = {one + "\xE4\xB8\x80", "\xE4\xB8\x80" + one + "x", one};
+        QString texts[3];
+        const Utf8Text wanted[] = {{&texts[0], QByteArrayView(bytes[0])},
+                                   {&texts[1], QByteArrayView(bytes[1])},
+                                   {&texts[2], QByteArrayView(bytes[2])}};
+        assignInOneBlock(wanted);
+        for (size_t i = 0; i < 3; ++i) {
+            ASSERT_EQ(texts[i], QString::fromUtf8(bytes[i])) << bytes[i].toHex().toStdString();
         }
     }
 }
