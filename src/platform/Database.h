@@ -61,11 +61,17 @@ public:
     }
     // The value as the engine holds it, read in place without making a
     // QVariant; Kind::Unknown where the row cannot tell (always on Qt's path,
-    // and for blobs): read value() then.
+    // and for blobs): read value() then. Rows that only give utf8 give their
+    // texts as Kind::Text (on PostgreSQL a NUMERIC's text too, as value()
+    // gives it).
     virtual StoredValue stored(int column) const
     {
-        Q_UNUSED(column);
-        return {};
+        StoredValue v;
+        if (const std::optional<QByteArrayView> bytes = utf8(column)) {
+            v.kind = StoredValue::Kind::Text;
+            v.utf8 = *bytes;
+        }
+        return v;
     }
 
 protected:
