@@ -60,8 +60,9 @@ public:
         return std::nullopt;
     }
     // The value as the engine holds it, read in place without making a
-    // QVariant; Kind::Unknown where the row cannot tell (always on Qt's path,
-    // and for blobs): read value() then.
+    // QVariant (PostgreSQL's decimals as their text, as value() gives them);
+    // Kind::Unknown where the row cannot tell (always on Qt's path, and for
+    // blobs): read value() then.
     virtual StoredValue stored(int column) const
     {
         Q_UNUSED(column);
@@ -72,8 +73,8 @@ protected:
     ~ResultRow() = default;
 };
 
-// The amount of a stored value of the kinds every day's amounts are (an
-// integer, a real below 10^11 either way, a plain decimal text), read as
+// The amount of a stored value of the kinds every day's amounts are (NULL,
+// an integer, a real below 10^11 either way, a plain decimal text), read as
 // Money::fromVariant reads it, without a QVariant; nullopt for anything else,
 // which is read through Money::fromVariant or MoneySum::add.
 std::optional<Money> plainAmount(const StoredValue &v);
