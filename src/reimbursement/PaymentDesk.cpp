@@ -952,6 +952,27 @@ std::vector<PendingForm> readListInOrder(Database &db, PayMethod method,
     }
 }
 
+// Whether any of the forms ids has a line now, a few hundred keys a
+// statement.
+bool anyHasLines(Database &db, const std::vector<qint64> &ids)
+{
+    constexpr size_t keysAStatement = 500;
+    for (size_t from = 0; from < ids.size(); from += keysAStatement) {
+        const size_t n = std::min(keysAStatement, ids.size() - from);
+        QVariantList params;
+        params.reserve(qsizetype(n));
+        for (size_t i = from; i < from + n; ++i) {
+            params << ids[i];
+        }
+        const QString marks = QStringLiteral(", ?").repeated(qsizetype(n)).mid(2);
+        if (db.exists(QStringLiteral("SELECT 1 FROM 报销单明细 WHERE 报销单ID IN (%1)").arg(marks),
+                      params)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The list read by key (statements.linesDay set): the lines statement gives
 // every pending form with its stored day, so each form's place in the list
 // is known before the forms are read, and each is written straight into it.
@@ -988,6 +1009,9 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
     std::vector<bool> filled(list.size());
     size_t filledCount = 0;
     bool placed = true;
+    // The cash forms placed without lines: the forms statement cannot tell
+    // whether one has lines by now (another desk gave it its first line).
+    std::vector<qint64> withoutLines;
     SharedTextsPool shared(method);
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
         const LineSums *lines = placed ? keys.find(list, q.integer(0)) : nullptr;
@@ -1008,6 +1032,7 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
             if (method != PayMethod::Cash) {
                 return;
             }
+            withoutLines.push_back(lines->id);
             lines = nullptr;
         }
         filled[place] = true;
@@ -1015,6 +1040,12 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
         readPendingForm(out[place], q, sums, lines, shared);
     });
     if (!placed) {
+        return std::nullopt;
+    }
+    // Listed, a form given its first line since the lines statement would
+    // show none and 0.00: the engine orders the list then, and that read
+    // tells such a form.
+    if (!withoutLines.empty() && anyHasLines(db, withoutLines)) {
         return std::nullopt;
     }
     // Close the places of forms the forms statement left out (of another
