@@ -41,42 +41,6 @@ QVariant textNotNull(const QString &text)
     return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
 }
 
-// The day of a stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]"
-// text of an SQLite column is read directly, without building a date and time
-// in the local zone (long lists hold many), anything else as usual.
-QDate storedDay(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
-        auto num = [&](int from, int len) {
-            int n = 0;
-            for (int i = from; i < from + len; ++i) {
-                const char16_t c = s[i].unicode();
-                if (c < u'0' || c > u'9') {
-                    return -1; // ASCII digits only, as read from the engine's bytes
-                }
-                n = n * 10 + (c - u'0');
-            }
-            return n;
-        };
-        if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
-            const QDate d(num(0, 4), num(5, 2), num(8, 2));
-            if (d.isValid()) {
-                return d;
-            }
-        }
-        if (s.size() >= 19 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
-            (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' ')) && s[13] == QLatin1Char(':') &&
-            s[16] == QLatin1Char(':')) {
-            const QDate d(num(0, 4), num(5, 2), num(8, 2));
-            if (d.isValid() && QTime::isValid(num(11, 2), num(14, 2), num(17, 2))) {
-                return d;
-            }
-        }
-    }
-    return variantToDateTime(v).date();
-}
-
 // The day y-m-d of years 1 to 9999, as QDate(y, m, d) gives it (invalid when
 // there is no such day), counted here: long lists read two a row.
 QDate civilDay(int y, int m, int d)
@@ -97,6 +61,44 @@ QDate civilDay(int y, int m, int d)
     const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     // 1 March of year 0 is Julian day 1721120.
     return QDate::fromJulianDay(qint64(era) * 146097 + dayOfEra + 1721120);
+}
+
+// The day of a stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]"
+// text of an SQLite column is read directly, without building a date and time
+// in the local zone (long lists hold many), anything else as usual.
+QDate storedDay(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        auto num = [&](int from, int len) {
+            int n = 0;
+            for (int i = from; i < from + len; ++i) {
+                const char16_t c = s[i].unicode();
+                if (c < u'0' || c > u'9') {
+                    return -1; // ASCII digits only, as read from the engine's bytes
+                }
+                n = n * 10 + (c - u'0');
+            }
+            return n;
+        };
+        // A part that is no digits reads -1, which civilDay refuses (QDate
+        // would take it for the year 2 BC).
+        if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
+            const QDate d = civilDay(num(0, 4), num(5, 2), num(8, 2));
+            if (d.isValid()) {
+                return d;
+            }
+        }
+        if (s.size() >= 19 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
+            (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' ')) && s[13] == QLatin1Char(':') &&
+            s[16] == QLatin1Char(':')) {
+            const QDate d = civilDay(num(0, 4), num(5, 2), num(8, 2));
+            if (d.isValid() && QTime::isValid(num(11, 2), num(14, 2), num(17, 2))) {
+                return d;
+            }
+        }
+    }
+    return variantToDateTime(v).date();
 }
 
 // storedDay of a row's value; a plain "yyyy-MM-dd..." text is read from the

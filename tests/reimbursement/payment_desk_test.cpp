@@ -6,6 +6,7 @@
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -360,6 +361,9 @@ TEST_P(PaymentDeskTest, StoredDayTextsShowTheirDayOrAsAnyOtherStoredValue)
         {"2024-6-15", {}},
         {"2024/06/15", {}},
         {"２０２４-06-15", {}},
+        {"２０２４-06-15 10:00:00", {}},
+        {"20x4-06-15", {}},
+        {"-024-06-15 10:00:00", {}},
     };
     std::map<QString, QString> expected;
     for (const auto &c : cases) {
@@ -370,13 +374,14 @@ TEST_P(PaymentDeskTest, StoredDayTextsShowTheirDayOrAsAnyOtherStoredValue)
             QStringLiteral("UPDATE 报销单表 SET 报销日期 = ?, 审批日期 = ? WHERE 报销单ID = ?"),
             {stored, stored, id});
         const QDate day = c.day.isValid() ? c.day : variantToDateTime(QVariant(stored)).date();
-        expected[stored] = day.toString(Qt::ISODate);
+        expected[stored] = day.toString(QStringLiteral("yyyy-MM-dd"));
     }
     for (const PendingForm &f : loadPendingForms(db(), PayMethod::Cheque, {}, kToday)) {
         SCOPED_TRACE(f.number.toStdString());
         ASSERT_TRUE(expected.count(f.number));
-        EXPECT_EQ(f.formDate.toString(Qt::ISODate), expected[f.number]);
-        EXPECT_EQ(f.approvalDate.toString(Qt::ISODate), expected[f.number]);
+        // Compared as the list shows them (an ISO text has no year before 1).
+        EXPECT_EQ(f.formDate.toString(QStringLiteral("yyyy-MM-dd")), expected[f.number]);
+        EXPECT_EQ(f.approvalDate.toString(QStringLiteral("yyyy-MM-dd")), expected[f.number]);
         expected.erase(f.number);
     }
     EXPECT_TRUE(expected.empty());
@@ -521,6 +526,7 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
             db().execute(QStringLiteral("PRAGMA writable_schema = RESET"));
         }
         SCOPED_TRACE(dayKeepsNumbers ? "day column without affinity" : "day column as made");
+        std::vector<qint64> ids;
         for (const Case &c : cases) {
             Form form{QString::fromUtf8(c.number), QString::fromUtf8(c.method),
                       QString::fromUtf8(c.dept)};
@@ -536,17 +542,35 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
                                  .arg(QString::fromUtf8(c.day)),
                              {id});
             }
-            for (size_t i = 0; i < c.amounts.size(); ++i) {
-                const qint64 line =
-                    addLine(id, QStringLiteral("1"), QStringLiteral("1"),
-                            QStringLiteral("摘要%1").arg(QString::fromUtf8(c.number)));
-                if (sqlite) {
-                    db().execute(
-                        QStringLiteral("UPDATE 报销单明细 SET 金额 = %1, 税额 = %2 WHERE ID = ?")
-                            .arg(QString::fromUtf8(c.amounts[i]),
-                                 QString::fromUtf8(i < c.taxes.size() ? c.taxes[i] : "1")),
-                        {line});
+            ids.push_back(id);
+        }
+        // The lines written a round at a time, each form's next line after
+        // every other form's: where the engine reads them as written
+        // (PostgreSQL), a form's lines come in runs that the desk merges. A
+        // plain decimal below 10^15 is stored on every engine.
+        static const QRegularExpression plain(QStringLiteral("^'?-?[0-9]{1,15}(\\.[0-9]+)?'?$"));
+        const auto stored = [&](const char *literal) {
+            const QString text = QString::fromUtf8(literal);
+            return sqlite || plain.match(text).hasMatch() ? text : QStringLiteral("1");
+        };
+        for (size_t i = 0;; ++i) {
+            bool more = false;
+            for (size_t at = 0; at < cases.size(); ++at) {
+                const Case &c = cases[at];
+                if (i >= c.amounts.size()) {
+                    continue;
                 }
+                more = true;
+                const qint64 line =
+                    addLine(ids[at], QStringLiteral("1"), QStringLiteral("1"),
+                            QStringLiteral("摘要%1").arg(QString::fromUtf8(c.number)));
+                db().execute(
+                    QStringLiteral("UPDATE 报销单明细 SET 金额 = %1, 税额 = %2 WHERE ID = ?")
+                        .arg(stored(c.amounts[i]), stored(i < c.taxes.size() ? c.taxes[i] : "1")),
+                    {line});
+            }
+            if (!more) {
+                break;
             }
         }
         if (dayKeepsNumbers) {
