@@ -55,6 +55,8 @@ QString ResultRow::text(int column) const
 std::optional<Money> plainAmount(const StoredValue &v)
 {
     switch (v.kind) {
+    case StoredValue::Kind::Null:
+        return Money(); // as Money::fromVariant reads NULL
     case StoredValue::Kind::Integer:
         if (qint64 units = 0; !__builtin_mul_overflow(v.integer, Money::Scale, &units)) {
             return Money::fromUnits(units);

@@ -60,26 +60,21 @@ public:
         return std::nullopt;
     }
     // The value as the engine holds it, read in place without making a
-    // QVariant; Kind::Unknown where the row cannot tell (always on Qt's path,
-    // and for blobs): read value() then. Rows that only give utf8 give their
-    // texts as Kind::Text (on PostgreSQL a NUMERIC's text too, as value()
-    // gives it).
+    // QVariant (PostgreSQL's decimals as their text, as value() gives them);
+    // Kind::Unknown where the row cannot tell (always on Qt's path, and for
+    // blobs): read value() then.
     virtual StoredValue stored(int column) const
     {
-        StoredValue v;
-        if (const std::optional<QByteArrayView> bytes = utf8(column)) {
-            v.kind = StoredValue::Kind::Text;
-            v.utf8 = *bytes;
-        }
-        return v;
+        Q_UNUSED(column);
+        return {};
     }
 
 protected:
     ~ResultRow() = default;
 };
 
-// The amount of a stored value of the kinds every day's amounts are (an
-// integer, a real below 10^11 either way, a plain decimal text), read as
+// The amount of a stored value of the kinds every day's amounts are (NULL,
+// an integer, a real below 10^11 either way, a plain decimal text), read as
 // Money::fromVariant reads it, without a QVariant; nullopt for anything else,
 // which is read through Money::fromVariant or MoneySum::add.
 std::optional<Money> plainAmount(const StoredValue &v);

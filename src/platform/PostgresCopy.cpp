@@ -390,6 +390,31 @@ public:
         return QByteArrayView(PQgetvalue(m_r, m_row, column), PQgetlength(m_r, m_row, column));
     }
 
+    // NULL; a decimal or a text as its bytes (value() gives both as text); a
+    // whole number as such; anything else is read through value().
+    StoredValue stored(int column) const override
+    {
+        StoredValue out;
+        if (column < 0 || column >= int(m_types.size())) {
+            return out;
+        }
+        if (PQgetisnull(m_r, m_row, column)) {
+            out.kind = StoredValue::Kind::Null;
+            return out;
+        }
+        const Oid type = m_types[size_t(column)];
+        const char *text = PQgetvalue(m_r, m_row, column);
+        const char *end = text + PQgetlength(m_r, m_row, column);
+        if (type == NumericOid || valueType(type) == QMetaType::QString) {
+            out.kind = StoredValue::Kind::Text;
+            out.utf8 = QByteArrayView(text, end);
+        } else if ((type == Int8Oid || type == Int4Oid || type == Int2Oid) &&
+                   std::from_chars(text, end, out.integer).ptr == end) {
+            out.kind = StoredValue::Kind::Integer;
+        }
+        return out;
+    }
+
 private:
     const PGresult *m_r;
     std::vector<Oid> m_types;

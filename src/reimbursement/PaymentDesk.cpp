@@ -41,42 +41,6 @@ QVariant textNotNull(const QString &text)
     return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
 }
 
-// The day of a stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]"
-// text of an SQLite column is read directly, without building a date and time
-// in the local zone (long lists hold many), anything else as usual.
-QDate storedDay(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
-        auto num = [&](int from, int len) {
-            int n = 0;
-            for (int i = from; i < from + len; ++i) {
-                const char16_t c = s[i].unicode();
-                if (c < u'0' || c > u'9') {
-                    return -1; // ASCII digits only, as read from the engine's bytes
-                }
-                n = n * 10 + (c - u'0');
-            }
-            return n;
-        };
-        if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
-            const QDate d(num(0, 4), num(5, 2), num(8, 2));
-            if (d.isValid()) {
-                return d;
-            }
-        }
-        if (s.size() >= 19 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
-            (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' ')) && s[13] == QLatin1Char(':') &&
-            s[16] == QLatin1Char(':')) {
-            const QDate d(num(0, 4), num(5, 2), num(8, 2));
-            if (d.isValid() && QTime::isValid(num(11, 2), num(14, 2), num(17, 2))) {
-                return d;
-            }
-        }
-    }
-    return variantToDateTime(v).date();
-}
-
 // The day y-m-d of years 1 to 9999, as QDate(y, m, d) gives it (invalid when
 // there is no such day), counted here: long lists read two a row.
 QDate civilDay(int y, int m, int d)
@@ -97,6 +61,44 @@ QDate civilDay(int y, int m, int d)
     const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     // 1 March of year 0 is Julian day 1721120.
     return QDate::fromJulianDay(qint64(era) * 146097 + dayOfEra + 1721120);
+}
+
+// The day of a stored date and time; the usual "yyyy-MM-dd[ T]HH:mm:ss[.zzz]"
+// text of an SQLite column is read directly, without building a date and time
+// in the local zone (long lists hold many), anything else as usual.
+QDate storedDay(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        auto num = [&](int from, int len) {
+            int n = 0;
+            for (int i = from; i < from + len; ++i) {
+                const char16_t c = s[i].unicode();
+                if (c < u'0' || c > u'9') {
+                    return -1; // ASCII digits only, as read from the engine's bytes
+                }
+                n = n * 10 + (c - u'0');
+            }
+            return n;
+        };
+        // A part that is no digits reads -1, which civilDay refuses (QDate
+        // would take it for the year 2 BC).
+        if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
+            const QDate d = civilDay(num(0, 4), num(5, 2), num(8, 2));
+            if (d.isValid()) {
+                return d;
+            }
+        }
+        if (s.size() >= 19 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
+            (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' ')) && s[13] == QLatin1Char(':') &&
+            s[16] == QLatin1Char(':')) {
+            const QDate d = civilDay(num(0, 4), num(5, 2), num(8, 2));
+            if (d.isValid() && QTime::isValid(num(11, 2), num(14, 2), num(17, 2))) {
+                return d;
+            }
+        }
+    }
+    return variantToDateTime(v).date();
 }
 
 // storedDay of a row's value; a plain "yyyy-MM-dd..." text is read from the
@@ -973,6 +975,27 @@ std::vector<PendingForm> readListInOrder(Database &db, PayMethod method,
     }
 }
 
+// Whether any of the forms ids has a line now, a few hundred keys a
+// statement.
+bool anyHasLines(Database &db, const std::vector<qint64> &ids)
+{
+    constexpr size_t keysAStatement = 500;
+    for (size_t from = 0; from < ids.size(); from += keysAStatement) {
+        const size_t n = std::min(keysAStatement, ids.size() - from);
+        QVariantList params;
+        params.reserve(qsizetype(n));
+        for (size_t i = from; i < from + n; ++i) {
+            params << ids[i];
+        }
+        const QString marks = QStringLiteral(", ?").repeated(qsizetype(n)).mid(2);
+        if (db.exists(QStringLiteral("SELECT 1 FROM 报销单明细 WHERE 报销单ID IN (%1)").arg(marks),
+                      params)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The list read by key (statements.linesDay set): the lines statement gives
 // every pending form with its stored day, so each form's place in the list
 // is known before the forms are read, and each is written straight into it.
@@ -1009,6 +1032,9 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
     std::vector<bool> filled(list.size());
     size_t filledCount = 0;
     bool placed = true;
+    // The cash forms placed without lines: the forms statement cannot tell
+    // whether one has lines by now (another desk gave it its first line).
+    std::vector<qint64> withoutLines;
     SharedTextsPool shared(method);
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
         const LineSums *lines = placed ? keys.find(list, q.integer(0)) : nullptr;
@@ -1029,6 +1055,7 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
             if (method != PayMethod::Cash) {
                 return;
             }
+            withoutLines.push_back(lines->id);
             lines = nullptr;
         }
         filled[place] = true;
@@ -1036,6 +1063,12 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
         readPendingForm(out[place], q, sums, lines, shared);
     });
     if (!placed) {
+        return std::nullopt;
+    }
+    // Listed, a form given its first line since the lines statement would
+    // show none and 0.00: the engine orders the list then, and that read
+    // tells such a form.
+    if (!withoutLines.empty() && anyHasLines(db, withoutLines)) {
         return std::nullopt;
     }
     // Close the places of forms the forms statement left out (of another

@@ -106,6 +106,37 @@ TEST_P(ReadRowsTest, RowsReadInPlaceGiveWhatTheQueryGives)
                 EXPECT_EQ(expected.typeId(), QMetaType::QString);
                 EXPECT_EQ(QString::fromUtf8(*utf8), expected.toString());
             }
+            // The value as stored, read in place: what value gives, and told
+            // on every engine for NULL, whole numbers, decimals and texts (a
+            // PostgreSQL double is read through value).
+            const StoredValue stored = row.stored(c);
+            switch (stored.kind) {
+            case StoredValue::Kind::Null:
+                EXPECT_TRUE(expected.isNull());
+                break;
+            case StoredValue::Kind::Integer:
+                EXPECT_TRUE(expected.typeId() == QMetaType::LongLong ||
+                            expected.typeId() == QMetaType::ULongLong ||
+                            expected.typeId() == QMetaType::Int);
+                EXPECT_FALSE(expected.isNull());
+                EXPECT_EQ(stored.integer, expected.toLongLong());
+                break;
+            case StoredValue::Kind::Real:
+                EXPECT_EQ(expected.typeId(), QMetaType::Double);
+                EXPECT_FALSE(expected.isNull());
+                EXPECT_EQ(stored.real, expected.toDouble());
+                break;
+            case StoredValue::Kind::Text:
+                EXPECT_EQ(expected.typeId(), QMetaType::QString);
+                EXPECT_FALSE(expected.isNull());
+                EXPECT_EQ(QString::fromUtf8(stored.utf8), expected.toString());
+                break;
+            case StoredValue::Kind::Unknown:
+                break;
+            }
+            const bool postgresDouble = db().backend() == Backend::PostgreSQL && c == 4;
+            EXPECT_EQ(stored.kind == StoredValue::Kind::Unknown,
+                      postgresDouble && !expected.isNull());
         }
         for (int c : {2, 3, 4, 5}) {
             MoneySum fast, plain;

@@ -6,6 +6,7 @@
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -297,6 +298,11 @@ TEST_P(PaymentDeskTest, AListReadWhileAnotherDeskChangesFormsIsTheFormsAsTheyNow
         {"a form approved", "UPDATE 报销单表 SET 审批通过 = 1 WHERE 报销单编号 = 'L'"},
         {"a form paid", "UPDATE 报销单表 SET 财务支付确认日期 = 报销日期 WHERE 报销单编号 = 'D'"},
         {"a form's day moved", "UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单编号 = 'A'"},
+        // Its line has no 摘要: the first line's 摘要 the forms statement
+        // reads cannot tell it either.
+        {"a form given its first line",
+         "INSERT INTO 报销单明细 (报销单ID, 金额, 税额) SELECT 报销单ID, 7, 1 FROM 报销单表"
+         " WHERE 报销单编号 = 'C'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,7 +322,7 @@ TEST_P(PaymentDeskTest, AListReadWhileAnotherDeskChangesFormsIsTheFormsAsTheyNow
         EXPECT_EQ(whileChanged, listed(db()));
     }
     EXPECT_EQ(listed(db()), "A:2024-01-04:10.00:lines B:2024-01-05:10.00:lines "
-                            "L:2024-01-06:10.00:lines C:2024-01-07:0.00:none "
+                            "L:2024-01-06:10.00:lines C:2024-01-07:7.00:lines "
                             "E:2024-01-09:10.00:lines");
 }
 
@@ -355,6 +361,9 @@ TEST_P(PaymentDeskTest, StoredDayTextsShowTheirDayOrAsAnyOtherStoredValue)
         {"2024-6-15", {}},
         {"2024/06/15", {}},
         {"２０２４-06-15", {}},
+        {"２０２４-06-15 10:00:00", {}},
+        {"20x4-06-15", {}},
+        {"-024-06-15 10:00:00", {}},
     };
     std::map<QString, QString> expected;
     for (const auto &c : cases) {
@@ -365,13 +374,14 @@ TEST_P(PaymentDeskTest, StoredDayTextsShowTheirDayOrAsAnyOtherStoredValue)
             QStringLiteral("UPDATE 报销单表 SET 报销日期 = ?, 审批日期 = ? WHERE 报销单ID = ?"),
             {stored, stored, id});
         const QDate day = c.day.isValid() ? c.day : variantToDateTime(QVariant(stored)).date();
-        expected[stored] = day.toString(Qt::ISODate);
+        expected[stored] = day.toString(QStringLiteral("yyyy-MM-dd"));
     }
     for (const PendingForm &f : loadPendingForms(db(), PayMethod::Cheque, {}, kToday)) {
         SCOPED_TRACE(f.number.toStdString());
         ASSERT_TRUE(expected.count(f.number));
-        EXPECT_EQ(f.formDate.toString(Qt::ISODate), expected[f.number]);
-        EXPECT_EQ(f.approvalDate.toString(Qt::ISODate), expected[f.number]);
+        // Compared as the list shows them (an ISO text has no year before 1).
+        EXPECT_EQ(f.formDate.toString(QStringLiteral("yyyy-MM-dd")), expected[f.number]);
+        EXPECT_EQ(f.approvalDate.toString(QStringLiteral("yyyy-MM-dd")), expected[f.number]);
         expected.erase(f.number);
     }
     EXPECT_TRUE(expected.empty());
@@ -415,9 +425,10 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
         const char *number;
         const char *method;
         const char *dept;
-        const char *day;                   // a literal, on SQLite; else the default day
-        std::vector<const char *> amounts; // literals, one a line
-        std::optional<qint64> id;          // 报销单ID given on SQLite
+        const char *day;                      // a literal, on SQLite; else the default day
+        std::vector<const char *> amounts;    // literals, one a line
+        std::optional<qint64> id;             // 报销单ID given on SQLite
+        std::vector<const char *> taxes = {}; // literals of the first lines' 税额
     };
     const char *cash = "现金";
     const char *cheque = "银行--支票";
@@ -447,116 +458,213 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
         {"H22", cash, "12", "'2024-01-05 10:00:00'", {"500000000000000", "500000000000000"}, {}},
         {"H23", cash, "11", "'2024-01-04'", {"2.5", "'7.25'", "1e300"}, {}},
         {"H24", cash, "11", "'2024-01-04'", {"-922337203685477", "-0.5807", "'-0.0001'"}, {}},
+        // Taxes of every kind, beside amounts that read.
+        {"H25",
+         cash,
+         "11",
+         "'2024-01-05 10:00:00'",
+         {"'1,860'", "' 7 '", "'１２'"},
+         {},
+         {"''", "NULL", "X'31'"}},
+        {"H26", cash, "12", "'2024-01-04'", {"'3'", "'4'"}, {}, {"'abc'", "1e300"}},
+        {"H27",
+         cash,
+         "11",
+         "'2024-01-04'",
+         {"123456789012.34", "-1e11", "99999999999.99995"},
+         {},
+         {"1e-300", "-1e-300", "-0.0"}},
+        {"H28", cash, "11", "'2024-01-06'", {"1", "2"}, {}, {"500000000000000", "500000000000000"}},
+        {"H29",
+         cash,
+         "12",
+         "'2024-01-06'",
+         {"CAST(X'EFBBBF35' AS TEXT)", "'0.00005'"},
+         {},
+         {"'-0.00005'", "9223372036854775807"}},
+        {"H30",
+         cash,
+         "11",
+         "'2024-01-06'",
+         {"-922337203685477", "-0.5807"},
+         {},
+         {"922337203685477", "0.5807"}},
+        {"H31", cash, "11", "'２０２４-01-05'", {"0.0001"}, {}, {"'-0'"}},
+        {"H32", cash, "11", "CAST(X'EFBBBF' AS TEXT) || '2024-01-05'", {"1"}, {}},
+        // Days that stay numbers where the column keeps what it is given:
+        // equal values of both classes, both zeros, beyond 2^53 and 2^63.
+        {"H33", cash, "11", "5", {"1"}, {}},
+        {"H34", cash, "12", "5.0", {"1"}, {}},
+        {"H35", cash, "11", "-0.0", {"1"}, {}},
+        {"H36", cash, "11", "0", {"1"}, {}},
+        {"H37", cash, "12", "5", {}, {}},
+        {"H38", cash, "11", "0.0", {"1"}, {}},
+        {"H39", cash, "11", "9007199254740993", {"1"}, {}},
+        {"H40", cash, "12", "9007199254740992.0", {"1"}, {}},
+        {"H41", cash, "11", "9007199254740992", {"1"}, {}},
+        {"H42", cash, "11", "-9223372036854775808", {"1"}, {}},
+        {"H43", cash, "11", "-9223372036854775808.0", {"1"}, {}},
+        {"H44", cash, "12", "1e19", {"1"}, {}},
+        {"H45", cheque, "11", "5.0", {"1"}, {}},
+        {"H46", cheque, "12", "5", {"1"}, {}},
     };
-    for (const Case &c : cases) {
-        Form form{QString::fromUtf8(c.number), QString::fromUtf8(c.method),
-                  QString::fromUtf8(c.dept)};
-        form.payee = QStringLiteral("收款%1").arg(QString::fromUtf8(c.number));
-        qint64 id = addForm(form);
-        if (sqlite && c.id) {
-            db().execute(QStringLiteral("UPDATE 报销单表 SET 报销单ID = ? WHERE 报销单ID = ?"),
-                         {*c.id, id});
-            id = *c.id;
+    // On SQLite a second time with the claim day's column declared without
+    // affinity, as another program may have made it: it keeps numbers as
+    // numbers.
+    for (const bool dayKeepsNumbers : {false, true}) {
+        if (dayKeepsNumbers) {
+            if (!sqlite) {
+                break;
+            }
+            db().execute(QStringLiteral("DELETE FROM 报销单明细"));
+            db().execute(QStringLiteral("DELETE FROM 报销单表"));
+            db().execute(QStringLiteral("PRAGMA writable_schema = ON"));
+            ASSERT_EQ(db().execute(QStringLiteral(
+                          "UPDATE sqlite_schema SET sql = replace(sql, '报销日期 DATETIME_TEXT',"
+                          " '报销日期 BLOB') WHERE name = '报销单表'")),
+                      1);
+            db().execute(QStringLiteral("PRAGMA writable_schema = RESET"));
         }
-        if (sqlite) {
-            db().execute(QStringLiteral("UPDATE 报销单表 SET 报销日期 = %1 WHERE 报销单ID = ?")
-                             .arg(QString::fromUtf8(c.day)),
-                         {id});
-        }
-        for (const char *amount : c.amounts) {
-            const qint64 line = addLine(id, QStringLiteral("1"), QStringLiteral("1"),
-                                        QStringLiteral("摘要%1").arg(QString::fromUtf8(c.number)));
+        SCOPED_TRACE(dayKeepsNumbers ? "day column without affinity" : "day column as made");
+        std::vector<qint64> ids;
+        for (const Case &c : cases) {
+            Form form{QString::fromUtf8(c.number), QString::fromUtf8(c.method),
+                      QString::fromUtf8(c.dept)};
+            form.payee = QStringLiteral("收款%1").arg(QString::fromUtf8(c.number));
+            qint64 id = addForm(form);
+            if (sqlite && c.id) {
+                db().execute(QStringLiteral("UPDATE 报销单表 SET 报销单ID = ? WHERE 报销单ID = ?"),
+                             {*c.id, id});
+                id = *c.id;
+            }
             if (sqlite) {
-                db().execute(QStringLiteral("UPDATE 报销单明细 SET 金额 = %1 WHERE ID = ?")
-                                 .arg(QString::fromUtf8(amount)),
-                             {line});
+                db().execute(QStringLiteral("UPDATE 报销单表 SET 报销日期 = %1 WHERE 报销单ID = ?")
+                                 .arg(QString::fromUtf8(c.day)),
+                             {id});
+            }
+            ids.push_back(id);
+        }
+        // The lines written a round at a time, each form's next line after
+        // every other form's: where the engine reads them as written
+        // (PostgreSQL), a form's lines come in runs that the desk merges. A
+        // plain decimal below 10^15 is stored on every engine.
+        static const QRegularExpression plain(QStringLiteral("^'?-?[0-9]{1,15}(\\.[0-9]+)?'?$"));
+        const auto stored = [&](const char *literal) {
+            const QString text = QString::fromUtf8(literal);
+            return sqlite || plain.match(text).hasMatch() ? text : QStringLiteral("1");
+        };
+        for (size_t i = 0;; ++i) {
+            bool more = false;
+            for (size_t at = 0; at < cases.size(); ++at) {
+                const Case &c = cases[at];
+                if (i >= c.amounts.size()) {
+                    continue;
+                }
+                more = true;
+                const qint64 line =
+                    addLine(ids[at], QStringLiteral("1"), QStringLiteral("1"),
+                            QStringLiteral("摘要%1").arg(QString::fromUtf8(c.number)));
+                db().execute(
+                    QStringLiteral("UPDATE 报销单明细 SET 金额 = %1, 税额 = %2 WHERE ID = ?")
+                        .arg(stored(c.amounts[i]), stored(i < c.taxes.size() ? c.taxes[i] : "1")),
+                    {line});
+            }
+            if (!more) {
+                break;
             }
         }
-    }
-    const auto row = [](const QString &number, const QString &amount, const QString &tax,
-                        const QString &department, const QString &payee, const QString &summary,
-                        bool hasLines) {
-        return QStringList{number,
-                           amount,
-                           tax,
-                           department,
-                           payee,
-                           summary,
-                           hasLines ? QStringLiteral("lines") : QStringLiteral("none")}
-            .join(QLatin1Char('|'));
-    };
-    const auto engine = [&](PayMethod m, const QString &dept, const QDate &cutOff) {
-        const PendingStatements s = pendingStatements(db(), m, dept, cutOff, PendingOrder::Engine);
-        EXPECT_EQ(s.linesDay, -1);
-        // Read whole before the lines are (a PostgreSQL connection runs one
-        // statement at a time).
-        std::vector<QVariantList> forms;
-        QSqlQuery all = db().query(s.forms, s.params);
-        while (all.next()) {
-            QVariantList &form = forms.emplace_back();
-            for (int i = 0; i < 9; ++i) {
-                form << all.value(i);
-            }
+        if (dayKeepsNumbers) {
+            ASSERT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表"
+                                                 " WHERE typeof(报销日期) IN ('integer', 'real')"))
+                          .toInt(),
+                      17);
         }
-        QStringList out;
-        for (const QVariantList &q : forms) {
-            MoneySum amount;
-            MoneySum tax;
-            QSqlQuery lines = db().query(
-                QStringLiteral("SELECT 金额, 税额 FROM 报销单明细 WHERE 报销单ID = ?"), {q[0]});
-            while (lines.next()) {
-                amount.add(lines.value(0));
-                tax.add(lines.value(1));
-            }
-            if (amount.count() == 0 && m != PayMethod::Cash) {
-                continue;
-            }
-            bool readable = amount.isReadable() && tax.isReadable();
-            if (readable) {
-                try {
-                    (void)(amount.value().roundedToCents() + tax.value().roundedToCents());
-                } catch (const AmountError &) {
-                    readable = false;
+        const auto row = [](const QString &number, const QString &amount, const QString &tax,
+                            const QString &department, const QString &payee, const QString &summary,
+                            bool hasLines) {
+            return QStringList{number,
+                               amount,
+                               tax,
+                               department,
+                               payee,
+                               summary,
+                               hasLines ? QStringLiteral("lines") : QStringLiteral("none")}
+                .join(QLatin1Char('|'));
+        };
+        const auto engine = [&](PayMethod m, const QString &dept, const QDate &cutOff) {
+            const PendingStatements s =
+                pendingStatements(db(), m, dept, cutOff, PendingOrder::Engine);
+            EXPECT_EQ(s.linesDay, -1);
+            // Read whole before the lines are (a PostgreSQL connection runs one
+            // statement at a time).
+            std::vector<QVariantList> forms;
+            QSqlQuery all = db().query(s.forms, s.params);
+            while (all.next()) {
+                QVariantList &form = forms.emplace_back();
+                for (int i = 0; i < 9; ++i) {
+                    form << all.value(i);
                 }
             }
-            out << row(q[1].toString(), readable ? amount.value().toText() : amount.text(),
-                       readable ? tax.value().toText() : tax.text(), q[6].toString(),
-                       q[8].toString(), amount.count() ? q[7].toString() : QString(),
-                       amount.count() != 0);
-        }
-        return out.join(QLatin1Char('\n')).toStdString();
-    };
-    const auto desk = [&](PayMethod m, const QString &dept, const QDate &cutOff) {
-        // On SQLite the desk puts the forms in their places itself.
-        test::FailingDatabase watched(db(), 0);
-        watched.beforeStatement = [&](const QString &sql) {
-            EXPECT_FALSE(sqlite && sql.contains(QStringLiteral("ORDER BY f.报销日期")))
-                << "re-read";
+            QStringList out;
+            for (const QVariantList &q : forms) {
+                MoneySum amount;
+                MoneySum tax;
+                QSqlQuery lines = db().query(
+                    QStringLiteral("SELECT 金额, 税额 FROM 报销单明细 WHERE 报销单ID = ?"), {q[0]});
+                while (lines.next()) {
+                    amount.add(lines.value(0));
+                    tax.add(lines.value(1));
+                }
+                if (amount.count() == 0 && m != PayMethod::Cash) {
+                    continue;
+                }
+                bool readable = amount.isReadable() && tax.isReadable();
+                if (readable) {
+                    try {
+                        (void)(amount.value().roundedToCents() + tax.value().roundedToCents());
+                    } catch (const AmountError &) {
+                        readable = false;
+                    }
+                }
+                out << row(q[1].toString(), readable ? amount.value().toText() : amount.text(),
+                           readable ? tax.value().toText() : tax.text(), q[6].toString(),
+                           q[8].toString(), amount.count() ? q[7].toString() : QString(),
+                           amount.count() != 0);
+            }
+            return out.join(QLatin1Char('\n')).toStdString();
         };
-        QStringList out;
-        for (const PendingForm &f : loadPendingForms(watched, m, dept, cutOff)) {
-            out << row(f.number, f.unreadable ? f.unreadable->first : f.amount.toText(),
-                       f.unreadable ? f.unreadable->second : f.tax.toText(), f.department(),
-                       f.payee(), f.summary, f.hasLines);
-        }
-        return out.join(QLatin1Char('\n')).toStdString();
-    };
-    for (const PayMethod m : {PayMethod::Cash, PayMethod::Cheque, PayMethod::Online}) {
-        for (const char *dept : {"", "11", "12", "99", "77"}) {
-            for (const QDate &cutOff : {kToday, QDate(2024, 1, 4), QDate(2023, 1, 1)}) {
-                SCOPED_TRACE(QStringLiteral("%1 %2 %3")
-                                 .arg(int(m))
-                                 .arg(QString::fromUtf8(dept), cutOff.toString(Qt::ISODate))
-                                 .toStdString());
-                EXPECT_EQ(desk(m, QString::fromUtf8(dept), cutOff),
-                          engine(m, QString::fromUtf8(dept), cutOff));
+        const auto desk = [&](PayMethod m, const QString &dept, const QDate &cutOff) {
+            // On SQLite the desk puts the forms in their places itself.
+            test::FailingDatabase watched(db(), 0);
+            watched.beforeStatement = [&](const QString &sql) {
+                EXPECT_FALSE(sqlite && sql.contains(QStringLiteral("ORDER BY f.报销日期")))
+                    << "re-read";
+            };
+            QStringList out;
+            for (const PendingForm &f : loadPendingForms(watched, m, dept, cutOff)) {
+                out << row(f.number, f.unreadable ? f.unreadable->first : f.amount.toText(),
+                           f.unreadable ? f.unreadable->second : f.tax.toText(), f.department(),
+                           f.payee(), f.summary, f.hasLines);
+            }
+            return out.join(QLatin1Char('\n')).toStdString();
+        };
+        for (const PayMethod m : {PayMethod::Cash, PayMethod::Cheque, PayMethod::Online}) {
+            for (const char *dept : {"", "11", "12", "99", "77"}) {
+                for (const QDate &cutOff : {kToday, QDate(2024, 1, 4), QDate(2023, 1, 1)}) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                     .arg(int(m))
+                                     .arg(QString::fromUtf8(dept), cutOff.toString(Qt::ISODate))
+                                     .toStdString());
+                    EXPECT_EQ(desk(m, QString::fromUtf8(dept), cutOff),
+                              engine(m, QString::fromUtf8(dept), cutOff));
+                }
             }
         }
+        // The list of one form, and of none.
+        db().execute(QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1 WHERE 报销单编号 <> 'H16'"));
+        EXPECT_EQ(desk(PayMethod::Cheque, {}, kToday), engine(PayMethod::Cheque, {}, kToday));
+        EXPECT_EQ(desk(PayMethod::Cash, {}, kToday), "");
     }
-    // The list of one form, and of none.
-    db().execute(QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1 WHERE 报销单编号 <> 'H16'"));
-    EXPECT_EQ(desk(PayMethod::Cheque, {}, kToday), engine(PayMethod::Cheque, {}, kToday));
-    EXPECT_EQ(desk(PayMethod::Cash, {}, kToday), "");
 }
 
 // Another desk approves a form, or gives a form without lines its first line,
