@@ -591,6 +591,15 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
                                hasLines ? QStringLiteral("lines") : QStringLiteral("none")}
                 .join(QLatin1Char('|'));
         };
+        // PostgreSQL kept from its indexes reads the lines as written: out of
+        // key order, each form's in runs.
+        const QStringList scans{QStringLiteral("indexscan"), QStringLiteral("indexonlyscan"),
+                                QStringLiteral("bitmapscan")};
+        for (const QString &scan : scans) {
+            if (!sqlite) {
+                db().execute(QStringLiteral("SET enable_%1 = off").arg(scan));
+            }
+        }
         const auto engine = [&](PayMethod m, const QString &dept, const QDate &cutOff) {
             const PendingStatements s =
                 pendingStatements(db(), m, dept, cutOff, PendingOrder::Engine);
@@ -664,6 +673,11 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
         db().execute(QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1 WHERE 报销单编号 <> 'H16'"));
         EXPECT_EQ(desk(PayMethod::Cheque, {}, kToday), engine(PayMethod::Cheque, {}, kToday));
         EXPECT_EQ(desk(PayMethod::Cash, {}, kToday), "");
+        for (const QString &scan : scans) {
+            if (!sqlite) {
+                db().execute(QStringLiteral("RESET enable_%1").arg(scan));
+            }
+        }
     }
 }
 
