@@ -658,6 +658,41 @@ std::optional<PayMethod> payMethodOfSlipWord(const QString &word)
     return std::nullopt;
 }
 
+namespace {
+
+// Whether the desk can put a pending list into the engine's order of 报销日期
+// from the values it reads.
+// - SQLite: always, but in a file that keeps its texts as UTF-16 (made so by
+//   another program): it orders them by those bytes, which the UTF-8 read here
+//   does not show.
+// - PostgreSQL: where 报销日期 is a timestamp or a date. Written in ISO style
+//   ("2024-06-15 10:00:00", fractions of a second only when there are any,
+//   "infinity"), their texts order by their bytes as the engine orders the
+//   values, NULL first, as long as the year has four digits and is not BC.
+//   The desk checks each day as it reads it (isoDayText), and leaves a list
+//   with any other day, or days written in another style, to the engine. A
+//   column of another type (made so by another program) orders otherwise.
+bool desksOwnOrder(Database &db)
+{
+    switch (db.backend()) {
+    case Backend::SQLite:
+        return db.scalar(QStringLiteral("SELECT encoding FROM pragma_encoding()")).toString() ==
+               QLatin1String("UTF-8");
+    case Backend::PostgreSQL:
+        return db
+            .scalar(QStringLiteral("SELECT a.atttypid IN ('timestamp'::regtype, 'date'::regtype)"
+                                   " FROM pg_attribute a WHERE a.attrelid = "
+                                   "to_regclass('报销单表') AND a.attname = '报销日期'"
+                                   " AND NOT a.attisdropped"))
+            .toBool();
+    case Backend::SqlServer:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
 PendingStatements pendingStatements(Database &db, PayMethod method, const QString &department,
                                     const QDate &cutOff, PendingOrder order)
 {
@@ -678,22 +713,24 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
     }
 
     // The forms, oldest first, with only the method's own columns and the 摘要
-    // of their first line, found by key. PostgreSQL gives the two days as text:
-    // its driver would build a local date and time for every value, the larger
-    // part of reading a long list.
-    const auto day = [&](const QString &column) {
-        return db.backend() == Backend::PostgreSQL ? db.dialect().dateTextIso(column) : column;
-    };
-    // On SQLite the pending index gives a method's unpaid forms by key: the
-    // forms and their lines are read in the order they are stored, and the
-    // desk orders the list by the stored day as the engine would. The other
-    // engines sort by day themselves, and so does SQLite in a file that keeps
-    // its texts as UTF-16 (made so by another program): it orders them by
-    // those bytes, which the UTF-8 read here does not show.
-    const bool byKey =
-        order == PendingOrder::Desk && db.backend() == Backend::SQLite &&
-        db.scalar(QStringLiteral("SELECT encoding FROM pragma_encoding()")).toString() ==
-            QLatin1String("UTF-8");
+    // of their first line, found by key.
+    // The pending index gives a method's unpaid forms by key: where the desk
+    // can order them as the engine would (desksOwnOrder), the forms and their
+    // lines are read in the order they are stored, and the desk puts the list
+    // into the order of the stored day. Elsewhere the engine sorts the forms
+    // by day: a long list is then sorted on disk, and each form's first line
+    // is looked up in day order, all over the lines' index.
+    const bool byKey = order == PendingOrder::Desk && desksOwnOrder(db);
+    // PostgreSQL gives the days as text: its driver would build a local date
+    // and time for every value, the larger part of reading a long list. By
+    // key, 报销日期 comes as the engine writes it, so that the desk can order
+    // by it, and shows its day.
+    const bool postgres = db.backend() == Backend::PostgreSQL;
+    const QString claimDay = !postgres ? QStringLiteral("f.报销日期")
+                             : byKey   ? QStringLiteral("CAST(f.报销日期 AS TEXT)")
+                                       : db.dialect().dateTextIso(QStringLiteral("f.报销日期"));
+    const QString approvalDay = postgres ? db.dialect().dateTextIso(QStringLiteral("f.审批日期"))
+                                         : QStringLiteral("f.审批日期");
     PendingStatements out;
     out.forms =
         QStringLiteral("SELECT f.报销单ID, f.报销单编号, f.报销单类型, f.凭证编号, %3,"
@@ -706,7 +743,7 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
                  : method == PayMethod::Cheque
                      ? QStringLiteral("f.对方单位名称")
                      : QStringLiteral("f.对方单位名称, f.对方银行, f.对方帐号"),
-                 pending, day(QStringLiteral("f.报销日期")), day(QStringLiteral("f.审批日期")),
+                 pending, claimDay, approvalDay,
                  byKey ? QStringLiteral("f.报销单ID")
                        : db.dialect().orderKey(QStringLiteral("f.报销日期")) +
                              QStringLiteral(", f.报销单ID"),
@@ -725,11 +762,12 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
     // filter reads) and walked over the lines' index (which holds the
     // amounts), so no pass jumps about a large table.
     if (byKey) {
-        out.lines = QStringLiteral("SELECT f.报销单ID, f.报销日期, m.报销单ID, m.金额, m.税额"
+        out.lines = QStringLiteral("SELECT f.报销单ID, %2, m.报销单ID, m.金额, m.税额"
                                    " FROM 报销单表 f LEFT JOIN 报销单明细 m"
                                    " ON m.报销单ID = f.报销单ID WHERE %1 ORDER BY f.报销单ID")
-                        .arg(pending);
+                        .arg(pending, claimDay);
         out.linesDay = 1;
+        out.isoDayTexts = db.backend() == Backend::PostgreSQL;
     } else {
         out.lines = QStringLiteral("SELECT m.报销单ID, m.金额, m.税额 FROM 报销单明细 m WHERE"
                                    " m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f WHERE %1)")
@@ -996,21 +1034,63 @@ bool anyHasLines(Database &db, const std::vector<qint64> &ids)
     return false;
 }
 
+// Whether a row's day, as PostgreSQL writes a timestamp or a date in ISO
+// style, orders by its bytes as the engine orders the values: NULL,
+// "-infinity", "infinity", or a year of four digits and AD (a BC year writes
+// " BC" after the time; a year after 9999 has five digits).
+bool isoDayText(const ResultRow &row, int column)
+{
+    const StoredValue day = row.stored(column);
+    QByteArrayView s = day.utf8;
+    QByteArray held;
+    switch (day.kind) {
+    case StoredValue::Kind::Null:
+        return true;
+    case StoredValue::Kind::Text:
+        break;
+    case StoredValue::Kind::Unknown: {
+        const QVariant v = row.value(column);
+        if (v.isNull()) {
+            return true;
+        }
+        if (v.typeId() != QMetaType::QString) {
+            return false;
+        }
+        held = v.toString().toUtf8();
+        s = held;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (s == QByteArrayView("infinity") || s == QByteArrayView("-infinity")) {
+        return true;
+    }
+    return s.size() >= 10 && s[4] == '-' && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || c == '-' || c == ' ' || c == ':' || c == '.';
+           });
+}
+
 // The list read by key (statements.linesDay set): the lines statement gives
 // every pending form with its stored day, so each form's place in the list
 // is known before the forms are read, and each is written straight into it.
 // nullopt when the forms statement gave a form the lines statement did not,
 // one form twice, or a form on another day (another program changed the
-// forms between the two, or two departments share a code): the engine then
-// has to order the list.
+// forms between the two, or two departments share a code), or when a day is
+// one the desk cannot order as PostgreSQL does: the engine then has to order
+// the list.
 std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod method,
                                                        const PendingStatements &statements)
 {
     FormSums sums;
     StoredValueOrder days;
     bool ordered = true;
+    bool isoDays = true;
     db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
         if (sums.startForm(line.integer(0), ordered)) {
+            if (statements.isoDayTexts) {
+                isoDays = isoDays && isoDayText(line, statements.linesDay);
+            }
             days.add(line, statements.linesDay);
         }
         // A form without lines comes once, its line's key NULL.
@@ -1018,7 +1098,7 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
             sums.addLine(line, statements.linesDay + 2, statements.linesDay + 3);
         }
     });
-    if (!ordered) {
+    if (!ordered || !isoDays) {
         return std::nullopt;
     }
     const std::vector<quint32, LargePages<quint32>> places = days.places();

@@ -97,17 +97,18 @@ private:
 std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
                                           const QDate &cutOff);
 
-// Who puts a pending list into its order: the desk where it can (on SQLite,
-// from the forms read by key), or the engine's ORDER BY.
+// Who puts a pending list into its order: the desk where it can (on SQLite and
+// PostgreSQL, from the forms read by key), or the engine's ORDER BY.
 enum class PendingOrder { Desk, Engine };
 
 // The two statements loadPendingForms reads, with their values: the amounts of
 // the pending forms' lines, each as stored (read first and added by the desk),
 // and the forms with their first line's 摘要.
-// On SQLite both come in key order and the desk puts each form into its place
-// in the list by the stored day the lines statement gives with the key
-// (linesDay): walking a large table by day would land every row on another
-// page. Elsewhere, and with PendingOrder::Engine, the forms statement gives
+// On SQLite and PostgreSQL both come in key order where they can, and the desk
+// puts each form into its place in the list by the stored day the lines
+// statement gives with the key (linesDay): walking a large table by day would
+// land every row on another page, and PostgreSQL would sort a long list on
+// disk. Elsewhere, and with PendingOrder::Engine, the forms statement gives
 // the list's order.
 struct PendingStatements
 {
@@ -120,6 +121,10 @@ struct PendingStatements
     // statement gives the list's order and the lines statement the key, 金额
     // and 税额 of each line.
     int linesDay = -1;
+    // The days come as PostgreSQL writes them (with linesDay): the desk puts
+    // the forms in order only when every day is a plain ISO text, whose bytes
+    // order as the engine orders the values.
+    bool isoDayTexts = false;
     // The forms statement's column of the key of the form's first line (NULL
     // when it has none), when the cash list comes in the engine's order; -1
     // otherwise.

@@ -253,11 +253,116 @@ TEST_P(PaymentDeskTest, ListsAreInTheEnginesOrderOfWhateverIsStoredAsTheClaimDay
     }
 }
 
+// PostgreSQL orders 报销日期 by its type: the desk orders the forms read by key
+// where it can tell the engine's order from the values, and leaves the list to
+// the engine where it cannot.
+TEST_P(PaymentDeskTest, APostgresListIsInTheEnginesOrderOfItsClaimDays)
+{
+    if (db().backend() != Backend::PostgreSQL) {
+        GTEST_SKIP() << "the order of SQLite's stored values is checked above";
+    }
+    // Literals of the engine: equal values, times a microsecond apart,
+    // fractions of different lengths, NULLs, both infinities, the first and
+    // the last day of four-digit years.
+    const std::vector<const char *> plain = {"'2024-01-05 09:30:00'",
+                                             "'2024-01-05 09:30:00.5'",
+                                             "NULL",
+                                             "'2024-01-05 09:30:00.25'",
+                                             "'infinity'",
+                                             "'2024-01-05 09:30:00.000001'",
+                                             "'2024-01-05'",
+                                             "'-infinity'",
+                                             "'0001-01-01'",
+                                             "'9999-12-31 23:59:59.999999'",
+                                             "'2024-01-05 09:30:00'",
+                                             "'1999-12-31 23:59:59'",
+                                             "NULL",
+                                             "'2024-01-04 23:59:59.999999'"};
+    // Years whose texts do not order by their bytes.
+    const std::vector<const char *> farYears = {"'0044-03-15 BC'", "'10000-01-01'",
+                                                "'0001-12-31 23:59:59 BC'", "'2024-01-05'"};
+    const struct
+    {
+        const char *what;
+        const char *change; // of the table or the session, before the forms are added
+        bool farYears;
+        bool desksOrder; // else the engine's ORDER BY
+    } passes[] = {
+        {"timestamps", nullptr, false, true},
+        {"timestamps of years before 1 and after 9999", nullptr, true, false},
+        {"dates", "ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE DATE", false, true},
+        {"timestamps with time zone",
+         "ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE TIMESTAMP WITH TIME ZONE", false, false},
+        {"days written in another style", "SET DateStyle TO 'SQL, DMY'", false, false},
+    };
+    const auto engine = [&](const QString &where, const QVariantList &params) {
+        QStringList out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT 报销单编号 FROM 报销单表") + where +
+                                     QStringLiteral(" ORDER BY 报销日期 NULLS FIRST, 报销单ID"),
+                                 params);
+        while (q.next()) {
+            out << q.value(0).toString();
+        }
+        return out.join(',');
+    };
+    for (const auto &pass : passes) {
+        SCOPED_TRACE(pass.what);
+        db().execute(QStringLiteral("DELETE FROM 报销单明细"));
+        db().execute(QStringLiteral("DELETE FROM 报销单表"));
+        db().execute(QStringLiteral("ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE TIMESTAMP"));
+        db().execute(QStringLiteral("RESET DateStyle"));
+        if (pass.change) {
+            db().execute(QString::fromUtf8(pass.change));
+        }
+        std::vector<const char *> days = plain;
+        if (pass.farYears) {
+            days.insert(days.end(), farYears.begin(), farYears.end());
+        }
+        // Added in a scrambled order, so that key order is not day order.
+        for (size_t i = 0; i < days.size(); ++i) {
+            const size_t at = i % 2 == 0 ? i / 2 : days.size() - 1 - i / 2;
+            const qint64 id = addForm({QStringLiteral("P%1").arg(at, 2, 10, QLatin1Char('0')),
+                                       QStringLiteral("银行--支票")});
+            addLine(id, QStringLiteral("100"), QString());
+            db().execute(QStringLiteral("UPDATE 报销单表 SET 报销日期 = %1 WHERE 报销单ID = ?")
+                             .arg(QString::fromUtf8(days[at])),
+                         {id});
+        }
+        test::FailingDatabase watched(db(), 0);
+        bool engineOrdered = false;
+        watched.beforeStatement = [&](const QString &sql) {
+            engineOrdered = engineOrdered || sql.contains(QStringLiteral("ORDER BY f.报销日期"));
+        };
+        QStringList numbers;
+        std::map<QString, QDate> shown;
+        for (const PendingForm &f : loadPendingForms(watched, PayMethod::Cheque, {}, kToday)) {
+            numbers << f.number;
+            shown[f.number] = f.formDate;
+        }
+        EXPECT_EQ(numbers.join(','), engine({}, {}));
+        EXPECT_EQ(engineOrdered, !pass.desksOrder);
+        if (pass.desksOrder) {
+            // The days shown are those the engine's own statement shows.
+            QSqlQuery q =
+                db().query(QStringLiteral("SELECT 报销单编号, %1 FROM 报销单表")
+                               .arg(db().dialect().dateTextIso(QStringLiteral("报销日期"))));
+            while (q.next()) {
+                SCOPED_TRACE(q.value(0).toString().toStdString());
+                EXPECT_EQ(shown[q.value(0).toString()],
+                          QDate::fromString(q.value(1).toString(), Qt::ISODate));
+            }
+        }
+        // The cash list, up to a cut-off day.
+        db().execute(QStringLiteral("UPDATE 报销单表 SET 付款方式 = '现金'"));
+        const QDate cutOff(2024, 1, 5);
+        EXPECT_EQ(pendingNumbers(PayMethod::Cash, {}, cutOff).join(','),
+                  engine(QStringLiteral(" WHERE 报销日期 < ?"),
+                         {QDateTime(cutOff.addDays(1), QTime(0, 0))}));
+    }
+}
+
 TEST_P(PaymentDeskTest, AListReadWhileAnotherDeskChangesFormsIsTheFormsAsTheyNowStand)
 {
-    if (db().backend() != Backend::SQLite) {
-        GTEST_SKIP() << "the engine orders the forms statement itself here";
-    }
     // Forms on three days, in keys out of day order; C has no lines; L waits
     // for approval.
     const struct
@@ -294,10 +399,16 @@ TEST_P(PaymentDeskTest, AListReadWhileAnotherDeskChangesFormsIsTheFormsAsTheyNow
     {
         const char *what;
         const char *change;
+        QDateTime to = {}; // the change's value
     } cases[] = {
         {"a form approved", "UPDATE 报销单表 SET 审批通过 = 1 WHERE 报销单编号 = 'L'"},
+        // B is then later than D on their day.
+        {"a form's time moved within its day",
+         "UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单编号 = 'B'",
+         QDateTime(QDate(2024, 1, 5), QTime(11, 0))},
         {"a form paid", "UPDATE 报销单表 SET 财务支付确认日期 = 报销日期 WHERE 报销单编号 = 'D'"},
-        {"a form's day moved", "UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单编号 = 'A'"},
+        {"a form's day moved", "UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单编号 = 'A'",
+         QDateTime(QDate(2024, 1, 4), QTime(8, 0))},
         // Its line has no 摘要: the first line's 摘要 the forms statement
         // reads cannot tell it either.
         {"a form given its first line",
@@ -311,10 +422,8 @@ TEST_P(PaymentDeskTest, AListReadWhileAnotherDeskChangesFormsIsTheFormsAsTheyNow
         between.beforeStatement = [&](const QString &sql) {
             // The first statement that reads 报销单编号 is the forms'.
             if (sql.contains(QStringLiteral("f.报销单编号")) && statements++ == 0) {
-                const QString change = QString::fromUtf8(c.change);
-                db().execute(change, change.contains(QLatin1Char('?'))
-                                         ? QVariantList{QDateTime(QDate(2024, 1, 4), QTime(8, 0))}
-                                         : QVariantList{});
+                db().execute(QString::fromUtf8(c.change),
+                             c.to.isValid() ? QVariantList{c.to} : QVariantList{});
             }
         };
         const QString whileChanged = listed(between);
@@ -389,9 +498,6 @@ TEST_P(PaymentDeskTest, StoredDayTextsShowTheirDayOrAsAnyOtherStoredValue)
 
 TEST_P(PaymentDeskTest, AFormOfADepartmentCodeTwoDepartmentsShareIsListedUnderBoth)
 {
-    if (db().backend() != Backend::SQLite) {
-        GTEST_SKIP() << "the suite's departments table keeps its codes apart here";
-    }
     // 职能部门new as another program may have made it: codes not kept apart.
     db().execute(QStringLiteral("CREATE TABLE 部门副本 AS SELECT * FROM 职能部门new"));
     db().execute(QStringLiteral("DROP TABLE 职能部门new"));
