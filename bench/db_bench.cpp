@@ -17,6 +17,7 @@
 #include "PostgresSchema.h"
 #include "RawEngines.h"
 #include "platform/Database.h"
+#include "platform/LargePages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -216,6 +217,8 @@ void compare(const char *name, const std::function<Database &()> &deskSetup,
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const QString pg =

@@ -29,6 +29,7 @@
 #include "payroll/SalaryPayment.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
+#include "platform/LargePages.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "report/GridExport.h"
@@ -548,6 +549,8 @@ void run(const char *name, Database &db, int people, const QString &folder)
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int people = argc > 1 ? std::atoi(argv[1]) : 10000;

@@ -12,6 +12,7 @@
 #include "Interleave.h"
 #include "db/Schema.h"
 #include "platform/Database.h"
+#include "platform/LargePages.h"
 #include "platform/TextRules.h"
 #include "receipts/queries/ReceiptQueries.h"
 
@@ -305,6 +306,8 @@ void run(const char *backend, Database &db)
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     std::printf("%s\n", bench::loadAverage().c_str());
     QTemporaryDir dir;

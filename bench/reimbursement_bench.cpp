@@ -20,6 +20,7 @@
 #include "db/Schema.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
+#include "platform/LargePages.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
@@ -410,6 +411,8 @@ void run(const char *name, std::unique_ptr<Database> connection, int forms, bool
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments();

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
 #include "platform/Fonts.h"
+#include "platform/LargePages.h"
 #include "platform/PageSurface.h"
 #include "platform/Prompter.h"
 #include "platform/Workbook.h"
@@ -400,6 +401,8 @@ QString python()
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -17,6 +17,7 @@
 #include "PostgresSchema.h"
 #include "RawEngines.h"
 #include "db/Schema.h"
+#include "platform/LargePages.h"
 #include "receipts/stockin/BatchStockIn.h"
 
 #include <QCoreApplication>
@@ -259,6 +260,8 @@ double batchSeconds(Database &db, qint64 books, qint64 copies)
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     const qint64 books = argc > 1 ? std::atoll(argv[1]) : 1000;
     const qint64 copies = argc > 2 ? std::atoll(argv[2]) : 100;

@@ -13,6 +13,7 @@
 #include "PostgresSchema.h"
 #include "RawEngines.h"
 #include "db/Schema.h"
+#include "platform/LargePages.h"
 #include "platform/Prompter.h"
 #include "upload/ImportLineBuilder.h"
 #include "upload/UploadMarker.h"
@@ -312,6 +313,8 @@ void run(const char *backend, Database &db, int vouchers)
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     const int vouchers = argc > 1 ? std::atoi(argv[1]) : 2000;
     const QString pg =

@@ -8,6 +8,7 @@
 #include "db/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/LargePages.h"
 #include "platform/Prompter.h"
 #include "upload/ImportWorkbook.h"
 #include "upload/UploadLink.h"
@@ -190,6 +191,8 @@ void benchLink(const char *backend, Database &db)
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     std::printf("%s\n", bench::loadAverage().c_str());
     QTemporaryDir dir;

@@ -18,6 +18,7 @@
 #include "db/Schema.h"
 #include "platform/Clock.h"
 #include "platform/FlexGrid.h"
+#include "platform/LargePages.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
@@ -375,6 +376,8 @@ void compare(const char *name, int vouchers, const ClickFigures &small, const Cl
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("%s\n", bench::loadAverage().c_str());

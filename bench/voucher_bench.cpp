@@ -13,6 +13,7 @@
 #include "RawEngines.h"
 #include "db/Schema.h"
 #include "platform/Fonts.h"
+#include "platform/LargePages.h"
 #include "platform/PageSurface.h"
 #include "support/PaymentFixture.h"
 #include "vouchers/payment/PaymentVoucher.h"
@@ -170,6 +171,8 @@ void run(const char *name, Database &db, int forms, const QString &folder, bool 
 
 int main(int argc, char **argv)
 {
+    // The desk's process, as it starts.
+    fin::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installFontSubstitutions();

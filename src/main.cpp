@@ -13,6 +13,7 @@
 #include "platform/ConnectionSpec.h"
 #include "platform/DialogFileGuard.h"
 #include "platform/Fonts.h"
+#include "platform/LargePages.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
@@ -180,6 +181,7 @@ int main(int argc, char **argv)
         return 0;
     }
     fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
+    fin::keepFreedMemoryForReuse();
     if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {
         return createSchemaOnly(argc, argv);
     }

@@ -5,6 +5,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace fin {
 
@@ -23,6 +26,18 @@ void adviseLargePages(const void *data, std::size_t bytes)
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    // Blocks under 32 MB come from the heap (the most the library would reach
+    // by itself: setting the trim threshold stops it adjusting), and the heap
+    // is cut back only when more than 512 MB of it is free. Larger blocks are
+    // mapped apart, with large pages where advised.
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    (void)mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
 }
 

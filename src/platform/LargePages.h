@@ -11,6 +11,13 @@ namespace fin {
 // two large pages, and systems without the advice, are left as they are.
 void adviseLargePages(const void *data, std::size_t bytes);
 
+// Keeps the memory the desk lets go of for its next reads, up to a few hundred
+// MB, instead of handing it back to the system: a long list is let go of at
+// every 刷新 and read again at once, and memory handed back would be faulted in
+// again page by page (a quarter of a million-form list's time). Called once at
+// start; systems without the setting are left as they are.
+void keepFreedMemoryForReuse();
+
 // std::allocator for long lists' working blocks, advised as above.
 template<typename T> struct LargePages
 {
