@@ -671,7 +671,9 @@ namespace {
 //   values, NULL first, as long as the year has four digits and is not BC.
 //   The desk checks each day as it reads it (isoDayText), and leaves a list
 //   with any other day, or days written in another style, to the engine. A
-//   column of another type (made so by another program) orders otherwise.
+//   column of another type (made so by another program) orders otherwise,
+//   also one of a type named date in a schema the session looks in before the
+//   system's: the types are named with their schema.
 bool desksOwnOrder(Database &db)
 {
     switch (db.backend()) {
@@ -680,7 +682,8 @@ bool desksOwnOrder(Database &db)
                QLatin1String("UTF-8");
     case Backend::PostgreSQL:
         return db
-            .scalar(QStringLiteral("SELECT a.atttypid IN ('timestamp'::regtype, 'date'::regtype)"
+            .scalar(QStringLiteral("SELECT a.atttypid IN ('pg_catalog.timestamp'::regtype,"
+                                   " 'pg_catalog.date'::regtype)"
                                    " FROM pg_attribute a WHERE a.attrelid = "
                                    "to_regclass('报销单表') AND a.attname = '报销日期'"
                                    " AND NOT a.attisdropped"))
@@ -1036,8 +1039,12 @@ bool anyHasLines(Database &db, const std::vector<qint64> &ids)
 
 // Whether a row's day, as PostgreSQL writes a timestamp or a date in ISO
 // style, orders by its bytes as the engine orders the values: NULL,
-// "-infinity", "infinity", or a year of four digits and AD (a BC year writes
-// " BC" after the time; a year after 9999 has five digits).
+// "-infinity", "infinity", or "yyyy-mm-dd", for a timestamp with
+// " hh:mm:ss" and a fraction of a second of up to six digits, a year of four
+// digits and AD (a BC year writes " BC" after the time; a year after 9999 has
+// five digits). Nothing more: a timestamp with time zone, which the column may
+// have been made since the desk looked at it, writes its offset after the time
+// ("01:00:00-05"), and its texts do not order so.
 bool isoDayText(const ResultRow &row, int column)
 {
     const StoredValue day = row.stored(column);
@@ -1066,9 +1073,19 @@ bool isoDayText(const ResultRow &row, int column)
     if (s == QByteArrayView("infinity") || s == QByteArrayView("-infinity")) {
         return true;
     }
-    return s.size() >= 10 && s[4] == '-' && std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= '0' && c <= '9') || c == '-' || c == ' ' || c == ':' || c == '.';
-           });
+    // '0' stands for a digit.
+    constexpr std::string_view shape = "0000-00-00 00:00:00.000000";
+    const qsizetype n = s.size();
+    if (n != 10 && n != 19 && (n < 21 || n > qsizetype(shape.size()))) {
+        return false;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const char want = shape[size_t(i)];
+        if (want == '0' ? s[i] < '0' || s[i] > '9' : s[i] != want) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The list read by key (statements.linesDay set): the lines statement gives

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace fin {
 namespace {
@@ -281,19 +282,46 @@ TEST_P(PaymentDeskTest, APostgresListIsInTheEnginesOrderOfItsClaimDays)
     // Years whose texts do not order by their bytes.
     const std::vector<const char *> farYears = {"'0044-03-15 BC'", "'10000-01-01'",
                                                 "'0001-12-31 23:59:59 BC'", "'2024-01-05'"};
+    // The hour New York's clocks go back: written there, the later instant
+    // comes first by its bytes ("01:00:00-05" after "01:30:00-04").
+    const std::vector<const char *> clocksBack = {"'2024-11-03 06:00:00+00'",
+                                                  "'2024-11-03 05:30:00+00'"};
+    const QString schema = db().scalar(QStringLiteral("SELECT current_schema()")).toString();
     const struct
     {
         const char *what;
-        const char *change; // of the table or the session, before the forms are added
-        bool farYears;
-        bool desksOrder; // else the engine's ORDER BY
+        // Of the table or the session, before the forms are added.
+        std::vector<const char *> changes;
+        std::vector<const char *> more; // days beside the plain ones
+        bool desksOrder;                // else the engine's ORDER BY
+        // Another program's, once the desk has looked at the column.
+        const char *beforeLines = nullptr;
     } passes[] = {
-        {"timestamps", nullptr, false, true},
-        {"timestamps of years before 1 and after 9999", nullptr, true, false},
-        {"dates", "ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE DATE", false, true},
+        {"timestamps", {}, {}, true},
+        {"timestamps of years before 1 and after 9999", {}, farYears, false},
+        {"dates", {"ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE DATE"}, {}, true},
         {"timestamps with time zone",
-         "ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE TIMESTAMP WITH TIME ZONE", false, false},
-        {"days written in another style", "SET DateStyle TO 'SQL, DMY'", false, false},
+         {"ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE TIMESTAMP WITH TIME ZONE"},
+         {},
+         false},
+        {"days written in another style", {"SET DateStyle TO 'SQL, DMY'"}, {}, false},
+        // Another program's type named date, in a schema the session looks in
+        // before the system's.
+        {"timestamps with time zone of a type named date",
+         {"CREATE DOMAIN %1.date AS TIMESTAMP WITH TIME ZONE", "SET search_path TO %1, pg_catalog",
+          "SET TimeZone TO 'America/New_York'",
+          "ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE date"},
+         clocksBack,
+         false},
+        // The days of the hour the clocks go back are UTC's, the others New
+        // York's.
+        {"timestamps made timestamps with time zone while the list is read",
+         {"SET TimeZone TO 'America/New_York'"},
+         clocksBack,
+         false,
+         "ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE TIMESTAMP WITH TIME ZONE"
+         " USING 报销日期 AT TIME ZONE CASE WHEN 报销日期 >= '2024-11-03'"
+         " AND 报销日期 < '2024-11-04' THEN 'UTC' ELSE 'America/New_York' END"},
     };
     const auto engine = [&](const QString &where, const QVariantList &params) {
         QStringList out;
@@ -309,15 +337,15 @@ TEST_P(PaymentDeskTest, APostgresListIsInTheEnginesOrderOfItsClaimDays)
         SCOPED_TRACE(pass.what);
         db().execute(QStringLiteral("DELETE FROM 报销单明细"));
         db().execute(QStringLiteral("DELETE FROM 报销单表"));
-        db().execute(QStringLiteral("ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE TIMESTAMP"));
+        db().execute(QStringLiteral("SET search_path TO ") + schema);
+        db().execute(QStringLiteral("RESET TimeZone"));
         db().execute(QStringLiteral("RESET DateStyle"));
-        if (pass.change) {
-            db().execute(QString::fromUtf8(pass.change));
+        db().execute(QStringLiteral("ALTER TABLE 报销单表 ALTER COLUMN 报销日期 TYPE TIMESTAMP"));
+        for (const char *change : pass.changes) {
+            db().execute(QString::fromUtf8(change).replace(QStringLiteral("%1"), schema));
         }
         std::vector<const char *> days = plain;
-        if (pass.farYears) {
-            days.insert(days.end(), farYears.begin(), farYears.end());
-        }
+        days.insert(days.end(), pass.more.begin(), pass.more.end());
         // Added in a scrambled order, so that key order is not day order.
         for (size_t i = 0; i < days.size(); ++i) {
             const size_t at = i % 2 == 0 ? i / 2 : days.size() - 1 - i / 2;
@@ -330,8 +358,12 @@ TEST_P(PaymentDeskTest, APostgresListIsInTheEnginesOrderOfItsClaimDays)
         }
         test::FailingDatabase watched(db(), 0);
         bool engineOrdered = false;
+        const char *beforeLines = pass.beforeLines;
         watched.beforeStatement = [&](const QString &sql) {
             engineOrdered = engineOrdered || sql.contains(QStringLiteral("ORDER BY f.报销日期"));
+            if (beforeLines && sql.contains(QStringLiteral("LEFT JOIN 报销单明细"))) {
+                db().execute(QString::fromUtf8(std::exchange(beforeLines, nullptr)));
+            }
         };
         QStringList numbers;
         std::map<QString, QDate> shown;
