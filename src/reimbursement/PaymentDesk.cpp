@@ -770,7 +770,7 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
                                    " ON m.报销单ID = f.报销单ID WHERE %1 ORDER BY f.报销单ID")
                         .arg(pending, claimDay);
         out.linesDay = 1;
-        out.isoDayTexts = db.backend() == Backend::PostgreSQL;
+        out.isoDayTexts = postgres;
     } else {
         out.lines = QStringLiteral("SELECT m.报销单ID, m.金额, m.税额 FROM 报销单明细 m WHERE"
                                    " m.报销单ID IN (SELECT f.报销单ID FROM 报销单表 f WHERE %1)")
