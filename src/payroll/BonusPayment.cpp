@@ -19,17 +19,23 @@ bool sameKey(const QVariant &a, const QVariant &b)
 }
 
 // A cell's text as a value: empty text stays text (a null QString binds as Null).
-// Set in place into a value kept from the statement or row before: a long list
-// makes and drops no value for each of its texts.
+// Set in place into a value kept from the statement or row before, borrowing
+// the row's characters: a long list makes and drops no value for each of its
+// texts. The rows outlive every statement that binds them.
 void setCellText(QVariant &value, const QString &text)
 {
-    value.setValue(text.isNull() ? QStringLiteral("") : text);
+    static const QString empty = QStringLiteral("");
+    setBorrowedText(value, text.isNull() ? empty : text);
 }
 
 // A text that is empty set as NULL (a null QString), in place like setCellText.
 void setTextOrNull(QVariant &value, const QString &text)
 {
-    value.setValue(text.isEmpty() ? QString() : text);
+    if (text.isEmpty()) {
+        value.setValue(QString());
+    } else {
+        setBorrowedText(value, text);
+    }
 }
 
 } // namespace
@@ -155,6 +161,11 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const Statement
         for (std::size_t i = from; i < from + n; ++i, ++v) {
             v->setValue(updates[i]->cardId);
         }
+        // The next statement's texts come from memory while this one runs.
+        for (std::size_t i = from + n; i < std::min(from + 2 * n, updates.size()); ++i) {
+            prefetchText(updates[i]->bank);
+            prefetchText(updates[i]->card);
+        }
         run(updateSql, params);
     }
     QString insertSql;
@@ -177,6 +188,11 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const Statement
             setCellText(v[1], r.bank);
             setCellText(v[2], r.card);
         }
+        for (std::size_t i = from + n; i < std::min(from + 2 * n, inserts.size()); ++i) {
+            prefetchText(inserts[i]->employee);
+            prefetchText(inserts[i]->bank);
+            prefetchText(inserts[i]->card);
+        }
         run(insertSql, params);
     }
 }
@@ -185,7 +201,16 @@ std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows
 {
     std::vector<BoundStatement> statements;
     forEachCardSaveStatement(rows, [&](const QString &sql, const QVariantList &params) {
-        statements.push_back({sql, params});
+        // Values of their own: the texts the statements were made with borrow
+        // the rows' characters.
+        QVariantList own = params;
+        for (QVariant &v : own) {
+            if (v.typeId() == QMetaType::QString && !v.isNull()) {
+                const QString &text = *static_cast<const QString *>(v.constData());
+                v = QString(text.constData(), text.size());
+            }
+        }
+        statements.push_back({sql, own});
     });
     return statements;
 }
@@ -348,8 +373,8 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
                                 // Each value set in place of the one a row before
                                 // left in the slot.
                                 const BonusRow &r = rows[std::size_t(i)];
-                                v[0].setValue(payout);
-                                v[1].setValue(r.employee);
+                                setBorrowedText(v[0], payout);
+                                setBorrowedText(v[1], r.employee);
                                 setCellText(v[2], r.name);
                                 amounts[std::size_t(i)].setVariant(v[3]);
                                 setTextOrNull(v[4], r.bank);

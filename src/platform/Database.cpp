@@ -150,6 +150,13 @@ void Transaction::commit()
     m_db.commit();
 }
 
+void setBorrowedText(QVariant &slot, const QString &text)
+{
+    // A text made over the characters holds no share of their storage (and
+    // constData() of a null text is an empty text's, so null is kept apart).
+    slot.setValue(text.isNull() ? QString() : QString::fromRawData(text.constData(), text.size()));
+}
+
 void runPosting(Database &db, const std::function<void()> &work, int attempts)
 {
     for (int attempt = 1;; ++attempt) {

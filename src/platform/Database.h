@@ -267,6 +267,23 @@ QString variantToText(const QVariant &v);
 // Escapes %, _ and the escape character for "LIKE ? ESCAPE '!'".
 QString likePattern(const QString &text, bool prefix, bool suffix);
 
+// Sets slot, a value of a batch row that insertRows' filler writes or one of
+// executePrepared's values, to text's characters where they stand, without a
+// share in text: nothing is written into text's storage (a copy would count
+// itself there, and a payout of ten thousand rows writes that count into every
+// one of its texts twice). A null text stays null, an empty one empty. text
+// must stay as it is until the statement has run; the value is not for execute
+// or query, which keep their values with the statement on some back ends.
+void setBorrowedText(QVariant &slot, const QString &text);
+
+// Asks memory for text's first characters ahead of their use, a hint and
+// nothing more: a batch binding the texts of many rows, which lie all over
+// the heap, asks for the next statement's while the engine runs this one.
+inline void prefetchText(const QString &text)
+{
+    __builtin_prefetch(text.constData());
+}
+
 // "?, ?, ?": one placeholder for each of n values, for an IN list or a row of
 // values (callers keep a statement to at most 500 of them).
 QString placeholderList(qsizetype n);

@@ -136,6 +136,18 @@ private:
     qsizetype m_used = 0;
 };
 
+// Asks for the first characters of each text among values before any is read:
+// a batch's texts lie all over the heap, and each read in its turn would wait
+// for memory on its own.
+void prefetchTexts(const QVariant *values, qsizetype count)
+{
+    for (const QVariant *v = values; v != values + count; ++v) {
+        if (v->typeId() == QMetaType::QString) {
+            prefetchText(held<QString>(*v));
+        }
+    }
+}
+
 // Binds a text as UTF-8 from texts (its characters and length read in place:
 // QString::utf16() would copy a literal to add a terminator).
 int bindText(sqlite3_stmt *s, int index, const QString &text, Utf8Texts &texts)
@@ -227,12 +239,26 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
         }
         return text;
     };
-    // One scratch row per row of a statement: a row's values stay until its step.
-    std::vector<QVariant> scratch(std::size_t(perStatement * width));
+    // Two statements' rows of scratch, one row each, used in turn: a row's
+    // values stay until its statement has stepped. The next statement's rows are
+    // made, and their texts asked for from memory, before this one steps, so
+    // they arrive while SQLite writes.
+    std::vector<QVariant> scratch(static_cast<std::size_t>(2 * perStatement * width));
+    std::vector<const QVariant *> rowValues(static_cast<std::size_t>(2 * perStatement));
+    const auto take = [&](qsizetype start, qsizetype half) {
+        const qsizetype n = std::min(perStatement, rowCount - start);
+        for (qsizetype r = 0; r < n; ++r) {
+            const qsizetype at = half * perStatement + r;
+            const QVariant *values = rows(start + r, scratch.data() + at * width);
+            rowValues[std::size_t(at)] = values;
+            prefetchTexts(values, width);
+        }
+    };
     std::optional<Statement> full;
     std::optional<Statement> tail;
     Utf8Texts texts;
-    for (qsizetype start = 0; start < rowCount; start += perStatement) {
+    take(0, 0);
+    for (qsizetype start = 0, half = 0; start < rowCount; start += perStatement, half ^= 1) {
         const qsizetype n = std::min(perStatement, rowCount - start);
         std::optional<Statement> &slot = n == perStatement ? full : tail;
         if (!slot) {
@@ -247,7 +273,7 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
         texts.clear();
         int index = 1;
         for (qsizetype r = 0; r < n; ++r) {
-            const QVariant *values = rows(start + r, scratch.data() + r * width);
+            const QVariant *values = rowValues[std::size_t(half * perStatement + r)];
             for (qsizetype c = 0; c < width; ++c, ++index) {
                 const int code = bindValue(s, index, values[c], texts);
                 if (code != SQLITE_OK) {
@@ -256,6 +282,9 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
                     return e;
                 }
             }
+        }
+        if (start + perStatement < rowCount) {
+            take(start + perStatement, half ^ 1);
         }
         const int code = sqlite3_step(s);
         if (code != SQLITE_DONE) {
@@ -311,6 +340,7 @@ std::optional<QSqlError> SqliteKeptStatements::execute(sqlite3 *db, const QStrin
     sqlite3_stmt *s = *it;
     Utf8Texts &texts = m_texts->utf8;
     texts.clear();
+    prefetchTexts(values.constData(), values.size());
     try {
         for (qsizetype i = 0; i < values.size(); ++i) {
             const int code = bindValue(s, int(i) + 1, values[i], texts);

@@ -29,6 +29,47 @@ TEST(BonusCards, OnlyChangedRowsAreStoredAllValuesBound)
     EXPECT_EQ(s[1].params, (QVariantList{QStringLiteral("C"), QString(), QStringLiteral("3")}));
 }
 
+// The statements handed out keep values of their own: the rows they were made
+// from may be gone when they are read (the sanitizer build reads freed memory
+// as a fault).
+TEST(BonusCards, StatementsOutliveTheirRows)
+{
+    std::vector<BoundStatement> kept;
+    {
+        auto rows = std::make_unique<std::vector<BonusRow>>(2);
+        (*rows)[0] = {QStringLiteral("E%1").arg(1),
+                      "甲",
+                      {},
+                      QStringLiteral("%1银行").arg("建设"),
+                      QStringLiteral("6227%1").arg(1001),
+                      7,
+                      "工行;1",
+                      false,
+                      {}};
+        (*rows)[1] = {QStringLiteral("E%1").arg(2),
+                      "乙",
+                      {},
+                      QStringLiteral("%1银行").arg("招商"),
+                      QStringLiteral("6227%1").arg(1002),
+                      0,
+                      QString(),
+                      false,
+                      {}};
+        kept = cardSaveStatements(*rows);
+        // Written over where they stand before they go.
+        for (BonusRow &r : *rows) {
+            r.employee.fill(QLatin1Char('w'));
+            r.bank.fill(QLatin1Char('x'));
+            r.card.fill(QLatin1Char('y'));
+        }
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].params,
+              (QVariantList{QStringLiteral("建设银行"), QStringLiteral("62271001"), qint64(7)}));
+    EXPECT_EQ(kept[1].params, (QVariantList{QStringLiteral("E2"), QStringLiteral("招商银行"),
+                                            QStringLiteral("62271002")}));
+}
+
 // The card checks before a payout by card: a blank card is none, and a row is
 // unsaved unless it shows a stored card unchanged.
 TEST(BonusCards, MissingAndUnsavedCards)

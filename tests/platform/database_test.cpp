@@ -245,6 +245,69 @@ TEST_P(DatabaseTest, ManyRowsGoInByChunksWithEveryValueBound)
                  DbError);
 }
 
+// A filler that borrows its rows' texts (setBorrowedText) and writes texts of
+// its own into the batch's room, over several statements: each row goes in as
+// the rows hold it, whatever the statements before and after it held, and a
+// borrowed text keeps null, empty and every character apart. So does a
+// borrowed value of executePrepared.
+TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
+{
+    makeTables();
+    const std::vector<QString> kinds = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("翠湖'花园\\N\t一期"),
+        QString::fromUtf16(u"车位😀"),
+        QString(190, QChar(0x7fff)),
+    };
+    std::vector<QString> texts;
+    for (int i = 0; i < 300; ++i) {
+        texts.push_back(i % 7 < int(kinds.size()) ? kinds[std::size_t(i % 7)]
+                                                  : QStringLiteral("第%1行").arg(i));
+    }
+    const QStringList columns = {QStringLiteral("凭证ID"), QStringLiteral("行号"),
+                                 QStringLiteral("内容")};
+    {
+        Transaction tx(db());
+        db().insertRows(QStringLiteral("凭证明细"), columns, qsizetype(texts.size()),
+                        [&](qsizetype r, QVariant *v) {
+                            // The row's own text made here, in the batch's room.
+                            v[0] = QStringLiteral("%1").arg(r);
+                            v[1] = int(r);
+                            setBorrowedText(v[2], texts[std::size_t(r)]);
+                        });
+        for (int i = 0; i < int(kinds.size()); ++i) {
+            QVariantList values{1000 + i, i, QVariant()};
+            setBorrowedText(values[2], kinds[std::size_t(i)]);
+            EXPECT_EQ(
+                db().executePrepared(QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号, 内容)"
+                                                    " VALUES (?, ?, ?)"),
+                                     values),
+                1);
+        }
+        tx.commit();
+    }
+    const auto expectStored = [&](QSqlQuery &q, const QString &text, const std::string &where) {
+        ASSERT_TRUE(q.next()) << where;
+        EXPECT_EQ(q.value(0).isNull(), text.isNull()) << where;
+        EXPECT_EQ(q.value(0).toString(), text) << where;
+        // Characters as the engine counts them.
+        EXPECT_EQ(q.value(1).toInt(), text.toUcs4().size()) << where;
+    };
+    QSqlQuery q = db().query(QStringLiteral("SELECT 内容, COALESCE(LENGTH(内容), 0), 凭证ID FROM "
+                                            "凭证明细 WHERE 凭证ID < 1000 ORDER BY 行号"));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        expectStored(q, texts[i], "batch row " + std::to_string(i));
+        EXPECT_EQ(q.value(2).toInt(), int(i)) << i;
+    }
+    EXPECT_FALSE(q.next());
+    QSqlQuery p = db().query(QStringLiteral(
+        "SELECT 内容, COALESCE(LENGTH(内容), 0) FROM 凭证明细 WHERE 凭证ID >= 1000 ORDER BY 行号"));
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        expectStored(p, kinds[i], "prepared " + std::to_string(i));
+    }
+}
+
 TEST_P(DatabaseTest, BatchRowsReadBackAsTheSameRowsBound)
 {
     const bool pg = db().backend() == Backend::PostgreSQL;
