@@ -101,6 +101,9 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const Statement
     // the order of the rows.
     std::vector<const BonusRow *> updates;
     QHash<qint64, std::size_t> updateOf;
+    updateOf.reserve(std::count_if(rows.begin(), rows.end(), [](const BonusRow &r) {
+        return !r.saved && !r.storedCards.isEmpty();
+    }));
     std::vector<const BonusRow *> inserts;
     for (const BonusRow &r : rows) {
         if (r.saved) {
@@ -323,10 +326,17 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
     // is digits alone, which the check would leave as it is.
     std::vector<BonusRow> checked;
     const bool checkCards = method == BonusPaidByCard || storeCards == StoreCards::Yes;
-    const bool cardsPlain = std::all_of(typedRows.begin(), typedRows.end(), [](const BonusRow &r) {
-        return std::all_of(r.card.cbegin(), r.card.cend(),
-                           [](QChar c) { return c >= u'0' && c <= u'9'; });
-    });
+    // Each card asked for from memory a few rows ahead of its check.
+    constexpr std::size_t ReadAhead = 8;
+    bool cardsPlain = true;
+    for (std::size_t i = 0; cardsPlain && i < typedRows.size(); ++i) {
+        if (i + ReadAhead < typedRows.size()) {
+            prefetchText(typedRows[i + ReadAhead].card);
+        }
+        const QString &card = typedRows[i].card;
+        cardsPlain =
+            std::all_of(card.cbegin(), card.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    }
     if (checkCards && !cardsPlain) {
         checked = withCheckedCards(typedRows);
     }

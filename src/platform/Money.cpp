@@ -345,8 +345,19 @@ QString Money::toPlainText() const
 
 bool Money::fitsColumn() const
 {
-    // The digits from the first to the last one not zero.
+    // The digits from the first to the last one not zero; an amount of no more
+    // digits than that in all fits whatever its zeros.
     quint64 digits = m_units < 0 ? 0 - quint64(m_units) : quint64(m_units);
+    constexpr quint64 AllDigits = [] {
+        quint64 limit = 1;
+        for (int i = 0; i < StoredDigits; ++i) {
+            limit *= 10;
+        }
+        return limit;
+    }();
+    if (digits < AllDigits) {
+        return true;
+    }
     while (digits != 0 && digits % 10 == 0) {
         digits /= 10;
     }
