@@ -218,7 +218,10 @@ public:
 
     // The values of row `row` of a batch, one for each column: the caller's own, or
     // written into scratch (room for one row, left alone until the statement that
-    // takes them has run) and returned.
+    // takes them has run) and returned. A batch may ask for the rows of its next
+    // statement before the one before has run: values handed out stay as they are
+    // until their own statement has run (never one array of the caller's rewritten
+    // for each row).
     using RowSource = std::function<const QVariant *(qsizetype row, QVariant *scratch)>;
     // Runs sql, an "INSERT INTO table (columns) VALUES (?, ...)" of one row from
     // our code, for each of rowCount rows, with the values bound by index through
@@ -272,8 +275,10 @@ QString likePattern(const QString &text, bool prefix, bool suffix);
 // share in text: nothing is written into text's storage (a copy would count
 // itself there, and a payout of ten thousand rows writes that count into every
 // one of its texts twice). A null text stays null, an empty one empty. text
-// must stay as it is until the statement has run; the value is not for execute
-// or query, which keep their values with the statement on some back ends.
+// must stay as it is until the statement has run (for a batch: until
+// insertRows returns); a copy of the value still points into text. Not for
+// execute or query: on SQLite and PostgreSQL they keep their values with the
+// statement after they return (executePrepared keeps none on any back end).
 void setBorrowedText(QVariant &slot, const QString &text);
 
 // Asks memory for text's first characters ahead of their use, a hint and

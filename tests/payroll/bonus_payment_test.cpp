@@ -426,6 +426,82 @@ TEST_P(BonusPaymentTest, ManyCardsAreStoredEachWithItsOwnValues)
         207);
 }
 
+// A payout of hundreds of rows, more than one statement takes of corrected
+// cards, of new cards and of lines: each line and each stored card holds its
+// own row's values, read back after the rows are gone.
+TEST_P(BonusPaymentTest, AManyRowPayoutKeepsEachRowsOwnLineAndCard)
+{
+    std::vector<QVariantList> stored;
+    for (int i = 0; i < 230; ++i) {
+        stored.push_back({QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')),
+                          QStringLiteral("工商银行"), QStringLiteral("1000%1").arg(i)});
+    }
+    db().insertRows(QStringLiteral("银行卡设置"),
+                    {QStringLiteral("员工编号"), QStringLiteral("银行"), QStringLiteral("卡号")},
+                    stored);
+    auto rows = std::make_unique<std::vector<BonusRow>>();
+    QSqlQuery q = db().query(
+        QStringLiteral("SELECT ID, 员工编号 FROM 银行卡设置 WHERE 员工编号 LIKE 'P%' ORDER BY ID"));
+    while (q.next()) {
+        BonusRow r;
+        r.cardId = q.value(0).toLongLong();
+        r.employee = q.value(1).toString();
+        r.storedCards = QStringLiteral("工商银行;old");
+        rows->push_back(r);
+    }
+    for (int i = 0; i < 560; ++i) {
+        BonusRow r;
+        r.employee = QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+        rows->push_back(r);
+    }
+    ASSERT_EQ(rows->size(), 790u);
+    // Line by employee: name, amount, bank, card as the payout stores them.
+    QHash<QString, QString> lines;
+    QHash<QString, QString> cards;
+    for (int i = 0; i < int(rows->size()); ++i) {
+        BonusRow &r = (*rows)[std::size_t(i)];
+        r.name = i % 5 ? QStringLiteral("员工%1").arg(i) : QString();
+        r.amount.add(QStringLiteral("%1.%2").arg(i).arg(i % 100, 2, 10, QLatin1Char('0')));
+        r.bank = i % 3 ? QStringLiteral("银行%1").arg(i) : QString();
+        r.card = QStringLiteral("6228%1").arg(i, 6, 10, QLatin1Char('0'));
+        lines[r.employee] = r.name + QLatin1Char(';') + r.amount.text() + QLatin1Char(';') +
+                            (r.bank.isEmpty() ? QStringLiteral("NULL") : r.bank) +
+                            QLatin1Char(';') + r.card;
+        cards[r.employee] = r.bank + QLatin1Char(';') + r.card;
+    }
+    const QString number = BonusPayments(db()).post(*rows, sheets, StoreCards::Yes, today,
+                                                    QStringLiteral("李丽"), BonusPaidByCard, today);
+    for (BonusRow &r : *rows) {
+        r.employee.fill(QLatin1Char('w'));
+        r.name.fill(QLatin1Char('x'));
+        r.bank.fill(QLatin1Char('y'));
+        r.card.fill(QLatin1Char('z'));
+    }
+    rows.reset();
+
+    QHash<QString, QString> foundLines;
+    QSqlQuery l = db().query(QStringLiteral("SELECT 员工编号, 姓名, 金额, 银行, 卡号 FROM "
+                                            "奖金出纳记录清单 WHERE 发放编号 = ?"),
+                             {number});
+    while (l.next()) {
+        MoneySum amount;
+        amount.add(l.value(2));
+        foundLines[variantToText(l.value(0))] =
+            variantToText(l.value(1)) + QLatin1Char(';') + amount.text() + QLatin1Char(';') +
+            (l.value(3).isNull() ? QStringLiteral("NULL") : l.value(3).toString()) +
+            QLatin1Char(';') + variantToText(l.value(4));
+    }
+    EXPECT_EQ(foundLines, lines);
+    QHash<QString, QString> foundCards;
+    QSqlQuery c = db().query(QStringLiteral("SELECT 员工编号, 银行, 卡号 FROM 银行卡设置 WHERE "
+                                            "员工编号 LIKE 'P%' OR 员工编号 LIKE 'Q%'"));
+    while (c.next()) {
+        foundCards[variantToText(c.value(0))] =
+            variantToText(c.value(1)) + QLatin1Char(';') + variantToText(c.value(2));
+    }
+    EXPECT_EQ(foundCards, cards);
+}
+
 FIN_DB_TEST_SUITE(BonusPaymentTest);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <numeric>
 #include <optional>
 
 namespace fin {
@@ -249,7 +250,10 @@ TEST_P(DatabaseTest, ManyRowsGoInByChunksWithEveryValueBound)
 // its own into the batch's room, over several statements: each row goes in as
 // the rows hold it, whatever the statements before and after it held, and a
 // borrowed text keeps null, empty and every character apart. So does a
-// borrowed value of executePrepared.
+// borrowed value of executePrepared. Batches of every length that cuts the
+// statements another way (one row; one statement, less one, more one; two),
+// narrow and wide enough that fewer rows fit a statement: the filler is asked
+// for each row once and in order, and no row takes another's values.
 TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
 {
     makeTables();
@@ -305,6 +309,58 @@ TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
         "SELECT 内容, COALESCE(LENGTH(内容), 0) FROM 凭证明细 WHERE 凭证ID >= 1000 ORDER BY 行号"));
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         expectStored(p, kinds[i], "prepared " + std::to_string(i));
+    }
+    p.finish();
+
+    for (const int textColumns : {2, 599}) {
+        QStringList names = {QStringLiteral("行号")};
+        QString definition = QStringLiteral("CREATE TABLE 宽表 (行号 INTEGER");
+        for (int c = 1; c <= textColumns; ++c) {
+            names << QStringLiteral("t%1").arg(c);
+            definition += QStringLiteral(", t%1 VARCHAR(200)").arg(c);
+        }
+        db().execute(definition + QLatin1Char(')'));
+        // SQLite takes 64 rows of 3 values to a statement, 54 of 600.
+        for (const int rowCount : {1, 53, 54, 55, 63, 64, 65, 108, 128, 129}) {
+            SCOPED_TRACE(std::to_string(textColumns + 1) + " columns, " + std::to_string(rowCount) +
+                         " rows");
+            // A text for each cell, from the rows' own storage; column 1 is the
+            // filler's own text.
+            const auto cell = [&](int r, int c) -> const QString & {
+                return texts[std::size_t(r * 31 + c * 7) % texts.size()];
+            };
+            std::vector<qsizetype> asked;
+            {
+                Transaction tx(db());
+                db().insertRows(QStringLiteral("宽表"), names, rowCount,
+                                [&](qsizetype r, QVariant *v) {
+                                    asked.push_back(r);
+                                    v[0] = int(r);
+                                    v[1] = QStringLiteral("own %1").arg(r);
+                                    for (int c = 2; c <= textColumns; ++c) {
+                                        setBorrowedText(v[c], cell(int(r), c));
+                                    }
+                                });
+                tx.commit();
+            }
+            std::vector<qsizetype> inOrder(std::size_t(rowCount), 0);
+            std::iota(inOrder.begin(), inOrder.end(), 0);
+            EXPECT_EQ(asked, inOrder);
+            QSqlQuery w = db().query(QStringLiteral("SELECT * FROM 宽表 ORDER BY 行号"));
+            int r = 0;
+            for (; w.next(); ++r) {
+                ASSERT_EQ(w.value(0).toInt(), r);
+                EXPECT_EQ(w.value(1).toString(), QStringLiteral("own %1").arg(r));
+                for (int c = 2; c <= textColumns; ++c) {
+                    const QString &text = cell(r, c);
+                    ASSERT_EQ(w.value(c).isNull(), text.isNull()) << "row " << r << " column " << c;
+                    ASSERT_EQ(w.value(c).toString(), text) << "row " << r << " column " << c;
+                }
+            }
+            EXPECT_EQ(r, rowCount);
+            db().execute(QStringLiteral("DELETE FROM 宽表"));
+        }
+        db().execute(QStringLiteral("DROP TABLE 宽表"));
     }
 }
 
@@ -570,6 +626,101 @@ TEST_P(DatabaseTest, ABatchRefusedMidwayLeavesNothingAndTheConnectionGoesOn)
     EXPECT_EQ(
         d.scalar(QStringLiteral("SELECT 摘要 FROM 凭证 WHERE 编号 = ?"), {1000 + 12345}).toString(),
         QStringLiteral("第12345张"));
+}
+
+// A row refused by the filler (an amount beyond the column) or by its bound
+// text (U+0000), in the first statement of a batch, its last, or the one the
+// filler writes while the one before goes in: the refusal reaches the caller,
+// nothing of the posting stays, and the connection takes the next statement and
+// batch once the refused batch's texts are gone.
+TEST_P(DatabaseTest, ARowRefusedAnywhereInABatchLeavesNothingAndTheConnectionGoesOn)
+{
+    makeTables();
+    const QStringList columns = {QStringLiteral("编号"), QStringLiteral("摘要"),
+                                 QStringLiteral("金额")};
+    const QString line =
+        QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号, 内容) VALUES (?, ?, ?)");
+    const struct
+    {
+        int rows;
+        int refused;
+    } cases[] = {{1, 0}, {64, 0}, {64, 63}, {65, 63}, {65, 64}, {128, 64}, {128, 127}, {200, 150}};
+    for (const auto &c : cases) {
+        for (const bool amount : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.rows) + " rows, row " + std::to_string(c.refused) +
+                         (amount ? " refused by its amount" : " refused by its text"));
+            auto texts = std::make_unique<std::vector<QString>>();
+            for (int r = 0; r < c.rows; ++r) {
+                texts->push_back(QStringLiteral("第%1张").arg(r));
+            }
+            if (!amount) {
+                (*texts)[std::size_t(c.refused)] += QChar(0);
+            }
+            QString content = QStringLiteral("明细 %1").arg(c.rows);
+            QVariantList values{c.rows, 1, QVariant()};
+            setBorrowedText(values[2], content);
+            try {
+                Transaction tx(db());
+                db().executePrepared(line, values);
+                db().insertRows(
+                    QStringLiteral("凭证"), columns, c.rows, [&](qsizetype r, QVariant *v) {
+                        v[0] = int(r);
+                        setBorrowedText(v[1], (*texts)[std::size_t(r)]);
+                        (r == c.refused && amount ? Money::fromUnits(1234567890123456789LL)
+                                                  : Money::fromUnits(r))
+                            .setVariant(v[2]);
+                    });
+                tx.commit();
+                ADD_FAILURE() << "the batch went in";
+            } catch (const DbError &e) {
+                EXPECT_EQ(e.text().contains(QStringLiteral("超过了数据库能准确保存")), amount)
+                    << e.text().toStdString();
+                EXPECT_EQ(e.text().contains(QStringLiteral("空字符")), !amount)
+                    << e.text().toStdString();
+            }
+            EXPECT_EQ(db().transactionDepth(), 0);
+            EXPECT_EQ(count(QStringLiteral("凭证")), 0);
+            EXPECT_EQ(count(QStringLiteral("凭证明细")), 0);
+
+            // Written over and let go of: a statement that still read them would
+            // read freed memory.
+            for (QString &t : *texts) {
+                t.fill(QLatin1Char('x'));
+            }
+            texts.reset();
+            content.fill(QLatin1Char('y'));
+            std::vector<QString> next;
+            for (int r = 0; r < c.rows; ++r) {
+                next.push_back(QStringLiteral("下一批第%1张").arg(r));
+            }
+            const QString nextContent = QStringLiteral("下一批");
+            setBorrowedText(values[2], nextContent);
+            {
+                Transaction tx(db());
+                db().executePrepared(line, values);
+                db().insertRows(QStringLiteral("凭证"), columns, c.rows,
+                                [&](qsizetype r, QVariant *v) {
+                                    v[0] = int(r);
+                                    setBorrowedText(v[1], next[std::size_t(r)]);
+                                    Money::fromUnits(r).setVariant(v[2]);
+                                });
+                tx.commit();
+            }
+            EXPECT_EQ(variantToText(db().scalar(QStringLiteral("SELECT 内容 FROM 凭证明细"))),
+                      nextContent);
+            QSqlQuery q =
+                db().query(QStringLiteral("SELECT 编号, 摘要, 金额 FROM 凭证 ORDER BY 编号"));
+            int r = 0;
+            for (; q.next(); ++r) {
+                EXPECT_EQ(q.value(0).toInt(), r);
+                EXPECT_EQ(q.value(1).toString(), next[std::size_t(r)]);
+                EXPECT_EQ(Money::fromVariant(q.value(2)).units(), r);
+            }
+            EXPECT_EQ(r, c.rows);
+            db().execute(QStringLiteral("DELETE FROM 凭证"));
+            db().execute(QStringLiteral("DELETE FROM 凭证明细"));
+        }
+    }
 }
 
 TEST_P(DatabaseTest, APostingWhoseBatchLosesItsNumbersIsRunAgain)
