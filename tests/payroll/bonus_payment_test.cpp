@@ -150,6 +150,33 @@ protected:
     {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
     }
+    // count cards of 工商银行 stored for the employees prefix0000, prefix0001, ...
+    // (card numbers cardPrefix0, cardPrefix1, ...), and a row for each that
+    // shows its stored card, in the order of their IDs.
+    std::vector<BonusRow> storeCards(const QString &prefix, int count, const QString &cardPrefix)
+    {
+        std::vector<QVariantList> stored;
+        for (int i = 0; i < count; ++i) {
+            stored.push_back({prefix + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
+                              QStringLiteral("工商银行"), cardPrefix + QString::number(i)});
+        }
+        db().insertRows(
+            QStringLiteral("银行卡设置"),
+            {QStringLiteral("员工编号"), QStringLiteral("银行"), QStringLiteral("卡号")}, stored);
+        std::vector<BonusRow> rows;
+        QSqlQuery q =
+            db().query(QStringLiteral("SELECT ID, 员工编号 FROM 银行卡设置 WHERE 员工编号 "
+                                      "LIKE ? ORDER BY ID"),
+                       {prefix + QLatin1Char('%')});
+        while (q.next()) {
+            BonusRow r;
+            r.cardId = q.value(0).toLongLong();
+            r.employee = q.value(1).toString();
+            r.storedCards = QStringLiteral("工商银行;old");
+            rows.push_back(r);
+        }
+        return rows;
+    }
     QString snapshot()
     {
         QString s;
@@ -362,26 +389,11 @@ TEST_P(BonusPaymentTest, TwoDesksPayOneSheetOnce)
 // of a card counting), every new card its employee's, cards not touched stay.
 TEST_P(BonusPaymentTest, ManyCardsAreStoredEachWithItsOwnValues)
 {
-    std::vector<QVariantList> stored;
-    for (int i = 0; i < 450; ++i) {
-        stored.push_back({QStringLiteral("X%1").arg(i, 4, 10, QLatin1Char('0')),
-                          QStringLiteral("工商银行"), QStringLiteral("old%1").arg(i)});
-    }
-    db().insertRows(QStringLiteral("银行卡设置"),
-                    {QStringLiteral("员工编号"), QStringLiteral("银行"), QStringLiteral("卡号")},
-                    stored);
-    std::vector<BonusRow> rows;
-    QSqlQuery q = db().query(
-        QStringLiteral("SELECT ID, 员工编号 FROM 银行卡设置 WHERE 员工编号 LIKE 'X%' ORDER BY ID"));
-    while (q.next()) {
-        BonusRow r;
-        r.cardId = q.value(0).toLongLong();
-        r.employee = q.value(1).toString();
-        r.storedCards = QStringLiteral("工商银行;old");
+    std::vector<BonusRow> rows = storeCards(QStringLiteral("X"), 450, QStringLiteral("old"));
+    for (BonusRow &r : rows) {
         r.bank = QStringLiteral("建设银行") + r.employee;
         r.card = QStringLiteral("new") + r.employee;
         r.saved = r.employee.endsWith(QLatin1Char('7')); // unchanged
-        rows.push_back(r);
     }
     ASSERT_EQ(rows.size(), 450u);
     rows.push_back(rows[3]); // corrected twice: the later values count
@@ -431,24 +443,8 @@ TEST_P(BonusPaymentTest, ManyCardsAreStoredEachWithItsOwnValues)
 // own row's values, read back after the rows are gone.
 TEST_P(BonusPaymentTest, AManyRowPayoutKeepsEachRowsOwnLineAndCard)
 {
-    std::vector<QVariantList> stored;
-    for (int i = 0; i < 230; ++i) {
-        stored.push_back({QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')),
-                          QStringLiteral("工商银行"), QStringLiteral("1000%1").arg(i)});
-    }
-    db().insertRows(QStringLiteral("银行卡设置"),
-                    {QStringLiteral("员工编号"), QStringLiteral("银行"), QStringLiteral("卡号")},
-                    stored);
-    auto rows = std::make_unique<std::vector<BonusRow>>();
-    QSqlQuery q = db().query(
-        QStringLiteral("SELECT ID, 员工编号 FROM 银行卡设置 WHERE 员工编号 LIKE 'P%' ORDER BY ID"));
-    while (q.next()) {
-        BonusRow r;
-        r.cardId = q.value(0).toLongLong();
-        r.employee = q.value(1).toString();
-        r.storedCards = QStringLiteral("工商银行;old");
-        rows->push_back(r);
-    }
+    auto rows = std::make_unique<std::vector<BonusRow>>(
+        storeCards(QStringLiteral("P"), 230, QStringLiteral("1000")));
     for (int i = 0; i < 560; ++i) {
         BonusRow r;
         r.employee = QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
