@@ -315,28 +315,30 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
 {
     // Every row's amount as the payout line holds it, before anything is written
     // (each line's value is made as it is written).
+    // In the same pass, whether every card is digits alone, which the card
+    // check would leave as it is: each card asked for from memory a few rows
+    // ahead of its turn.
     std::vector<Money> amounts;
     amounts.reserve(typedRows.size());
-    for (const BonusRow &r : typedRows) {
+    constexpr std::size_t ReadAhead = 8;
+    bool cardsPlain = true;
+    for (std::size_t i = 0; i < typedRows.size(); ++i) {
+        const BonusRow &r = typedRows[i];
         amounts.push_back(paidAmount(r.amount, r.refusal, [&r] {
             return QStringLiteral("员工 %1 %2 的奖金合计").arg(r.employee, r.name);
         }));
+        if (cardsPlain) {
+            if (i + ReadAhead < typedRows.size()) {
+                prefetchText(typedRows[i + ReadAhead].card);
+            }
+            cardsPlain = std::all_of(r.card.cbegin(), r.card.cend(),
+                                     [](QChar c) { return c >= u'0' && c <= u'9'; });
+        }
     }
     // The rows with their cards checked; the rows as they stand when every card
-    // is digits alone, which the check would leave as it is.
+    // is digits alone.
     std::vector<BonusRow> checked;
     const bool checkCards = method == BonusPaidByCard || storeCards == StoreCards::Yes;
-    // Each card asked for from memory a few rows ahead of its check.
-    constexpr std::size_t ReadAhead = 8;
-    bool cardsPlain = true;
-    for (std::size_t i = 0; cardsPlain && i < typedRows.size(); ++i) {
-        if (i + ReadAhead < typedRows.size()) {
-            prefetchText(typedRows[i + ReadAhead].card);
-        }
-        const QString &card = typedRows[i].card;
-        cardsPlain =
-            std::all_of(card.cbegin(), card.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    }
     if (checkCards && !cardsPlain) {
         checked = withCheckedCards(typedRows);
     }

@@ -9,20 +9,21 @@ Money paidAmount(const MoneySum &sum, const QString &refusal, const QString &wha
 
 Money paidAmount(const MoneySum &sum, const QString &refusal, const std::function<QString()> &what)
 {
-    const QString notSaved = QStringLiteral("，本次支付没有保存");
+    // Made only for a refusal: a payout asks this of every row.
+    const auto notSaved = [] { return QStringLiteral("，本次支付没有保存"); };
     if (!sum.isReadable()) {
-        throw AmountError((refusal.isEmpty() ? what() + sum.refusal() : refusal) + notSaved);
+        throw AmountError((refusal.isEmpty() ? what() + sum.refusal() : refusal) + notSaved());
     }
     const Money paid = sum.value().roundedToCents();
     if (paid < Money()) {
         throw AmountError(QStringLiteral("%1 %2 小于零，不能支付").arg(what(), paid.toText()) +
-                          notSaved);
+                          notSaved());
     }
     if (!paid.fitsColumn()) {
         throw AmountError(QStringLiteral("%1 %2 超过了数据库能准确保存的 %3 位有效数字")
                               .arg(what(), paid.toText())
                               .arg(Money::StoredDigits) +
-                          notSaved);
+                          notSaved());
     }
     return paid;
 }

@@ -25,6 +25,18 @@ void refuseNul(const QVariant &v);
 // null text or byte array, an invalid date or time.
 bool isNullValue(const QVariant &v);
 
+// v's type, read where it stands: QVariant::typeId() asks Qt's library for it
+// on every call, and a batch asks it of every value of every row.
+inline int typeOf(const QVariant &v)
+{
+    return v.data_ptr().typeId();
+}
+// isNullValue of a variant holding a number, read where it stands: such a value
+// is NULL only when the variant holds none.
+inline bool isNullNumber(const QVariant &v)
+{
+    return v.data_ptr().is_null;
+}
 // The value a QVariant of type T holds, without a copy.
 template<typename T> const T &held(const QVariant &v)
 {

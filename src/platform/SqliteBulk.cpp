@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -53,6 +54,33 @@ public:
     {
         m_block = 0;
         m_used = 0;
+        // What was seen was seen for the statement before.
+        if (++m_statement == 0) {
+            m_seen.fill({});
+            m_statement = 1;
+        }
+    }
+
+    // The same for a text the statement's values hold, which stays where it is
+    // until the statement has run: a text bound again in one statement (the
+    // payout number on every line, one bank typed for many cards) is taken from
+    // the room where it was encoded the first time. Characters at one address
+    // and of one length are one text while they stay; a text made for the bind
+    // alone (a date written out) goes through add, as its address may be
+    // another's a moment later.
+    std::optional<std::pair<const char *, int>> addHeld(const QString &text)
+    {
+        const auto at = quintptr(text.constData());
+        Seen &seen = m_seen[((at >> 3) ^ (at >> 10)) % m_seen.size()];
+        if (seen.chars == text.constData() && seen.size == text.size() &&
+            seen.statement == m_statement) {
+            return std::pair<const char *, int>(seen.utf8, seen.bytes);
+        }
+        const auto utf8 = add(text);
+        if (utf8) {
+            seen = {text.constData(), text.size(), utf8->first, utf8->second, m_statement};
+        }
+        return utf8;
     }
 
     // The text as UTF-8 in the current statement's room, or nullopt when it holds
@@ -131,9 +159,23 @@ private:
         }
     }
 
+    // A text encoded in the room of the statement numbered statement. Room
+    // for many: a statement's other texts, each bound once, would soon push
+    // the few texts bound again out of a small table.
+    struct Seen
+    {
+        const QChar *chars = nullptr;
+        qsizetype size = 0;
+        const char *utf8 = nullptr;
+        int bytes = 0;
+        quint32 statement = 0;
+    };
+
     std::vector<std::vector<char>> m_blocks;
     std::size_t m_block = 0;
     qsizetype m_used = 0;
+    std::array<Seen, 128> m_seen{};
+    quint32 m_statement = 1;
 };
 
 // Asks for the first characters of each text among values before any is read:
@@ -142,17 +184,18 @@ private:
 void prefetchTexts(const QVariant *values, qsizetype count)
 {
     for (const QVariant *v = values; v != values + count; ++v) {
-        if (v->typeId() == QMetaType::QString) {
+        if (typeOf(*v) == QMetaType::QString) {
             prefetchText(held<QString>(*v));
         }
     }
 }
 
 // Binds a text as UTF-8 from texts (its characters and length read in place:
-// QString::utf16() would copy a literal to add a terminator).
-int bindText(sqlite3_stmt *s, int index, const QString &text, Utf8Texts &texts)
+// QString::utf16() would copy a literal to add a terminator). held: the text is
+// one the statement's values hold (Utf8Texts::addHeld).
+int bindText(sqlite3_stmt *s, int index, const QString &text, Utf8Texts &texts, bool held = false)
 {
-    if (const auto utf8 = texts.add(text)) {
+    if (const auto utf8 = held ? texts.addHeld(text) : texts.add(text)) {
         return sqlite3_bind_text(s, index, utf8->first, utf8->second, SQLITE_STATIC);
     }
     if (text.contains(QChar(0))) {
@@ -168,21 +211,23 @@ int bindText(sqlite3_stmt *s, int index, const QString &text, Utf8Texts &texts)
 // text. Bytes the row holds are bound without a copy; they live until the step.
 int bindValue(sqlite3_stmt *s, int index, const QVariant &value, Utf8Texts &texts)
 {
-    switch (value.typeId()) {
-    case QMetaType::QString: {
+    if (typeOf(value) == QMetaType::QString) {
         const QString &text = held<QString>(value);
-        return text.isNull() ? sqlite3_bind_null(s, index) : bindText(s, index, text, texts);
+        return text.isNull() ? sqlite3_bind_null(s, index) : bindText(s, index, text, texts, true);
     }
+    switch (typeOf(value)) {
     case QMetaType::Int:
-        return isNullValue(value) ? sqlite3_bind_null(s, index)
-                                  : sqlite3_bind_int(s, index, held<int>(value));
+        return isNullNumber(value) ? sqlite3_bind_null(s, index)
+                                   : sqlite3_bind_int(s, index, held<int>(value));
     case QMetaType::LongLong:
+        return isNullNumber(value) ? sqlite3_bind_null(s, index)
+                                   : sqlite3_bind_int64(s, index, held<qlonglong>(value));
     case QMetaType::UInt:
-        return isNullValue(value) ? sqlite3_bind_null(s, index)
-                                  : sqlite3_bind_int64(s, index, value.toLongLong());
+        return isNullNumber(value) ? sqlite3_bind_null(s, index)
+                                   : sqlite3_bind_int64(s, index, held<uint>(value));
     case QMetaType::Double:
-        return isNullValue(value) ? sqlite3_bind_null(s, index)
-                                  : sqlite3_bind_double(s, index, held<double>(value));
+        return isNullNumber(value) ? sqlite3_bind_null(s, index)
+                                   : sqlite3_bind_double(s, index, held<double>(value));
     case QMetaType::QByteArray: {
         const QByteArray &bytes = held<QByteArray>(value);
         return bytes.isNull() ? sqlite3_bind_null(s, index)

@@ -254,6 +254,13 @@ TEST_P(DatabaseTest, ManyRowsGoInByChunksWithEveryValueBound)
 // statements another way (one row; one statement, less one, more one; two),
 // narrow and wide enough that fewer rows fit a statement: the filler is asked
 // for each row once and in order, and no row takes another's values.
+// One row of 凭证明细 (凭证ID, 行号, 内容) through executePrepared.
+int insertDetailPrepared(Database &db, const QVariantList &values)
+{
+    return db.executePrepared(
+        QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号, 内容) VALUES (?, ?, ?)"), values);
+}
+
 TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
 {
     makeTables();
@@ -283,11 +290,7 @@ TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
         for (int i = 0; i < int(kinds.size()); ++i) {
             QVariantList values{1000 + i, i, QVariant()};
             setBorrowedText(values[2], kinds[std::size_t(i)]);
-            EXPECT_EQ(
-                db().executePrepared(QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号, 内容)"
-                                                    " VALUES (?, ?, ?)"),
-                                     values),
-                1);
+            EXPECT_EQ(insertDetailPrepared(db(), values), 1);
         }
         tx.commit();
     }
@@ -362,6 +365,82 @@ TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
         }
         db().execute(QStringLiteral("DROP TABLE 宽表"));
     }
+}
+
+// A batch encodes a text it binds again within one statement only once. A
+// value the desk rewrites in place (a money slot, or a statement's list used
+// again) stands at the same address with the same length in the next
+// statement while it says something else: each statement stores its own.
+TEST_P(DatabaseTest, TextsAtOneAddressGoInAsEachRowHoldsThem)
+{
+    makeTables();
+    const QString shared = QStringLiteral("翠湖花园");
+    // Writes text into slot's own characters when it holds a text of that
+    // length already, as Money::setVariant does.
+    const auto rewrite = [](QVariant &slot, const QString &text) {
+        if (slot.typeId() == QMetaType::QString && slot.isDetached() &&
+            slot.toString().size() == text.size()) {
+            QString &held = *static_cast<QString *>(slot.data());
+            std::copy(text.begin(), text.end(), held.begin());
+        } else {
+            slot = QString(text.constData(), text.size());
+        }
+    };
+    const auto rowText = [](qsizetype r) {
+        return QStringLiteral("第%1行").arg(r, 4, 10, QChar(u'0'));
+    };
+    constexpr qsizetype Rows = 300; // several statements of rows on every back end
+    {
+        Transaction tx(db());
+        db().insertRows(QStringLiteral("凭证明细"),
+                        {QStringLiteral("凭证ID"), QStringLiteral("行号"), QStringLiteral("内容")},
+                        Rows, [&](qsizetype r, QVariant *v) {
+                            v[0] = int(r);
+                            v[1] = int(r);
+                            rewrite(v[2], r % 3 == 0 ? shared : rowText(r));
+                        });
+        // One list of values, its text rewritten in place for each statement.
+        QVariantList values{0, 0, QString()};
+        for (int i = 0; i < 5; ++i) {
+            values[0] = 1000 + i;
+            values[1] = i;
+            rewrite(values[2], rowText(i + 7000));
+            EXPECT_EQ(insertDetailPrepared(db(), values), 1);
+        }
+        tx.commit();
+    }
+    QSqlQuery q = db().query(QStringLiteral("SELECT 凭证ID, 内容 FROM 凭证明细 ORDER BY 凭证ID"));
+    for (qsizetype r = 0; r < Rows; ++r) {
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.value(0).toInt(), int(r));
+        EXPECT_EQ(q.value(1).toString(), r % 3 == 0 ? shared : rowText(r)) << "row " << r;
+    }
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(1).toString(), rowText(i + 7000)) << "statement " << i;
+    }
+    EXPECT_FALSE(q.next());
+    q.finish();
+
+    // A date is written out for its bind alone: the text of one row's date is
+    // freed before the next row's, of the same length, is made in its place.
+    db().execute(QStringLiteral("CREATE TABLE 日期表 (编号 INTEGER, 日期 DATE)"));
+    const QDate first(2026, 1, 1);
+    {
+        Transaction tx(db());
+        db().insertRows(QStringLiteral("日期表"), {QStringLiteral("编号"), QStringLiteral("日期")},
+                        Rows, [&](qsizetype r, QVariant *v) {
+                            v[0] = int(r);
+                            v[1] = first.addDays(r);
+                        });
+        tx.commit();
+    }
+    QSqlQuery d = db().query(QStringLiteral("SELECT 编号, 日期 FROM 日期表 ORDER BY 编号"));
+    for (qsizetype r = 0; r < Rows; ++r) {
+        ASSERT_TRUE(d.next());
+        EXPECT_EQ(variantToDate(d.value(1)), first.addDays(r)) << "row " << r;
+    }
+    EXPECT_FALSE(d.next());
 }
 
 TEST_P(DatabaseTest, BatchRowsReadBackAsTheSameRowsBound)
