@@ -6,6 +6,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -93,6 +97,23 @@ public:
         const char16_t *in = text.utf16();
         const char16_t *const end = in + text.size();
         while (in < end) {
+#if defined(__SSE2__)
+            // Eight ASCII characters at a time, none of them U+0000.
+            if (end - in >= 8) {
+                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+                const __m128i none = _mm_setzero_si128();
+                const __m128i ascii =
+                    _mm_cmpeq_epi16(_mm_and_si128(eight, _mm_set1_epi16(short(0xff80))), none);
+                const __m128i nul = _mm_cmpeq_epi16(eight, none);
+                if (_mm_movemask_epi8(_mm_andnot_si128(nul, ascii)) == 0xffff) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(out),
+                                     _mm_packus_epi16(eight, eight));
+                    out += 8;
+                    in += 8;
+                    continue;
+                }
+            }
+#endif
             // Four ASCII characters at a time, none of them U+0000.
             if (end - in >= 4) {
                 quint64 four;

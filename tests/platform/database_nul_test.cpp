@@ -74,7 +74,10 @@ TEST_P(NulTextTest, ATextHoldingANulIsRefusedPlainlyOnEveryWayIn)
     const QString nulTexts[] = {QString(QChar(0)), QStringLiteral("翠湖") + QChar(0) + "花园",
                                 QStringLiteral("物业费") + QChar(0),
                                 // a lone surrogate before the NUL
-                                QStringLiteral("翠") + QChar(0xd800) + QChar(0)};
+                                QStringLiteral("翠") + QChar(0xd800) + QChar(0),
+                                // among letters read eight or four at a time
+                                QStringLiteral("ABCDEFG") + QChar(0) + "HIJKLMNOP",
+                                QStringLiteral("1234567890") + QChar(0) + "12345678"};
     for (const auto &[way, put] : ways) {
         for (const QString &text : nulTexts) {
             SCOPED_TRACE(testing::Message() << way << " " << text.size());
@@ -91,7 +94,8 @@ TEST_P(NulTextTest, ATextHoldingANulIsRefusedPlainlyOnEveryWayIn)
             EXPECT_EQ(count(), 0);
         }
         // Control characters other than NUL are plain data.
-        const QString clean = QStringLiteral("翠湖\t花园\r\n\x01");
+        const QString clean = QStringLiteral("翠湖\t花园\r\n\x01"
+                                             "ABCDEFG翠HIJKLMNOPQRSTUVWXYZ0123456789~\x7f");
         put(db(), clean);
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 摘要表 WHERE 摘要 = ?"), {clean})
                       .toInt(),
