@@ -346,6 +346,33 @@ TEST_P(BonusPaymentTest, CardsThatAreNoCardNumbersPayAndStoreNothing)
               "6228480010000000003");
 }
 
+// An amount the payout cannot pay is refused, with nothing written, before any
+// card is looked at: a row before it whose card is no card number does not
+// change the refusal.
+TEST_P(BonusPaymentTest, AnAmountIsRefusedBeforeAnyCard)
+{
+    BonusPayments p(db());
+    const QString before = snapshot();
+    MoneySum unreadable;
+    unreadable.add(QVariant(QStringLiteral("一百元")));
+    MoneySum negative;
+    negative.addRead(Money::fromText(QStringLiteral("-5")));
+    MoneySum tooLong;
+    tooLong.addRead(Money::fromText(QStringLiteral("123456789012345.67")));
+    for (const MoneySum &amount : {unreadable, negative, tooLong}) {
+        SCOPED_TRACE(amount.text().toStdString());
+        std::vector<BonusRow> rows = p.paymentList(sheets);
+        ASSERT_GE(rows.size(), 2u);
+        rows.front().card = QStringLiteral("6217ab12");
+        rows.front().saved = false;
+        rows.back().amount = amount;
+        EXPECT_THROW(p.post(rows, sheets, StoreCards::Yes, today, QStringLiteral("李丽"),
+                            QStringLiteral("银行卡"), today),
+                     AmountError);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
 TEST_P(BonusPaymentTest, FailureAtEveryStatementWritesNothing)
 {
     const QString before = snapshot();

@@ -2,6 +2,7 @@
 #include "support/TestDb.h"
 
 #include <functional>
+#include <vector>
 
 namespace fin {
 namespace {
@@ -71,16 +72,27 @@ TEST_P(NulTextTest, ATextHoldingANulIsRefusedPlainlyOnEveryWayIn)
                           });
          }},
     };
-    const QString nulTexts[] = {QString(QChar(0)), QStringLiteral("翠湖") + QChar(0) + "花园",
-                                QStringLiteral("物业费") + QChar(0),
-                                // a lone surrogate before the NUL
-                                QStringLiteral("翠") + QChar(0xd800) + QChar(0),
-                                // among letters read eight or four at a time
-                                QStringLiteral("ABCDEFG") + QChar(0) + "HIJKLMNOP",
-                                QStringLiteral("1234567890") + QChar(0) + "12345678"};
+    std::vector<QString> nulTexts = {QString(QChar(0)), QStringLiteral("翠湖") + QChar(0) + "花园",
+                                     QStringLiteral("物业费") + QChar(0),
+                                     // a lone surrogate before the NUL
+                                     QStringLiteral("翠") + QChar(0xd800) + QChar(0),
+                                     // among letters read eight or four at a time
+                                     QStringLiteral("ABCDEFG") + QChar(0) + "HIJKLMNOP",
+                                     QStringLiteral("1234567890") + QChar(0) + "12345678"};
+    // A NUL at every place of letters read eight or four at a time, the text
+    // ending there or going on with a character outside ASCII.
+    for (const int n : {4, 8, 12, 17}) {
+        for (int at = 0; at < n; ++at) {
+            QString text(n, QLatin1Char('a'));
+            text[at] = QChar(0);
+            nulTexts.push_back(text);
+            nulTexts.push_back(text + QStringLiteral("翠"));
+        }
+    }
     for (const auto &[way, put] : ways) {
         for (const QString &text : nulTexts) {
-            SCOPED_TRACE(testing::Message() << way << " " << text.size());
+            SCOPED_TRACE(testing::Message()
+                         << way << " " << text.size() << " NUL at " << text.indexOf(QChar(0)));
             try {
                 Transaction tx(db());
                 put(db(), QStringLiteral("先存的"));

@@ -246,6 +246,13 @@ TEST_P(DatabaseTest, ManyRowsGoInByChunksWithEveryValueBound)
                  DbError);
 }
 
+// One row of 凭证明细 (凭证ID, 行号, 内容) through executePrepared.
+int insertDetailPrepared(Database &db, const QVariantList &values)
+{
+    return db.executePrepared(
+        QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号, 内容) VALUES (?, ?, ?)"), values);
+}
+
 // A filler that borrows its rows' texts (setBorrowedText) and writes texts of
 // its own into the batch's room, over several statements: each row goes in as
 // the rows hold it, whatever the statements before and after it held, and a
@@ -254,13 +261,6 @@ TEST_P(DatabaseTest, ManyRowsGoInByChunksWithEveryValueBound)
 // statements another way (one row; one statement, less one, more one; two),
 // narrow and wide enough that fewer rows fit a statement: the filler is asked
 // for each row once and in order, and no row takes another's values.
-// One row of 凭证明细 (凭证ID, 行号, 内容) through executePrepared.
-int insertDetailPrepared(Database &db, const QVariantList &values)
-{
-    return db.executePrepared(
-        QStringLiteral("INSERT INTO 凭证明细 (凭证ID, 行号, 内容) VALUES (?, ?, ?)"), values);
-}
-
 TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
 {
     makeTables();
@@ -367,6 +367,19 @@ TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
     }
 }
 
+// Writes text into slot's own characters when it holds a text of that length
+// already, as Money::setVariant does: the slot's text keeps its address.
+void rewriteInPlace(QVariant &slot, const QString &text)
+{
+    if (slot.typeId() == QMetaType::QString && slot.isDetached() &&
+        slot.toString().size() == text.size()) {
+        QString &held = *static_cast<QString *>(slot.data());
+        std::copy(text.begin(), text.end(), held.begin());
+    } else {
+        slot = QString(text.constData(), text.size());
+    }
+}
+
 // A batch encodes a text it binds again within one statement only once. A
 // value the desk rewrites in place (a money slot, or a statement's list used
 // again) stands at the same address with the same length in the next
@@ -375,17 +388,6 @@ TEST_P(DatabaseTest, TextsAtOneAddressGoInAsEachRowHoldsThem)
 {
     makeTables();
     const QString shared = QStringLiteral("翠湖花园");
-    // Writes text into slot's own characters when it holds a text of that
-    // length already, as Money::setVariant does.
-    const auto rewrite = [](QVariant &slot, const QString &text) {
-        if (slot.typeId() == QMetaType::QString && slot.isDetached() &&
-            slot.toString().size() == text.size()) {
-            QString &held = *static_cast<QString *>(slot.data());
-            std::copy(text.begin(), text.end(), held.begin());
-        } else {
-            slot = QString(text.constData(), text.size());
-        }
-    };
     const auto rowText = [](qsizetype r) {
         return QStringLiteral("第%1行").arg(r, 4, 10, QChar(u'0'));
     };
@@ -397,14 +399,14 @@ TEST_P(DatabaseTest, TextsAtOneAddressGoInAsEachRowHoldsThem)
                         Rows, [&](qsizetype r, QVariant *v) {
                             v[0] = int(r);
                             v[1] = int(r);
-                            rewrite(v[2], r % 3 == 0 ? shared : rowText(r));
+                            rewriteInPlace(v[2], r % 3 == 0 ? shared : rowText(r));
                         });
         // One list of values, its text rewritten in place for each statement.
         QVariantList values{0, 0, QString()};
         for (int i = 0; i < 5; ++i) {
             values[0] = 1000 + i;
             values[1] = i;
-            rewrite(values[2], rowText(i + 7000));
+            rewriteInPlace(values[2], rowText(i + 7000));
             EXPECT_EQ(insertDetailPrepared(db(), values), 1);
         }
         tx.commit();
@@ -441,6 +443,149 @@ TEST_P(DatabaseTest, TextsAtOneAddressGoInAsEachRowHoldsThem)
         EXPECT_EQ(variantToDate(d.value(1)), first.addDays(r)) << "row " << r;
     }
     EXPECT_FALSE(d.next());
+}
+
+// Within one statement a batch binds copies of one text in many rows, texts
+// over the same characters cut to other lengths, a text longer than a block of
+// its room for texts and, on SQLite, a text with a lone surrogate (bound as
+// UTF-16) among them: each row stores its own. So do the parameters of a read.
+// A statement refused after binding a text leaves nothing for the next one,
+// which holds other characters at that text's address.
+TEST_P(DatabaseTest, TextsBoundAgainInOneStatementGoInAsEachRowHoldsThem)
+{
+    const bool sqlite = db().backend() == Backend::SQLite;
+    db().execute(QStringLiteral("CREATE TABLE 重绑 (编号 INTEGER, 内容 TEXT, 备注 TEXT)"));
+    const QString shared = QStringLiteral("翠湖花园一期");
+    QString longText; // more than 64 KB as UTF-8
+    for (int i = 0; longText.size() < 30000; ++i) {
+        longText += QStringLiteral("物业费%1;").arg(i);
+    }
+    const QString lone = QStringLiteral("翠") + QChar(0xd800) + QStringLiteral("湖");
+    const auto textOf = [&](qsizetype r) {
+        switch (r % 6) {
+        case 0:
+            return shared;
+        case 1:
+            return QString::fromRawData(longText.constData(), 1 + r % 11);
+        case 2:
+            return longText;
+        case 3:
+            return sqlite ? lone : QString::fromRawData(shared.constData(), 1 + r % 5);
+        case 4:
+            return QString::fromRawData(longText.constData(), longText.size() - r % 5);
+        default:
+            return QStringLiteral("第%1行").arg(r);
+        }
+    };
+    constexpr qsizetype Rows = 200; // several statements of rows
+    db().insertRows(QStringLiteral("重绑"), {QStringLiteral("编号"), QStringLiteral("内容")}, Rows,
+                    [&](qsizetype r, QVariant *v) {
+                        v[0] = int(r);
+                        v[1] = textOf(r);
+                    });
+    // What a statement of its own stores for the lone surrogate.
+    QString storedLone;
+    if (sqlite) {
+        db().execute(QStringLiteral("INSERT INTO 重绑 (编号, 内容) VALUES (?, ?)"), {-1, lone});
+        storedLone =
+            db().scalar(QStringLiteral("SELECT 内容 FROM 重绑 WHERE 编号 = -1")).toString();
+    }
+    QSqlQuery q =
+        db().query(QStringLiteral("SELECT 编号, 内容 FROM 重绑 WHERE 编号 >= 0 ORDER BY 编号"));
+    for (qsizetype r = 0; r < Rows; ++r) {
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.value(0).toInt(), int(r));
+        const QString expected = sqlite && r % 6 == 3 ? storedLone : textOf(r);
+        EXPECT_EQ(q.value(1).toString(), expected) << "row " << r;
+    }
+    EXPECT_FALSE(q.next());
+    q.finish();
+
+    const QVariantList params = {longText, QString::fromRawData(longText.constData(), 5), shared,
+                                 QString::fromRawData(shared.constData(), 2), longText};
+    int rows = 0;
+    db().readRows(QStringLiteral("SELECT CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), "
+                                 "CAST(? AS TEXT), CAST(? AS TEXT)"),
+                  params, [&](const ResultRow &row) {
+                      ++rows;
+                      for (int c = 0; c < int(params.size()); ++c) {
+                          EXPECT_EQ(row.text(c), params[c].toString()) << "parameter " << c;
+                      }
+                  });
+    EXPECT_EQ(rows, 1);
+
+    const QString insert = QStringLiteral("INSERT INTO 重绑 (编号, 内容, 备注) VALUES (?, ?, ?)");
+    QVariantList values{500, QVariant(), QStringLiteral("备注") + QChar(0)};
+    rewriteInPlace(values[1], QStringLiteral("甲乙丙丁"));
+    const QChar *at = detail::held<QString>(values[1]).constData();
+    EXPECT_THROW(db().executePrepared(insert, values), DbError);
+    rewriteInPlace(values[1], QStringLiteral("戊己庚辛"));
+    ASSERT_EQ(detail::held<QString>(values[1]).constData(), at); // the fixture's point
+    values[2] = QStringLiteral("备注");
+    EXPECT_EQ(db().executePrepared(insert, values), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 内容 FROM 重绑 WHERE 编号 = 500")).toString(),
+              QStringLiteral("戊己庚辛"));
+}
+
+// A batch writes the plain letters of a text several at a time. Each other
+// character (two, three and four bytes of UTF-8, one whose low byte is a
+// letter, the last plain one and the first after it, and on SQLite a lone
+// surrogate) at every place of texts of 1 to 19 characters: the batch stores
+// each text as a statement of its own stores it.
+TEST_P(DatabaseTest, TextsWithOtherCharactersAnywhereAmongLettersGoInWhole)
+{
+    const bool sqlite = db().backend() == Backend::SQLite;
+    db().execute(QStringLiteral("CREATE TABLE 逐字 (编号 INTEGER, 内容 TEXT)"));
+    std::vector<QString> others = {
+        QString::fromUtf16(u"é"), QString::fromUtf16(u"翠"), QString(QChar(0x0141)),
+        QString(QChar(0x4e41)),   QString(QChar(0xff41)),    QString::fromUtf16(u"😀"),
+        QString(QChar(0x7f)),     QString(QChar(0x80)),      QString(QChar(0x800))};
+    if (sqlite) {
+        others.push_back(QString(QChar(0xd800)));
+        others.push_back(QString(QChar(0xdc00)));
+    }
+    std::vector<QString> texts;
+    for (int n = 1; n <= 19; ++n) {
+        QString letters;
+        for (int i = 0; i < n; ++i) {
+            letters += QChar(u'!' + (i * 7 + n) % 94);
+        }
+        texts.push_back(letters);
+        for (int at = 0; at < n; ++at) {
+            for (const QString &other : others) {
+                texts.push_back(QString(letters).replace(at, 1, other));
+            }
+        }
+    }
+    std::vector<QVariantList> rows;
+    {
+        Transaction tx(db());
+        for (int i = 0; i < int(texts.size()); ++i) {
+            db().execute(QStringLiteral("INSERT INTO 逐字 (编号, 内容) VALUES (?, ?)"),
+                         {-1 - i, texts[std::size_t(i)]});
+            rows.push_back({i, texts[std::size_t(i)]});
+        }
+        db().insertRows(QStringLiteral("逐字"), {QStringLiteral("编号"), QStringLiteral("内容")},
+                        rows);
+        tx.commit();
+    }
+    // SQLite's bytes as they are (a lone surrogate reads back as no text).
+    const QString stored = sqlite ? QStringLiteral("hex(内容)") : QStringLiteral("内容");
+    QSqlQuery q = db().query(QStringLiteral("SELECT a.编号, a.内容, %1, (SELECT %1 FROM 逐字 b "
+                                            "WHERE b.编号 = -1 - a.编号) FROM 逐字 a "
+                                            "WHERE a.编号 >= 0 ORDER BY a.编号")
+                                 .arg(stored));
+    for (int i = 0; i < int(texts.size()); ++i) {
+        const QString &text = texts[std::size_t(i)];
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.value(0).toInt(), i);
+        EXPECT_EQ(q.value(2).toString(), q.value(3).toString()) << "text " << i;
+        if (!std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); }) ||
+            text.contains(QString::fromUtf16(u"😀"))) {
+            EXPECT_EQ(q.value(1).toString(), text) << "text " << i;
+        }
+    }
+    EXPECT_FALSE(q.next());
 }
 
 TEST_P(DatabaseTest, BatchRowsReadBackAsTheSameRowsBound)
@@ -566,6 +711,16 @@ TEST_P(DatabaseTest, SQLiteBatchesStoreTheTypesAndBytesOfBoundStatements)
         false,
         QVariant(QMetaType::fromType<bool>()),
         QVariant(QMetaType::fromType<int>()),
+        // Null numbers of each kind a batch reads in place, and one made
+        // writable (which holds a zero, no longer NULL).
+        QVariant(QMetaType::fromType<qlonglong>()),
+        QVariant(QMetaType::fromType<uint>()),
+        QVariant(QMetaType::fromType<double>()),
+        [] {
+            QVariant v(QMetaType::fromType<double>());
+            v.data();
+            return v;
+        }(),
         Q_INT64_C(9007199254740993),
         4000000000u,
         QVariant::fromValue(quint64(18000000000000000000ull)),
@@ -632,7 +787,9 @@ TEST_P(DatabaseTest, SQLiteBatchesStoreTheTypesAndBytesOfBoundStatements)
     }
     // What a statement stores, so the comparison above means something.
     EXPECT_EQ(stored(5).section(QLatin1Char('|'), 0, 0), QStringLiteral("integer:42"));
-    EXPECT_EQ(stored(19).section(QLatin1Char('|'), 0, 0),
+    EXPECT_EQ(stored(13).section(QLatin1Char('|'), 0, 0), QStringLiteral("null:NULL"));
+    EXPECT_EQ(stored(14).section(QLatin1Char('|'), 0, 0), QStringLiteral("real:0.0"));
+    EXPECT_EQ(stored(23).section(QLatin1Char('|'), 0, 0),
               QStringLiteral("blob:X'00016279746573FF'"));
 }
 
