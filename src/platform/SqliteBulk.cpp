@@ -92,6 +92,11 @@ public:
     // holding U+0000 is refused here, on its one pass.
     std::optional<std::pair<const char *, int>> add(QStringView text)
     {
+        if (text.isEmpty()) {
+            // Bound from no room: a block that grows for the next text would
+            // leave it pointing at freed memory, even if no byte is read.
+            return std::pair<const char *, int>("", 0);
+        }
         char *const start = room(text.size() * 3);
         char *out = start;
         const char16_t *in = text.utf16();
