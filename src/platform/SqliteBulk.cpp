@@ -237,11 +237,11 @@ int bindText(sqlite3_stmt *s, int index, const QString &text, Utf8Texts &texts, 
 // text. Bytes the row holds are bound without a copy; they live until the step.
 int bindValue(sqlite3_stmt *s, int index, const QVariant &value, Utf8Texts &texts)
 {
-    if (typeOf(value) == QMetaType::QString) {
+    switch (typeOf(value)) {
+    case QMetaType::QString: {
         const QString &text = held<QString>(value);
         return text.isNull() ? sqlite3_bind_null(s, index) : bindText(s, index, text, texts, true);
     }
-    switch (typeOf(value)) {
     case QMetaType::Int:
         return isNullNumber(value) ? sqlite3_bind_null(s, index)
                                    : sqlite3_bind_int(s, index, held<int>(value));
