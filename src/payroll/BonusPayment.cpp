@@ -1,6 +1,7 @@
 #include "payroll/BonusPayment.h"
 
 #include "payroll/PayrollAmount.h"
+#include "platform/BatchValue.h"
 #include "platform/RecordNumbers.h"
 
 #include <QHash>
@@ -18,23 +19,29 @@ bool sameKey(const QVariant &a, const QVariant &b)
     return a.isNull() == b.isNull() && variantToText(a) == variantToText(b);
 }
 
+// An empty text, not null: what a cell holds when nothing was typed in it.
+const QString &emptyText()
+{
+    static const QString empty = QStringLiteral("");
+    return empty;
+}
+
 // A cell's text as a value: empty text stays text (a null QString binds as Null).
 // Set in place into a value kept from the statement or row before, borrowing
 // the row's characters: a long list makes and drops no value for each of its
 // texts. The rows outlive every statement that binds them.
 void setCellText(QVariant &value, const QString &text)
 {
-    static const QString empty = QStringLiteral("");
-    setBorrowedText(value, text.isNull() ? empty : text);
+    setBorrowedText(value, text.isNull() ? emptyText() : text);
 }
 
-// A text that is empty set as NULL (a null QString), in place like setCellText.
-void setTextOrNull(QVariant &value, const QString &text)
+// A text that is empty set as NULL.
+void setTextOrNull(BatchValue &value, const QString &text)
 {
     if (text.isEmpty()) {
-        value.setValue(QString());
+        value.setNull();
     } else {
-        setBorrowedText(value, text);
+        value.setText(text);
     }
 }
 
@@ -381,14 +388,12 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
                             {QStringLiteral("发放编号"), QStringLiteral("员工编号"),
                              QStringLiteral("姓名"), QStringLiteral("金额"), QStringLiteral("银行"),
                              QStringLiteral("卡号")},
-                            qsizetype(rows.size()), [&](qsizetype i, QVariant *v) {
-                                // Each value set in place of the one a row before
-                                // left in the slot.
+                            qsizetype(rows.size()), [&](qsizetype i, BatchValue *v) {
                                 const BonusRow &r = rows[std::size_t(i)];
-                                setBorrowedText(v[0], payout);
-                                setBorrowedText(v[1], r.employee);
-                                setCellText(v[2], r.name);
-                                amounts[std::size_t(i)].setVariant(v[3]);
+                                v[0].setText(payout);
+                                v[1].setText(r.employee);
+                                v[2].setText(r.name.isNull() ? emptyText() : r.name);
+                                v[3].setAmount(amounts[std::size_t(i)]);
                                 setTextOrNull(v[4], r.bank);
                                 setTextOrNull(v[5], r.card);
                             });

@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include "platform/BatchValue.h"
 #include "platform/BoundValues.h"
 #include "platform/PostgresCopy.h"
 
@@ -52,9 +53,10 @@ int rowsPerStatement(qsizetype width)
 }
 
 // The rows of a batch, all or nothing: one COPY on PostgreSQL, SQLite's own
-// statements bound by index there, multi-row statements elsewhere.
+// statements bound by index there, multi-row statements elsewhere. typed: the
+// same rows as BatchValues, which SQLite binds as they stand.
 void insertBatch(Database &db, const QString &table, const QStringList &columns, qsizetype rowCount,
-                 const Database::RowSource &rows)
+                 const Database::RowSource &rows, const Database::BatchRowFiller *typed = nullptr)
 {
     if (rowCount <= 0) {
         return;
@@ -87,9 +89,11 @@ void insertBatch(Database &db, const QString &table, const QStringList &columns,
                                         SqlDialect::multiRowInsert(table, columns, n));
             }
         }
-        db.insertEach(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(table, names, placeholderList(width)),
-                      width, rowCount, rows);
+        if (typed) {
+            db.insertEach(one, width, rowCount, *typed);
+        } else {
+            db.insertEach(one, width, rowCount, rows);
+        }
         break;
     }
     case Backend::SqlServer: {
@@ -125,6 +129,23 @@ void Database::insertRows(const QString &table, const QStringList &columns, qsiz
         fill(row, scratch);
         return const_cast<const QVariant *>(scratch);
     });
+}
+
+void Database::insertRows(const QString &table, const QStringList &columns, qsizetype rowCount,
+                          const BatchRowFiller &fill)
+{
+    checkNames(table, columns);
+    // Elsewhere each row as the QVariants it stands for.
+    std::vector<BatchValue> row(std::size_t(columns.size()));
+    insertBatch(
+        *this, table, columns, rowCount,
+        [&](qsizetype r, QVariant *scratch) {
+            fill(r, row.data());
+            std::transform(row.cbegin(), row.cend(), scratch,
+                           [](const BatchValue &v) { return v.toVariant(); });
+            return const_cast<const QVariant *>(scratch);
+        },
+        &fill);
 }
 
 void Database::insertRowsByStatements(const QString &table, const QStringList &columns,
@@ -167,6 +188,11 @@ void Database::copyIn(const QString &, const std::function<void(QByteArray &)> &
 }
 
 void Database::insertEach(const QString &, qsizetype, qsizetype, const RowSource &)
+{
+    throw DbError(QStringLiteral("binding through SQLite's own interface is for SQLite only"));
+}
+
+void Database::insertEach(const QString &, qsizetype, qsizetype, const BatchRowFiller &)
 {
     throw DbError(QStringLiteral("binding through SQLite's own interface is for SQLite only"));
 }

@@ -18,6 +18,7 @@
 
 namespace fin {
 
+class BatchValue;
 class Money;
 class MoneySum;
 
@@ -204,6 +205,11 @@ public:
     // The same for rowCount rows that fill writes one at a time.
     void insertRows(const QString &table, const QStringList &columns, qsizetype rowCount,
                     const RowFiller &fill);
+    // The same with each value written as a BatchValue: the way in for a long
+    // batch of texts, numbers and amounts.
+    using BatchRowFiller = std::function<void(qsizetype row, BatchValue *values)>;
+    void insertRows(const QString &table, const QStringList &columns, qsizetype rowCount,
+                    const BatchRowFiller &fill);
     // Multi-row VALUES statements of up to a few hundred rows each, every value
     // bound: the way in on SQL Server. A NULL is bound with the type of the
     // column's other values (as text when the column holds none), so a column's
@@ -229,6 +235,10 @@ public:
     // SQLite only; fails like a statement. Run it inside a transaction.
     virtual void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
                             const RowSource &rows);
+    // The same for rows that fill writes into scratch, each row's values left
+    // alone until its statement has run.
+    virtual void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
+                            const BatchRowFiller &fill);
 
 protected:
     explicit Database(Backend backend)
@@ -284,9 +294,9 @@ void setBorrowedText(QVariant &slot, const QString &text);
 // Asks memory for text's first characters ahead of their use, a hint and
 // nothing more: a batch binding the texts of many rows, which lie all over
 // the heap, asks for the next statement's while the engine runs this one.
-inline void prefetchText(const QString &text)
+inline void prefetchText(QStringView text)
 {
-    __builtin_prefetch(text.constData());
+    __builtin_prefetch(text.data());
 }
 
 // "?, ?, ?": one placeholder for each of n values, for an IN list or a row of

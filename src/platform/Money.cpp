@@ -373,22 +373,22 @@ namespace {
 // "-", the whole units and four decimals of units, written digit by digit from
 // end backwards: a payout writes one for each of its lines. Returns the first
 // character.
-char16_t *writeStoredText(qint64 units, qint64 scale, char16_t *const end)
+template<typename Char> Char *writeStoredDigits(qint64 units, qint64 scale, Char *const end)
 {
     quint64 a = units < 0 ? 0 - quint64(units) : quint64(units);
-    char16_t *p = end;
+    Char *p = end;
     quint64 fraction = a % quint64(scale);
     for (int i = 0; i < 4; ++i, fraction /= 10) {
-        *--p = char16_t(u'0' + fraction % 10);
+        *--p = Char('0' + fraction % 10);
     }
-    *--p = u'.';
+    *--p = Char('.');
     a /= quint64(scale);
     do {
-        *--p = char16_t(u'0' + a % 10);
+        *--p = Char('0' + a % 10);
         a /= 10;
     } while (a != 0);
     if (units < 0) {
-        *--p = u'-';
+        *--p = Char('-');
     }
     return p;
 }
@@ -410,7 +410,7 @@ QVariant Money::toVariant() const
     refuseUnlessFitsColumn();
     char16_t text[32];
     char16_t *const end = text + std::size(text);
-    const char16_t *const p = writeStoredText(m_units, Scale, end);
+    const char16_t *const p = writeStoredDigits(m_units, Scale, end);
     return QString(reinterpret_cast<const QChar *>(p), qsizetype(end - p));
 }
 
@@ -419,7 +419,7 @@ void Money::setVariant(QVariant &value) const
     refuseUnlessFitsColumn();
     char16_t text[32];
     char16_t *const end = text + std::size(text);
-    const char16_t *const p = writeStoredText(m_units, Scale, end);
+    const char16_t *const p = writeStoredDigits(m_units, Scale, end);
     const qsizetype size = qsizetype(end - p);
     if (value.typeId() == QMetaType::QString && value.isDetached() && !value.isNull()) {
         // The slot's own text rewritten where it stands.
@@ -429,6 +429,12 @@ void Money::setVariant(QVariant &value) const
     } else {
         value = QString(reinterpret_cast<const QChar *>(p), size);
     }
+}
+
+char *Money::writeStoredText(char *end) const
+{
+    refuseUnlessFitsColumn();
+    return writeStoredDigits(m_units, Scale, end);
 }
 
 Money Money::roundedToCents() const

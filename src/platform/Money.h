@@ -108,6 +108,11 @@ public:
     // it holds one of its own (a batch writes one amount after another into one
     // slot). Throws as toVariant.
     void setVariant(QVariant &value) const;
+    // toVariant's text in ASCII, written backwards from end with room for
+    // StoredTextRoom characters before it; returns its first character. Throws
+    // as toVariant.
+    static constexpr int StoredTextRoom = 24;
+    char *writeStoredText(char *end) const;
     // Rounded to whole cents, half away from zero.
     Money roundedToCents() const;
     bool isZero() const { return m_units == 0; }

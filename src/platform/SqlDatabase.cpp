@@ -392,14 +392,13 @@ public:
     void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
                     const RowSource &rows) override
     {
-        if (m_spec.backend != Backend::SQLite) {
-            Database::insertEach(sql, width, rowCount, rows);
-            return;
-        }
-        if (const auto error =
-                detail::sqliteInsertEach(sqliteConnection(), sql, width, rowCount, rows)) {
-            fail(*error, sql);
-        }
+        insertEachOn(sql, width, rowCount, rows);
+    }
+
+    void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
+                    const BatchRowFiller &fill) override
+    {
+        insertEachOn(sql, width, rowCount, fill);
     }
 
     bool isOpen() const override { return QSqlDatabase::database(m_name, false).isOpen(); }
@@ -417,6 +416,21 @@ public:
 
 private:
     QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+
+    // insertEach for rows of either kind: through SQLite's own interface, or
+    // refused elsewhere as Database refuses it.
+    template<typename Rows>
+    void insertEachOn(const QString &sql, qsizetype width, qsizetype rowCount, const Rows &rows)
+    {
+        if (m_spec.backend != Backend::SQLite) {
+            Database::insertEach(sql, width, rowCount, rows);
+            return;
+        }
+        if (const auto error =
+                detail::sqliteInsertEach(sqliteConnection(), sql, width, rowCount, rows)) {
+            fail(*error, sql);
+        }
+    }
 
     // True while the SQLite file this connection opened is the file its path
     // names (always on a server); once false, false for good.

@@ -1,5 +1,6 @@
 #include "platform/SqliteBulk.h"
 
+#include "platform/BatchValue.h"
 #include "platform/BoundValues.h"
 
 #include <QTime>
@@ -72,7 +73,7 @@ public:
     // and of one length are one text while they stay; a text made for the bind
     // alone (a date written out) goes through add, as its address may be
     // another's a moment later.
-    std::optional<std::pair<const char *, int>> addHeld(const QString &text)
+    std::optional<std::pair<const char *, int>> addHeld(QStringView text)
     {
         const auto at = quintptr(text.constData());
         Seen &seen = m_seen[((at >> 3) ^ (at >> 10)) % m_seen.size()];
@@ -216,10 +217,20 @@ void prefetchTexts(const QVariant *values, qsizetype count)
     }
 }
 
+// The same for the texts among a batch's own values.
+void prefetchTexts(const BatchValue *values, qsizetype count)
+{
+    for (const BatchValue *v = values; v != values + count; ++v) {
+        if (v->kind() == BatchValue::Kind::Text) {
+            prefetchText(v->text());
+        }
+    }
+}
+
 // Binds a text as UTF-8 from texts (its characters and length read in place:
 // QString::utf16() would copy a literal to add a terminator). held: the text is
 // one the statement's values hold (Utf8Texts::addHeld).
-int bindText(sqlite3_stmt *s, int index, const QString &text, Utf8Texts &texts, bool held = false)
+int bindText(sqlite3_stmt *s, int index, QStringView text, Utf8Texts &texts, bool held = false)
 {
     if (const auto utf8 = held ? texts.addHeld(text) : texts.add(text)) {
         return sqlite3_bind_text(s, index, utf8->first, utf8->second, SQLITE_STATIC);
@@ -282,6 +293,26 @@ int bindValue(sqlite3_stmt *s, int index, const QVariant &value, Utf8Texts &text
     }
 }
 
+// Binds a batch's own value as bindValue binds the QVariant it stands for
+// (BatchValue::toVariant): a text as UTF-8, a whole number as an integer, an
+// amount's text from the value itself, which lives until the step.
+int bindValue(sqlite3_stmt *s, int index, const BatchValue &value, Utf8Texts &texts)
+{
+    switch (value.kind()) {
+    case BatchValue::Kind::Text:
+        return bindText(s, index, value.text(), texts, true);
+    case BatchValue::Kind::Integer:
+        return sqlite3_bind_int64(s, index, value.integer());
+    case BatchValue::Kind::Ascii: {
+        const QByteArrayView ascii = value.ascii();
+        return sqlite3_bind_text(s, index, ascii.data(), int(ascii.size()), SQLITE_STATIC);
+    }
+    case BatchValue::Kind::Null:
+        break;
+    }
+    return sqlite3_bind_null(s, index);
+}
+
 QSqlError sqliteError(sqlite3 *db, int code, const char *what)
 {
     return QSqlError(QString::fromLatin1(what),
@@ -292,8 +323,11 @@ QSqlError sqliteError(sqlite3 *db, int code, const char *what)
 
 } // namespace
 
-std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsizetype width,
-                                          qsizetype rowCount, const Database::RowSource &rows)
+// sqliteInsertEach for values of the type Value, each row's values from
+// rows(row, scratch), which returns them.
+template<typename Value, typename Source>
+std::optional<QSqlError> insertEachOf(sqlite3 *db, const QString &sql, qsizetype width,
+                                      qsizetype rowCount, const Source &rows)
 {
     if (width <= 0 || rowCount <= 0) {
         return std::nullopt;
@@ -314,13 +348,13 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
     // values stay until its statement has stepped. The next statement's rows are
     // made, and their texts asked for from memory, before this one steps, so
     // they arrive while SQLite writes.
-    std::vector<QVariant> scratch(static_cast<std::size_t>(2 * perStatement * width));
-    std::vector<const QVariant *> rowValues(static_cast<std::size_t>(2 * perStatement));
+    std::vector<Value> scratch(static_cast<std::size_t>(2 * perStatement * width));
+    std::vector<const Value *> rowValues(static_cast<std::size_t>(2 * perStatement));
     const auto take = [&](qsizetype start, qsizetype half) {
         const qsizetype n = std::min(perStatement, rowCount - start);
         for (qsizetype r = 0; r < n; ++r) {
             const qsizetype at = half * perStatement + r;
-            const QVariant *values = rows(start + r, scratch.data() + at * width);
+            const Value *values = rows(start + r, scratch.data() + at * width);
             rowValues[std::size_t(at)] = values;
             prefetchTexts(values, width);
         }
@@ -344,7 +378,7 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
         texts.clear();
         int index = 1;
         for (qsizetype r = 0; r < n; ++r) {
-            const QVariant *values = rowValues[std::size_t(half * perStatement + r)];
+            const Value *values = rowValues[std::size_t(half * perStatement + r)];
             for (qsizetype c = 0; c < width; ++c, ++index) {
                 const int code = bindValue(s, index, values[c], texts);
                 if (code != SQLITE_OK) {
@@ -366,6 +400,22 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
         sqlite3_reset(s);
     }
     return std::nullopt;
+}
+
+std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsizetype width,
+                                          qsizetype rowCount, const Database::RowSource &rows)
+{
+    return insertEachOf<QVariant>(db, sql, width, rowCount, rows);
+}
+
+std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsizetype width,
+                                          qsizetype rowCount, const Database::BatchRowFiller &fill)
+{
+    return insertEachOf<BatchValue>(db, sql, width, rowCount,
+                                    [&fill](qsizetype row, BatchValue *scratch) {
+                                        fill(row, scratch);
+                                        return const_cast<const BatchValue *>(scratch);
+                                    });
 }
 
 // The room for the texts of one statement, kept from one run to the next.

@@ -21,6 +21,9 @@ namespace fin::detail {
 // gives it; the rows before it stay for the caller's transaction to undo.
 std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsizetype width,
                                           qsizetype rowCount, const Database::RowSource &rows);
+// The same for rows of BatchValues that fill writes.
+std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsizetype width,
+                                          qsizetype rowCount, const Database::BatchRowFiller &fill);
 
 // Runs sql (values bound as sqliteInsertEach binds them) on the SQLite
 // connection db and hands each row to eachRow, its values read in place.

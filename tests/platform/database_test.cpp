@@ -1,3 +1,4 @@
+#include "platform/BatchValue.h"
 #include "platform/BoundValues.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
@@ -793,6 +794,121 @@ TEST_P(DatabaseTest, SQLiteBatchesStoreTheTypesAndBytesOfBoundStatements)
               QStringLiteral("blob:X'00016279746573FF'"));
 }
 
+// A batch written as BatchValues stores what the same rows written as QVariants
+// store: texts (one of them in every row, others each a row's own), whole
+// numbers, amounts and NULLs, over statements full and part full.
+TEST_P(DatabaseTest, BatchValuesStoreWhatTheirVariantsStore)
+{
+    const bool lite = db().backend() == Backend::SQLite;
+    // Columns without a type on SQLite, which keeps what is bound as it is bound.
+    db().execute(lite ? QStringLiteral("CREATE TABLE 类型 (编号 INTEGER, 文本 , 另 , 数 , 金额 )")
+                      : QStringLiteral("CREATE TABLE 类型 (编号 INTEGER, 文本 TEXT, 另 TEXT, 数 "
+                                       "BIGINT, 金额 NUMERIC(19,4))"));
+    std::vector<QString> texts = {
+        QString(),
+        QString(QLatin1String("")),
+        QStringLiteral("O'Brien'); DROP TABLE 类型; --\t甲\n乙\\N丙\r"),
+        QStringLiteral("翠湖花园管理处"),
+        QString::fromUtf16(u"café é ü 😀𠀀 abcdefgh"),
+        QStringLiteral("E0001"),
+        QString(70000, QChar(0x7fff)),
+    };
+    if (lite) {
+        // Bound as UTF-16, as SQLite reads a lone surrogate.
+        texts.push_back(QStringLiteral("翠") + QChar(0xd83d));
+    }
+    const qint64 numbers[] = {0, -1, std::numeric_limits<qint64>::max(),
+                              std::numeric_limits<qint64>::min(), 9007199254740993};
+    const Money amounts[] = {Money(), Money::fromText(QStringLiteral("-0.5")),
+                             Money::fromText(QStringLiteral("12345678901.2345")),
+                             Money::fromUnits(1), Money::fromText(QStringLiteral("-99999999999"))};
+    const QString everyRow = QStringLiteral("JF-2026-00000001");
+    const QStringList columns = {QStringLiteral("编号"), QStringLiteral("文本"),
+                                 QStringLiteral("另"), QStringLiteral("数"),
+                                 QStringLiteral("金额")};
+    // Each row's own texts, made apart so that none shares another's characters.
+    std::vector<QString> own;
+    constexpr int Rows = 300;
+    for (int r = 0; r < Rows; ++r) {
+        own.push_back(QString(texts[std::size_t(r) % texts.size()].constData(),
+                              texts[std::size_t(r) % texts.size()].size()));
+    }
+    own[0] = QString();
+    {
+        Transaction tx(db());
+        db().insertRows(QStringLiteral("类型"), columns, Rows, [&](qsizetype r, QVariant *v) {
+            v[0] = qlonglong(r);
+            setBorrowedText(v[1], own[std::size_t(r)]);
+            setBorrowedText(v[2], r % 3 ? everyRow : own[std::size_t(Rows - 1 - r)]);
+            v[3] = r % 11 == 5 ? QVariant(QMetaType::fromType<QString>())
+                               : QVariant(qlonglong(numbers[r % std::size(numbers)]));
+            if (r % 7 == 3) {
+                v[4] = QVariant(QMetaType::fromType<QString>());
+            } else {
+                amounts[r % std::size(amounts)].setVariant(v[4]);
+            }
+        });
+        db().insertRows(QStringLiteral("类型"), columns, Rows, [&](qsizetype r, BatchValue *v) {
+            v[0].setInteger(Rows + r);
+            v[1].setText(own[std::size_t(r)]);
+            v[2].setText(r % 3 ? everyRow : own[std::size_t(Rows - 1 - r)]);
+            if (r % 11 == 5) {
+                v[3].setNull();
+            } else {
+                v[3].setInteger(numbers[r % std::size(numbers)]);
+            }
+            if (r % 7 == 3) {
+                v[4].setNull();
+            } else {
+                v[4].setAmount(amounts[r % std::size(amounts)]);
+            }
+        });
+        tx.commit();
+    }
+    const QString what =
+        lite ? QStringLiteral("typeof(文本) || ':' || quote(文本), typeof(另) || ':' || "
+                              "quote(另), typeof(数) || ':' || quote(数), typeof(金额) || ':' || "
+                              "quote(金额)")
+             : QStringLiteral("文本, 另, 数, 金额");
+    QSqlQuery q = db().query(QStringLiteral("SELECT 编号, %1 FROM 类型 ORDER BY 编号").arg(what));
+    std::vector<QVariantList> stored;
+    while (q.next()) {
+        QVariantList row;
+        for (int c = 0; c < 5; ++c) {
+            row << q.value(c);
+        }
+        stored.push_back(row);
+    }
+    ASSERT_EQ(stored.size(), std::size_t(2 * Rows));
+    for (int r = 0; r < Rows; ++r) {
+        SCOPED_TRACE(r);
+        const QVariantList &variant = stored[std::size_t(r)];
+        const QVariantList &batch = stored[std::size_t(Rows + r)];
+        for (int c = 1; c < 5; ++c) {
+            SCOPED_TRACE(columns[c].toStdString());
+            EXPECT_EQ(batch[c].isNull(), variant[c].isNull());
+            EXPECT_EQ(batch[c], variant[c]);
+        }
+    }
+    // What went in is what reads back, not merely the same both ways.
+    if (lite) {
+        EXPECT_EQ(stored[Rows][1].toString(), QStringLiteral("null:NULL"));
+        EXPECT_EQ(stored[Rows + 1][1].toString(), QStringLiteral("text:''"));
+        EXPECT_EQ(stored[Rows + 1][2].toString(), QStringLiteral("text:'JF-2026-00000001'"));
+        EXPECT_EQ(stored[Rows + 2][3].toString(), QStringLiteral("integer:9223372036854775807"));
+        EXPECT_EQ(stored[Rows + 2][4].toString(), QStringLiteral("text:'12345678901.2345'"));
+        EXPECT_EQ(stored[Rows + 3][4].toString(), QStringLiteral("null:NULL"));
+        EXPECT_EQ(stored[Rows + 5][3].toString(), QStringLiteral("null:NULL"));
+    } else {
+        EXPECT_TRUE(stored[Rows][1].isNull());
+        EXPECT_EQ(stored[Rows + 2][1].toString(), texts[2]);
+        EXPECT_EQ(stored[Rows + 2][3].toLongLong(), std::numeric_limits<qint64>::max());
+        EXPECT_EQ(Money::fromVariant(stored[Rows + 2][4]).toPlainText(),
+                  QStringLiteral("12345678901.2345"));
+        EXPECT_TRUE(stored[Rows + 3][4].isNull());
+    }
+}
+
 TEST_P(DatabaseTest, ABatchRefusedMidwayLeavesNothingAndTheConnectionGoesOn)
 {
     makeTables();
@@ -882,9 +998,11 @@ TEST_P(DatabaseTest, ARowRefusedAnywhereInABatchLeavesNothingAndTheConnectionGoe
         int refused;
     } cases[] = {{1, 0}, {64, 0}, {64, 63}, {65, 63}, {65, 64}, {128, 64}, {128, 127}, {200, 150}};
     for (const auto &c : cases) {
-        for (const bool amount : {true, false}) {
+        for (const auto &[amount, typed] :
+             {std::pair(true, false), {false, false}, {true, true}, {false, true}}) {
             SCOPED_TRACE(std::to_string(c.rows) + " rows, row " + std::to_string(c.refused) +
-                         (amount ? " refused by its amount" : " refused by its text"));
+                         (amount ? " refused by its amount" : " refused by its text") +
+                         (typed ? ", values as BatchValues" : ", values as QVariants"));
             auto texts = std::make_unique<std::vector<QString>>();
             for (int r = 0; r < c.rows; ++r) {
                 texts->push_back(QStringLiteral("第%1张").arg(r));
@@ -898,14 +1016,25 @@ TEST_P(DatabaseTest, ARowRefusedAnywhereInABatchLeavesNothingAndTheConnectionGoe
             try {
                 Transaction tx(db());
                 db().executePrepared(line, values);
-                db().insertRows(
-                    QStringLiteral("凭证"), columns, c.rows, [&](qsizetype r, QVariant *v) {
-                        v[0] = int(r);
-                        setBorrowedText(v[1], (*texts)[std::size_t(r)]);
-                        (r == c.refused && amount ? Money::fromUnits(1234567890123456789LL)
-                                                  : Money::fromUnits(r))
-                            .setVariant(v[2]);
-                    });
+                const auto amountOf = [&](qsizetype r) {
+                    return r == c.refused && amount ? Money::fromUnits(1234567890123456789LL)
+                                                    : Money::fromUnits(r);
+                };
+                if (typed) {
+                    db().insertRows(QStringLiteral("凭证"), columns, c.rows,
+                                    [&](qsizetype r, BatchValue *v) {
+                                        v[0].setInteger(r);
+                                        v[1].setText((*texts)[std::size_t(r)]);
+                                        v[2].setAmount(amountOf(r));
+                                    });
+                } else {
+                    db().insertRows(QStringLiteral("凭证"), columns, c.rows,
+                                    [&](qsizetype r, QVariant *v) {
+                                        v[0] = int(r);
+                                        setBorrowedText(v[1], (*texts)[std::size_t(r)]);
+                                        amountOf(r).setVariant(v[2]);
+                                    });
+                }
                 tx.commit();
                 ADD_FAILURE() << "the batch went in";
             } catch (const DbError &e) {

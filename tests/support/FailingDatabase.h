@@ -53,6 +53,12 @@ public:
         check(sql);
         m_inner.insertEach(sql, width, rowCount, rows);
     }
+    void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
+                    const BatchRowFiller &fill) override
+    {
+        check(sql);
+        m_inner.insertEach(sql, width, rowCount, fill);
+    }
     void beginTransaction() override { m_inner.beginTransaction(); }
     void commit() override { m_inner.commit(); }
     void rollback() override { m_inner.rollback(); }
