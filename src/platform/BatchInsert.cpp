@@ -140,7 +140,7 @@ void Database::insertRows(const QString &table, const QStringList &columns, qsiz
     insertBatch(
         *this, table, columns, rowCount,
         [&](qsizetype r, QVariant *scratch) {
-            fill(r, row.data());
+            fillBatchRow(fill, r, row.data(), qsizetype(row.size()));
             std::transform(row.cbegin(), row.cend(), scratch,
                            [](const BatchValue &v) { return v.toVariant(); });
             return const_cast<const QVariant *>(scratch);

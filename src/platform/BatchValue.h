@@ -35,6 +35,8 @@ public:
         m_size = text.size();
         m_kind = Kind::Text;
     }
+    // A text made for the call would be gone before the row is bound.
+    void setText(QString &&) = delete;
     void setInteger(qint64 value)
     {
         m_integer = value;
@@ -87,5 +89,15 @@ private:
     qsizetype m_size = 0;
     Kind m_kind = Kind::Null;
 };
+
+// Has fill write a row into values, each of the width values NULL until fill
+// sets it: a value a filler leaves alone is NULL, never the one an earlier row
+// left in the slot.
+template<typename Fill>
+void fillBatchRow(const Fill &fill, qsizetype row, BatchValue *values, qsizetype width)
+{
+    std::fill_n(values, width, BatchValue());
+    fill(row, values);
+}
 
 } // namespace fin

@@ -206,7 +206,7 @@ public:
     void insertRows(const QString &table, const QStringList &columns, qsizetype rowCount,
                     const RowFiller &fill);
     // The same with each value written as a BatchValue: the way in for a long
-    // batch of texts, numbers and amounts.
+    // batch of texts, numbers and amounts. Each row's values start as NULL.
     using BatchRowFiller = std::function<void(qsizetype row, BatchValue *values)>;
     void insertRows(const QString &table, const QStringList &columns, qsizetype rowCount,
                     const BatchRowFiller &fill);

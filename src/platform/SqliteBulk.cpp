@@ -412,8 +412,8 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
                                           qsizetype rowCount, const Database::BatchRowFiller &fill)
 {
     return insertEachOf<BatchValue>(db, sql, width, rowCount,
-                                    [&fill](qsizetype row, BatchValue *scratch) {
-                                        fill(row, scratch);
+                                    [&fill, width](qsizetype row, BatchValue *scratch) {
+                                        fillBatchRow(fill, row, scratch, width);
                                         return const_cast<const BatchValue *>(scratch);
                                     });
 }

@@ -515,6 +515,18 @@ TEST_P(BonusPaymentTest, AManyRowPayoutKeepsEachRowsOwnLineAndCard)
             QLatin1Char(';') + variantToText(l.value(4));
     }
     EXPECT_EQ(foundLines, lines);
+    // A name left empty is stored as an empty text, an empty bank as NULL.
+    const auto linesWhere = [&](const char *condition) {
+        return db()
+            .scalar(
+                QStringLiteral("SELECT COUNT(*) FROM 奖金出纳记录清单 WHERE 发放编号 = ? AND ") +
+                    QString::fromUtf8(condition),
+                {number})
+            .toInt();
+    };
+    EXPECT_EQ(linesWhere("姓名 = ''"), 790 / 5);
+    EXPECT_EQ(linesWhere("姓名 IS NULL"), 0);
+    EXPECT_EQ(linesWhere("银行 IS NULL"), (790 + 2) / 3);
     QHash<QString, QString> foundCards;
     QSqlQuery c = db().query(QStringLiteral("SELECT 员工编号, 银行, 卡号 FROM 银行卡设置 WHERE "
                                             "员工编号 LIKE 'P%' OR 员工编号 LIKE 'Q%'"));

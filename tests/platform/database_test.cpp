@@ -909,6 +909,56 @@ TEST_P(DatabaseTest, BatchValuesStoreWhatTheirVariantsStore)
     }
 }
 
+// A value the filler leaves alone is NULL, on every row and back end: never
+// the value a row before left in the slot it is written in, which on SQLite
+// is the row two statements back, and on a server the row just before.
+// A text made for the call cannot be set: it would be gone before its row is
+// bound.
+template<typename Value>
+concept TakesATextMadeForTheCall = requires(Value v)
+{
+    v.setText(QString());
+};
+static_assert(!TakesATextMadeForTheCall<BatchValue>);
+
+TEST_P(DatabaseTest, ABatchValueTheFillerLeavesAloneIsNull)
+{
+    makeTables();
+    constexpr int Rows = 200;
+    constexpr int Set = 100;
+    std::vector<QString> texts;
+    for (int r = 0; r < Set; ++r) {
+        texts.push_back(QStringLiteral("第%1张").arg(r));
+    }
+    {
+        Transaction tx(db());
+        db().insertRows(QStringLiteral("凭证"),
+                        {QStringLiteral("编号"), QStringLiteral("摘要"), QStringLiteral("金额")},
+                        Rows, [&](qsizetype r, BatchValue *v) {
+                            v[0].setInteger(r);
+                            if (r < Set) {
+                                v[1].setText(texts[std::size_t(r)]);
+                                v[2].setAmount(Money::fromUnits(r + 1));
+                            }
+                        });
+        tx.commit();
+    }
+    QSqlQuery q = db().query(QStringLiteral("SELECT 编号, 摘要, 金额 FROM 凭证 ORDER BY 编号"));
+    int r = 0;
+    for (; q.next(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(q.value(0).toInt(), r);
+        if (r < Set) {
+            EXPECT_EQ(q.value(1).toString(), texts[std::size_t(r)]);
+            EXPECT_EQ(Money::fromVariant(q.value(2)).units(), r + 1);
+        } else {
+            EXPECT_TRUE(q.value(1).isNull()) << q.value(1).toString().toStdString();
+            EXPECT_TRUE(q.value(2).isNull()) << q.value(2).toString().toStdString();
+        }
+    }
+    EXPECT_EQ(r, Rows);
+}
+
 TEST_P(DatabaseTest, ABatchRefusedMidwayLeavesNothingAndTheConnectionGoesOn)
 {
     makeTables();
