@@ -27,12 +27,11 @@ const QString &emptyText()
 }
 
 // A cell's text as a value: empty text stays text (a null QString binds as Null).
-// Set in place into a value kept from the statement or row before, borrowing
-// the row's characters: a long list makes and drops no value for each of its
-// texts. The rows outlive every statement that binds them.
-void setCellText(QVariant &value, const QString &text)
+// The value borrows the row's characters: a long list makes and drops no text
+// for each of its values. The rows outlive every statement that binds them.
+void setCellText(BatchValue &value, const QString &text)
 {
-    setBorrowedText(value, text.isNull() ? emptyText() : text);
+    value.setText(text.isNull() ? emptyText() : text);
 }
 
 // A text that is empty set as NULL.
@@ -131,7 +130,7 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const Statement
     constexpr std::size_t UpdatesPerStatement = 100;
     constexpr std::size_t InsertsPerStatement = 500;
     // One list of values, its room kept from one statement to the next.
-    QVariantList params;
+    std::vector<BatchValue> params;
     QString updateSql;
     std::size_t updateSqlCards = 0;
     for (std::size_t from = 0; from < updates.size(); from += UpdatesPerStatement) {
@@ -139,10 +138,10 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const Statement
         if (n == 1) {
             const BonusRow &r = *updates[from];
             params.resize(3);
-            QVariant *v = params.data();
+            BatchValue *v = params.data();
             setCellText(v[0], r.bank);
             setCellText(v[1], r.card);
-            v[2].setValue(r.cardId);
+            v[2].setInteger(r.cardId);
             run(QStringLiteral("UPDATE 银行卡设置 SET 银行 = ?, 卡号 = ? WHERE ID = ?"), params);
             continue;
         }
@@ -158,18 +157,18 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const Statement
                             .arg(whens, whens, placeholderList(qsizetype(n)));
             updateSqlCards = n;
         }
-        params.resize(qsizetype(n) * 5);
-        QVariant *v = params.data();
+        params.resize(n * 5);
+        BatchValue *v = params.data();
         for (std::size_t i = from; i < from + n; ++i, v += 2) {
-            v[0].setValue(updates[i]->cardId);
+            v[0].setInteger(updates[i]->cardId);
             setCellText(v[1], updates[i]->bank);
         }
         for (std::size_t i = from; i < from + n; ++i, v += 2) {
-            v[0].setValue(updates[i]->cardId);
+            v[0].setInteger(updates[i]->cardId);
             setCellText(v[1], updates[i]->card);
         }
         for (std::size_t i = from; i < from + n; ++i, ++v) {
-            v->setValue(updates[i]->cardId);
+            v->setInteger(updates[i]->cardId);
         }
         // The next statement's texts come from memory while this one runs.
         for (std::size_t i = from + n; i < std::min(from + 2 * n, updates.size()); ++i) {
@@ -190,8 +189,8 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const Statement
             }
             insertSqlCards = n;
         }
-        params.resize(qsizetype(n) * 3);
-        QVariant *v = params.data();
+        params.resize(n * 3);
+        BatchValue *v = params.data();
         for (std::size_t i = from; i < from + n; ++i, v += 3) {
             const BonusRow &r = *inserts[i];
             setCellText(v[0], r.employee);
@@ -210,15 +209,14 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const Statement
 std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows)
 {
     std::vector<BoundStatement> statements;
-    forEachCardSaveStatement(rows, [&](const QString &sql, const QVariantList &params) {
+    forEachCardSaveStatement(rows, [&](const QString &sql, const std::vector<BatchValue> &values) {
         // Values of their own: the texts the statements were made with borrow
         // the rows' characters.
-        QVariantList own = params;
-        for (QVariant &v : own) {
-            if (v.typeId() == QMetaType::QString && !v.isNull()) {
-                const QString &text = *static_cast<const QString *>(v.constData());
-                v = QString(text.constData(), text.size());
-            }
+        QVariantList own;
+        own.reserve(qsizetype(values.size()));
+        for (const BatchValue &v : values) {
+            own.append(v.kind() == BatchValue::Kind::Text ? QVariant(v.text().toString())
+                                                          : v.toVariant());
         }
         statements.push_back({sql, own});
     });
@@ -356,9 +354,10 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
         // Statements every payout runs again, the card statements over and over,
         // each made as it is sent.
         if (storeCards == StoreCards::Yes) {
-            forEachCardSaveStatement(rows, [&](const QString &sql, const QVariantList &params) {
-                m_db.executePrepared(sql, params);
-            });
+            forEachCardSaveStatement(
+                rows, [&](const QString &sql, const std::vector<BatchValue> &values) {
+                    m_db.executePrepared(sql, values);
+                });
         }
         qint64 serial = nextSerial(m_db, QStringLiteral("奖金出纳记录"), QStringLiteral("流水号"));
         while (m_db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = ?"),
@@ -392,7 +391,7 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
                                 const BonusRow &r = rows[std::size_t(i)];
                                 v[0].setText(payout);
                                 v[1].setText(r.employee);
-                                v[2].setText(r.name.isNull() ? emptyText() : r.name);
+                                setCellText(v[2], r.name);
                                 v[3].setAmount(amounts[std::size_t(i)]);
                                 setTextOrNull(v[4], r.bank);
                                 setTextOrNull(v[5], r.card);

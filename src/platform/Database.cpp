@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "platform/BatchValue.h"
 #include "platform/Money.h"
 
 namespace fin {
@@ -119,6 +120,16 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
 int Database::executePrepared(const QString &sql, const QVariantList &params)
 {
     return execute(sql, params);
+}
+
+int Database::executePrepared(const QString &sql, const std::vector<BatchValue> &values)
+{
+    QVariantList params;
+    params.reserve(qsizetype(values.size()));
+    for (const BatchValue &v : values) {
+        params.append(v.toVariant());
+    }
+    return executePrepared(sql, params);
 }
 
 bool Database::exists(const QString &sql, const QVariantList &params)

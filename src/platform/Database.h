@@ -175,6 +175,9 @@ public:
     // binds UTF-16 that SQLite converts); on SQL Server it is execute. The
     // values are stored as execute stores them and a refusal reads the same.
     virtual int executePrepared(const QString &sql, const QVariantList &params);
+    // The same with the values written as BatchValues: on SQLite bound as they
+    // stand, elsewhere as the QVariants they stand for (BatchValue::toVariant).
+    virtual int executePrepared(const QString &sql, const std::vector<BatchValue> &values);
     // Runs an INSERT and returns the new row's key from idColumn.
     virtual qint64 insert(const QString &sql, const QVariantList &params,
                           const QString &idColumn) = 0;

@@ -196,18 +196,34 @@ public:
         if (m_spec.backend == Backend::SqlServer || params.isEmpty()) {
             return execute(sql, params);
         }
-        noteStatement(m_spec.backend, sql, sql);
         if (m_spec.backend == Backend::SQLite) {
-            if (m_depth == 0) {
-                refuseUnlessFileInPlace();
-            }
-            int changed = 0;
-            if (const auto error = m_sqliteKept.execute(sqliteConnection(), sql, params, changed)) {
-                fail(*error, sql);
-            }
-            return changed;
+            return executeKept(sql, params);
         }
+        noteStatement(m_spec.backend, sql, sql);
         return onLiveConnection([&] { return executePreparedOnce(sql, params); });
+    }
+
+    int executePrepared(const QString &sql, const std::vector<BatchValue> &values) override
+    {
+        if (m_spec.backend != Backend::SQLite || values.empty()) {
+            return Database::executePrepared(sql, values);
+        }
+        return executeKept(sql, values);
+    }
+
+    // executePrepared on SQLite: the connection's kept statement for sql bound
+    // with values of either kind.
+    template<typename Values> int executeKept(const QString &sql, const Values &values)
+    {
+        noteStatement(m_spec.backend, sql, sql);
+        if (m_depth == 0) {
+            refuseUnlessFileInPlace();
+        }
+        int changed = 0;
+        if (const auto error = m_sqliteKept.execute(sqliteConnection(), sql, values, changed)) {
+            fail(*error, sql);
+        }
+        return changed;
     }
 
     // Through libpq on the connection Qt's driver works on, so a transaction

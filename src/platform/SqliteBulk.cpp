@@ -444,6 +444,21 @@ void SqliteKeptStatements::clear()
 std::optional<QSqlError> SqliteKeptStatements::execute(sqlite3 *db, const QString &sql,
                                                        const QVariantList &values, int &changed)
 {
+    return executeOf(db, sql, values.constData(), values.size(), changed);
+}
+
+std::optional<QSqlError> SqliteKeptStatements::execute(sqlite3 *db, const QString &sql,
+                                                       const std::vector<BatchValue> &values,
+                                                       int &changed)
+{
+    return executeOf(db, sql, values.data(), qsizetype(values.size()), changed);
+}
+
+template<typename Value>
+std::optional<QSqlError> SqliteKeptStatements::executeOf(sqlite3 *db, const QString &sql,
+                                                         const Value *values, qsizetype count,
+                                                         int &changed)
+{
     auto it = m_statements.constFind(sql);
     if (it == m_statements.constEnd()) {
         if (m_statements.size() >= 64) {
@@ -461,9 +476,9 @@ std::optional<QSqlError> SqliteKeptStatements::execute(sqlite3 *db, const QStrin
     sqlite3_stmt *s = *it;
     Utf8Texts &texts = m_texts->utf8;
     texts.clear();
-    prefetchTexts(values.constData(), values.size());
+    prefetchTexts(values, count);
     try {
-        for (qsizetype i = 0; i < values.size(); ++i) {
+        for (qsizetype i = 0; i < count; ++i) {
             const int code = bindValue(s, int(i) + 1, values[i], texts);
             if (code != SQLITE_OK) {
                 const QSqlError e = sqliteError(db, code, "Unable to bind parameters");

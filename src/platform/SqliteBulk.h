@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -48,9 +49,14 @@ public:
     // Returns the error, in the form Qt's driver gives it.
     std::optional<QSqlError> execute(sqlite3 *db, const QString &sql, const QVariantList &values,
                                      int &changed);
+    std::optional<QSqlError> execute(sqlite3 *db, const QString &sql,
+                                     const std::vector<BatchValue> &values, int &changed);
     void clear();
 
 private:
+    template<typename Value>
+    std::optional<QSqlError> executeOf(sqlite3 *db, const QString &sql, const Value *values,
+                                       qsizetype count, int &changed);
     struct Texts;
     QHash<QString, sqlite3_stmt *> m_statements;
     std::unique_ptr<Texts> m_texts;

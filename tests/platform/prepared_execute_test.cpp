@@ -3,7 +3,9 @@
 // as execute stores it, the rows changed are counted alike, a refusal reads the
 // same, and a posting refused part-way leaves nothing behind.
 
+#include "platform/BatchValue.h"
 #include "platform/Database.h"
+#include "platform/Money.h"
 #include "support/TestDb.h"
 
 #include <QDateTime>
@@ -31,6 +33,26 @@ protected:
     }
 
     int count() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM 值表")).toInt(); }
+
+    // Expects column of row b to read back as that of row a: the same type, the
+    // same value, NULL alike. Returns whether b's is NULL.
+    bool expectStoredAlike(const QString &column, int a, int b)
+    {
+        const QString read =
+            QStringLiteral(
+                "SELECT %1, CASE WHEN %1 IS NULL THEN 1 ELSE 0 END FROM 值表 WHERE 行 = ?")
+                .arg(column);
+        QSqlQuery first = db().query(read, {a});
+        QSqlQuery second = db().query(read, {b});
+        if (!first.next() || !second.next()) {
+            ADD_FAILURE() << "row " << a << " or " << b << " is missing";
+            return false;
+        }
+        EXPECT_EQ(second.value(1).toInt(), first.value(1).toInt());
+        EXPECT_EQ(second.value(0).typeId(), first.value(0).typeId());
+        EXPECT_EQ(second.value(0), first.value(0));
+        return second.value(1).toInt() == 1;
+    }
 };
 
 // Each kind of value the desk binds, into the column that holds it: the row
@@ -78,25 +100,102 @@ TEST_P(PreparedExecuteTest, ValuesAreStoredAsExecuteStoresThem)
         const int byPrepared = ++row;
         ASSERT_EQ(db().execute(insert, {byExecute, c.value}), 1);
         ASSERT_EQ(db().executePrepared(insert, {byPrepared, c.value}), 1);
-        const QString read =
-            QStringLiteral(
-                "SELECT %1, CASE WHEN %1 IS NULL THEN 1 ELSE 0 END FROM 值表 WHERE 行 = ?")
-                .arg(column);
-        QSqlQuery a = db().query(read, {byExecute});
-        QSqlQuery b = db().query(read, {byPrepared});
-        ASSERT_TRUE(a.next());
-        ASSERT_TRUE(b.next());
-        EXPECT_EQ(b.value(1).toInt(), a.value(1).toInt());
-        EXPECT_EQ(b.value(0).typeId(), a.value(0).typeId());
-        EXPECT_EQ(b.value(0), a.value(0));
+        const bool null = expectStoredAlike(column, byExecute, byPrepared);
         // And as the other programs on the database compare it.
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 值表 x, 值表 y WHERE x.行 = ? "
                                              "AND y.行 = ? AND x.%1 = y.%1")
                                   .arg(column),
                               {byExecute, byPrepared})
                       .toInt(),
-                  b.value(1).toInt() == 1 ? 0 : 1);
+                  null ? 0 : 1);
     }
+}
+
+// Values written as BatchValues: each stored as the QVariant it stands for,
+// on every back end, and a text holding U+0000 refused as that QVariant is.
+TEST_P(PreparedExecuteTest, BatchValuesAreStoredAsTheQVariantsTheyStandFor)
+{
+    const QString quoted = QStringLiteral("翠湖'花园\\物业费\t一期\n二期");
+    const QString wide = QStringLiteral("车位😀");
+    const QString empty = QStringLiteral("");
+    const QString null;
+    struct Case
+    {
+        const char *what;
+        const char *column;
+        std::function<void(BatchValue &)> set;
+        QVariant same;
+    };
+    const Case cases[] = {
+        {"Chinese text with a quote, backslash, tab and newline", "文字",
+         [&](BatchValue &v) { v.setText(quoted); }, quoted},
+        {"text outside the basic plane", "文字", [&](BatchValue &v) { v.setText(wide); }, wide},
+        {"empty text", "文字", [&](BatchValue &v) { v.setText(empty); }, empty},
+        {"null text", "文字", [&](BatchValue &v) { v.setText(null); },
+         QVariant(QMetaType::fromType<QString>())},
+        {"NULL", "整数", [](BatchValue &v) { v.setNull(); },
+         QVariant(QMetaType::fromType<QString>())},
+        {"whole number", "整数", [](BatchValue &v) { v.setInteger(-2147483647); },
+         qlonglong(-2147483647)},
+        {"amount", "金额",
+         [](BatchValue &v) { v.setAmount(Money::fromText(QStringLiteral("-1234.56"))); },
+         Money::fromText(QStringLiteral("-1234.56")).toVariant()},
+        {"largest amount a column keeps", "金额",
+         [](BatchValue &v) { v.setAmount(Money::fromText(QStringLiteral("12345678901.2345"))); },
+         QStringLiteral("12345678901.2345")},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString insert = QStringLiteral("INSERT INTO 值表 (行, %1) VALUES (?, ?)")
+                                   .arg(QString::fromUtf8(c.column));
+        const int byVariant = ++row;
+        const int byBatch = ++row;
+        ASSERT_EQ(db().executePrepared(insert, {byVariant, c.same}), 1);
+        std::vector<BatchValue> values(2);
+        values[0].setInteger(byBatch);
+        c.set(values[1]);
+        ASSERT_EQ(db().executePrepared(insert, values), 1);
+        expectStoredAlike(QString::fromUtf8(c.column), byVariant, byBatch);
+    }
+    // One list rewritten for each statement, as a payout's card statements are.
+    std::vector<BatchValue> values(3);
+    std::vector<QString> texts;
+    for (int i = 0; i < 40; ++i) {
+        texts.push_back(QStringLiteral("改%1").arg(i));
+    }
+    for (int i = 0; i < 40; ++i) {
+        values[0].setText(texts[std::size_t(i)]);
+        values[1].setInteger(1);
+        values[2].setInteger(i % 2 ? 3 : 5);
+        ASSERT_EQ(db().executePrepared(
+                      QStringLiteral("UPDATE 值表 SET 文字 = ? WHERE 行 BETWEEN ? AND ?"), values),
+                  i % 2 ? 3 : 5);
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 文字 FROM 值表 WHERE 行 = 1")).toString(),
+              texts.back());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 文字 FROM 值表 WHERE 行 = 5")).toString(),
+              texts[38]);
+
+    const QString nul = QStringLiteral("卡") + QChar(0) + QStringLiteral("号");
+    const QString insert = QStringLiteral("INSERT INTO 值表 (行, 文字) VALUES (?, ?)");
+    QString byVariant;
+    try {
+        db().executePrepared(insert, {++row, nul});
+        ADD_FAILURE() << "a text holding U+0000 went in";
+    } catch (const DbError &e) {
+        byVariant = e.text();
+    }
+    std::vector<BatchValue> refused(2);
+    refused[0].setInteger(++row);
+    refused[1].setText(nul);
+    try {
+        db().executePrepared(insert, refused);
+        ADD_FAILURE() << "a text holding U+0000 went in";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), byVariant);
+    }
+    EXPECT_EQ(count(), int(std::size(cases)) * 2);
 }
 
 // The rows a statement changed, counted as execute counts them, for statements

@@ -37,6 +37,11 @@ public:
         check(sql);
         return m_inner.executePrepared(sql, params);
     }
+    int executePrepared(const QString &sql, const std::vector<BatchValue> &values) override
+    {
+        check(sql);
+        return m_inner.executePrepared(sql, values);
+    }
     qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
     {
         check(sql);
