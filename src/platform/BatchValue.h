@@ -11,11 +11,12 @@
 
 namespace fin {
 
-// One value of a batch row as the desk's own code writes it for insertRows: a
-// text read where it stands, a whole number, an amount or NULL, held as a few
-// plain fields. A payout of ten thousand lines writes sixty thousand values;
-// each set here is a few stores, where a QVariant is rewritten through Qt's
-// library and asked its type again as it is bound.
+// One value of a batch row as the desk's own code writes it for insertRows (or
+// of a statement for executePrepared): a text read where it stands, a whole
+// number, an amount or NULL, held as a few plain fields. A payout of ten
+// thousand lines writes sixty thousand values; each set here is a few stores,
+// where a QVariant is rewritten through Qt's library and asked its type again
+// as it is bound.
 class BatchValue
 {
 public:
@@ -23,8 +24,8 @@ public:
 
     void setNull() { m_kind = Kind::Null; }
     // text's characters where they stand, as setBorrowedText sets them: text
-    // must stay as it is until insertRows returns. A null text is NULL, an
-    // empty one an empty text.
+    // must stay as it is until insertRows (or executePrepared) returns. A null
+    // text is NULL, an empty one an empty text.
     void setText(const QString &text)
     {
         if (text.isNull()) {
