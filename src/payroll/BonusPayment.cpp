@@ -19,28 +19,188 @@ bool sameKey(const QVariant &a, const QVariant &b)
     return a.isNull() == b.isNull() && variantToText(a) == variantToText(b);
 }
 
-// An empty text, not null: what a cell holds when nothing was typed in it.
-const QString &emptyText()
+// The texts a payout binds for each row (employee, name, bank, card), copied
+// side by side into one block before anything is written. The list's own
+// texts lie all over the heap, among the values the list was read with and
+// the cards typed since; the card statements and the lines read them again,
+// and the engine's work in between pushes them out of the cache. Read from
+// one block in the rows' order, they come from memory ahead of their use.
+class RowTexts
 {
-    static const QString empty = QStringLiteral("");
-    return empty;
-}
+public:
+    enum Field : std::size_t { Employee, Name, Bank, Card, Fields };
 
-// A cell's text as a value: empty text stays text (a null QString binds as Null).
-// The value borrows the row's characters: a long list makes and drops no text
-// for each of its values. The rows outlive every statement that binds them.
-void setCellText(BatchValue &value, const QString &text)
-{
-    value.setText(text.isNull() ? emptyText() : text);
-}
+    explicit RowTexts(const std::vector<BonusRow> &rows)
+    {
+        qsizetype total = 0;
+        for (const BonusRow &r : rows) {
+            total += r.employee.size() + r.name.size() + r.bank.size() + r.card.size();
+        }
+        m_chars.reserve(total);
+        m_spans.reserve(rows.size() * Fields);
+        // Each row's texts asked for from memory a few rows ahead of their turn.
+        constexpr std::size_t ReadAhead = 16;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i + ReadAhead < rows.size()) {
+                const BonusRow &ahead = rows[i + ReadAhead];
+                for (const QString *t : {&ahead.employee, &ahead.name, &ahead.bank, &ahead.card}) {
+                    prefetchText(*t);
+                }
+            }
+            const BonusRow &r = rows[i];
+            for (const QString *t : {&r.employee, &r.name, &r.bank, &r.card}) {
+                m_spans.push_back({m_chars.size(), t->isNull() ? NullText : t->size()});
+                m_chars.append(*t);
+            }
+        }
+    }
 
-// A text that is empty set as NULL.
-void setTextOrNull(BatchValue &value, const QString &text)
+    // The row's text: a null text stays null (NULL), an empty one empty.
+    void set(BatchValue &value, std::size_t row, Field field) const
+    {
+        const Span &s = span(row, field);
+        if (s.size == NullText) {
+            value.setNull();
+        } else {
+            value.setText(chars(s), s.size);
+        }
+    }
+    // A cell's text: a null text is an empty text, as a cell shows it.
+    void setCell(BatchValue &value, std::size_t row, Field field) const
+    {
+        const Span &s = span(row, field);
+        value.setText(chars(s), std::max<qsizetype>(s.size, 0));
+    }
+    // A text that is empty (or null) as NULL.
+    void setOrNull(BatchValue &value, std::size_t row, Field field) const
+    {
+        const Span &s = span(row, field);
+        if (s.size <= 0) {
+            value.setNull();
+        } else {
+            value.setText(chars(s), s.size);
+        }
+    }
+    QStringView text(std::size_t row, Field field) const
+    {
+        const Span &s = span(row, field);
+        return QStringView(chars(s), std::max<qsizetype>(s.size, 0));
+    }
+
+private:
+    static constexpr qsizetype NullText = -1;
+    struct Span
+    {
+        qsizetype at;
+        qsizetype size; // NullText for a null text
+    };
+    const Span &span(std::size_t row, Field field) const { return m_spans[row * Fields + field]; }
+    // Never null, also for an empty text (which binds as text, not NULL).
+    const QChar *chars(const Span &s) const
+    {
+        static constexpr char16_t none[] = u"";
+        return s.size > 0 ? m_chars.constData() + s.at : reinterpret_cast<const QChar *>(none);
+    }
+
+    QString m_chars;
+    std::vector<Span> m_spans;
+};
+
+// The statements that store the rows' unsaved cards, each handed to run as it
+// is made, their texts read from texts (those of rows).
+void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts &texts,
+                              const StatementRunner &run)
 {
-    if (text.isEmpty()) {
-        value.setNull();
-    } else {
-        value.setText(text);
+    // Corrected cards by ID (the last correction of a card counts), new cards in
+    // the order of the rows.
+    std::vector<std::size_t> updates;
+    QHash<qint64, std::size_t> updateOf;
+    updateOf.reserve(std::count_if(rows.begin(), rows.end(), [](const BonusRow &r) {
+        return !r.saved && !r.storedCards.isEmpty();
+    }));
+    std::vector<std::size_t> inserts;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const BonusRow &r = rows[i];
+        if (r.saved) {
+            continue;
+        }
+        if (r.storedCards.isEmpty()) {
+            inserts.push_back(i);
+        } else if (const auto it = updateOf.constFind(r.cardId); it != updateOf.constEnd()) {
+            updates[*it] = i;
+        } else {
+            updateOf.insert(r.cardId, updates.size());
+            updates.push_back(i);
+        }
+    }
+    // A few hundred cards to a statement, within every back end's limit of
+    // bound values. A statement's text depends only on its number of cards:
+    // made once for each number.
+    constexpr std::size_t UpdatesPerStatement = 100;
+    constexpr std::size_t InsertsPerStatement = 500;
+    // One list of values, its room kept from one statement to the next.
+    std::vector<BatchValue> params;
+    QString updateSql;
+    std::size_t updateSqlCards = 0;
+    for (std::size_t from = 0; from < updates.size(); from += UpdatesPerStatement) {
+        const std::size_t n = std::min(UpdatesPerStatement, updates.size() - from);
+        if (n == 1) {
+            const std::size_t row = updates[from];
+            params.resize(3);
+            BatchValue *v = params.data();
+            texts.setCell(v[0], row, RowTexts::Bank);
+            texts.setCell(v[1], row, RowTexts::Card);
+            v[2].setInteger(rows[row].cardId);
+            run(QStringLiteral("UPDATE 银行卡设置 SET 银行 = ?, 卡号 = ? WHERE ID = ?"), params);
+            continue;
+        }
+        // Each card's bank and number chosen by its ID.
+        if (updateSqlCards != n) {
+            QString whens;
+            whens.reserve(qsizetype(n) * 14);
+            for (std::size_t i = 0; i < n; ++i) {
+                whens += QLatin1StringView(" WHEN ? THEN ?");
+            }
+            updateSql = QStringLiteral("UPDATE 银行卡设置 SET 银行 = CASE ID%1 END, 卡号 = "
+                                       "CASE ID%2 END WHERE ID IN (%3)")
+                            .arg(whens, whens, placeholderList(qsizetype(n)));
+            updateSqlCards = n;
+        }
+        params.resize(n * 5);
+        BatchValue *v = params.data();
+        for (std::size_t i = from; i < from + n; ++i, v += 2) {
+            v[0].setInteger(rows[updates[i]].cardId);
+            texts.setCell(v[1], updates[i], RowTexts::Bank);
+        }
+        for (std::size_t i = from; i < from + n; ++i, v += 2) {
+            v[0].setInteger(rows[updates[i]].cardId);
+            texts.setCell(v[1], updates[i], RowTexts::Card);
+        }
+        for (std::size_t i = from; i < from + n; ++i, ++v) {
+            v->setInteger(rows[updates[i]].cardId);
+        }
+        run(updateSql, params);
+    }
+    QString insertSql;
+    std::size_t insertSqlCards = 0;
+    for (std::size_t from = 0; from < inserts.size(); from += InsertsPerStatement) {
+        const std::size_t n = std::min(InsertsPerStatement, inserts.size() - from);
+        if (insertSqlCards != n) {
+            insertSql = QStringLiteral("INSERT INTO 银行卡设置 (员工编号, 银行, 卡号) VALUES ");
+            insertSql.reserve(insertSql.size() + qsizetype(n) * 11);
+            for (std::size_t i = 0; i < n; ++i) {
+                insertSql += i ? QLatin1StringView(", (?, ?, ?)") : QLatin1StringView("(?, ?, ?)");
+            }
+            insertSqlCards = n;
+        }
+        params.resize(n * 3);
+        BatchValue *v = params.data();
+        for (std::size_t i = from; i < from + n; ++i, v += 3) {
+            texts.setCell(v[0], inserts[i], RowTexts::Employee);
+            texts.setCell(v[1], inserts[i], RowTexts::Bank);
+            texts.setCell(v[2], inserts[i], RowTexts::Card);
+        }
+        run(insertSql, params);
     }
 }
 
@@ -103,107 +263,7 @@ bool anyCardUnsaved(const std::vector<BonusRow> &rows)
 
 void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const StatementRunner &run)
 {
-    // Corrected cards by ID (the last correction of a card counts), new cards in
-    // the order of the rows.
-    std::vector<const BonusRow *> updates;
-    QHash<qint64, std::size_t> updateOf;
-    updateOf.reserve(std::count_if(rows.begin(), rows.end(), [](const BonusRow &r) {
-        return !r.saved && !r.storedCards.isEmpty();
-    }));
-    std::vector<const BonusRow *> inserts;
-    for (const BonusRow &r : rows) {
-        if (r.saved) {
-            continue;
-        }
-        if (r.storedCards.isEmpty()) {
-            inserts.push_back(&r);
-        } else if (const auto it = updateOf.constFind(r.cardId); it != updateOf.constEnd()) {
-            updates[*it] = &r;
-        } else {
-            updateOf.insert(r.cardId, updates.size());
-            updates.push_back(&r);
-        }
-    }
-    // A few hundred cards to a statement, within every back end's limit of
-    // bound values. A statement's text depends only on its number of cards:
-    // made once for each number.
-    constexpr std::size_t UpdatesPerStatement = 100;
-    constexpr std::size_t InsertsPerStatement = 500;
-    // One list of values, its room kept from one statement to the next.
-    std::vector<BatchValue> params;
-    QString updateSql;
-    std::size_t updateSqlCards = 0;
-    for (std::size_t from = 0; from < updates.size(); from += UpdatesPerStatement) {
-        const std::size_t n = std::min(UpdatesPerStatement, updates.size() - from);
-        if (n == 1) {
-            const BonusRow &r = *updates[from];
-            params.resize(3);
-            BatchValue *v = params.data();
-            setCellText(v[0], r.bank);
-            setCellText(v[1], r.card);
-            v[2].setInteger(r.cardId);
-            run(QStringLiteral("UPDATE 银行卡设置 SET 银行 = ?, 卡号 = ? WHERE ID = ?"), params);
-            continue;
-        }
-        // Each card's bank and number chosen by its ID.
-        if (updateSqlCards != n) {
-            QString whens;
-            whens.reserve(qsizetype(n) * 14);
-            for (std::size_t i = 0; i < n; ++i) {
-                whens += QLatin1StringView(" WHEN ? THEN ?");
-            }
-            updateSql = QStringLiteral("UPDATE 银行卡设置 SET 银行 = CASE ID%1 END, 卡号 = "
-                                       "CASE ID%2 END WHERE ID IN (%3)")
-                            .arg(whens, whens, placeholderList(qsizetype(n)));
-            updateSqlCards = n;
-        }
-        params.resize(n * 5);
-        BatchValue *v = params.data();
-        for (std::size_t i = from; i < from + n; ++i, v += 2) {
-            v[0].setInteger(updates[i]->cardId);
-            setCellText(v[1], updates[i]->bank);
-        }
-        for (std::size_t i = from; i < from + n; ++i, v += 2) {
-            v[0].setInteger(updates[i]->cardId);
-            setCellText(v[1], updates[i]->card);
-        }
-        for (std::size_t i = from; i < from + n; ++i, ++v) {
-            v->setInteger(updates[i]->cardId);
-        }
-        // The next statement's texts come from memory while this one runs.
-        for (std::size_t i = from + n; i < std::min(from + 2 * n, updates.size()); ++i) {
-            prefetchText(updates[i]->bank);
-            prefetchText(updates[i]->card);
-        }
-        run(updateSql, params);
-    }
-    QString insertSql;
-    std::size_t insertSqlCards = 0;
-    for (std::size_t from = 0; from < inserts.size(); from += InsertsPerStatement) {
-        const std::size_t n = std::min(InsertsPerStatement, inserts.size() - from);
-        if (insertSqlCards != n) {
-            insertSql = QStringLiteral("INSERT INTO 银行卡设置 (员工编号, 银行, 卡号) VALUES ");
-            insertSql.reserve(insertSql.size() + qsizetype(n) * 11);
-            for (std::size_t i = 0; i < n; ++i) {
-                insertSql += i ? QLatin1StringView(", (?, ?, ?)") : QLatin1StringView("(?, ?, ?)");
-            }
-            insertSqlCards = n;
-        }
-        params.resize(n * 3);
-        BatchValue *v = params.data();
-        for (std::size_t i = from; i < from + n; ++i, v += 3) {
-            const BonusRow &r = *inserts[i];
-            setCellText(v[0], r.employee);
-            setCellText(v[1], r.bank);
-            setCellText(v[2], r.card);
-        }
-        for (std::size_t i = from + n; i < std::min(from + 2 * n, inserts.size()); ++i) {
-            prefetchText(inserts[i]->employee);
-            prefetchText(inserts[i]->bank);
-            prefetchText(inserts[i]->card);
-        }
-        run(insertSql, params);
-    }
+    forEachCardSaveStatement(rows, RowTexts(rows), run);
 }
 
 std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows)
@@ -320,34 +380,31 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
 {
     // Every row's amount as the payout line holds it, before anything is written
     // (each line's value is made as it is written).
-    // In the same pass, whether every card is digits alone, which the card
-    // check would leave as it is: each card asked for from memory a few rows
-    // ahead of its turn.
     std::vector<Money> amounts;
     amounts.reserve(typedRows.size());
-    constexpr std::size_t ReadAhead = 8;
-    bool cardsPlain = true;
-    for (std::size_t i = 0; i < typedRows.size(); ++i) {
-        const BonusRow &r = typedRows[i];
+    for (const BonusRow &r : typedRows) {
         amounts.push_back(paidAmount(r.amount, r.refusal, [&r] {
             return QStringLiteral("员工 %1 %2 的奖金合计").arg(r.employee, r.name);
         }));
-        if (cardsPlain) {
-            if (i + ReadAhead < typedRows.size()) {
-                prefetchText(typedRows[i + ReadAhead].card);
-            }
-            cardsPlain = std::all_of(r.card.cbegin(), r.card.cend(),
-                                     [](QChar c) { return c >= u'0' && c <= u'9'; });
-        }
     }
-    // The rows with their cards checked; the rows as they stand when every card
-    // is digits alone.
+    // The rows with their cards checked: the rows as they stand when every card
+    // is digits alone, which the card check would leave as it is.
+    RowTexts texts(typedRows);
     std::vector<BonusRow> checked;
     const bool checkCards = method == BonusPaidByCard || storeCards == StoreCards::Yes;
-    if (checkCards && !cardsPlain) {
-        checked = withCheckedCards(typedRows);
+    if (checkCards) {
+        bool cardsPlain = true;
+        for (std::size_t i = 0; i < typedRows.size() && cardsPlain; ++i) {
+            const QStringView card = texts.text(i, RowTexts::Card);
+            cardsPlain = std::all_of(card.cbegin(), card.cend(),
+                                     [](QChar c) { return c >= u'0' && c <= u'9'; });
+        }
+        if (!cardsPlain) {
+            checked = withCheckedCards(typedRows);
+            texts = RowTexts(checked);
+        }
     }
-    const std::vector<BonusRow> &rows = checkCards && !cardsPlain ? checked : typedRows;
+    const std::vector<BonusRow> &rows = checked.empty() ? typedRows : checked;
     QString number;
     m_db.ensureOpen();
     runPosting(m_db, [&] {
@@ -355,7 +412,7 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
         // each made as it is sent.
         if (storeCards == StoreCards::Yes) {
             forEachCardSaveStatement(
-                rows, [&](const QString &sql, const std::vector<BatchValue> &values) {
+                rows, texts, [&](const QString &sql, const std::vector<BatchValue> &values) {
                     m_db.executePrepared(sql, values);
                 });
         }
@@ -388,13 +445,13 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
                              QStringLiteral("姓名"), QStringLiteral("金额"), QStringLiteral("银行"),
                              QStringLiteral("卡号")},
                             qsizetype(rows.size()), [&](qsizetype i, BatchValue *v) {
-                                const BonusRow &r = rows[std::size_t(i)];
+                                const std::size_t row = std::size_t(i);
                                 v[0].setText(payout);
-                                v[1].setText(r.employee);
-                                setCellText(v[2], r.name);
-                                v[3].setAmount(amounts[std::size_t(i)]);
-                                setTextOrNull(v[4], r.bank);
-                                setTextOrNull(v[5], r.card);
+                                texts.set(v[1], row, RowTexts::Employee);
+                                texts.setCell(v[2], row, RowTexts::Name);
+                                v[3].setAmount(amounts[row]);
+                                texts.setOrNull(v[4], row, RowTexts::Bank);
+                                texts.setOrNull(v[5], row, RowTexts::Card);
                             });
         }
         number = payout;

@@ -97,10 +97,10 @@ enum class StoreCards { No, Yes };
 // a few hundred cards to a statement.
 std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows);
 // The same statements handed to run one at a time, each made just before it
-// runs: a payout sends them without holding them all. values' texts borrow the
-// rows' characters (BatchValue::setText) and the list is reused for the next
-// statement: run that keeps them makes texts of its own, as cardSaveStatements
-// does.
+// runs: a payout sends them without holding them all. values' texts borrow
+// characters (BatchValue::setText) that last only while the statements are
+// made, and the list is reused for the next statement: run that keeps them
+// makes texts of its own, as cardSaveStatements does.
 using StatementRunner =
     std::function<void(const QString &sql, const std::vector<BatchValue> &values)>;
 void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const StatementRunner &run);

@@ -38,6 +38,16 @@ public:
     }
     // A text made for the call would be gone before the row is bound.
     void setText(QString &&) = delete;
+    // size characters at chars, where they stand (a text never NULL, empty
+    // when size is 0): for texts the caller keeps side by side in a block of
+    // its own, which must stay as it is until insertRows (or executePrepared)
+    // returns. chars is never null.
+    void setText(const QChar *chars, qsizetype size)
+    {
+        m_chars = chars;
+        m_size = size;
+        m_kind = Kind::Text;
+    }
     void setInteger(qint64 value)
     {
         m_integer = value;

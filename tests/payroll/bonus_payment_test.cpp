@@ -486,11 +486,14 @@ TEST_P(BonusPaymentTest, AManyRowPayoutKeepsEachRowsOwnLineAndCard)
         r.name = i % 5 ? QStringLiteral("员工%1").arg(i) : QString();
         r.amount.add(QStringLiteral("%1.%2").arg(i).arg(i % 100, 2, 10, QLatin1Char('0')));
         r.bank = i % 3 ? QStringLiteral("银行%1").arg(i) : QString();
-        r.card = QStringLiteral("6228%1").arg(i, 6, 10, QLatin1Char('0'));
+        const QString card = QStringLiteral("6228%1").arg(i, 6, 10, QLatin1Char('0'));
+        // Some typed with blanks, which the payout drops: each row still gets
+        // its own card once the cards are checked.
+        r.card = i % 11 ? card : QStringLiteral(" 6228 %1 ").arg(i, 6, 10, QLatin1Char('0'));
         lines[r.employee] = r.name + QLatin1Char(';') + r.amount.text() + QLatin1Char(';') +
                             (r.bank.isEmpty() ? QStringLiteral("NULL") : r.bank) +
-                            QLatin1Char(';') + r.card;
-        cards[r.employee] = r.bank + QLatin1Char(';') + r.card;
+                            QLatin1Char(';') + card;
+        cards[r.employee] = r.bank + QLatin1Char(';') + card;
     }
     const QString number = BonusPayments(db()).post(*rows, sheets, StoreCards::Yes, today,
                                                     QStringLiteral("李丽"), BonusPaidByCard, today);
