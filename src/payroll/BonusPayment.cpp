@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 
 namespace fin {
 
@@ -36,8 +37,22 @@ public:
         for (const BonusRow &r : rows) {
             total += r.employee.size() + r.name.size() + r.bank.size() + r.card.size();
         }
-        m_chars.reserve(total);
+        // Every character written below.
+        m_chars.resize(total);
+        QChar *const out = m_chars.data();
+        qsizetype used = 0;
         m_spans.reserve(rows.size() * Fields);
+        // A text many rows share (one bank picked for every card typed) is
+        // copied once: a statement binding it again at one address writes it
+        // out once. The rows stay as they are meanwhile, so one address and
+        // one length are one text.
+        struct Shared
+        {
+            const QChar *from = nullptr;
+            qsizetype size = 0;
+            qsizetype at = 0;
+        };
+        std::array<Shared, 64> shared{};
         // Each row's texts asked for from memory a few rows ahead of their turn.
         constexpr std::size_t ReadAhead = 16;
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -49,8 +64,18 @@ public:
             }
             const BonusRow &r = rows[i];
             for (const QString *t : {&r.employee, &r.name, &r.bank, &r.card}) {
-                m_spans.push_back({m_chars.size(), t->isNull() ? NullText : t->size()});
-                m_chars.append(*t);
+                if (t->isNull()) {
+                    m_spans.push_back({0, NullText});
+                    continue;
+                }
+                const auto from = quintptr(t->constData());
+                Shared &seen = shared[((from >> 3) ^ (from >> 10)) % shared.size()];
+                if (seen.from != t->constData() || seen.size != t->size()) {
+                    std::copy_n(t->constData(), t->size(), out + used);
+                    seen = {t->constData(), t->size(), used};
+                    used += t->size();
+                }
+                m_spans.push_back({seen.at, t->size()});
             }
         }
     }

@@ -481,11 +481,16 @@ TEST_P(BonusPaymentTest, AManyRowPayoutKeepsEachRowsOwnLineAndCard)
     // Line by employee: name, amount, bank, card as the payout stores them.
     QHash<QString, QString> lines;
     QHash<QString, QString> cards;
+    const QString sharedBanks[] = {QStringLiteral("工商银行"), QStringLiteral("建设银行")};
     for (int i = 0; i < int(rows->size()); ++i) {
         BonusRow &r = (*rows)[std::size_t(i)];
         r.name = i % 5 ? QStringLiteral("员工%1").arg(i) : QString();
         r.amount.add(QStringLiteral("%1.%2").arg(i).arg(i % 100, 2, 10, QLatin1Char('0')));
-        r.bank = i % 3 ? QStringLiteral("银行%1").arg(i) : QString();
+        // No bank, a bank of the row's own, or one of two picked for many rows
+        // (each row holding the one text).
+        r.bank = i % 3 == 0   ? QString()
+                 : i % 3 == 1 ? QStringLiteral("银行%1").arg(i)
+                              : sharedBanks[(i / 3) % 2];
         const QString card = QStringLiteral("6228%1").arg(i, 6, 10, QLatin1Char('0'));
         // Some typed with blanks, which the payout drops: each row still gets
         // its own card once the cards are checked.
