@@ -37,7 +37,8 @@ public:
         for (const BonusRow &r : rows) {
             total += r.employee.size() + r.name.size() + r.bank.size() + r.card.size();
         }
-        // Every character written below.
+        // Room for every text of every row; a text copied once for many rows
+        // leaves room at the end that nothing reads.
         m_chars.resize(total);
         QChar *const out = m_chars.data();
         qsizetype used = 0;
