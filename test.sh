@@ -12,7 +12,17 @@ if [ "${1:-}" = "--sanitize" ]; then
     build=build-asan
     # A finding stops the test program, so the test fails. The leaks the
     # desk cannot free are listed in scripts/lsan.supp, each by its frame.
-    ASAN_OPTIONS="detect_leaks=1"
+    # intercept_tls_get_addr=0: GCC 12's runtime, following __tls_get_addr,
+    # takes a dynamic thread-local block that starts 16 bytes past a page
+    # boundary for one of glibc before 2.25 and reads the heap's bookkeeping in
+    # front of it as the block's range; the leak check at exit then dies on
+    # that range ("Tracer caught signal 11"). In the desk the block is
+    # libjpeg's, loaded with the JPEG image plugin, and where it lands follows
+    # the heap's history, down to the length of HOME. Without the interception
+    # the leak check still finds what such a block points to, through the
+    # thread's own table of blocks (unlike use_tls=0, which reports false
+    # leaks). tests/support/dynamic_tls_check.cpp sets that trap on purpose.
+    ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0"
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
     export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
