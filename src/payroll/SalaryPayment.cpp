@@ -54,6 +54,9 @@ template<typename Row> MoneySum totalOf(const std::vector<Row> &rows)
 {
     MoneySum total;
     for (const Row &r : rows) {
+        if (!r.refusal.isEmpty()) {
+            continue;
+        }
         if (const std::optional<Money> paid = payableAmount(r.amount)) {
             total.add(sumOf(*paid));
         }
@@ -101,10 +104,94 @@ MoneySum SalaryLists::cashTotal() const
     return totalOf(cash);
 }
 
+namespace {
+
+// An employee's cash row pays the net pay of the employee's lines in cents less
+// what the card rows pay in cents: the two lists together never pay a cent over
+// or under the net pay (net 200, 入卡 100.005: 100.01 to the card, 99.99 in
+// cash). A row that cannot be read, or a net pay that cannot, leaves the row as
+// its parts sum it.
+void settleCashRow(SalaryLists &lists, std::size_t firstCard, const MoneySum &netPay,
+                   std::size_t cashRows)
+{
+    if (lists.cash.size() == cashRows || !netPay.isReadable()) {
+        return;
+    }
+    CashRow &row = lists.cash.back();
+    if (!row.amount.isReadable()) {
+        return;
+    }
+    Money cash = netPay.value().roundedToCents();
+    for (std::size_t i = firstCard; i < lists.card.size(); ++i) {
+        if (!lists.card[i].amount.isReadable()) {
+            return;
+        }
+        cash -= lists.card[i].amount.value().roundedToCents();
+    }
+    row.amount = sumOf(cash);
+    row.amountText = listedPayAmount(row.amount);
+}
+
+// A line that puts more on the card than its net pay: where it stands, and the
+// card row that holds its card part.
+struct CardOverNet
+{
+    QString text;
+    std::size_t cardRow;
+};
+
+// An employee whose cash row comes out below zero because lines put more on
+// the card than their net pay: the cash row and those lines' card rows are
+// marked, and each names the sheets and the lines that payroll corrects.
+void refuseCardOverNet(SalaryLists &lists, const std::vector<CardOverNet> &over,
+                       std::size_t cashRows)
+{
+    if (over.empty() || lists.cash.size() == cashRows) {
+        return;
+    }
+    CashRow &cash = lists.cash.back();
+    const std::optional<Money> paid =
+        cash.amount.isReadable() ? std::optional<Money>(cash.amount.value().roundedToCents())
+                                 : std::nullopt;
+    if (!paid || *paid >= Money()) {
+        return;
+    }
+    QStringList lines;
+    for (const CardOverNet &o : over) {
+        lines << o.text;
+    }
+    const QString refusal = QStringLiteral("%1，现金金额 %2 小于零，不能支付")
+                                .arg(lines.join(QStringLiteral("；")), paid->toText());
+    cash.refusal = refusal;
+    for (const CardOverNet &o : over) {
+        CardRow &card = lists.card[o.cardRow];
+        if (card.refusal.isEmpty()) {
+            card.refusal = refusal;
+            card.amountText = QStringLiteral("有误：") + card.amountText;
+        }
+    }
+}
+
+} // namespace
+
 SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
 {
     SalaryLists lists;
-    for (const SalaryLine &line : lines) {
+    // The employee whose lines are being merged: where that employee's card
+    // rows start, the cash rows before the employee's, and the net pay.
+    std::size_t firstCard = 0;
+    std::size_t cashRows = 0;
+    MoneySum netPay;
+    std::vector<CardOverNet> over;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const SalaryLine &line = lines[n];
+        if (n == 0 || lines[n - 1].employee != line.employee) {
+            firstCard = lists.card.size();
+            cashRows = lists.cash.size();
+            netPay = MoneySum();
+            over.clear();
+        }
+        netPay.add(line.netPay);
         const LineSplit split = splitLine(line);
         if (split.card) {
             if (lists.card.empty() || lists.card.back().employee != line.employee ||
@@ -112,12 +199,25 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
                 lists.card.push_back({line.employee, line.name, line.card, {}, {}, 0, {}});
             }
             addPart(lists.card.back(), *split.card, line);
+            if (!line.wholeToCard.value_or(false) && line.netPay.isReadable() &&
+                line.cardAmount.isReadable() &&
+                line.cardAmount.value().roundedToCents() > line.netPay.value().roundedToCents()) {
+                over.push_back(
+                    {QStringLiteral("工资单 %1 中员工 %2 %3 的入卡金额 %4 超过实发金额 %5")
+                         .arg(line.sheet, line.employee, line.name,
+                              line.cardAmount.value().toText(), line.netPay.value().toText()),
+                     lists.card.size() - 1});
+            }
         }
         if (!split.cash.isReadable() || !split.cash.value().isZero()) {
             if (lists.cash.empty() || lists.cash.back().employee != line.employee) {
                 lists.cash.push_back({line.employee, line.name, {}, {}, 0, {}});
             }
             addPart(lists.cash.back(), split.cash, line);
+        }
+        if (n + 1 == lines.size() || lines[n + 1].employee != line.employee) {
+            settleCashRow(lists, firstCard, netPay, cashRows);
+            refuseCardOverNet(lists, over, cashRows);
         }
     }
     return lists;
@@ -234,10 +334,21 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
     // Every row's amount as its line stores it, before anything is written: a
     // salary sheet is paid whole or not at all.
     Money total;
-    const auto paid = [&total](const auto &rows, const char *what) {
+    // A row the lists mark for the lines that make it up (a card part beyond
+    // the net pay) refuses the payment once no row holds a value that cannot
+    // be read.
+    QString marked;
+    const auto paid = [&total, &marked](const auto &rows, const char *what) {
         std::vector<QVariant> amounts;
         amounts.reserve(rows.size());
         for (const auto &r : rows) {
+            if (!r.refusal.isEmpty() && r.amount.isReadable()) {
+                if (marked.isEmpty()) {
+                    marked = r.refusal;
+                }
+                amounts.emplace_back();
+                continue;
+            }
             const Money amount = paidAmount(
                 r.amount, r.refusal,
                 QStringLiteral("员工 %1 %2 的%3").arg(r.employee, r.name, QString::fromUtf8(what)));
@@ -248,6 +359,9 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
     };
     const std::vector<QVariant> cardAmounts = paid(lists.card, "入卡金额");
     const std::vector<QVariant> cashAmounts = paid(lists.cash, "现金金额");
+    if (!marked.isEmpty()) {
+        throw AmountError(marked + QStringLiteral("，本次支付没有保存"));
+    }
     const QVariant totalAmount =
         paidAmount(sumOf(total), {}, QStringLiteral("本次支付的总金额")).toVariant();
     runPosting(m_db, [&] {

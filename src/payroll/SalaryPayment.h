@@ -46,8 +46,9 @@ struct CardRow
     // payment's amount as stored.
     QString amountText;
     qint64 id = 0; // the stored line's ID, 0 before posting
-    // Why the row cannot be paid, naming the sheet and the employee; empty when
-    // amount can be read.
+    // Why the row cannot be paid, naming the sheet and the employee: an amount
+    // that cannot be read, or a line whose card part exceeds its net pay (the
+    // row is then marked and left out of the total); empty when it can be paid.
     QString refusal;
 };
 
@@ -75,7 +76,9 @@ struct SalaryLists
 
 // Merges lines that come grouped by employee: a card part joins the last card
 // row when employee and card are the same, else starts a row; cash parts are
-// summed per run of one employee.
+// summed per run of one employee. In cents the employee's cash row is the net
+// pay of the run less the card rows, so that the two never pay a cent over or
+// under it.
 SalaryLists mergeLines(const std::vector<SalaryLine> &lines);
 
 // "YYYYMM-" and the serial with at least eight digits.

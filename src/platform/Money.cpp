@@ -469,6 +469,13 @@ void MoneySum::add(const QVariant &stored)
     }
 }
 
+void MoneySum::addInCents(const QVariant &stored)
+{
+    MoneySum line;
+    line.add(stored);
+    add(line.inCents());
+}
+
 void MoneySum::add(const MoneySum &other)
 {
     m_count += other.m_count;

@@ -82,6 +82,15 @@ public:
     // AmountError for a value beyond the range or a non-empty text that is not a
     // number: a stored amount is never read as zero.
     static Money fromVariant(const QVariant &value);
+    // A stored amount as it leaves the desk: fromVariant rounded once to whole
+    // cents, half away from zero. Every row that shows, writes or sends a stored
+    // amount reads it so, and every total adds these, never the stored value
+    // (three lines of 10.004 show 10.00 each and total 30.00, not 30.01).
+    // Throws as fromVariant.
+    static Money fromVariantInCents(const QVariant &value)
+    {
+        return fromVariant(value).roundedToCents();
+    }
     // A stored text of the plain form "-123.45" (an optional minus, one to
     // fourteen digits, then up to four decimals), read as parse reads it;
     // nullopt for any other text, which the caller reads through parse.
@@ -115,6 +124,9 @@ public:
     char *writeStoredText(char *end) const;
     // Rounded to whole cents, half away from zero.
     Money roundedToCents() const;
+    // The number of whole cents, rounded as roundedToCents (100.005 gives
+    // 10001, -0.005 gives -1).
+    qint64 wholeCents() const { return roundedToCents().units() / 100; }
     bool isZero() const { return m_units == 0; }
 
     // Checked: a result beyond the range throws AmountError naming both amounts.
@@ -143,6 +155,10 @@ class MoneySum
 {
 public:
     void add(const QVariant &stored);
+    // Adds a stored amount in whole cents (Money::fromVariantInCents), as a
+    // total adds the rows it shows; one that cannot be read marks the sum as
+    // add does.
+    void addInCents(const QVariant &stored);
     void add(const MoneySum &other);
     // Adds an amount already read from a stored value; false, with nothing
     // changed, when the sum would leave the range (add the stored value then,
@@ -165,6 +181,14 @@ public:
     bool isReadable() const { return !m_mark; }
     // The sum; throws AmountError naming the value that cannot be read.
     Money value() const;
+    // The same sum rounded to whole cents, as a row shows it: what a total of
+    // rows adds (a sum that cannot be read stays marked).
+    MoneySum inCents() const
+    {
+        MoneySum out = *this;
+        out.m_sum = m_sum.roundedToCents();
+        return out;
+    }
     // The sum, or zero when it cannot be read: for totals that leave such rows out.
     Money valueOrZero() const { return m_mark ? Money() : m_sum; }
     // What a list shows: the sum as "#0.00", or "有误：" and the value as stored.

@@ -187,8 +187,8 @@ std::vector<SlipLine> slipLines(Database &db, const QString &slip)
 namespace {
 
 // Groups lines with equal payee values (a null differs from an empty text), in
-// the order of each group's first line; amounts are summed, a group of null
-// amounts stays null.
+// the order of each group's first line; amounts are summed as the lines are
+// written, each in whole cents; a group of null amounts stays null.
 struct Group
 {
     SlipLine first;
@@ -217,7 +217,7 @@ std::vector<Group> grouped(const std::vector<SlipLine> &lines, bool byDepartment
         }
         Group &g = groups[it.value()];
         if (!l.amount.isNull()) {
-            g.sum += Money::fromVariant(l.amount);
+            g.sum += Money::fromVariantInCents(l.amount);
             g.anyAmount = true;
         }
     }
@@ -307,21 +307,12 @@ std::vector<SlipLine> checkedSlipLines(Database &db, PayMethod method, const QSt
     return lines;
 }
 
-// A plain number of cents: the amount times 100 with the digits past the cent
-// kept, written without going through a larger amount ("2.5" gives "250").
+// A whole number of cents ("2.5" gives "250"): a bank reads the field as an
+// integer, so a stored amount with parts of a cent is rounded, as every file
+// rounds it.
 QString centsText(Money amount)
 {
-    const qint64 units = amount.units();
-    const quint64 a = units < 0 ? 0 - quint64(units) : quint64(units);
-    QString text = QString::number(a / 100);
-    if (a % 100 != 0) {
-        QString rest = QString::number(a % 100).rightJustified(2, u'0');
-        if (rest.endsWith(u'0')) {
-            rest.chop(1);
-        }
-        text += QLatin1Char('.') + rest;
-    }
-    return units < 0 ? QLatin1Char('-') + text : text;
+    return QString::number(amount.wholeCents());
 }
 
 // A fixed-width line that places fields at columns counted in GBK bytes.
@@ -419,7 +410,7 @@ QByteArray chequeList(Database &db, const QString &slip)
         const QString unit = orText(l.unit, QStringLiteral("Null"));
         const QString purpose = orText(l.purpose, QStringLiteral("Null"));
         const QString amount =
-            l.amount.isNull() ? QString() : Money::fromVariant(l.amount).toText();
+            l.amount.isNull() ? QString() : Money::fromVariantInCents(l.amount).toText();
         line.place(1, unit);
         line.place(50, purpose);
         line.place(100, (QString(20, QLatin1Char(' ')) + amount).right(20));

@@ -21,7 +21,7 @@ QVariantList paidParams(const QString &department, const QString &method, const 
 }
 
 // The amounts of the lines of the forms that where (with params) chooses from
-// kPaidForms, each as stored and added up per form by the desk.
+// kPaidForms, each in whole cents and added up per form by the desk.
 QHash<qint64, MoneySum> lineAmounts(Database &db, const QString &where, const QVariantList &params)
 {
     QHash<qint64, MoneySum> sums;
@@ -31,7 +31,7 @@ QHash<qint64, MoneySum> lineAmounts(Database &db, const QString &where, const QV
                      kPaidForms + where + QLatin1Char(')'),
                  params);
     while (q.next()) {
-        sums[q.value(0).toLongLong()].add(q.value(1));
+        sums[q.value(0).toLongLong()].addInCents(q.value(1));
     }
     return sums;
 }

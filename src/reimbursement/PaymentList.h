@@ -24,7 +24,7 @@ std::vector<Claimant> departmentClaimants(Database &db, const QString &departmen
 struct PaidCashForm
 {
     QString voucherNo;
-    MoneySum amount; // Σ 金额 of its lines (0 without lines)
+    MoneySum amount; // Σ 金额 of its lines in cents (0 without lines)
     QString maker;
     QDate formDate;
     QString summary; // 摘要 of its first line
@@ -38,7 +38,7 @@ struct PaidOnlineForm
 {
     QString voucherNo;
     QString payee;
-    MoneySum amount; // Σ 金额 of its lines; count() 0: the form has no lines
+    MoneySum amount; // Σ 金额 of its lines in cents; count() 0: the form has no lines
     QString maker;
     QString contracts; // contract numbers of its lines' attachments, "A,B"
     QDate paidDate;

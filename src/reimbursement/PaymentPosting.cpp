@@ -179,15 +179,16 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
             while (f.next()) {
                 forms.insert(f.value(0).toLongLong(), formToPay(f));
             }
-            // The lines' amounts, each as stored, added here.
+            // The lines' amounts, each in whole cents as the form's detail
+            // shows it, added here.
             QSqlQuery m = db.query(QStringLiteral("SELECT 报销单ID, 金额, 税额 FROM 报销单明细"
                                                   " WHERE 报销单ID IN (%1)")
                                        .arg(marks),
                                    ids);
             while (m.next()) {
                 auto &[amount, tax] = lineSums[m.value(0).toLongLong()];
-                amount.add(m.value(1));
-                tax.add(m.value(2));
+                amount.addInCents(m.value(1));
+                tax.addInCents(m.value(2));
             }
             QSqlQuery sheets = db.query(
                 QStringLiteral("SELECT 报销单ID FROM 分摊单表 WHERE 报销单ID IN (%1)").arg(marks),
@@ -211,8 +212,8 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
             if (db.execute(guard, {slip.number, confirmed, id}) != 1) {
                 throw FormNoLongerPending(formNumber);
             }
-            // What the list showed as 合计金额: the exact sums of the lines'
-            // amounts and taxes, each in whole cents. A form whose amounts
+            // What the list showed as 合计金额: the sums of the lines' amounts
+            // and taxes in whole cents. A form whose amounts
             // cannot be read, whose total no money column keeps exactly, or
             // whose total is below zero, is refused by name and nothing is
             // posted. A total of zero is paid (a cash form without lines is).

@@ -17,6 +17,8 @@ bool added(qint64 sum, Money amount, qint64 &to)
 
 void FormSums::addLine(const ResultRow &row, int amountColumn, int taxColumn)
 {
+    // Each line's amount and tax in whole cents, as its row in the form's
+    // detail shows them: the form's sums add those cents.
     LineSums &s = m_sums.back();
     ++s.lines;
     if (s.marked < 0) {
@@ -24,7 +26,8 @@ void FormSums::addLine(const ResultRow &row, int amountColumn, int taxColumn)
         const std::optional<Money> tax = amount ? plainAmount(row.stored(taxColumn)) : std::nullopt;
         qint64 newAmount = 0;
         qint64 newTax = 0;
-        if (tax && added(s.amount, *amount, newAmount) && added(s.tax, *tax, newTax)) {
+        if (tax && added(s.amount, amount->roundedToCents(), newAmount) &&
+            added(s.tax, tax->roundedToCents(), newTax)) {
             s.amount = newAmount;
             s.tax = newTax;
             return;
@@ -32,8 +35,13 @@ void FormSums::addLine(const ResultRow &row, int amountColumn, int taxColumn)
         markSums(s);
     }
     auto &[amount, tax] = m_marked[size_t(s.marked)];
-    addStoredAmount(amount, row, amountColumn);
-    addStoredAmount(tax, row, taxColumn);
+    const auto addInCents = [&row](MoneySum &sum, int column) {
+        MoneySum line;
+        addStoredAmount(line, row, column);
+        sum.add(line.inCents());
+    };
+    addInCents(amount, amountColumn);
+    addInCents(tax, taxColumn);
 }
 
 void FormSums::sortByKey()

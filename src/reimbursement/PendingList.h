@@ -35,8 +35,8 @@ struct PendingForm
     QString summary;   // 摘要 of the first line
     QDate formDate;
     QDate approvalDate;
-    Money amount;
-    Money tax;
+    Money amount; // Σ 金额 of its lines, each in whole cents
+    Money tax;    // Σ 税额 of its lines, each in whole cents
     bool hasLines = false;
     // Empty texts when null.
     std::shared_ptr<const PendingFormTexts> texts;

@@ -93,12 +93,13 @@ std::vector<QStringList> formDetailRows(const PendingForm &form, const std::vect
     rows.reserve(lines.size() + 1);
     const QString day = dayText(form.formDate);
     // Blank for a NULL amount; a line or total that cannot be read shows "有误：".
+    // The total row adds the cents its rows show.
     const auto shown = [](const MoneySum &sum) { return sum.count() ? sum.text() : QString(); };
     MoneySum amount, tax;
     int n = 0;
     for (const FormLine &l : lines) {
-        amount.add(l.amount);
-        tax.add(l.tax);
+        amount.add(l.amount.inCents());
+        tax.add(l.tax.inCents());
         rows.push_back({QString::number(++n), form.department(), form.payee(), day, l.summary,
                         shown(l.amount), shown(l.tax), shownTotal(l.amount, l.tax),
                         QStringLiteral("附件"), QString::number(l.id)});

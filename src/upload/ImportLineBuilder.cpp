@@ -25,6 +25,7 @@ struct EntryRow
     QDate approved;
     QVariant account;
     QVariant summary;
+    // In whole cents: the debit line adds the credits as written.
     Money credit;
     QString method;
     QVariant outsideDeptCode;
@@ -227,7 +228,7 @@ void ImportLineBuilder::buildDepartment(const QString &departmentCode, UploadLin
             r.approved = dayOf(r.approvalDate);
             r.account = q.value(4);
             r.summary = q.value(5);
-            r.credit = Money::fromVariant(q.value(6));
+            r.credit = Money::fromVariantInCents(q.value(6));
             r.method = variantToText(q.value(7));
             r.outsideDeptCode = q.value(8);
             r.outsideDeptName = q.value(9);

@@ -4,6 +4,7 @@
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -32,7 +33,8 @@ TEST(SalarySplit, EachKindOfLineGoesToCardCashOrNeither)
         {false, "0", "1000", nullptr, "1000.00"},
         {std::nullopt, nullptr, "1000", nullptr, "1000.00"},
         // A part below zero is shown marked: it is never paid.
-        {false, "1200", "1000", "1200.00", "有误：-200.00"},
+        // A card part beyond the net pay marks the card row too.
+        {false, "1200", "1000", "有误：1200.00", "有误：-200.00"},
         {false, "-300", "1000", "有误：-300.00", "1300.00"},
         {true, nullptr, "-0.004", "0.00", nullptr},
         {false, "0", "0", nullptr, nullptr},
@@ -228,6 +230,150 @@ TEST_P(SalaryPaymentTest, PostingStoresLinesAndMarksSheets)
     const auto year = p.paymentsOfYear(today);
     ASSERT_EQ(year.size(), 2u);
     EXPECT_EQ(year[1].text, "202412-00000010  (生成日期：2024-12-31 支付日期：未支付");
+}
+
+// Stored amounts with parts of a cent: the card part is paid in cents and the
+// cash part is the net pay in cents less it, so that an employee is paid the
+// net pay in cents, never a cent over or under, and the payment's total is
+// the sum of what its lines store.
+TEST_P(SalaryPaymentTest, SplitOfPartsOfACentPaysTheNetPayInCents)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char *, const char *>> lines; // net, 入卡 per sheet
+        const char *card;                                         // nullptr: no card row
+        const char *cash;                                         // nullptr: no cash row
+    };
+    const Case cases[] = {
+        {{{"200", "100.005"}}, "100.01", "99.99"},
+        {{{"200", "99.995"}}, "100.00", "100.00"},
+        {{{"200", "0.005"}}, "0.01", "199.99"},
+        {{{"200", "199.995"}}, "200.00", "0.00"},
+        {{{"0.01", "0.005"}}, "0.01", "0.00"},
+        {{{"200.005", "100.0025"}}, "100.00", "100.01"},
+        {{{"0.004", "0.004"}}, "0.00", nullptr},
+        {{{"0.004", "0"}}, nullptr, "0.00"},
+        {{{"100.005", "0"}}, nullptr, "100.01"},
+        {{{"8480.0049", "0.005"}}, "0.01", "8479.99"},
+        {{{"33.3333", "10.004"}, {"33.3333", "10.004"}, {"33.3334", "10.004"}}, "30.01", "69.99"},
+        {{{"10.004", "0"}, {"10.004", "0"}, {"10.004", "0"}}, nullptr, "30.01"},
+    };
+    db().execute(QStringLiteral("DELETE FROM 工资单明细"));
+    addSheet("S3", "202403", "15");
+    const QStringList sheets{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")};
+    const char *sheetNames[] = {"S1", "S2", "S3"};
+    Money netTotal;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QByteArray employee =
+            QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+        db().execute(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, '某')"),
+                     {QString::fromLatin1(employee)});
+        Money net;
+        for (std::size_t k = 0; k < cases[i].lines.size(); ++k) {
+            const auto &[lineNet, toCard] = cases[i].lines[k];
+            addLine(sheetNames[k], employee.constData(), lineNet, toCard, 0, "6222");
+            net += Money::fromText(QString::fromLatin1(lineNet));
+        }
+        netTotal += net.roundedToCents();
+    }
+
+    SalaryPayments p(db());
+    const SalaryLists lists = p.buildLists(sheets);
+    std::map<QString, QString> card;
+    std::map<QString, QString> cash;
+    for (const CardRow &r : lists.card) {
+        card[r.employee] = r.amountText;
+    }
+    for (const CashRow &r : lists.cash) {
+        cash[r.employee] = r.amountText;
+    }
+    EXPECT_EQ(card.size(), lists.card.size());
+    EXPECT_EQ(cash.size(), lists.cash.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QString employee = QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+        SCOPED_TRACE(employee.toStdString());
+        EXPECT_EQ(card.count(employee) ? card[employee] : QStringLiteral("-"),
+                  cases[i].card ? QString::fromLatin1(cases[i].card) : QStringLiteral("-"));
+        EXPECT_EQ(cash.count(employee) ? cash[employee] : QStringLiteral("-"),
+                  cases[i].cash ? QString::fromLatin1(cases[i].cash) : QStringLiteral("-"));
+    }
+    EXPECT_EQ((lists.cardTotal().value() + lists.cashTotal().value()).toText(), netTotal.toText());
+
+    const PostedSalaryPayment posted = p.post(lists, sheets, QStringLiteral("李丽"),
+                                              QStringLiteral("02"), QStringLiteral("CW02"), today);
+    Money stored;
+    for (const char *sql :
+         {"SELECT 入卡金额 FROM 工资支付入卡表", "SELECT 金额 FROM 工资支付现金表"}) {
+        QSqlQuery q = db().query(QString::fromUtf8(sql));
+        while (q.next()) {
+            const Money line = Money::fromVariant(q.value(0));
+            EXPECT_EQ(line, line.roundedToCents()) << line.toPlainText().toStdString();
+            stored += line;
+        }
+    }
+    EXPECT_EQ(stored.toText(), netTotal.toText());
+    EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT 总金额 FROM 工资支付表"
+                                                            " WHERE 编号 = ?"),
+                                             {posted.number}))
+                  .toPlainText(),
+              netTotal.toPlainText());
+}
+
+// A card part beyond the net pay leaves the employee's cash below zero: the
+// refusal names each sheet and line that payroll corrects, both of the
+// employee's rows are marked and left out of the totals, and nothing is saved.
+// With a sheet that makes the cash part up, the employee is paid.
+TEST_P(SalaryPaymentTest, CardBeyondNetPayIsRefusedNamingTheSheetsAndLines)
+{
+    db().execute(QStringLiteral("DELETE FROM 工资单明细"));
+    addSheet("S3", "202403", "15");
+    addLine("S1", "E1", "1000", "1200", 0, "111");
+    addLine("S2", "E1", "100", "100.004", 0, "111");
+    addLine("S3", "E1", "500", "0", 0, "111");
+    addLine("S1", "E2", "800", "300", 0, "222");
+    SalaryPayments p(db());
+    const SalaryLists lists = p.buildLists(both);
+    ASSERT_EQ(lists.card.size(), 2u);
+    ASSERT_EQ(lists.cash.size(), 2u);
+    EXPECT_EQ(lists.card[0].amountText, "有误：1300.00");
+    EXPECT_EQ(lists.cash[0].amountText, "有误：-200.00");
+    EXPECT_EQ(lists.card[1].amountText, "300.00");
+    EXPECT_EQ(lists.cardTotal().text(), "300.00");
+    EXPECT_EQ(lists.cashTotal().text(), "500.00");
+    const QString refusal =
+        QStringLiteral("工资单 S1 中员工 E1 员工E1 的入卡金额 1200.00 超过实发金额 1000.00，"
+                       "现金金额 -200.00 小于零，不能支付，本次支付没有保存");
+    EXPECT_EQ(lists.cash[0].refusal + QStringLiteral("，本次支付没有保存"), refusal);
+    const QString before = snapshot();
+    try {
+        post(db(), both, today);
+        ADD_FAILURE() << "paid a cash part below zero";
+    } catch (const AmountError &e) {
+        EXPECT_EQ(e.text(), refusal);
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    // Two lines beyond their net pay, on two sheets: both are named.
+    addLine("S2", "E1", "0", "50", 0, "111");
+    try {
+        post(db(), both, today);
+        ADD_FAILURE() << "paid a cash part below zero";
+    } catch (const AmountError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral(
+                                "工资单 S1 中员工 E1 员工E1 的入卡金额 1200.00 超过实发金额 "
+                                "1000.00；工资单 S2 中员工 E1 员工E1 的入卡金额 50.00 超过实发金额 "
+                                "0.00，现金金额 -250.00 小于零，不能支付，本次支付没有保存"));
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    // S3 pays 500 in cash: the employee's cash row adds up to 250.00.
+    const QStringList all{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")};
+    const SalaryLists paid = p.buildLists(all);
+    EXPECT_EQ(paid.card[0].amountText, "1350.00");
+    EXPECT_EQ(paid.cash[0].amountText, "250.00");
+    EXPECT_TRUE(paid.cash[0].refusal.isEmpty());
+    post(db(), all, today);
+    EXPECT_EQ(count(QStringLiteral("工资支付表")), 1);
 }
 
 TEST_P(SalaryPaymentTest, NumbersRunOnAndSkipTakenOnes)

@@ -73,18 +73,22 @@ private slots:
         QCOMPARE(card->rows(), 6);
         QCOMPARE(card->textMatrix(1, 4), QStringLiteral("1000.00"));
         QCOMPARE(card->textMatrix(5, 3), QStringLiteral("合计"));
-        QCOMPARE(card->textMatrix(5, 4), QStringLiteral("2500.00"));
+        // 2005's card part beyond its net pay: its card row is marked and left
+        // out of the total, as its cash row.
+        QCOMPARE(card->rowTexts(3).mid(1, 4),
+                 (QStringList{"2005", "郭永强", card->textMatrix(3, 3), "有误：1200.00"}));
+        QCOMPARE(card->textMatrix(5, 4), QStringLiteral("1300.00"));
         // 2002, 2003, 2004, 2005 (its card part beyond its net pay) and the
         // total: a cash part below zero is marked, left out of the total, and
-        // the sheet is not paid with it.
+        // the sheet is not paid with it; the refusal names the sheet and the line.
         QCOMPARE(cash->rows(), 6);
         QCOMPARE(cash->textMatrix(4, 3), QStringLiteral("有误：-200.00"));
         QCOMPARE(cash->textMatrix(5, 3), QStringLiteral("2700.00"));
         QVERIFY(button(*w, 6)->isEnabled());
         button(*w, 6)->click();
         QCOMPARE(d.prompter.lastText(),
-                 QStringLiteral("员工 2005 郭永强 的现金金额 -200.00 小于零，"
-                                "不能支付，本次支付没有保存"));
+                 QStringLiteral("工资单 GZ-A01 中员工 2005 郭永强 的入卡金额 1200.00 超过实发金额 "
+                                "1000.00，现金金额 -200.00 小于零，不能支付，本次支付没有保存"));
         QVERIFY(w->listTag().isEmpty());
         QCOMPARE(d.session.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 工资支付表")).toInt(),
                  2);
@@ -184,7 +188,8 @@ private slots:
         QCOMPARE(cash->rowTexts(2).mid(1, 3),
                  (QStringList{"2003", "朱国庆", QStringLiteral("有误：100000000000000000000")}));
         QCOMPARE(cash->textMatrix(5, 3), QStringLiteral("1700.00"));
-        QCOMPARE(w.cardList()->textMatrix(5, 4), QStringLiteral("2500.00"));
+        // 2005's card part beyond its net pay stays out too.
+        QCOMPARE(w.cardList()->textMatrix(5, 4), QStringLiteral("1300.00"));
         fin::test::verifyCellsWhole(cash);
 
         button(w, 6)->click();

@@ -227,6 +227,65 @@ TEST_P(BankFilesTest, OnlineCentsKeepEveryDigitOfTheLargestAmounts)
     EXPECT_THROW(onlineFile(db(), slip), AmountError);
 }
 
+// Slip lines another program stored with parts of a cent: each line is written
+// rounded once to whole cents, a payee's group adds those cents, and the
+// online file's cents field is an integer (a bank that drops a dot would read
+// "848000.49" as 84,800,049 cents).
+TEST_P(BankFilesTest, LinesWithPartsOfACentAreWrittenInWholeCents)
+{
+    forms();
+    const struct
+    {
+        std::vector<const char *> stored; // the lines of one payee
+        const char *cash;                 // the cash file's amount of the group
+        const char *cents;                // the online file's cents of the group
+        const char *cheque;               // each line in the cheque list
+    } cases[] = {
+        {{"0.004"}, "0.00", "0", "0.00"},
+        {{"0.005"}, "0.01", "1", "0.01"},
+        {{"100.005"}, "100.01", "10001", "100.01"},
+        {{"33.3333", "33.3333", "33.3333"}, "99.99", "9999", "33.33"},
+        {{"10.004", "10.004", "10.004"}, "30.00", "3000", "10.00"},
+        {{"8480.0049"}, "8480.00", "848000", "8480.00"},
+    };
+    const QString cash = QStringLiteral("现金-2024-00001");
+    const QString online = QStringLiteral("网上银行-2024-00001");
+    const QString cheque = QStringLiteral("支票-2024-00001");
+    QStringList cashAmounts, onlineCents, chequeAmounts;
+    int payee = 0;
+    for (const auto &c : cases) {
+        const QString card = QStringLiteral("62220%1").arg(++payee);
+        const QString unit = QStringLiteral("单位%1").arg(payee);
+        for (const char *stored : c.stored) {
+            line(cash, "o1", "工商银行", card, "赵磊", {}, stored);
+            line(online, "o1", "交通银行", card, {}, unit, stored);
+            line(cheque, {}, {}, {}, {}, unit, stored);
+            chequeAmounts << QString::fromLatin1(c.cheque);
+        }
+        cashAmounts << QString::fromLatin1(c.cash);
+        onlineCents << QString::fromLatin1(c.cents);
+    }
+    QStringList cashWritten, centsWritten, chequeWritten;
+    for (const QString &record : gbkText(cashFile(db(), cash)).split(QStringLiteral("\r\n"))) {
+        if (!record.isEmpty()) {
+            cashWritten << record.section(QLatin1Char('|'), 0, 0);
+        }
+    }
+    for (const QString &record : gbkText(onlineFile(db(), online)).split(QStringLiteral("\r\n"))) {
+        if (!record.isEmpty()) {
+            centsWritten << record.section(QLatin1Char('|'), 11, 11);
+        }
+    }
+    for (const QString &row : gbkText(chequeList(db(), cheque)).split(QStringLiteral("\r\n"))) {
+        if (row.startsWith(QStringLiteral("单位")) && row.size() > 2 && row[2].isDigit()) {
+            chequeWritten << row.mid(row.lastIndexOf(QLatin1Char(' ')) + 1);
+        }
+    }
+    EXPECT_EQ(cashWritten, cashAmounts);
+    EXPECT_EQ(centsWritten, onlineCents);
+    EXPECT_EQ(chequeWritten, chequeAmounts);
+}
+
 // A slip line below zero (stored by another program, or by a desk before
 // payments refused such totals) would have the bank pay the wrong way: no file
 // of any method is written with it, even where its group adds up above zero,

@@ -758,9 +758,10 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
                 MoneySum tax;
                 QSqlQuery lines = db().query(
                     QStringLiteral("SELECT 金额, 税额 FROM 报销单明细 WHERE 报销单ID = ?"), {q[0]});
+                // Each line in whole cents, as the form's detail shows it.
                 while (lines.next()) {
-                    amount.add(lines.value(0));
-                    tax.add(lines.value(1));
+                    amount.addInCents(lines.value(0));
+                    tax.addInCents(lines.value(1));
                 }
                 if (amount.count() == 0 && m != PayMethod::Cash) {
                     continue;
@@ -1502,7 +1503,8 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
 
 // Sibling programs write the lines: on SQLite a column keeps whatever was bound
 // ('1,860' as text), and amounts beyond a double's digits are kept as doubles.
-// Every list and posting adds the stored values exactly through Money; a value
+// Every list and posting adds the stored values exactly through Money, each
+// line in whole cents as the form's detail shows it; a value
 // that is no number, or beyond the range, marks its form by name and is never
 // taken as another number, and every other form is listed and paid as ever.
 TEST_P(PaymentDeskTest, StoredLineAmountsAreAddedExactlyOrMarkTheirFormAlone)
@@ -1566,14 +1568,40 @@ TEST_P(PaymentDeskTest, StoredLineAmountsAreAddedExactlyOrMarkTheirFormAlone)
          "10.02",
          "10.0200",
          "10.01"},
+        // Each line in whole cents, as the detail shows it: 0.0049 and 0.0001
+        // are 0.00 each, and so is their sum.
         {"four decimals",
          std::nullopt,
          {{"12345678901.2345", "0.0049"}, {"0.0001", "0.0001"}},
          "12345678901.23",
-         "0.01",
-         "12345678901.24",
-         "12345678901.2400",
+         "0.00",
+         "12345678901.23",
+         "12345678901.2300",
          "12345678901.23"},
+        {"a third of a hundred three times",
+         std::nullopt,
+         {{"33.3333", "10.004"}, {"33.3333", "10.004"}, {"33.3334", "10.004"}},
+         "99.99",
+         "30.00",
+         "129.99",
+         "129.9900",
+         "99.99"},
+        {"parts of a cent in every line",
+         std::nullopt,
+         {{"100.005", "0.005"}, {"0.004", "0.004"}, {"8480.0049", ""}},
+         "8580.01",
+         "0.01",
+         "8580.02",
+         "8580.0200",
+         "8580.01"},
+        {"the detail's own columns",
+         std::nullopt,
+         {{"10.125", "0.333"}, {"10.125", "0.333"}},
+         "20.26",
+         "0.66",
+         "20.92",
+         "20.9200",
+         "20.26"},
         {"beyond the range on SQLite",
          test::Kind::SQLite,
          {{"1e20", ""}, {"5", ""}},
@@ -1618,11 +1646,22 @@ TEST_P(PaymentDeskTest, StoredLineAmountsAreAddedExactlyOrMarkTheirFormAlone)
         EXPECT_EQ(cells.mid(7, 3), (QStringList{c.amount, c.tax, c.total}));
         EXPECT_EQ(pendingRowCells(PayMethod::Cash, 2, listed[1]).mid(7, 3),
                   (QStringList{"100.00", "6.00", "106.00"}));
-        // The detail pop-up shows the same lines, and the 合计金额 that is paid.
+        // The detail pop-up shows the same lines, and the 合计金额 that is paid;
+        // its total row adds the cents its rows show.
         const auto detail = formDetailRows(listed[0], loadFormLines(db(), f1));
         EXPECT_EQ(detail.back()[5], c.amount);
         if (c.total != QStringLiteral("有误")) {
+            EXPECT_EQ(detail.back()[6], c.tax);
             EXPECT_EQ(detail.back()[7], c.total);
+            Money amounts, taxes, totals;
+            for (std::size_t i = 0; i + 1 < detail.size(); ++i) {
+                amounts += Money::fromText(detail[i][5]);
+                taxes += Money::fromText(detail[i][6]);
+                totals += Money::fromText(detail[i][7]);
+            }
+            EXPECT_EQ(amounts.toText(), detail.back()[5]);
+            EXPECT_EQ(taxes.toText(), detail.back()[6]);
+            EXPECT_EQ(totals.toText(), detail.back()[7]);
         }
 
         const QString before = snapshot();

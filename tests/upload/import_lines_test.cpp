@@ -5,6 +5,8 @@
 
 #include "platform/Prompter.h"
 
+#include <vector>
+
 namespace fin {
 namespace {
 
@@ -311,6 +313,64 @@ TEST_P(ImportLines, SecondDimensionOfCreditAndDebitLines)
     EXPECT_EQ(column(lines, ImportCol::AuxCode2),
               QStringList({"J2", "S1", "S2", "S3", "", "", ""}));
     EXPECT_EQ(column(lines, ImportCol::AuxClass2).first(), "结算");
+}
+
+// Stored credits with parts of a cent: each is written rounded once, and the
+// debit line is the sum of the credits as written, so the voucher balances.
+TEST_P(ImportLines, DebitLineIsTheSumOfTheCreditsAsWritten)
+{
+    const struct
+    {
+        std::vector<const char *> credits;
+        QStringList written;
+        const char *debit;
+    } cases[] = {
+        {{"100.005", "100.005", "0"}, {"100.01", "100.01", "0.00"}, "200.02"},
+        {{"0.005", "0.005", "0.005"}, {"0.01", "0.01", "0.01"}, "0.03"},
+        {{"33.3333", "33.3333", "33.3334"}, {"33.33", "33.33", "33.33"}, "99.99"},
+        {{"10.004", "10.004", "10.004"}, {"10.00", "10.00", "10.00"}, "30.00"},
+        {{"8480.0049", "0.004"}, {"8480.00", "0.00"}, "8480.00"},
+        {{"-0.005", "0.004"}, {"-0.01", "0.00"}, "-0.01"},
+    };
+    int day = 1;
+    for (const auto &c : cases) {
+        const QString number = QStringLiteral("SC-%1").arg(day);
+        const qint64 v = voucher(number, QStringLiteral("11"), at(2024, 3, day++));
+        for (const char *credit : c.credits) {
+            line(v, QStringLiteral("物业费"), QStringLiteral("6001"), credit);
+        }
+    }
+    // A voucher of 0.004 alone writes 0.00: not last, it has no debit line.
+    const qint64 small =
+        voucher(QStringLiteral("SC-small"), QStringLiteral("11"), at(2024, 3, 1, 9));
+    line(small, QStringLiteral("物业费"), QStringLiteral("6001"), "0.004");
+
+    const UploadLines lines = list({QStringLiteral("11")});
+    ASSERT_FALSE(refused);
+    day = 1;
+    for (const auto &c : cases) {
+        const QString number = QStringLiteral("SC-%1").arg(day++);
+        QStringList credits;
+        QStringList debits;
+        Money creditSum;
+        for (const UploadLine &l : lines.lines()) {
+            if (l.cells[ImportCol::Reference] != number) {
+                continue;
+            }
+            if (l.role == EntryRole::Debit) {
+                debits << l.cells[ImportCol::Debit];
+                EXPECT_EQ(l.cells[ImportCol::Amount], l.cells[ImportCol::Debit]);
+            } else {
+                credits << l.cells[ImportCol::Credit];
+                EXPECT_EQ(l.cells[ImportCol::Amount], l.cells[ImportCol::Credit]);
+                creditSum += Money::fromText(l.cells[ImportCol::Credit]);
+            }
+        }
+        EXPECT_EQ(credits, c.written) << number.toStdString();
+        EXPECT_EQ(debits, QStringList({QString::fromLatin1(c.debit)})) << number.toStdString();
+        EXPECT_EQ(creditSum.toText(), QString::fromLatin1(c.debit)) << number.toStdString();
+    }
+    EXPECT_EQ(column(lines, ImportCol::Reference).count(QStringLiteral("SC-small")), 1);
 }
 
 TEST(ImportReorder, EachVoucherMovesWithinItsBlockAndNoLineIsLost)

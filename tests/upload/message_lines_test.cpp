@@ -1,4 +1,5 @@
 #include "upload/MessageLineBuilder.h"
+#include "upload/UploadBatch.h"
 #include "upload/UploadSettings.h"
 
 #include "UploadFixture.h"
@@ -220,6 +221,45 @@ TEST_P(MessageLines, TransferLinesCarryTheMonthEnd)
     EXPECT_EQ(column(lines, MessageCol::Credit).first(), "3.00");
     EXPECT_EQ(column(lines, MessageCol::Settlement).first(), "");
     EXPECT_EQ(column(lines, MessageCol::Attachments).first(), "0");
+}
+
+// Stored amounts with parts of a cent: every message line sends its amount
+// in whole cents, and the closing check carries the sums of those cents.
+TEST_P(MessageLines, LinesSendWholeCentsAndTheCheckAddsThem)
+{
+    mapAccount(QStringLiteral("6602"), QStringLiteral("11"), QStringLiteral("660201"));
+    mapAccount(QStringLiteral("2221"), QStringLiteral("11"), QStringLiteral("222101"));
+    mapAccount(QStringLiteral("6001"), QStringLiteral("11"), QStringLiteral("6001X"));
+    const qint64 f = form(QStringLiteral("BX-1"), QDate(2019, 3, 28), QDate(2019, 4, 2));
+    for (const auto &[amount, tax] : {std::pair{"0.004", "0.005"},
+                                      {"100.005", "33.3333"},
+                                      {"33.3333", "33.3333"},
+                                      {"8480.0049", "10.004"}}) {
+        formLine(f, QStringLiteral("6602"), amount, tax, QStringLiteral("2221"));
+    }
+    const qint64 v = db().insert(
+        QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 凭证日期, 转帐, 审批同意)"
+                       " VALUES ('Z1', '11', ?, 1, 1)"),
+        {QDate(2019, 2, 10)}, QStringLiteral("ID"));
+    for (int i = 0; i < 3; ++i) {
+        line(v, QStringLiteral("转入"), QStringLiteral("6001"), "10.004", "0.005");
+    }
+
+    const UploadLines lines = list();
+    EXPECT_EQ(column(lines, MessageCol::Debit),
+              QStringList({"0.00", "0.01", "100.01", "33.33", "33.33", "33.33", "8480.00", "10.00",
+                           "0.01", "0.01", "0.01"}));
+    EXPECT_EQ(column(lines, MessageCol::Credit),
+              QStringList({"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "10.00",
+                           "10.00", "10.00"}));
+    QList<upload::UploadLine> sent;
+    for (const UploadLine &l : lines.lines()) {
+        sent << upload::UploadLine::fromCells(l.cells);
+    }
+    upload::UploadBatch batch;
+    ASSERT_EQ(batch.build(sent), QString());
+    EXPECT_EQ(batch.check(), upload::checkMessage(Money::fromText(QStringLiteral("8690.04")),
+                                                  Money::fromText(QStringLiteral("30"))));
 }
 
 FIN_DB_TEST_SUITE(MessageLines);
