@@ -62,6 +62,8 @@ class Drops:
 
     def __init__(self, before=(), after=(), reset=False):
         self.before, self.after, self.reset = list(before), list(after), reset
+        # Called before hanging up (the server going down with the link).
+        self.going_down = None
 
     def take(self, rules, text):
         for rule in rules:
@@ -72,6 +74,8 @@ class Drops:
 
     def hang_up(self, conn, text):
         print(json.dumps({"dropped": text}, ensure_ascii=False), flush=True)
+        if self.going_down:
+            self.going_down()
         if self.reset:
             conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         else:
@@ -513,6 +517,11 @@ def main():
     port = sock.getsockname()[1]
     if args.browser:
         threading.Thread(target=answer_browser, args=(udp, port), daemon=True).start()
+    listening = [sock]
+    if args.down_on_drop:
+        # Down before the client sees the link go: its new connection is
+        # refused, never taken into the backlog.
+        drops.going_down = lambda: listening[0].close()
     print(port, flush=True)
     while True:
         try:
@@ -531,7 +540,6 @@ def main():
             conn.close()
         if dropped and args.down_on_drop:
             # Down: nothing listens on the port until told to come back.
-            sock.close()
             for line in sys.stdin:
                 if line.strip() == "up":
                     break
@@ -543,6 +551,7 @@ def main():
             sock.bind(("127.0.0.1", port))
             sock.listen(8)
             sock.settimeout(QUIET_SECONDS)
+            listening[0] = sock
             print(json.dumps({"listening": port}), flush=True)
 
 
