@@ -29,10 +29,33 @@ bool isConnectionLoss(const QSqlError &e, Backend backend, bool connectionOpen)
         // has seen the connection close.
         return code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"));
     }
-    // ODBC's SQLSTATE class 08 is a connection exception; Qt's driver lists
-    // the states after the message.
+    if (backend != Backend::SqlServer) {
+        return false;
+    }
+    // FreeTDS's own numbers for a link that broke: 20003 the server did not
+    // answer in time, 20004 and 20006 a read or write on the socket failed,
+    // 20009 the server is unavailable, 20017 the server hung up (an
+    // unexpected end of its stream). Qt's driver gives the number alone, as
+    // the error's code, without a SQLSTATE.
+    static const QRegularExpression linkCodes(
+        QStringLiteral("(?:^|\\D)(?:20003|20004|20006|20009|20017)(?:\\D|$)"));
+    if (linkCodes.match(e.nativeErrorCode()).hasMatch()) {
+        return true;
+    }
+    // Once FreeTDS has found the link dead, every statement on it fails with
+    // this text (SQLSTATE 08S01, native code 0); the same texts stand for the
+    // numbers above where a driver gives another code or none.
+    for (const char *text : {"Communication link failure", "Unexpected EOF from the server",
+                             "Read from the server failed", "Write to the server failed"}) {
+        if (e.databaseText().contains(QLatin1String(text), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    // ODBC's SQLSTATE class 08 is a connection exception; newer Qt drivers
+    // list the states after the message.
     static const QRegularExpression state08(QStringLiteral("(?:^|[\\s,;])08[0-9A-Z]{3}(?:;|$)"));
-    return backend == Backend::SqlServer && state08.match(e.databaseText()).hasMatch();
+    return state08.match(e.databaseText()).hasMatch() ||
+           state08.match(e.nativeErrorCode()).hasMatch();
 }
 
 DbError connectError(const QSqlError &e, const ConnectionSpec &spec, qint64 elapsedMs,

@@ -42,7 +42,9 @@ bool isSqliteBusy(const QString &nativeCode);
 
 // True when e, or a connection no longer open, says the connection itself is
 // gone rather than the statement refused. A SQLite file has no connection to
-// lose. (On PostgreSQL the caller also asks libpq about the connection.)
+// lose. (The caller also asks the connection itself: libpq on PostgreSQL, the
+// ODBC driver on SQL Server, where a reset link leaves a text that says
+// nothing.)
 bool isConnectionLoss(const QSqlError &e, Backend backend, bool connectionOpen);
 
 // What a plain TCP connection to a server's port met.

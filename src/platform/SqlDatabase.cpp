@@ -2,6 +2,7 @@
 
 #include "platform/BoundValues.h"
 #include "platform/DbFailure.h"
+#include "platform/OdbcLink.h"
 #include "platform/OdbcParameters.h"
 #include "platform/PostgresCopy.h"
 #include "platform/PostgresStatements.h"
@@ -563,11 +564,19 @@ private:
         if (m_spec.backend == Backend::SQLite) {
             return false;
         }
-        if (isConnectionLoss(e, m_spec.backend, handle().isOpen())) {
+        if (isConnectionLoss(e, m_spec.backend, handle().isOpen()) || linkFoundDead()) {
             return true;
         }
         PGconn *conn = pgConnection();
         return conn && PQstatus(conn) != CONNECTION_OK;
+    }
+
+    // SQL Server: the ODBC driver holds the link broken, which Qt's driver
+    // does not show (the connection stays "open", and an error's text need
+    // not say so).
+    bool linkFoundDead() const
+    {
+        return m_spec.backend == Backend::SqlServer && odbcLinkDead(handle());
     }
 
     // Opens the connection, then sets what the desk's statements rely on.

@@ -287,6 +287,33 @@ TEST_P(BonusPaymentTest, PostingStoresCardsPayoutAndStamps)
     EXPECT_EQ(snapshot(), before);
 }
 
+// One stored card corrected goes by a statement of its own (several share
+// one); the other stored cards stay as they were.
+TEST_P(BonusPaymentTest, PostingCorrectingOneStoredCardStoresThatCardAlone)
+{
+    BonusPayments p(db());
+    std::vector<BonusRow> rows = p.paymentList(sheets);
+    rows[0].card = QStringLiteral("6222021001000077777");
+    rows[0].bank = QStringLiteral("交通银行");
+    rows[0].saved = false;
+    const auto cardsOf = [&](const char *employee) {
+        QStringList cards;
+        QSqlQuery q =
+            db().query(QStringLiteral("SELECT 银行, 卡号 FROM 银行卡设置 WHERE 员工编号 = ? "
+                                      "ORDER BY ID"),
+                       {QString::fromLatin1(employee)});
+        while (q.next()) {
+            cards << variantToText(q.value(0)) + QLatin1Char(';') + variantToText(q.value(1));
+        }
+        return cards.join(QLatin1Char('|'));
+    };
+    const QString others = cardsOf("2002");
+    p.post(rows, sheets, StoreCards::Yes, today.addDays(-1), QStringLiteral("李丽"),
+           QStringLiteral("银行卡"), today);
+    EXPECT_EQ(cardsOf("2001"), QStringLiteral("交通银行;6222021001000077777"));
+    EXPECT_EQ(cardsOf("2002"), others);
+}
+
 // Paid without storing the cards: the payout lines carry the cards as typed,
 // the stored cards stay as they were.
 TEST_P(BonusPaymentTest, PostingWithoutStoringCardsKeepsTheStoredOnes)

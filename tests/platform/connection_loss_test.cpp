@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "support/ConnectionLossTexts.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
@@ -10,11 +11,9 @@
 namespace fin {
 namespace {
 
-const QString kLostInPosting =
-    QStringLiteral("与数据库的连接已断开，本次操作的内容都没有保存，请重新操作。");
-const QString kLostAtCommit =
-    QStringLiteral("提交时与数据库的连接断开了，无法确认本次操作是否已保存，请查看后再操作。");
-const QString kReconnectFailed = QStringLiteral("与数据库的连接已断开，重新连接没有成功：");
+using test::kLostAtCommit;
+using test::kLostInPosting;
+using test::kReconnectFailed;
 
 std::unique_ptr<Database> admin()
 {

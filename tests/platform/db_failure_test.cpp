@@ -50,8 +50,40 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         LossCase{"postgresUniqueIsNoLoss", Backend::PostgreSQL, Statement, "23505", "", true,
                  false},
-        LossCase{"sqlServerLinkFailure", Backend::SqlServer, Statement, "",
-                 "[FreeTDS][SQL Server]Write to the server failed 08S01", true, true},
+        // What Qt's ODBC driver over FreeTDS gives (no SQLSTATE in any field):
+        // the server hung up on the statement, and every statement after it.
+        LossCase{"sqlServerUnexpectedEof", Backend::SqlServer, Statement, "20017",
+                 "[FreeTDS][SQL Server]Unexpected EOF from the server", true, true},
+        LossCase{"sqlServerLinkFoundDead", Backend::SqlServer, Statement, "0",
+                 "[FreeTDS][SQL Server]Communication link failure", true, true},
+        // A transaction begun or ended on the broken link: the last message's
+        // code (0) is the one given.
+        LossCase{"sqlServerBeginAfterEof", Backend::SqlServer, Statement, "0",
+                 "[FreeTDS][SQL Server]Unexpected EOF from the server [FreeTDS][SQL Server]Could "
+                 "not change transaction status",
+                 true, true},
+        LossCase{"sqlServerRollbackWriteFailed", Backend::SqlServer, Statement, "0",
+                 "[FreeTDS][SQL Server]Write to the server failed [FreeTDS][SQL Server]Could not "
+                 "perform COMMIT or ROLLBACK",
+                 true, true},
+        // FreeTDS's other numbers for a broken link: time-out, read, write,
+        // server unavailable.
+        LossCase{"sqlServerTimeOutCode", Backend::SqlServer, Statement, "20003", "", true, true},
+        LossCase{"sqlServerReadFailedCode", Backend::SqlServer, Statement, "20004", "", true, true},
+        LossCase{"sqlServerWriteFailedCode", Backend::SqlServer, Statement, "20006", "", true,
+                 true},
+        LossCase{"sqlServerUnavailableCode", Backend::SqlServer, Statement, "20009", "", true,
+                 true},
+        // A reset link: the text says nothing, so the connection itself is
+        // asked (SqlDatabase); the text alone is no loss.
+        LossCase{"sqlServerResetSaysNothing", Backend::SqlServer, Statement, "0",
+                 "[FreeTDS][SQL Server]Unknown error", true, false},
+        LossCase{"sqlServerUniqueIsNoLoss", Backend::SqlServer, Statement, "2627",
+                 "[FreeTDS][SQL Server]Violation of PRIMARY KEY constraint", true, false},
+        LossCase{"sqlServerCodeInsideANumber", Backend::SqlServer, Statement, "200170", "", true,
+                 false},
+        // A driver that lists the SQLSTATEs after the message (class 08: a
+        // connection exception).
         LossCase{"sqlServerListedStates", Backend::SqlServer, Statement, "",
                  "[FreeTDS]Read from the server failed 42000; 08S01;", true, true},
         LossCase{"sqlServerStateInsideANumber", Backend::SqlServer, Statement, "",

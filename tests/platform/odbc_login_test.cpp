@@ -354,14 +354,6 @@ TEST_F(OdbcLogin, AConnectionThatDoesNotOpenLeavesNoneBehind)
     }
 }
 
-// A connection to a listener that takes the log-in and answers.
-ConnectionSpec servedSpec(const LoginListener &listener)
-{
-    return ConnectionSpec::sqlServer(QStringLiteral("127.0.0.1,%1").arg(listener.port()),
-                                     QStringLiteral("sa"), QStringLiteral("pw"),
-                                     QStringLiteral("物业管理"));
-}
-
 // The values of a statement's call as the server reads them, each as
 // "TYPE:value", and the declaration of them the call carries ("@P1 ...").
 struct CallValues

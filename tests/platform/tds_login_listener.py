@@ -21,11 +21,24 @@ session's lock time-out, any other batch an empty answer. The session keeps a
 cursor's sp_cursoropen, sp_executesql, ...) it is undone when the call
 returns, as SQL Server undoes a SET made inside a procedure, so the session
 keeps -1 (wait without limit). --lock-timeout-ignored keeps -1 whatever came.
-An RPC (sp_executesql, sp_prepexec, ...) is printed as
+A transaction manager request (what an ODBC client sends to begin, commit or
+roll back) is printed as {"transaction": "BEGIN TRANSACTION"}, "COMMIT" or
+"ROLLBACK" (" AND BEGIN" when the next begins at once) and answered as
+SQL Server answers it. An RPC (sp_executesql, sp_prepexec, ...) is printed as
 {"rpc": name, "params": [...]}, each parameter with its name, its type as the
 wire declares it (NVARCHAR for type 0xE7, VARCHAR for 0xA7, ...) and its value
 decoded (UTF-16 for the N types, code page 936 for the others, a DATETIME2 as
 its date and time); it is answered with no rows.
+
+--drop TEXT hangs up, without an answer, on the first request (a batch, or a
+call among whose values TEXT stands) holding TEXT, as a server that goes
+down or a network that breaks does; --drop-after TEXT answers that request
+first and hangs up before the next. Each may be given several times; each
+hangs up once. The listener prints {"dropped": request text} when it hangs
+up. --reset hangs up with a TCP reset rather than an orderly close.
+--down-on-drop stops listening once it hung up (a new connection is then
+refused), until a line "up" comes on stdin; it prints {"listening": port}
+when it listens again, on the same port.
 """
 
 import argparse
@@ -38,6 +51,39 @@ import sys
 import threading
 
 QUIET_SECONDS = 30
+
+
+class Dropped(Exception):
+    """The listener hung up on the client, as a rule asked."""
+
+
+class Drops:
+    """The requests to hang up on: before their answer, or after it."""
+
+    def __init__(self, before=(), after=(), reset=False):
+        self.before, self.after, self.reset = list(before), list(after), reset
+        # Called before hanging up (the server going down with the link).
+        self.going_down = None
+
+    def take(self, rules, text):
+        for rule in rules:
+            if rule in text:
+                rules.remove(rule)
+                return True
+        return False
+
+    def hang_up(self, conn, text):
+        print(json.dumps({"dropped": text}, ensure_ascii=False), flush=True)
+        if self.going_down:
+            self.going_down()
+        if self.reset:
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        else:
+            conn.shutdown(socket.SHUT_RDWR)
+        raise Dropped
+
+
+NO_DROPS = Drops()
 
 
 def read_exact(conn, n):
@@ -318,6 +364,36 @@ def rpc_answer(request):
     return packets(out + done(0xFF, 0x0001) + done(0xFE, 0x0000))
 
 
+# A transaction manager request's types, as the listener names them.
+TRANSACTION_REQUESTS = {5: "BEGIN TRANSACTION", 7: "COMMIT", 8: "ROLLBACK"}
+
+
+def transaction_request(payload):
+    """What a transaction manager request asks: "BEGIN TRANSACTION", "COMMIT"
+    or "ROLLBACK", with " AND BEGIN" when the client begins the next at once."""
+    r = Reader(payload)
+    r.take(r.ulong() - 4)  # ALL_HEADERS
+    kind = r.ushort()
+    text = TRANSACTION_REQUESTS.get(kind, "request %d" % kind)
+    if kind in (7, 8):
+        r.take(r.byte() * 2)  # the transaction's name
+        if r.byte() & 0x01:
+            text += " AND BEGIN"
+    return text
+
+
+def transaction_answer(text):
+    """The server's word on the session's transaction: its new descriptor
+    (ENVCHANGE 8), the old one ended (9 commit, 10 rollback), then DONE."""
+    descriptor = b"\x08" + struct.pack("<Q", 1)
+    out = b""
+    if text.startswith(("COMMIT", "ROLLBACK")):
+        out += envchange(9 if text.startswith("COMMIT") else 10, b"\x00", descriptor)
+    if text.startswith("BEGIN") or text.endswith("AND BEGIN"):
+        out += envchange(8, descriptor, b"\x00")
+    return packets(out + done())
+
+
 def batch_text(payload):
     r = Reader(payload)
     r.take(r.ulong() - 4)
@@ -327,13 +403,21 @@ def batch_text(payload):
 SET_LOCK_TIMEOUT = re.compile(r"\s*SET\s+LOCK_TIMEOUT\s+(-?\d+)\s*;?\s*$", re.IGNORECASE)
 
 
-def serve_requests(conn, keep_lock_timeout=True):
+def request_text(request):
+    """The texts a call carries, joined: what a drop rule looks for."""
+    return " ".join(p["value"] for p in request["params"] if isinstance(p.get("value"), str))
+
+
+def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS):
     lock_timeout = -1
     while True:
         kind, payload = read_message(conn)
+        text = None
         if kind == 0x01:
             text = batch_text(payload)
             print(json.dumps({"batch": text}, ensure_ascii=False), flush=True)
+            if drops.take(drops.before, text):
+                drops.hang_up(conn, text)
             asked = SET_LOCK_TIMEOUT.match(text)
             if asked and keep_lock_timeout:
                 lock_timeout = int(asked.group(1))
@@ -346,14 +430,25 @@ def serve_requests(conn, keep_lock_timeout=True):
         elif kind == 0x03:
             request = rpc_request(payload)
             print(json.dumps(request, ensure_ascii=False), flush=True)
+            text = request_text(request)
+            if drops.take(drops.before, text):
+                drops.hang_up(conn, text)
             conn.sendall(rpc_answer(request))
+        elif kind == 0x0E:
+            text = transaction_request(payload)
+            print(json.dumps({"transaction": text}, ensure_ascii=False), flush=True)
+            if drops.take(drops.before, text):
+                drops.hang_up(conn, text)
+            conn.sendall(transaction_answer(text))
         elif kind == 0x06:  # attention: the client cancels
             conn.sendall(packets(done(status=0x0020)))
         else:
             return
+        if text is not None and drops.take(drops.after, text):
+            drops.hang_up(conn, text)
 
 
-def serve(conn, answer=False, keep_lock_timeout=True):
+def serve(conn, answer=False, keep_lock_timeout=True, drops=NO_DROPS):
     instance = None
     while True:
         kind, payload = read_message(conn)
@@ -367,7 +462,7 @@ def serve(conn, answer=False, keep_lock_timeout=True):
             print(json.dumps(report, ensure_ascii=False), flush=True)
             if answer:
                 conn.sendall(login_answer(report["database"]))
-                serve_requests(conn, keep_lock_timeout)
+                serve_requests(conn, keep_lock_timeout, drops)
             return
         else:
             return
@@ -398,8 +493,17 @@ def main():
     parser.add_argument("--browser", action="store_true")
     parser.add_argument("--serve", action="store_true")
     parser.add_argument("--lock-timeout-ignored", action="store_true")
+    parser.add_argument("--drop", action="append", default=[])
+    parser.add_argument("--drop-after", action="append", default=[])
+    parser.add_argument("--reset", action="store_true")
+    parser.add_argument("--down-on-drop", action="store_true")
     args = parser.parse_args()
+    drops = Drops(args.drop, args.drop_after, args.reset)
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if args.down_on_drop:
+        # Its connections, closed but lingering, must not keep it from
+        # listening on the port again (they take this setting from it).
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     try:
         sock.bind(("127.0.0.1", args.port))
         if args.browser:
@@ -413,6 +517,11 @@ def main():
     port = sock.getsockname()[1]
     if args.browser:
         threading.Thread(target=answer_browser, args=(udp, port), daemon=True).start()
+    listening = [sock]
+    if args.down_on_drop:
+        # Down before the client sees the link go: its new connection is
+        # refused, never taken into the backlog.
+        drops.going_down = lambda: listening[0].close()
     print(port, flush=True)
     while True:
         try:
@@ -420,12 +529,30 @@ def main():
         except socket.timeout:
             return
         conn.settimeout(QUIET_SECONDS)
+        dropped = False
         try:
-            serve(conn, args.serve, not args.lock_timeout_ignored)
+            serve(conn, args.serve, not args.lock_timeout_ignored, drops)
+        except Dropped:
+            dropped = True
         except (EOFError, OSError, struct.error, ValueError, UnicodeDecodeError):
             pass
         finally:
             conn.close()
+        if dropped and args.down_on_drop:
+            # Down: nothing listens on the port until told to come back.
+            for line in sys.stdin:
+                if line.strip() == "up":
+                    break
+            else:
+                return
+            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            # Back on the port it left, where its closed connections linger.
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            sock.bind(("127.0.0.1", port))
+            sock.listen(8)
+            sock.settimeout(QUIET_SECONDS)
+            listening[0] = sock
+            print(json.dumps({"listening": port}), flush=True)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // A loopback SQL Server stand-in for tests (tests/platform/tds_login_listener.py):
 // it reports, one JSON object a line, what the desk sent on the wire.
 
+#include "platform/ConnectionSpec.h"
 #include "support/Python.h"
 
 #include <QByteArray>
@@ -19,7 +20,10 @@ public:
     // options: "--port N" for a fixed port, "--browser" to answer the browser
     // service on UDP 1434 too, "--serve" to take the log-in and answer
     // requests, "--lock-timeout-ignored" to keep the session's lock time-out
-    // at -1 whatever the desk sets.
+    // at -1 whatever the desk sets; "--drop TEXT" and "--drop-after TEXT" to
+    // hang up on the first request holding TEXT, before or after answering it
+    // ("--reset": with a TCP reset), "--down-on-drop" to stop listening then
+    // until back() is called.
     explicit LoginListener(const QStringList &options = {})
     {
         // Read from the source tree (a compiler cache may shorten __FILE__).
@@ -52,6 +56,23 @@ public:
     // nothing within a few seconds.
     QJsonObject next() { return QJsonDocument::fromJson(nextLine()).object(); }
 
+    // After "--down-on-drop" hung up: listens again on the same port. False
+    // when it did not say so within a few seconds.
+    bool back()
+    {
+        m_process.write("up\n");
+        m_process.waitForBytesWritten(5000);
+        while (true) {
+            const QJsonObject o = next();
+            if (o.isEmpty()) {
+                return false;
+            }
+            if (o.contains(QStringLiteral("listening"))) {
+                return true;
+            }
+        }
+    }
+
     // The next remote procedure call the listener was sent (skipping the
     // batches before it), or nothing within a few seconds.
     QJsonObject nextCall()
@@ -79,5 +100,13 @@ private:
     int m_port = 0;
     bool m_taken = false;
 };
+
+// A connection to a listener that takes the log-in and answers ("--serve").
+inline ConnectionSpec servedSpec(const LoginListener &listener)
+{
+    return ConnectionSpec::sqlServer(QStringLiteral("127.0.0.1,%1").arg(listener.port()),
+                                     QStringLiteral("sa"), QStringLiteral("pw"),
+                                     QStringLiteral("物业管理"));
+}
 
 } // namespace fin

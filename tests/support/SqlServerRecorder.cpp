@@ -165,13 +165,6 @@ void notePiece(const QString &written, const QString &sqlServer, bool wholeState
     }
 }
 
-bool isTableDefinition(const QString &sql)
-{
-    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
-    return head == QLatin1String("CREATE") || head == QLatin1String("DROP") ||
-           head == QLatin1String("ALTER");
-}
-
 // A read of SQLite's own catalogue (pragma_encoding(), sqlite_master): the
 // program sends it in a branch for SQLite alone, never to SQL Server.
 bool readsSqliteCatalogue(const QString &sql)
@@ -199,8 +192,9 @@ QString currentTest()
 
 void noteStatement(Backend backend, const QString &, const QString &sqlServerForm)
 {
-    if (backend != Backend::SQLite || isTableDefinition(sqlServerForm) ||
-        readsSqliteCatalogue(sqlServerForm)) {
+    // Tables and indexes the program makes while it runs are written down
+    // too: only the making of the suite's tables is left out (by its caller).
+    if (backend != Backend::SQLite || readsSqliteCatalogue(sqlServerForm)) {
         return;
     }
     const std::optional<Sender> sender = programSender();

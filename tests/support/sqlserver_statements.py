@@ -150,6 +150,9 @@ FOREIGN_WORDS = {
     "AUTOINCREMENT": "AUTOINCREMENT: SQL Server has IDENTITY",
     "CURRENT_DATE": "CURRENT_DATE: SQL Server has no such word; the desk's day is its Clock's",
     "CURRENT_TIME": "CURRENT_TIME: SQL Server has no such word; the desk's time is its Clock's",
+    "ROWID": "rowid: SQLite's own; SQL Server has no such column (207); use the table's key",
+    "_ROWID_": "_rowid_: SQLite's own; SQL Server has no such column (207); use the table's key",
+    "NATURAL": "NATURAL JOIN: SQL Server joins ON a condition (156)",
 }
 FOREIGN_OPERATORS = {
     "||": "||: SQL Server joins texts with +",
@@ -347,6 +350,27 @@ def has_aggregate(items):
     return False
 
 
+def has_window(items):
+    """True when items call a window function (a call followed by OVER), outside
+    subqueries."""
+    for i, t in enumerate(items):
+        if isinstance(t, Group):
+            if not t.starts_select() and has_window(t.items):
+                return True
+        elif (t.kind == "word" and i + 2 < len(items) and isinstance(items[i + 1], Group)
+              and items[i + 2].is_word("OVER")):
+            return True
+    return False
+
+
+def deep_text(items):
+    """items as one text, groups spelled out: two parts compare by it."""
+    out = []
+    for t in items:
+        out.append("( %s )" % deep_text(t.items) if isinstance(t, Group) else t.up)
+    return " ".join(out)
+
+
 def same_column(ref, grouped):
     if ref == grouped:
         return True
@@ -518,6 +542,154 @@ def condition_breaches(level):
         if lone_values(items[i + 1:end]):
             out.append("%s holds a value where a comparison belongs: SQL Server has no truth "
                        "values (4145); compare it, e.g. = 1" % t.up)
+        if not t.is_word("WHEN") and has_window(items[i + 1:end]):
+            out.append("a window function (... OVER) in %s: SQL Server takes one only in the "
+                       "select list and ORDER BY (4108)" % t.up)
+    return out
+
+
+# How many arguments SQL Server's functions take (at least, at most; None: any
+# number more): SQLite takes SUBSTR(x, 1), ROUND(x), a lone COALESCE(x) ...
+ARGUMENTS = {
+    "ABS": (1, 1), "ASCII": (1, 1), "AVG": (1, 1), "CEILING": (1, 1), "CHAR": (1, 1),
+    "CHARINDEX": (2, 3), "CHOOSE": (2, None), "COALESCE": (2, None), "CONCAT": (2, None),
+    "CONCAT_WS": (3, None), "CONVERT": (2, 3), "COUNT": (1, 1), "COUNT_BIG": (1, 1),
+    "DATALENGTH": (1, 1), "DATEADD": (3, 3), "DATEDIFF": (3, 3), "DATEDIFF_BIG": (3, 3),
+    "DATEFROMPARTS": (3, 3), "DATENAME": (2, 2), "DATEPART": (2, 2), "DAY": (1, 1),
+    "DENSE_RANK": (0, 0), "EOMONTH": (1, 2), "FLOOR": (1, 1), "FORMAT": (2, 3),
+    "GETDATE": (0, 0), "GETUTCDATE": (0, 0), "IIF": (3, 3), "ISNULL": (2, 2),
+    "ISNUMERIC": (1, 1), "LAG": (1, 3), "LEAD": (1, 3), "LEFT": (2, 2), "LEN": (1, 1),
+    "LOWER": (1, 1), "LTRIM": (1, 1), "MAX": (1, 1), "MIN": (1, 1), "MONTH": (1, 1),
+    "NCHAR": (1, 1), "NEWID": (0, 0), "NTILE": (1, 1), "NULLIF": (2, 2), "OBJECT_ID": (1, 2),
+    "PATINDEX": (2, 2), "POWER": (2, 2), "RANK": (0, 0), "REPLACE": (3, 3),
+    "REPLICATE": (2, 2), "REVERSE": (1, 1), "RIGHT": (2, 2), "ROUND": (2, 3),
+    "ROW_NUMBER": (0, 0), "RTRIM": (1, 1), "SCOPE_IDENTITY": (0, 0), "SIGN": (1, 1),
+    "SPACE": (1, 1), "SQRT": (1, 1), "STR": (1, 3), "STRING_AGG": (2, 2), "STUFF": (4, 4),
+    "SUBSTRING": (3, 3), "SUM": (1, 1), "SYSDATETIME": (0, 0), "TRY_CONVERT": (2, 3),
+    "UNICODE": (1, 1), "UPPER": (1, 1), "YEAR": (1, 1),
+}
+# What DATEADD, DATEDIFF, DATEPART and DATENAME take first: a date part's
+# name as a word (SQLite's and PostgreSQL's 'day' in quotes is refused, 1023).
+DATE_PARTS = set("""
+YEAR YY YYYY QUARTER QQ Q MONTH MM M DAYOFYEAR DY Y DAY DD D WEEK WK WW WEEKDAY DW W HOUR HH
+MINUTE MI N SECOND SS S MILLISECOND MS MICROSECOND MCS NANOSECOND NS ISO_WEEK ISOWK ISOWW
+TZOFFSET TZ
+""".split())
+DATE_PART_FIRST = {"DATEADD", "DATEDIFF", "DATEDIFF_BIG", "DATEPART", "DATENAME"}
+# SQL Server's collations: a Windows or SQL collation's name (Chinese_PRC_CI_AS,
+# SQL_Latin1_General_CP1_CI_AS, Latin1_General_BIN2 ...) or the database's own.
+COLLATION = re.compile(
+    r"(?:DATABASE_DEFAULT|CATALOG_DEFAULT|\w+_(?:BIN2?|C[IS]_A[IS](?:_\w+)?))", re.I)
+ARITHMETIC = {"+", "-", "*", "/", "%"}
+
+
+# Words after which parentheses hold a condition's part, not a call's
+# arguments or a list.
+CONDITION_WORDS = {"WHERE", "AND", "OR", "NOT", "ON", "WHEN", "HAVING", "THEN", "ELSE"}
+
+
+def call_breaches(level, nested):
+    """Calls with the arguments SQL Server's functions take; TOP, COLLATE,
+    row values, EXISTS and aggregates as SQL Server has them. nested: level
+    stands in parentheses."""
+    items = level.items
+    out = []
+    if nested and items and items[0].is_word("WITH"):
+        out.append("a WITH inside parentheses: SQL Server takes WITH only at the head of a "
+                   "statement (156)")
+    for i, t in enumerate(items):
+        nxt, prev = nxt_of(items, i), items[i - 1] if i > 0 else None
+        if isinstance(t, Group):
+            # A row value: (a, b) = (?, ?), (a, b) IN (...).
+            called = prev is not None and prev.kind in ("word", "bname") and not prev.is_word(
+                *CONDITION_WORDS)
+            if (not t.starts_select() and not called and len(split_commas(t.items)) > 1
+                    and ((nxt is not None and (nxt.text in COMPARISONS or nxt.is_word("IN", "NOT")))
+                         or (prev is not None and prev.kind == "op"
+                             and prev.text in COMPARISONS))):
+                out.append("a row value (a, b): SQL Server compares one value at a time (4145)")
+            continue
+        if t.is_word("TOP") and not (isinstance(nxt, Group) or (nxt is not None
+                                                               and nxt.kind == "num")):
+            out.append("TOP %s: SQL Server takes a value other than a number only in "
+                       "parentheses, TOP (?) (102)" % (nxt.text if nxt is not None else ""))
+        elif t.is_word("COLLATE"):
+            name = name_text(nxt) if nxt is not None and nxt.kind in ("word", "bname") else ""
+            if not COLLATION.fullmatch(name):
+                out.append("COLLATE %s: SQL Server has no such collation (448)"
+                           % (nxt.text if nxt is not None else ""))
+        elif t.is_word("EXISTS") and prev is not None and (
+                prev.is_word("SELECT", "DISTINCT", "THEN", "ELSE", "AS")
+                or (prev.kind == "op" and prev.text in COMPARISONS | ARITHMETIC | {","})):
+            out.append("EXISTS as a value: SQL Server takes EXISTS only as a condition; "
+                       "write CASE WHEN EXISTS (...) THEN 1 ELSE 0 END (156)")
+        if t.kind != "word" or not isinstance(nxt, Group):
+            continue
+        if prev is not None and (prev.text == "." or prev.is_word(*TABLE_BEFORE)):
+            continue
+        windowed = nxt_of(items, i + 1) is not None and items[i + 2].is_word("OVER")
+        args = split_commas(nxt.items)
+        if t.up in ARGUMENTS:
+            least, most = ARGUMENTS[t.up]
+            if len(args) < least or (most is not None and len(args) > most):
+                wanted = ("%d" % least if least == most else
+                          "%d or more" % least if most is None else "%d to %d" % (least, most))
+                out.append("%s(...) with %d argument(s): SQL Server's takes %s (174)"
+                           % (t.up, len(args), wanted))
+        if t.up in DATE_PART_FIRST and args:
+            first = args[0]
+            if not (len(first) == 1 and first[0].kind == "word" and first[0].up in DATE_PARTS):
+                out.append("%s's first argument must be a date part's name (day, month ...), "
+                           "not a text or a value (1023)" % t.up)
+        if t.up in ("CONVERT", "TRY_CONVERT") and args:
+            first = args[0]
+            if not (first[0].kind in ("word", "bname") and name_text(first[0]) in CAST_TYPES):
+                out.append("%s's first argument must be a type: CONVERT(type, value) (243)"
+                           % t.up)
+        if t.up in AGGREGATES and not windowed and (has_aggregate(nxt.items)
+                                                    or has_window(nxt.items)):
+            out.append("%s(...) of an aggregate or window function: SQL Server refuses it "
+                       "(130)" % t.up)
+    return out
+
+
+def clause_breaches(clauses):
+    """GROUP BY keys that name a column; DISTINCT's ORDER BY within its select
+    list."""
+    out = []
+    for key in split_commas(clauses.get("GROUP", [])):
+        if not column_refs(key, False):
+            out.append("GROUP BY %s: SQL Server groups by expressions that hold a column, not by "
+                       "a constant, a value or a position (164)" % deep_text(key))
+    select_list = clauses["LIST"]
+    if select_list and select_list[0].is_word("DISTINCT") and clauses.get("ORDER"):
+        items = list_items(select_list)
+        texts, names, plain = set(), set(), []
+        for item in items:
+            alias = alias_of(item)
+            body = item
+            if alias is not None:
+                names.add(name_text(alias))
+                body = item[2:] if len(item) >= 2 and item[1].text == "=" else item[:-1]
+                if body and body[-1].is_word("AS"):
+                    body = body[:-1]
+            texts.add(deep_text(body))
+            if column_name_of(body):
+                plain += column_refs(body, False)
+        order = clauses["ORDER"]
+        cut = next((k for k, x in enumerate(order) if x.is_word("OFFSET")), len(order))
+        for key in split_commas(order[:cut]):
+            while key and key[-1].is_word("ASC", "DESC"):
+                key = key[:-1]
+            if not key or deep_text(key) in texts or (len(key) == 1 and key[0].kind == "num"):
+                continue
+            if len(key) == 1 and is_name(key[0]) and name_text(key[0]) in names:
+                continue
+            refs = column_refs(key, False)
+            if column_name_of(key) and refs and any(same_column(refs[0], p) for p in plain):
+                continue
+            out.append("SELECT DISTINCT ... ORDER BY %s: SQL Server orders DISTINCT rows only "
+                       "by what the select list holds (145)" % deep_text(key))
     return out
 
 
@@ -537,9 +709,11 @@ def structure_breaches(root, schema_words):
                     out.append("column %d of a derived table has no name: SQL Server refuses "
                                "it (8155)" % (n + 1))
         out += condition_breaches(level)
+        out += call_breaches(level, level is not root)
         for clauses in selects_of(level):
             out += grouping_breaches(clauses)
             out += alias_breaches(clauses, schema_words)
+            out += clause_breaches(clauses)
         items = level.items
         for i, t in enumerate(items):
             if t.is_word("CAST", "TRY_CAST") and isinstance(nxt_of(items, i), Group):
@@ -600,9 +774,22 @@ def text_breaches(sql):
     return out
 
 
+def statement_breaches(sql):
+    """Words that SQL Server refuses in some statements only."""
+    words = [m.group(0).upper() for m in TOKEN.finditer(sql) if m.lastgroup == "word"]
+    out = []
+    if "USING" in words and "MERGE" not in words:
+        out.append("JOIN ... USING: SQL Server joins ON a condition (156)")
+    if words[:1] == ["CREATE"] and any(words[k:k + 3] == ["IF", "NOT", "EXISTS"]
+                                       for k in range(len(words))):
+        out.append("CREATE ... IF NOT EXISTS: SQL Server has no such clause (156); test "
+                   "OBJECT_ID or sys.indexes first")
+    return out
+
+
 def rule_breaches(sql, schema_words=frozenset()):
     """SQL Server's rules a grammar does not hold."""
-    out = text_breaches(sql)
+    out = text_breaches(sql) + statement_breaches(sql)
     root = parse_levels(sql)
     if root is None:
         return out + ["the parentheses do not pair"]
@@ -876,6 +1063,84 @@ CASES = [
      "INTO @keys VALUES (?); SELECT k FROM @keys", False),
     ("DECLARE @keys TABLE (k BIGINT); UPDATE 票据 SET 状态 = ? OUTPUT DELETED.ID INTO @keys (k) "
      "WHERE ID = ?; SELECT k FROM @keys", False),
+    # Calls with the arguments SQL Server's functions take.
+    ("SELECT SUBSTRING(票据编号, 1) FROM 票据", True),
+    ("SELECT ROUND(张数) FROM 票据", True),
+    ("SELECT LEFT(票据编号) FROM 票据", True),
+    ("SELECT RIGHT(票据编号, 2, 1) FROM 票据", True),
+    ("SELECT COALESCE(票据编号) FROM 票据", True),
+    ("SELECT CONCAT(票据编号) FROM 票据", True),
+    ("SELECT DATEDIFF(day, 入库时间) FROM 票据入库单", True),
+    ("SELECT IIF(张数 > 1, 1) FROM 票据", True),
+    ("SELECT CHAR(65, 66) FROM 票据", True),
+    ("SELECT LEN(票据编号, 1) FROM 票据", True),
+    ("SELECT ID FROM 票据 WHERE 状态 = REPLACE(?, ?)", True),
+    ("SELECT SUBSTRING(票据编号, 1, 4), ROUND(张数, 2), ROUND(张数, 2, 1), LEFT(票据编号, 2), "
+     "RIGHT(票据编号, 2), COALESCE(票据编号, ?, ''), CONCAT(票据编号, '-', ID), CHAR(65), "
+     "DATEDIFF(day, ?, 入库时间), IIF(张数 > 1, 1, 0), REPLACE(票据编号, ?, ?) FROM 票据", False),
+    ("SELECT COUNT(*), COUNT(DISTINCT 状态), ROW_NUMBER() OVER (ORDER BY MAX(ID)) AS n FROM 票据",
+     False),
+    # CONVERT(type, value), and a date part's name where one belongs.
+    ("SELECT LEN(CONVERT(票据编号, NVARCHAR(50))) FROM 票据", True),
+    ("SELECT CONVERT(?, 入库时间, 112) FROM 票据入库单", True),
+    ("SELECT DATEADD('day', 1, 入库时间) FROM 票据入库单", True),
+    ("SELECT ID FROM 票据入库单 WHERE DATEDIFF(?, 入库时间, ?) > 1", True),
+    ("SELECT DATEPART('month', 入库时间) FROM 票据入库单", True),
+    ("SELECT LEN(CONVERT(NVARCHAR(50), 票据编号)), CONVERT(varchar(8), 入库时间, 112), "
+     "TRY_CONVERT(INT, 票据编号), DATEADD(dd, 1, 入库时间), DATEPART(month, 入库时间) "
+     "FROM 票据入库单", False),
+    # Grouping by a constant, a value or a position.
+    ("SELECT COUNT(*) FROM 票据 GROUP BY 1", True),
+    ("SELECT COUNT(*) FROM 票据 GROUP BY ?", True),
+    ("SELECT COUNT(*) FROM 票据 GROUP BY 状态, 'x'", True),
+    ("SELECT 状态, COUNT(*) FROM 票据 GROUP BY 状态, YEAR(入库时间) + ?", False),
+    # Collations SQL Server lacks.
+    ("SELECT ID FROM 票据 WHERE 票据编号 = ? COLLATE NOCASE", True),
+    ("SELECT ID FROM 票据 ORDER BY 票据编号 COLLATE BINARY", True),
+    ("SELECT ID FROM 票据 ORDER BY 票据编号 COLLATE [C]", True),
+    ("SELECT ID FROM 票据 WHERE 票据编号 = ? COLLATE Chinese_PRC_CI_AS "
+     "ORDER BY 票据编号 COLLATE Latin1_General_BIN2, 状态 COLLATE DATABASE_DEFAULT", False),
+    # SQLite's row id and row values.
+    ("SELECT t.rowid FROM 票据 t", True),
+    ("DELETE FROM 票据 WHERE _rowid_ = ?", True),
+    ("SELECT ID FROM 票据 WHERE [rowid] = ?", False),
+    ("SELECT ID FROM 票据 WHERE (状态, 张数) = (?, ?)", True),
+    ("SELECT ID FROM 票据 WHERE (状态, 张数) IN (SELECT 状态, 张数 FROM 票据入库单)", True),
+    ("SELECT ID FROM 票据 WHERE ID > 1 AND (状态, 张数) NOT IN (VALUES (?, ?))", True),
+    ("SELECT ID FROM 票据 WHERE (状态 = ? OR 状态 IS NULL) AND LEFT(票据编号, 2) = ? "
+     "AND ID IN (?, ?) AND (张数) = ?", False),
+    # WITH inside parentheses; EXISTS as a value.
+    ("SELECT ID FROM 票据 WHERE ID IN (WITH d AS (SELECT ID FROM 票据) SELECT ID FROM d)", True),
+    ("SELECT d.ID FROM (WITH e AS (SELECT ID FROM 票据) SELECT ID FROM e) AS d", True),
+    ("SELECT EXISTS (SELECT 1 FROM 票据)", True),
+    ("SELECT ID, EXISTS (SELECT 1 FROM 票据入库单 x WHERE x.ID = 票据.ID) AS n FROM 票据", True),
+    ("SELECT CASE WHEN EXISTS (SELECT 1 FROM 票据) THEN 1 ELSE 0 END AS n, "
+     "IIF(EXISTS (SELECT 1 FROM 票据入库单), 1, 0) AS m", False),
+    # DISTINCT ordered by what it does not select.
+    ("SELECT DISTINCT 状态 FROM 票据 ORDER BY LEN(票据编号)", True),
+    ("SELECT DISTINCT t.状态 FROM 票据 t ORDER BY t.ID", True),
+    ("SELECT DISTINCT LEN(票据编号) AS n, t.状态, 张数 FROM 票据 t ORDER BY LEN(票据编号) DESC, "
+     "n, 状态, t.张数, 1", False),
+    ("SELECT 状态 FROM 票据 ORDER BY LEN(票据编号)", False),
+    # TOP without parentheses.
+    ("SELECT TOP ? ID FROM 票据", True),
+    ("SELECT TOP @n ID FROM 票据", True),
+    ("SELECT TOP (?) ID FROM 票据 ORDER BY ID", False),
+    # USING and NATURAL joins.
+    ("SELECT t.ID FROM 票据 t JOIN 票据入库单 s USING (ID)", True),
+    ("SELECT t.ID FROM 票据 t NATURAL JOIN 票据入库单 s", True),
+    ("SELECT t.ID FROM 票据 t INNER JOIN 票据入库单 s ON s.ID = t.ID", False),
+    # An aggregate of an aggregate; a window function where a condition is.
+    ("SELECT SUM(COUNT(*)) FROM 票据 GROUP BY 状态", True),
+    ("SELECT MAX(ROW_NUMBER() OVER (ORDER BY ID)) FROM 票据", True),
+    ("SELECT ID FROM 票据 WHERE ROW_NUMBER() OVER (ORDER BY ID) = 1", True),
+    ("SELECT 状态 FROM 票据 GROUP BY 状态 HAVING COUNT(*) OVER () > 1", True),
+    ("SELECT 状态, SUM(COUNT(*)) OVER () AS n, (SELECT MAX(ID) FROM 票据入库单) AS m FROM 票据 "
+     "WHERE ID IN (SELECT MAX(ID) FROM 票据 GROUP BY 状态) GROUP BY 状态", False),
+    # Tables and indexes made while the desk runs.
+    ("CREATE INDEX IF NOT EXISTS ix_票据_状态 ON 票据 (状态)", True),
+    ("CREATE TABLE IF NOT EXISTS 票据备份 (ID INT)", True),
+    ("CREATE INDEX ix_票据_状态 ON 票据 (状态)", False),
     # What only the grammar refuses, in a subquery too.
     ("SELECT ID FROM 票据 WHERE 状态 = = ?", True),
     ("SELECT ID FROM 票据 WHERE ID IN (SELECT ID FROM 票据 WHERE)", True),

@@ -279,6 +279,43 @@ private slots:
     // Tab walks the requisition's boxes and buttons as the clerk reads them:
     // the first row left to right, then the second (the two write-off choices
     // are one stop), then the buttons that can be pressed before 新增领用.
+    // A tax-controlled type is issued by machine: the machine chosen names its
+    // office, which is picked as the recipient, and the stock list holds that
+    // machine's books only.
+    void aTaxControlledTypeIsIssuedByTheMachineChosen()
+    {
+        Fixture f;
+        test::clearReceiptBooks(f.db());
+        const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
+        test::addBook(f.db(), group, QStringLiteral("F-0001"), QStringLiteral("01"), 1, 2, 8, -1,
+                      QStringLiteral("1"));
+        test::addBook(f.db(), group, QStringLiteral("F-0002"), QStringLiteral("01"), 3, 4, 8, -1,
+                      QStringLiteral("2"));
+
+        QPointer<RequisitionWindow> w = new RequisitionWindow(f.session);
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *types = Fixture::control<QComboBox>(*w, "Combo1");
+        auto *machines = Fixture::control<QComboBox>(*w, "Combo2");
+        auto *stock = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
+        auto *department = Fixture::control<QLineEdit>(*w, "Text5");
+
+        types->setCurrentIndex(types->findText(QStringLiteral("增值税普通发票")));
+        w->chooseType();
+        QCOMPARE(f.prompter.texts(), QStringList({QStringLiteral("请选择税控机")}));
+        QVERIFY(machines->isEnabled());
+        const int machine = machines->findText(QStringLiteral("1 翠湖花园管理处"));
+        QVERIFY(machine >= 0);
+        machines->setCurrentIndex(machine);
+        w->chooseMachine();
+        QCOMPARE(department->text(), QStringLiteral("11 翠湖花园管理处"));
+        QCOMPARE(stock->rows(), 2);
+        QCOMPARE(stock->textMatrix(1, 3), QStringLiteral("F-0001"));
+        QCOMPARE(f.prompter.texts().size(), 1);
+        delete w;
+    }
+
     void tabWalksTheEntryBoxesInReadingOrder()
     {
         Fixture f;
