@@ -37,6 +37,28 @@ struct LeftLogCheck
 // about to be made (a log beside it is no log of it, and is set aside).
 LeftLogCheck checkLeftLog(const QString &path, bool creating);
 
+// Held by a desk from its look at the log beside the SQLite file at path
+// (sqliteFileName) until it has opened the file and with it the log: one desk
+// at a time looks at a left log and sets it aside, so that none renames a log
+// another desk has just begun to write into. An exclusive lock on
+// PATH-check.lock, a file of the desk's own beside the database, made for the
+// time and removed with the lock; taken only when a log stands beside the
+// file. While another desk holds it, waits under the busy note of
+// Database::setFileCheckIndicator. Without a folder the desk may write in it
+// holds nothing: no log can be set aside there either.
+class LogCheckLock
+{
+public:
+    explicit LogCheckLock(const QString &path);
+    ~LogCheckLock();
+    LogCheckLock(const LogCheckLock &) = delete;
+    LogCheckLock &operator=(const LogCheckLock &) = delete;
+
+private:
+    QString m_name;
+    int m_fd = -1;
+};
+
 // Tells what checkLeftLog did (Database::setFileNoticeHandler; without one, on
 // the standard error).
 void tellFileNotice(const QString &text);
