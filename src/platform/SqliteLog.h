@@ -25,8 +25,15 @@ struct LeftLogCheck
 // A log that nobody has open is the file's when the file stood there as it
 // was when the log was last written, or when SQLite finds the file sound with
 // the log read into it (checked on a private copy of both, with the busy note
-// of Database::setFileCheckIndicator); then the file is opened with it, as
-// SQLite opens it. A log that makes a sound file unsound is another file's: it
+// of Database::setFileCheckIndicator) and the log takes nothing away that the
+// file alone holds: no page past the log's last size (the desk never vacuums,
+// so its file never shrinks), not more pages than the log's first posting
+// left unless a checkpoint of the log began on the file, no table or index.
+// Then the file is opened with it, as SQLite opens it; a file changed since
+// the log's last write (other than by a checkpoint of the log) is first
+// copied beside itself under a dated name, and that is told. A sound log that
+// would take something away refuses the file, changing nothing. A log that
+// makes a sound file unsound is another file's: it
 // is renamed aside under a dated name beside the file (and its index with it),
 // never deleted, and the file is opened. When both are unsound the file is
 // refused. A log that other programs have open is the file's when each of
