@@ -11,7 +11,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpSocket>
+
+#include <optional>
 
 namespace fin::detail {
 
@@ -60,10 +63,17 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
             throw DbError(QStringLiteral("数据库驱动 %1 不可用").arg(QString::fromLatin1(driver)));
         }
     }
+    // Held until SQLite has the file and its log open.
+    std::optional<LogCheckLock> checking;
     switch (spec.backend) {
     case Backend::SQLite: {
         // SQLite keeps the log beside the file at the end of the path's links.
-        const LeftLogCheck check = checkLeftLog(sqliteFileName(spec.database), spec.createFile);
+        const QString file = sqliteFileName(spec.database);
+        if (const QString refusal = moreNamesRefusal(file); !refusal.isEmpty()) {
+            throw DbError(refusal);
+        }
+        checking.emplace(file);
+        const LeftLogCheck check = checkLeftLog(file, spec.createFile);
         if (!check.refusal.isEmpty()) {
             throw DbError(check.refusal);
         }
@@ -111,6 +121,10 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
                           e.nativeErrorCode());
         }
         throw connectError(e, spec, trying.elapsed(), [&] { return probeServer(spec); });
+    }
+    if (checking) {
+        // SQLite opens a file, and the log beside it, at the first statement.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA schema_version"));
     }
     return db;
 }

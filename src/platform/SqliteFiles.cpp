@@ -58,6 +58,43 @@ QString sqliteFileName(const QString &path)
            target.fileName();
 }
 
+QString moreNamesRefusal(const QString &path)
+{
+    quint64 names = 1;
+#ifdef Q_OS_WIN
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), 0,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(file, &info) != 0) {
+            names = info.nNumberOfLinks;
+        }
+        CloseHandle(file);
+    }
+#else
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        names = quint64(st.st_nlink);
+    }
+#endif
+    if (names <= 1) {
+        return {};
+    }
+    const QString file = QDir::toNativeSeparators(path);
+    return QStringLiteral(
+               "数据库文件 %1 还有别的名字（硬链接：同一个文件共有 %2 个名字）。SQLite 按打开时用的"
+               "名字在文件旁边放日志，一个文件有几个名字就会有几个日志：从不同名字打开的程序看不到"
+               "彼此保存的内容，一个名字的日志还会被读进另一个名字已保存的内容之上，已保存的内容会"
+               "丢失。所以本程序没有打开它，也没有改动任何文件。\n"
+               "请关闭所有使用这个数据库的程序，让它只有一个名字：例如把 %1 复制成一个新文件，再用"
+               "新文件替换 %1。每个名字旁边的 -wal、-shm 文件都不要删除，移到别的文件夹留存，交给"
+               "技术支持核对。")
+        .arg(file)
+        .arg(names);
+}
+
 std::optional<FileIdentity> fileIdentity(const QString &path)
 {
 #ifdef Q_OS_WIN

@@ -27,6 +27,13 @@ struct FileIdentity
 // every name the desk derives from a database's path starts from this one.
 QString sqliteFileName(const QString &path);
 
+// Why the SQLite file at path (sqliteFileName) may not be opened: it has more
+// than one name (hard links). SQLite keeps a log beside each name, so desks
+// opening it by different names do not see each other's postings, and one
+// name's log is read over the other's. Empty when it has one name or is not
+// there.
+QString moreNamesRefusal(const QString &path);
+
 // The identity of the file path names now (through links), or none when the
 // path names no file.
 std::optional<FileIdentity> fileIdentity(const QString &path);

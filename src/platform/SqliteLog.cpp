@@ -1,6 +1,7 @@
 #include "platform/SqliteLog.h"
 
 #include "platform/Database.h"
+#include "platform/SqliteCopyCheck.h"
 #include "platform/SqliteFiles.h"
 
 #include <QDateTime>
@@ -8,16 +9,16 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QTemporaryDir>
 
-#include <sqlite3.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -254,8 +255,10 @@ struct CommittedLog
     quint32 pageSize = 0;
     QByteArray salt;
     std::vector<Frame> frames;
-    // The database's size in pages after the last transaction.
+    // The database's size in pages after the last transaction, and after the
+    // first.
     quint32 pagesAfter = 0;
+    quint32 firstPagesAfter = 0;
 };
 
 CommittedLog committedLog(int fd, qint64 size)
@@ -299,6 +302,9 @@ CommittedLog committedLog(int fd, qint64 size)
         pending.push_back({page, at + kFrameHeader});
         if (bigEndian32(f + 4) != 0) {
             log.pagesAfter = bigEndian32(f + 4);
+            if (log.firstPagesAfter == 0) {
+                log.firstPagesAfter = log.pagesAfter;
+            }
             log.frames.insert(log.frames.end(), pending.begin(), pending.end());
             pending.clear();
         }
@@ -520,72 +526,54 @@ bool firstPageFits(int logFd, int fileFd, const CommittedLog &log)
     return !sizeValid || pages == 0 || pages == log.pagesAfter;
 }
 
-// What SQLite's check says of a database: sound, damaged, or not told (SQLite
-// could not read it through: no room for what it writes beside it, a read
-// error), which says nothing of what the files hold.
-enum class Soundness { Sound, Damaged, Untold };
-
-Soundness integrityOf(const QString &path)
+// The file's size in pages as SQLite reads it: the size in its header where
+// the header says that size is valid, else its length.
+quint32 pagesInFile(int fileFd, qint64 length, quint32 pageSize)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *check = nullptr;
-    int rc =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    uchar head[100];
+    if (length >= qint64(sizeof head) && readAt(fileFd, head, sizeof head, 0) &&
+        std::memcmp(head + 24, head + 92, 4) == 0 && bigEndian32(head + 28) != 0) {
+        return bigEndian32(head + 28);
     }
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(check);
-    }
-    Soundness soundness = Soundness::Untold;
-    if (rc == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
-        soundness = text && std::strcmp(text, "ok") == 0 ? Soundness::Sound : Soundness::Damaged;
-    } else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
-        soundness = Soundness::Damaged;
-    }
-    sqlite3_finalize(check);
-    sqlite3_close(db);
-    return soundness;
+    return quint32((length + pageSize - 1) / pageSize);
 }
 
-// What SQLite's check says of a private copy of the file, alone and with the
-// log read into it (as the next connection would read it). Not checked when
-// the copy could not be made or SQLite could not read it through.
-struct CopyCheck
+// True when the file's page 1 is one of the log's images of it: a checkpoint
+// copied it there.
+bool firstPageFromLog(int logFd, int fileFd, const CommittedLog &log)
 {
-    bool checked = false;
-    bool fileSound = false;
-    bool withLogSound = false;
-};
+    for (const Frame &frame : log.frames) {
+        if (frame.page == 1 && imagesInFile(logFd, fileFd, log.pageSize, {{1, frame.image}})) {
+            return true;
+        }
+    }
+    return false;
+}
 
-CopyCheck checkOnCopy(const QString &path)
+// The most pages the file the log was written on can count. The desk never
+// vacuums, so its file never shrinks: the log's own file counted no more than
+// the log's first transaction left, or, once a checkpoint copied the log's
+// page 1 into it, no more than its last.
+quint32 mostPagesOfOwnFile(int logFd, int fileFd, const CommittedLog &log)
 {
-    CopyCheck check;
-    const QString temp = QDir::tempPath();
-    if (temp.isEmpty()) {
-        return check;
+    return firstPageFromLog(logFd, fileFd, log) ? log.pagesAfter : log.firstPagesAfter;
+}
+
+// True when a checkpoint of the log began to copy it into the file (and died:
+// the file is not whole without the log). A checkpoint copies the pages in
+// ascending order: the lowest page the log holds is in the file as the log's
+// last image of it.
+bool checkpointBegun(int logFd, int fileFd, const CommittedLog &log)
+{
+    const QHash<quint32, qint64> images = lastImages(log, log.frames.size());
+    if (images.isEmpty()) {
+        return false;
     }
-    const QTemporaryDir folder(temp + QStringLiteral("/finance-log-check-XXXXXX"));
-    const QString copy = folder.filePath(QStringLiteral("check.db"));
-    if (!folder.isValid() || !QFile::copy(path, copy)) {
-        return check;
+    quint32 lowest = images.cbegin().key();
+    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        lowest = std::min(lowest, it.key());
     }
-    const Soundness file = integrityOf(copy);
-    // The copy alone left no log behind (it had none to fold in); now the log
-    // beside it, without an index: SQLite reads the log's committed frames
-    // into the copy as it does when nobody has the log open.
-    QFile::remove(copy + QStringLiteral("-wal"));
-    QFile::remove(copy + QStringLiteral("-shm"));
-    if (file == Soundness::Untold ||
-        !QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"))) {
-        return check;
-    }
-    const Soundness withLog = integrityOf(copy);
-    check.checked = withLog != Soundness::Untold;
-    check.fileSound = file == Soundness::Sound;
-    check.withLogSound = withLog == Soundness::Sound;
-    return check;
+    return imagesInFile(logFd, fileFd, log.pageSize, {{lowest, images.value(lowest)}});
 }
 
 // A name beside name for the same file set aside on this day and second, not
@@ -629,6 +617,16 @@ bool stillLeft(const QString &path, const struct stat &judged)
            !othersHoldIndex(path + QStringLiteral("-shm"));
 }
 
+// True when the log at the path beside the file at path is still the one
+// judged, as it was then, and programs in other processes still have it open.
+bool stillLive(const QString &path, const struct stat &judged)
+{
+    struct stat now;
+    return ::stat(QFile::encodeName(path + QStringLiteral("-wal")).constData(), &now) == 0 &&
+           now.st_dev == judged.st_dev && now.st_ino == judged.st_ino && sameState(now, judged) &&
+           othersHoldIndex(path + QStringLiteral("-shm"));
+}
+
 LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside)
 {
     SetAside aside;
@@ -642,6 +640,79 @@ LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside)
     return {{}, setAsideNotice(path, aside, beside)};
 }
 
+std::shared_ptr<void> showCheckNote(const QString &path)
+{
+    return fileCheckIndicator()
+               ? fileCheckIndicator()(
+                     QStringLiteral("正在检查数据库文件 %1 旁边留下的日志文件，请稍候……")
+                         .arg(native(path)))
+               : nullptr;
+}
+
+// The log makes a sound file, but would take away what the file alone holds.
+QString conflictRefusal(const QString &path, const QStringList &lost)
+{
+    return QStringLiteral(
+               "数据库文件 %1 旁边留有一个日志文件 %2。把它读进数据库文件，数据库虽然还能用，却会"
+               "丢掉只有这个数据库文件里才有的内容：%3。所以这个日志多半不是这个数据库文件的（例如"
+               "程序异常退出后，又把另一个数据库文件或备份复制、移来或解包到了这里）。本程序没有"
+               "打开数据库文件，也没有改动任何文件。\n"
+               "请关闭所有使用这个数据库的财务程序，再二选一：\n"
+               "1. 要保留数据库文件现在的内容：把 %2 和 %4 移到别的文件夹留存（不要删除，交给技术"
+               "支持核对），再打开本程序；\n"
+               "2. 要这个日志里保存的内容：把现在的 %1 移到别的文件夹留存，把这个日志所属的那个"
+               "数据库文件放回 %1，再打开本程序。")
+        .arg(native(path), native(path + QStringLiteral("-wal")), lost.join(QStringLiteral("；")),
+             native(path + QStringLiteral("-shm")));
+}
+
+QString cannotKeepRefusal(const QString &path, const QString &kept)
+{
+    return QStringLiteral(
+               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过。检查表明日志属于它，"
+               "但把日志读进去以前，本程序要先把数据库文件原样复制为 %3 留存，复制没有做成（空间"
+               "不够或不能写入）。本程序没有打开数据库文件，也没有改动任何文件。请腾出这个文件夹"
+               "所在磁盘的空间后再打开本程序。")
+        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept));
+}
+
+QString keptNotice(const QString &path, const QString &kept)
+{
+    return QStringLiteral(
+               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过（例如改了权限、复制"
+               "回来、解包、移动，或者用备份恢复）。检查表明这个日志属于它，本程序把日志里已保存的"
+               "内容读进了数据库文件；读入以前，已把数据库文件原样复制为 %3 "
+               "留存（没有删除任何文件）。"
+               "若您本来要的是 %1 读入日志以前的内容（例如有意用备份恢复），请关闭所有财务程序，"
+               "把 %1 和它旁边的 -wal、-shm 文件移到别的文件夹留存，再把 %3 改名为 %1。")
+        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept));
+}
+
+// Copies the file beside itself under a dated name, and has the copy on
+// disk, before the log is read into the file. Refuses when it cannot.
+LeftLogCheck keepFileAndOpen(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString kept = asideName(path, stamp);
+    // QFile::copy writes a temporary file in the folder and renames it: a
+    // copy cut short never carries the dated name.
+    bool done = QFile::copy(path, kept);
+    if (done) {
+        const int fd = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC);
+        done = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!done) {
+            QFile::remove(kept);
+        }
+    }
+    if (!done) {
+        return {cannotKeepRefusal(path, kept), {}};
+    }
+    return {{}, keptNotice(path, kept)};
+}
+
 // A log with committed frames that nobody has open, beside the file at path.
 // The log is read into the file when it is the file's own; the file's time
 // and page 1 tell most cases, and where they do not (a file written after the
@@ -652,6 +723,9 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
                           const CommittedLog &committed)
 {
     bool fits = false;
+    bool begun = false;
+    quint32 filePages = 0;
+    quint32 mostPages = 0;
     struct stat fileState;
     {
         const Descriptor file(path);
@@ -663,13 +737,17 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         if (fileState.st_size == 0) {
             return setAsideOrRefuse(path, Beside::EmptyFile);
         }
-        // Each page's last image in the file: reading the log in changes
-        // nothing.
-        if (imagesInFile(logFd, file.fd(), committed.pageSize,
+        // Each page's last image in the file, and no page past the size the
+        // log's last transaction left: reading the log in changes nothing.
+        filePages = pagesInFile(file.fd(), fileState.st_size, committed.pageSize);
+        if (filePages <= committed.pagesAfter &&
+            imagesInFile(logFd, file.fd(), committed.pageSize,
                          lastImages(committed, committed.frames.size()))) {
             return {};
         }
         fits = firstPageFits(logFd, file.fd(), committed);
+        begun = checkpointBegun(logFd, file.fd(), committed);
+        mostPages = mostPagesOfOwnFile(logFd, file.fd(), committed);
     }
     // The file stood there, as it was, when the log was last written.
     if (fits && !later(fileState.st_ctim, logState.st_mtim)) {
@@ -677,19 +755,51 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
     }
     CopyCheck check;
     {
-        const std::shared_ptr<void> busy =
-            fileCheckIndicator()
-                ? fileCheckIndicator()(
-                      QStringLiteral("正在检查数据库文件 %1 旁边留下的日志文件，请稍候……")
-                          .arg(native(path)))
-                : nullptr;
+        const std::shared_ptr<void> busy = showCheckNote(path);
         check = checkOnCopy(path);
     }
     if (!check.checked) {
+        // The log went while it was copied (a desk set it aside, or a program
+        // folded it in and removed it): that tells nothing of the folder.
+        if (!stillLeft(path, logState)) {
+            return checkLeftLog(path, false);
+        }
         return {cannotCheckRefusal(path), {}};
     }
     if (check.withLogSound && (fits || !check.fileSound)) {
-        return {};
+        // A sound file with the log read in proves only that the log's pages
+        // fit the pages it does not touch: the log is this file's only when
+        // nothing the file alone holds would be lost with it.
+        QStringList lost;
+        if (filePages > committed.pagesAfter) {
+            lost << QStringLiteral("数据库文件现有 %1 页，读入日志后只剩 %2 页，后面 %3 页的"
+                                   "内容会丢掉")
+                        .arg(filePages)
+                        .arg(committed.pagesAfter)
+                        .arg(filePages - committed.pagesAfter);
+        } else if (filePages > mostPages) {
+            lost << QStringLiteral("数据库文件现有 %1 页，而这个日志开始写的时候，它所属的数据库"
+                                   "文件只有 %2 页（本程序从不缩小数据库文件）：多出来的内容是在"
+                                   "这个日志以外写进去的，读入日志会把其中的一部分覆盖掉")
+                        .arg(filePages)
+                        .arg(mostPages);
+        }
+        if (!check.dropped.isEmpty()) {
+            lost << QStringLiteral("数据库文件里的%1会消失")
+                        .arg(check.dropped.join(QStringLiteral("、")));
+        }
+        if (!lost.isEmpty()) {
+            return {conflictRefusal(path, lost), {}};
+        }
+        // A checkpoint that died copying the log into its file: the file
+        // holds nothing of its own that the log does not.
+        if (begun) {
+            return {};
+        }
+        if (!stillLeft(path, logState)) {
+            return checkLeftLog(path, false);
+        }
+        return keepFileAndOpen(path);
     }
     if (check.fileSound) {
         if (!stillLeft(path, logState)) {
@@ -729,9 +839,16 @@ LeftLogCheck checkLeftLog(const QString &path, bool creating)
     // is the one they hold locks on.
     const bool live = own.holdsLog || othersHoldIndex(shmPath);
     if (logState.st_size <= kLogHeader) {
-        return fileThere && live && (own.holdsLog || !othersLock(path))
-                   ? LeftLogCheck{liveLogRefusal(path), {}}
-                   : LeftLogCheck{};
+        if (!fileThere || !live || (!own.holdsLog && othersLock(path))) {
+            return {};
+        }
+        // The programs seen holding the index may have closed since (a desk
+        // empties its log, then lets go of the index, then of the file):
+        // looked at again on what stands there now.
+        if (!own.holdsLog && !stillLive(path, logState)) {
+            return checkLeftLog(path, creating);
+        }
+        return {liveLogRefusal(path), {}};
     }
     const Descriptor log(logPath);
     if (log.fd() < 0) {
@@ -796,6 +913,9 @@ LeftLogCheck checkLeftLog(const QString &path, bool creating)
         if (::fstat(log.fd(), &logAfter) == 0 &&
             ::stat(QFile::encodeName(path).constData(), &fileAfter) == 0 &&
             sameState(logAfter, logState) && sameState(fileAfter, fileState)) {
+            if (!own.holdsLog && !stillLive(path, logState)) {
+                return checkLeftLog(path, creating);
+            }
             return {liveLogRefusal(path), {}};
         }
     }
@@ -804,6 +924,55 @@ LeftLogCheck checkLeftLog(const QString &path, bool creating)
     Q_UNUSED(path);
     Q_UNUSED(creating);
     return {};
+#endif
+}
+
+LogCheckLock::LogCheckLock(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    if (!QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        return;
+    }
+    m_name = path + QStringLiteral("-check.lock");
+    const QByteArray name = QFile::encodeName(m_name);
+    std::shared_ptr<void> busy;
+    for (;;) {
+        // Read-only: a lock needs no more, and a desk of another user can
+        // take it in a shared folder.
+        const int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (!busy) {
+                busy = showCheckNote(path);
+            }
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        // The desk that held it removes the file as it lets go: a lock on
+        // the file removed counts for nothing, the lock is taken anew.
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            m_fd = fd;
+            return;
+        }
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+LogCheckLock::~LogCheckLock()
+{
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0) {
+        ::unlink(QFile::encodeName(m_name).constData());
+        ::close(m_fd);
+    }
 #endif
 }
 

@@ -25,8 +25,15 @@ struct LeftLogCheck
 // A log that nobody has open is the file's when the file stood there as it
 // was when the log was last written, or when SQLite finds the file sound with
 // the log read into it (checked on a private copy of both, with the busy note
-// of Database::setFileCheckIndicator); then the file is opened with it, as
-// SQLite opens it. A log that makes a sound file unsound is another file's: it
+// of Database::setFileCheckIndicator) and the log takes nothing away that the
+// file alone holds: no page past the log's last size (the desk never vacuums,
+// so its file never shrinks), not more pages than the log's first posting
+// left unless a checkpoint of the log began on the file, no table or index.
+// Then the file is opened with it, as SQLite opens it; a file changed since
+// the log's last write (other than by a checkpoint of the log) is first
+// copied beside itself under a dated name, and that is told. A sound log that
+// would take something away refuses the file, changing nothing. A log that
+// makes a sound file unsound is another file's: it
 // is renamed aside under a dated name beside the file (and its index with it),
 // never deleted, and the file is opened. When both are unsound the file is
 // refused. A log that other programs have open is the file's when each of
@@ -36,6 +43,28 @@ struct LeftLogCheck
 // has open on the very file is never looked into. creating: a missing file is
 // about to be made (a log beside it is no log of it, and is set aside).
 LeftLogCheck checkLeftLog(const QString &path, bool creating);
+
+// Held by a desk from its look at the log beside the SQLite file at path
+// (sqliteFileName) until it has opened the file and with it the log: one desk
+// at a time looks at a left log and sets it aside, so that none renames a log
+// another desk has just begun to write into. An exclusive lock on
+// PATH-check.lock, a file of the desk's own beside the database, made for the
+// time and removed with the lock; taken only when a log stands beside the
+// file. While another desk holds it, waits under the busy note of
+// Database::setFileCheckIndicator. Without a folder the desk may write in it
+// holds nothing: no log can be set aside there either.
+class LogCheckLock
+{
+public:
+    explicit LogCheckLock(const QString &path);
+    ~LogCheckLock();
+    LogCheckLock(const LogCheckLock &) = delete;
+    LogCheckLock &operator=(const LogCheckLock &) = delete;
+
+private:
+    QString m_name;
+    int m_fd = -1;
+};
 
 // Tells what checkLeftLog did (Database::setFileNoticeHandler; without one, on
 // the standard error).

@@ -1,20 +1,26 @@
 #include "platform/Database.h"
 #include "support/SqliteLocks.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // A log (-wal) left beside an SQLite file is read into whatever file stands
 // there when the next desk opens it. These tests leave logs the way a failing
@@ -287,6 +293,15 @@ protected:
         ASSERT_TRUE(QFile::link(QStringLiteral("../finance.db"),
                                 m_dir.filePath(QStringLiteral("links/hop.db"))));
         ASSERT_TRUE(QFile::link(QStringLiteral("links/hop.db"), m_link));
+    }
+
+    // A desk in another process on the file at name runs steps and is
+    // killed.
+    static void killDeskAfter(const QString &name, const QByteArray &steps)
+    {
+        OtherDesk desk(name, steps);
+        ASSERT_TRUE(desk.ready());
+        desk.kill();
     }
 
     // Opening is refused with refusal, and leaves every file as it was.
@@ -955,6 +970,417 @@ INSTANTIATE_TEST_SUITE_P(ByNameAndThroughLinks, FileRenamedUnderARunningDesk, ::
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "ThroughLinks" : "ByName");
                          });
+
+// What was put at the path after the desk on the file died.
+enum class PutThere {
+    // A file of 300 more books, made from the same file the dead desk
+    // started on in one session of another desk: its first page carries the
+    // change count the log's first image of it does.
+    ThreeHundredMoreBooksOneSessionApart,
+    // Last night's back-up of the file the dead desk posted one session on.
+    LastNightsBackUp,
+    // Nothing: the desk's own file was given other rights.
+    OwnFileWithOtherRights,
+};
+
+// How it was put there.
+enum class PutBy { Cp, Mv, Tar, Chmod };
+
+struct PutCase
+{
+    const char *name;
+    PutThere what;
+    PutBy how;
+};
+
+class FilePutBesideALeftLog : public LeftLog, public ::testing::WithParamInterface<PutCase>
+{
+};
+
+QString conflictStart(const QString &file, qint64 pages)
+{
+    const QString f = QDir::toNativeSeparators(file);
+    return QStringLiteral("数据库文件 %1 旁边留有一个日志文件 %2。把它读进数据库文件，数据库虽然"
+                          "还能用，却会丢掉只有这个数据库文件里才有的内容：数据库文件现有 %3 页，"
+                          "读入日志后只剩 ")
+        .arg(f, f + QStringLiteral("-wal"))
+        .arg(pages);
+}
+
+QString conflictEnd(const QString &file)
+{
+    const QString f = QDir::toNativeSeparators(file);
+    return QStringLiteral(
+               "。所以这个日志多半不是这个数据库文件的（例如程序异常退出后，又把另一个"
+               "数据库文件或备份复制、移来或解包到了这里）。本程序没有打开数据库文件，"
+               "也没有改动任何文件。\n"
+               "请关闭所有使用这个数据库的财务程序，再二选一：\n"
+               "1. 要保留数据库文件现在的内容：把 %2 和 %3 移到别的文件夹留存（不要删除，"
+               "交给技术支持核对），再打开本程序；\n"
+               "2. 要这个日志里保存的内容：把现在的 %1 移到别的文件夹留存，把这个日志"
+               "所属的那个数据库文件放回 %1，再打开本程序。")
+        .arg(f, f + QStringLiteral("-wal"), f + QStringLiteral("-shm"));
+}
+
+QString keptNotice(const QString &file, const QString &kept)
+{
+    const QString f = QDir::toNativeSeparators(file);
+    return QStringLiteral(
+               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过（例如改了权限、复制"
+               "回来、解包、移动，或者用备份恢复）。检查表明这个日志属于它，本程序把日志里已保存的"
+               "内容读进了数据库文件；读入以前，已把数据库文件原样复制为 %3 "
+               "留存（没有删除任何文件）。"
+               "若您本来要的是 %1 读入日志以前的内容（例如有意用备份恢复），请关闭所有财务程序，"
+               "把 %1 和它旁边的 -wal、-shm 文件移到别的文件夹留存，再把 %3 改名为 %1。")
+        .arg(f, f + QStringLiteral("-wal"), QDir::toNativeSeparators(kept));
+}
+
+// The desk on the file (rows 1 to 40) dies after a session's postings; then
+// a file is put at the path. A file holding what the log would take away (300
+// more books, made from the same file one session apart) is refused with
+// both names, what would be lost and the two ways forward, and nothing is
+// changed; each way then opens what it says. A file the log fits and takes
+// nothing from (last night's back-up of the file the desk started on, the
+// desk's own file given other rights) opens with every posting of the log,
+// once the file as it was is kept beside it under a dated name, as told once.
+TEST_P(FilePutBesideALeftLog, IsMergedOnlyWhenNothingItHoldsIsLost)
+{
+    const PutCase c = GetParam();
+    const QString log = m_file + QStringLiteral("-wal");
+    const QString put = m_dir.filePath(QStringLiteral("put.db"));
+    const bool more = c.what == PutThere::ThreeHundredMoreBooksOneSessionApart;
+    if (more) {
+        runDesk(m_file,
+                "shutil.copy(path, sys.argv[2])\n"
+                "s = sqlite3.connect(sys.argv[2], isolation_level=None)\n"
+                "s.execute('PRAGMA journal_mode=WAL')\n"
+                "post_many(s, 1001, 1300)\n"
+                "s.close()\n",
+                {put});
+    } else if (c.what == PutThere::LastNightsBackUp) {
+        ASSERT_TRUE(QFile::copy(m_file, put));
+    }
+    killDeskAfter(m_file, more ? "c = desk()\nfor n in range(41, 64):\n    post(c, n)\n"
+                               : kPostsTillKilled);
+    ASSERT_GT(QFileInfo(log).size(), 32);
+    passClockBeyond(log);
+    const QString original = m_dir.filePath(QStringLiteral("original.db"));
+    ASSERT_TRUE(QFile::copy(m_file, original));
+    const QTemporaryDir scratch;
+    switch (c.how) {
+    case PutBy::Cp:
+        run(QStringLiteral("cp"), {put, m_file});
+        break;
+    case PutBy::Mv:
+        std::filesystem::rename(put.toStdU16String(), m_file.toStdU16String());
+        break;
+    case PutBy::Tar: {
+        const QString tar = scratch.filePath(QStringLiteral("put.tar"));
+        run(QStringLiteral("tar"), {QStringLiteral("-C"), m_dir.path(), QStringLiteral("-cf"), tar,
+                                    QStringLiteral("put.db")});
+        run(QStringLiteral("tar"), {QStringLiteral("-C"), m_dir.path(), QStringLiteral("-xf"), tar,
+                                    QStringLiteral("--transform=s/.*/finance.db/")});
+        break;
+    }
+    case PutBy::Chmod:
+        run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+        break;
+    }
+    const QByteArray fileBefore = bytesOf(m_file);
+
+    if (more) {
+        const auto before = folderContents(m_dir.path());
+        const Told told;
+        try {
+            Database::open(sqlite(m_file));
+            ADD_FAILURE() << "the log was read over a file it takes 300 books from";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().startsWith(conflictStart(m_file, fileBefore.size() / 512)))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().endsWith(conflictEnd(m_file))) << e.text().toStdString();
+        }
+        EXPECT_EQ(folderContents(m_dir.path()), before);
+        EXPECT_TRUE(told.m_notices.isEmpty());
+        if (c.how == PutBy::Cp) {
+            // The second way: the file the log belongs to put back.
+            ASSERT_TRUE(QFile::rename(m_file, scratch.filePath(QStringLiteral("put-aside.db"))));
+            ASSERT_TRUE(QFile::rename(original, m_file));
+            expectOpensWith(m_file, QStringLiteral("63,1,63"));
+        } else {
+            // The first way: the log moved aside.
+            for (const char *suffix : {"-wal", "-shm"}) {
+                ASSERT_TRUE(QFile::rename(
+                    m_file + QLatin1String(suffix),
+                    scratch.filePath(QStringLiteral("finance.db") + QLatin1String(suffix))));
+            }
+            expectOpensWith(m_file, QStringLiteral("340,1,1300"));
+        }
+        return;
+    }
+
+    const Told told;
+    expectOpensWith(m_file, QStringLiteral("45,1,45"));
+    const QStringList kept =
+        QDir(m_dir.path()).entryList({QStringLiteral("finance.db.2*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    const QString keptFile = m_dir.filePath(kept[0]);
+    EXPECT_EQ(bytesOf(keptFile), fileBefore);
+    EXPECT_EQ(told.m_notes, QStringList{busyNote(m_file)});
+    EXPECT_EQ(told.m_notices, QStringList{keptNotice(m_file, keptFile)});
+    // What the administrator meant, if it was the restore: the file kept.
+    const QString restored = scratch.filePath(QStringLiteral("restored.db"));
+    ASSERT_TRUE(QFile::copy(keptFile, restored));
+    expectOpensWith(restored, QStringLiteral("40,1,40"));
+}
+
+const PutCase kPutCases[] = {
+    {"ThreeHundredMoreBooksOneSessionApartByMv", PutThere::ThreeHundredMoreBooksOneSessionApart,
+     PutBy::Mv},
+    {"ThreeHundredMoreBooksOneSessionApartByCp", PutThere::ThreeHundredMoreBooksOneSessionApart,
+     PutBy::Cp},
+    {"ThreeHundredMoreBooksOneSessionApartByTar", PutThere::ThreeHundredMoreBooksOneSessionApart,
+     PutBy::Tar},
+    {"LastNightsBackUpByCp", PutThere::LastNightsBackUp, PutBy::Cp},
+    {"LastNightsBackUpByMv", PutThere::LastNightsBackUp, PutBy::Mv},
+    {"LastNightsBackUpByTar", PutThere::LastNightsBackUp, PutBy::Tar},
+    {"OwnFileWithOtherRights", PutThere::OwnFileWithOtherRights, PutBy::Chmod},
+};
+
+INSTANTIATE_TEST_SUITE_P(AfterACrash, FilePutBesideALeftLog, ::testing::ValuesIn(kPutCases),
+                         [](const ::testing::TestParamInfo<PutCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+QString twoNamesRefusal(const QString &file)
+{
+    const QString f = QDir::toNativeSeparators(file);
+    return QStringLiteral(
+               "数据库文件 %1 还有别的名字（硬链接：同一个文件共有 2 个名字）。SQLite 按打开时用的"
+               "名字在文件旁边放日志，一个文件有几个名字就会有几个日志：从不同名字打开的程序看不到"
+               "彼此保存的内容，一个名字的日志还会被读进另一个名字已保存的内容之上，已保存的内容会"
+               "丢失。所以本程序没有打开它，也没有改动任何文件。\n"
+               "请关闭所有使用这个数据库的程序，让它只有一个名字：例如把 %1 复制成一个新文件，再用"
+               "新文件替换 %1。每个名字旁边的 -wal、-shm 文件都不要删除，移到别的文件夹留存，交给"
+               "技术支持核对。")
+        .arg(f);
+}
+
+// real/hard.db is a second name of real/f.db (a hard link). A desk in another
+// process opened it by hard.db, posted and died: its log is hard.db-wal, which
+// a desk opening f.db never sees. Either name, and a symbolic link to one, is
+// refused before SQLite opens the file, naming the file the name ends at, and
+// nothing changes. Once the file has one name again (copied and replaced as
+// the message says), each file opens with its own postings.
+TEST_F(LeftLog, AFileWithTwoNamesIsRefusedByEitherName)
+{
+    const QString real = m_dir.filePath(QStringLiteral("real"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    const QString file = real + QStringLiteral("/f.db");
+    const QString hard = real + QStringLiteral("/hard.db");
+    const QString soft = m_dir.filePath(QStringLiteral("soft.db"));
+    ASSERT_TRUE(QFile::rename(m_file, file));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hard).constData()), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/hard.db"), soft));
+    killDeskAfter(hard, QByteArray(kPostsTillKilled) + kPostingUnderWay);
+    ASSERT_GT(QFileInfo(hard + QStringLiteral("-wal")).size(), 32);
+    const auto before = folderContents(real);
+    for (const auto &[name, named] : {std::pair{file, file}, {hard, hard}, {soft, hard}}) {
+        try {
+            Database::open(sqlite(name));
+            ADD_FAILURE() << "opened a file of two names by " << name.toStdString();
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), twoNamesRefusal(named));
+        }
+        EXPECT_EQ(folderContents(real), before);
+    }
+    run(QStringLiteral("cp"), {file, real + QStringLiteral("/new.db")});
+    std::filesystem::rename((real + QStringLiteral("/new.db")).toStdU16String(),
+                            file.toStdU16String());
+    expectOpensWith(file, QStringLiteral("40,1,40"));
+    expectOpensWith(hard, QStringLiteral("45,1,45"));
+}
+
+// The log beside a back-up copied in is renamed away by another program while
+// the desk copies it for its check: the desk looks again, finds no log, and
+// opens the file, rather than telling the temporary folder full.
+TEST_F(LeftLog, ALogThatGoesWhileItIsCopiedIsLookedAtAgain)
+{
+    killDeskAfter(m_file, QByteArray(kPostsTillKilled) + kPostingUnderWay);
+    const QString log = m_file + QStringLiteral("-wal");
+    passClockBeyond(log);
+    run(QStringLiteral("cp"), {m_backup, m_file});
+    const QByteArray leftLog = bytesOf(log);
+    Database::setFileCheckIndicator([&](const QString &) {
+        QFile::rename(log, log + QStringLiteral(".gone"));
+        return std::shared_ptr<void>();
+    });
+    QStringList notices;
+    Database::setFileNoticeHandler([&](const QString &text) { notices << text; });
+    try {
+        auto db = Database::open(sqlite(m_file));
+        EXPECT_EQ(rowsOf(*db), QStringLiteral("2,1,2"));
+    } catch (const DbError &e) {
+        ADD_FAILURE() << e.text().toStdString();
+    }
+    Database::setFileCheckIndicator({});
+    Database::setFileNoticeHandler({});
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    EXPECT_EQ(bytesOf(log + QStringLiteral(".gone")), leftLog);
+}
+
+// Desks killed during their check left their folders of copies in the
+// temporary folder. The next check removes those whose desk's process is
+// gone, with the copies in them; the folder of a desk still running, one
+// holding anything but copies, and folders of other names stay.
+TEST_F(LeftLog, CheckFoldersOfKilledDesksAreCleared)
+{
+    const QTemporaryDir temp;
+    QProcess gone;
+    gone.start(QStringLiteral("sleep"), {QStringLiteral("0")});
+    ASSERT_TRUE(gone.waitForStarted());
+    const QString dead = QString::number(gone.processId());
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString alive = QString::number(qint64(::getpid()));
+    const QDir folder(temp.path());
+    const QStringList left = {
+        QStringLiteral("finance-log-check-%1-aaaaaa").arg(dead),
+        QStringLiteral("finance-log-check-%1-bbbbbb").arg(dead),
+        QStringLiteral("finance-log-check-%1-cccccc").arg(dead),
+        QStringLiteral("finance-log-check-%1-dddddd").arg(alive),
+        QStringLiteral("finance-log-check-keep"),
+    };
+    for (const QString &name : left) {
+        ASSERT_TRUE(folder.mkpath(name));
+    }
+    const auto put = [&](const QString &name) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    put(left[1] + QStringLiteral("/check.db"));
+    put(left[1] + QStringLiteral("/check.db-wal"));
+    put(left[2] + QStringLiteral("/notes.txt"));
+    put(left[3] + QStringLiteral("/check.db"));
+
+    killDeskAfter(m_file, QByteArray(kPostsTillKilled) + kPostingUnderWay);
+    passClockBeyond(m_file + QStringLiteral("-wal"));
+    run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+    const QByteArray tempBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const Told told;
+    expectOpensWith(m_file, QStringLiteral("45,1,45"));
+    if (tempBefore.isNull()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", tempBefore);
+    }
+    EXPECT_EQ(told.m_notes, QStringList{busyNote(m_file)});
+    QStringList stay = {left[2], left[3], left[4]};
+    stay.sort();
+    QStringList found = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    found.sort();
+    EXPECT_EQ(found, stay);
+    EXPECT_EQ(QDir(folder.filePath(left[2])).entryList(QDir::Files),
+              QStringList{QStringLiteral("notes.txt")});
+    EXPECT_EQ(QDir(folder.filePath(left[3])).entryList(QDir::Files),
+              QStringList{QStringLiteral("check.db")});
+}
+
+// A desk of this program in a process of its own, as
+// TwoDesksStartingTogether starts this very test program: once told to go, it
+// opens the file FINANCE_TEST_DESK_FILE, posts five books from
+// FINANCE_TEST_DESK_FIRST on, closes, and writes what came of it (posted, or
+// what it was told) into FINANCE_TEST_DESK_SAID.
+TEST(DeskProcess, OpensAndPostsFiveBooks)
+{
+    const QString file = qEnvironmentVariable("FINANCE_TEST_DESK_FILE");
+    if (file.isEmpty()) {
+        GTEST_SKIP() << "runs only as a desk started by TwoDesksStartingTogether";
+    }
+    QFile said(qEnvironmentVariable("FINANCE_TEST_DESK_SAID"));
+    ASSERT_TRUE(said.open(QIODevice::WriteOnly));
+    said.flush();
+    const QString go = qEnvironmentVariable("FINANCE_TEST_DESK_GO");
+    while (!QFileInfo::exists(go)) {
+        std::this_thread::yield();
+    }
+    Database::setFileNoticeHandler([](const QString &) {});
+    QString outcome = QStringLiteral("posted");
+    try {
+        auto db = Database::open(sqlite(file));
+        const int first = qEnvironmentVariableIntValue("FINANCE_TEST_DESK_FIRST");
+        for (int n = first; n < first + 5; ++n) {
+            test::post(*db, n);
+        }
+    } catch (const DbError &e) {
+        outcome = e.text();
+    }
+    said.write(outcome.toUtf8());
+}
+
+// Two desks of this program in processes of their own start at the same
+// moment beside another file's log (a crashed desk's, with yesterday's back-up
+// moved in after it) and post five books each. One sets the log aside; the
+// other waits for it and opens beside the log the first now writes. Round
+// after round both post every book, the log set aside is the left one byte
+// for byte, and no live log is ever renamed. FINANCE_TEST_DESK_ROUNDS rounds
+// (by hand: 100), else a few.
+TEST_F(LeftLog, TwoDesksStartingTogetherNeverRenameALiveLog)
+{
+    killDeskAfter(m_file, QByteArray(kPostsTillKilled) + kPostingUnderWay);
+    const QByteArray leftLog = bytesOf(m_file + QStringLiteral("-wal"));
+    const QByteArray backUp = bytesOf(m_backup);
+    const int rounds = qEnvironmentVariableIsSet("FINANCE_TEST_DESK_ROUNDS")
+                           ? qEnvironmentVariableIntValue("FINANCE_TEST_DESK_ROUNDS")
+                           : 6;
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QTemporaryDir dir;
+        const QTemporaryDir side;
+        const QString file = dir.filePath(QStringLiteral("finance.db"));
+        ASSERT_TRUE(write(file + QStringLiteral("-wal"), leftLog));
+        passClockBeyond(file + QStringLiteral("-wal"));
+        ASSERT_TRUE(write(file, backUp));
+        const QString go = side.filePath(QStringLiteral("go"));
+        QProcess desks[2];
+        QString said[2];
+        for (int i = 0; i < 2; ++i) {
+            said[i] = side.filePath(QStringLiteral("said-%1").arg(i));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("FINANCE_TEST_DESK_FILE"), file);
+            env.insert(QStringLiteral("FINANCE_TEST_DESK_FIRST"), QString::number(100 + 10 * i));
+            env.insert(QStringLiteral("FINANCE_TEST_DESK_SAID"), said[i]);
+            env.insert(QStringLiteral("FINANCE_TEST_DESK_GO"), go);
+            desks[i].setProcessEnvironment(env);
+            desks[i].start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--gtest_filter=DeskProcess.OpensAndPostsFiveBooks")});
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!(QFileInfo::exists(said[0]) && QFileInfo::exists(said[1])) &&
+               waited.elapsed() < 60000) {
+            QThread::msleep(1);
+        }
+        ASSERT_TRUE(write(go, "go"));
+        for (QProcess &desk : desks) {
+            ASSERT_TRUE(desk.waitForFinished(60000));
+            EXPECT_EQ(desk.exitCode(), 0) << desk.readAllStandardOutput().toStdString();
+        }
+        for (const QString &s : said) {
+            EXPECT_EQ(QString::fromUtf8(bytesOf(s)), QStringLiteral("posted"));
+        }
+        const QStringList setAside =
+            QDir(dir.path()).entryList({QStringLiteral("finance.db-wal.*")}, QDir::Files);
+        ASSERT_EQ(setAside.size(), 1) << setAside.join(' ').toStdString();
+        EXPECT_EQ(bytesOf(dir.filePath(setAside[0])), leftLog);
+        auto db = Database::open(sqlite(file));
+        EXPECT_EQ(rowsOf(*db), QStringLiteral("12,1,114"));
+    }
+}
 
 } // namespace
 } // namespace fin

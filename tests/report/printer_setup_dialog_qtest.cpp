@@ -179,6 +179,11 @@ private slots:
         QVERIFY(holdsLock(file));
         QVERIFY(holdsLock(file + QStringLiteral("-shm")));
 
+        // The file has one name again before it is opened anew: a database
+        // file with two names is refused at opening.
+        if (name == QStringLiteral("hard link")) {
+            QVERIFY(QFile::remove(target));
+        }
         QCOMPARE(rowsAfterBothDesksPosted(std::move(desk), file, connection),
                  QStringLiteral("1,2,3,4"));
     }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The check of a log left beside an SQLite file on private copies of the two
+// in the temporary folder, as the next connection would read them.
+namespace fin::detail {
+
+// What SQLite's check says of a private copy of the file, alone and with the
+// log read into it (as the next connection would read it). Not checked when
+// the copy could not be made or SQLite could not read it through.
+struct CopyCheck
+{
+    bool checked = false;
+    bool fileSound = false;
+    bool withLogSound = false;
+    // What the file alone holds and the file with the log does not (both
+    // sound), sorted.
+    QStringList dropped;
+};
+
+// Copies the file at path and then its log (PATH-wal) into a folder of their
+// own in the temporary folder (finance-log-check-PID-XXXXXX, removed after),
+// and lets SQLite check the copy alone and with the log. Removes first the
+// check folders that desks killed during their check left there. Unix only.
+CopyCheck checkOnCopy(const QString &path);
+
+} // namespace fin::detail
