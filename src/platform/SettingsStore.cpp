@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -519,9 +518,6 @@ QString QtSettingsStore::setValues(const QList<SettingsValue> &values)
     const QString notStored = QStringLiteral("设置没有保存：");
     const QFileInfo info(m_path);
     const bool exists = info.exists();
-    // Read now: the file that replaces it is given them back.
-    const uint ownerId = exists ? info.ownerId() : 0;
-    const uint groupId = exists ? info.groupId() : 0;
     const auto file = readText(m_path);
     if (!file) {
         // A file the desk cannot read is left as it is: written over, it would
@@ -567,28 +563,16 @@ QString QtSettingsStore::setValues(const QList<SettingsValue> &values)
     }
     // A file the desk creates may come to hold a database password: it is
     // made owner-only before anything is written. An existing file keeps its
-    // permissions (QSaveFile writes a link's target and keeps its mode).
-    QSaveFile out(m_path);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return notStored +
-               QStringLiteral("无法写入设置文件 %1（%2）。").arg(path, out.errorString());
-    }
-    if (!exists) {
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    if (out.write(*bytes) != bytes->size() || !out.commit()) {
-        return notStored + QStringLiteral("写入设置文件 %1 失败（%2），文件保持原样。")
-                               .arg(path, out.errorString());
-    }
-    // The file that replaced a shared one (another clerk's, through a link)
-    // stays theirs as far as the user may give it, and its group keeps the
-    // access its bits give it.
-    if (exists) {
-        const QFileInfo now(m_path);
-        if (now.ownerId() != ownerId || now.groupId() != groupId) {
-            giveOwner(m_path, ownerId, groupId);
-        }
+    // permissions, owner and group, and a link stays a link to it. A folder
+    // the clerk may not write leaves the file to be written in place.
+    WholeFileOptions options;
+    options.throughLinks = true;
+    options.inPlaceWhenFolderIsLocked = true;
+    if (const auto failed = writeWholeFile(m_path, *bytes, options)) {
+        return notStored + (failed->refusal.isEmpty() && failed->existed && failed->untouched
+                                ? QStringLiteral("写入设置文件 %1 失败（%2），文件保持原样。")
+                                      .arg(path, failed->reason)
+                                : writeFailureText(m_path, *failed));
     }
     return {};
 }
