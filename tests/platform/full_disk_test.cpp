@@ -47,6 +47,11 @@ struct FullDiskCase
     Fill fill;
 };
 
+void PrintTo(const FullDiskCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class FullDisk : public testing::TestWithParam<FullDiskCase>
 {
 protected:
