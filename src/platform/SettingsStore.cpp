@@ -38,6 +38,9 @@ struct Encoding
 {
     const char *codec = "UTF-8";
     QByteArray mark; // the byte order mark the file starts with, if any
+    // Read as GBK, though its bytes are valid UTF-8 too (guessed by
+    // looksLikeGbkOnlyAsLetters): which one it is cannot be told.
+    bool guessed = false;
     bool isUtf8() const { return qstrcmp(codec, "UTF-8") == 0; }
 };
 
@@ -92,6 +95,34 @@ bool looksLikeMisreadGbk(const QString &text)
                        [](uint c) { return isGbkMisreadSign(static_cast<char32_t>(c)); });
 }
 
+// Some two-byte GBK characters are one valid UTF-8 Cyrillic or Greek letter
+// ("一路" reads "һ·", "学校" "ѧУ", "伟业" "ΰҵ"): a UTF-8 reading whose only
+// letters beyond ASCII are those, beside Latin-1 signs at most, and none of
+// them in a word with ASCII letters or digits ("Ωmega"), is taken for GBK.
+bool looksLikeGbkOnlyAsLetters(const QString &text)
+{
+    bool letters = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const ushort u = text[i].unicode();
+        if (u < 0x80) {
+            continue;
+        }
+        if (u >= 0x370 && u <= 0x4FF) {
+            letters = true;
+        } else if (u < 0xA0 || u > 0xFF) {
+            return false;
+        }
+        const auto asciiWord = [&](qsizetype at) {
+            return at >= 0 && at < text.size() && text[at].unicode() < 0x80 &&
+                   text[at].isLetterOrNumber();
+        };
+        if (asciiWord(i - 1) || asciiWord(i + 1)) {
+            return false;
+        }
+    }
+    return letters;
+}
+
 // The text of a settings file, or nothing when no encoding reads it. A file
 // without a mark is UTF-8 when it is valid UTF-8, unless that reading is
 // plainly GBK read in the wrong encoding ("钱禄" in GBK reads "Ǯ»" as UTF-8);
@@ -118,6 +149,11 @@ std::optional<FileText> decodeFile(const QByteArray &bytes)
         }
     }
     const auto utf8 = decodeStrictly(bytes, "UTF-8");
+    if (utf8 && looksLikeGbkOnlyAsLetters(*utf8)) {
+        if (const auto gbk = decodeStrictly(bytes, "GBK")) {
+            return FileText{*gbk, {"GBK", {}, true}};
+        }
+    }
     if (utf8 && !looksLikeMisreadGbk(*utf8)) {
         return FileText{*utf8, {"UTF-8", {}}};
     }
@@ -537,6 +573,22 @@ QString QtSettingsStore::setValues(const QList<SettingsValue> &values)
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (exists && (info.isDir() || !(info.permissions() & anyWrite))) {
         return notStored + QStringLiteral("设置文件 %1 是只读的。").arg(path);
+    }
+    // A file whose encoding was guessed takes new letters beyond ASCII only
+    // once the administrator has said which it is: in the other encoding they
+    // would be a second one in the same file.
+    if (file->encoding.guessed) {
+        for (const SettingsValue &v : values) {
+            if (std::any_of(v.value.begin(), v.value.end(),
+                            [](QChar c) { return c.unicode() >= 0x80; })) {
+                return notStored +
+                       QStringLiteral("设置文件 %1 的文字既能读作 GBK（ANSI）编码，也能读作 "
+                                      "UTF-8 编码，本程序无法确定它是哪一种，写入 [%2] 一节 %3 "
+                                      "的值可能让文件中出现两种编码。请用记事本把它另存为"
+                                      "带标记的“UTF-8”编码后再试。")
+                           .arg(path, v.section, v.key);
+            }
+        }
     }
     QString text = file->text;
     for (const SettingsValue &v : values) {
