@@ -261,6 +261,15 @@ bool isUnknownOption(int argc, char **argv)
 
 } // namespace
 
+// Overwrites the program's arguments in place (the memory the system shows as
+// its command line), the program's own name apart.
+static void blankArguments(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::memset(argv[i], 0, std::strlen(argv[i]));
+    }
+}
+
 int main(int argc, char **argv)
 {
     // Answered before any application object exists: they need no display.
@@ -326,6 +335,9 @@ int main(int argc, char **argv)
             settings, settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection")));
     } else {
         commandLine = args.join(QLatin1Char(' '));
+        // The launcher's text holds the database password: read now, it is
+        // blanked where any local user's process list shows it.
+        blankArguments(argc, argv);
     }
 
     fin::Session session(prompter, clock, settings, shell);

@@ -1,10 +1,15 @@
 #include "Schema.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
 
 static void initDbResources()
 {
@@ -158,22 +163,46 @@ QString ensureDemoDatabase(const QString &path)
     if (QFileInfo::exists(path)) {
         return connection;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
     const QString partial = path + QStringLiteral(".new");
-    QFile::remove(partial);
-    {
+    const QStringList partialFiles = {partial, partial + QStringLiteral("-wal"),
+                                      partial + QStringLiteral("-shm"),
+                                      partial + QStringLiteral("-journal")};
+    auto dropPartial = [&] {
+        for (const QString &file : partialFiles) {
+            QFile::remove(file);
+        }
+    };
+    // Said as the file it was to be, and why; nothing half-made is left.
+    auto failed = [&](const QString &reason) {
+        dropPartial();
+        return DbError(QStringLiteral("无法建立演示数据库文件 %1（%2），没有建立这个文件。")
+                           .arg(QDir::toNativeSeparators(path), reason));
+    };
+    dropPartial();
+    try {
         auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + partial);
         createSchema(*db);
         loadDemoData(*db);
         // Back to a single file before it is renamed: leaving write-ahead mode
         // folds the log into the database.
         db->query(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    } catch (const DbError &e) {
+        // SQLite's "database or disk is full" (SQLITE_FULL) is said after
+        // its rollback has given the room back.
+        const bool full = e.nativeCode() == QLatin1String("13") || diskIsFull(folder);
+        throw failed(full ? fileErrorReason(ENOSPC) : e.text());
     }
     if (QFileInfo::exists(partial + QStringLiteral("-wal"))) {
-        throw DbError(QStringLiteral("cannot finish %1").arg(partial));
+        throw failed(QStringLiteral("数据库的预写日志没能并入数据库"));
     }
-    if (!QFile::rename(partial, path)) {
-        throw DbError(QStringLiteral("cannot create %1").arg(path));
+    if (const QString reason = syncWrittenFile(partial); !reason.isEmpty()) {
+        throw failed(reason);
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        throw failed(fileErrorReason(errno));
     }
     return connection;
 }

@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <initializer_list>
@@ -19,50 +20,50 @@ const char *const kKeywords[] = {
     "database", "host",        "port",   "schema",   "odbc driver", "svr",
     "dbname",   "connection"};
 
-// What may stand between a value and a key run into it: a blank, a ';' or ','
-// (a connection string's separators written in the settings file), and the
-// full-width forms a Chinese input method types.
-bool separatesKeys(QChar c)
-{
-    return c.isSpace() || c == QLatin1Char(';') || c == QLatin1Char(',') || c == QChar(0xFF1B) ||
-           c == QChar(0xFF0C);
-}
-
 bool isEqualsSign(QChar c)
 {
     return c == QLatin1Char('=') || c == QChar(0xFF1D);
 }
 
-// A value holding " Password=…" lacks the separator (a ';', or a line break in
+// A value holding "Password=…" lacks the separator (a ';', or a line break in
 // the settings file) before that key: the next value would go to the server as
 // part of this one, and a password into a message that names this value. The
-// value is refused, naming the key it holds and never the text after it
-// (which a support log would also cut at "Password=", losing the reason).
+// key may follow anything, a blank or a ';' as well as the value's last letter
+// ("1433PWD=" once a line break is deleted). The value is refused, naming the
+// key it holds and never the text after it (which a support log would also
+// cut at "Password=", losing the reason).
 void refuseRunTogether(const QString &valueName, const QString &value, bool inSettingsFile)
 {
-    const QString lower = value.toLower();
-    for (const char *keyword : kKeywords) {
-        const QString word = QString::fromLatin1(keyword);
-        for (qsizetype at = lower.indexOf(word); at >= 0; at = lower.indexOf(word, at + 1)) {
-            if (at > 0 && !separatesKeys(lower[at - 1])) {
-                continue;
-            }
-            qsizetype after = at + word.size();
-            while (after < lower.size() && lower[after].isSpace()) {
-                ++after;
-            }
-            if (after < lower.size() && isEqualsSign(lower[after])) {
-                const QString key = value.mid(at, word.size());
-                throw DbError(
-                    inSettingsFile
-                        ? QStringLiteral("%1的值里有“%2”和等号：它前面少了换行，没有连接。"
-                                         "请把 %2 写在单独的一行后再试。")
-                              .arg(valueName, key)
-                        : QStringLiteral("%1的值里有“%2”和等号：它前面少了分号，没有连接。"
-                                         "请在 %2 前补上分号后再试。")
-                              .arg(valueName, key));
+    for (qsizetype sign = 0; sign < value.size(); ++sign) {
+        if (!isEqualsSign(value[sign])) {
+            continue;
+        }
+        qsizetype end = sign;
+        while (end > 0 && value[end - 1].isSpace()) {
+            --end;
+        }
+        // The longest keyword the text before the sign ends with.
+        qsizetype longest = 0;
+        for (const char *keyword : kKeywords) {
+            const qsizetype length = qsizetype(qstrlen(keyword));
+            if (length > longest && end >= length &&
+                QStringView(value)
+                        .sliced(end - length, length)
+                        .compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0) {
+                longest = length;
             }
         }
+        if (longest == 0) {
+            continue;
+        }
+        const QString key = value.mid(end - longest, longest);
+        throw DbError(inSettingsFile
+                          ? QStringLiteral("%1的值里有“%2”和等号：它前面少了换行，没有连接。"
+                                           "请把 %2 写在单独的一行后再试。")
+                                .arg(valueName, key)
+                          : QStringLiteral("%1的值里有“%2”和等号：它前面少了分号，没有连接。"
+                                           "请在 %2 前补上分号后再试。")
+                                .arg(valueName, key));
     }
 }
 
@@ -172,6 +173,15 @@ int portNumber(const QString &text)
     return digitsOnly && number && port >= 1 && port <= 65535 ? port : 0;
 }
 
+// The SQL Server providers by their names, with a version after a dot
+// ("SQLOLEDB.1"): a name that merely begins like one ("SQLOLEDB1x") is none.
+bool isSqlServerProvider(const QString &provider)
+{
+    static const QRegularExpression names(
+        QStringLiteral("^(?:sqloledb|msoledbsql(?:19)?|sqlncli(?:10|11)?)(?:\\.\\d+)?$"));
+    return names.match(provider).hasMatch();
+}
+
 // "[::1]" names the address ::1, as in a URL.
 QString withoutBrackets(const QString &host)
 {
@@ -220,9 +230,7 @@ ConnectionSpec ConnectionSpec::parse(const QString &connectionString, const QStr
         spec.schema = pairs.value(QStringLiteral("schema"));
         return spec;
     }
-    if (provider.startsWith(QLatin1String("sqloledb")) ||
-        provider.startsWith(QLatin1String("msoledbsql")) ||
-        provider.startsWith(QLatin1String("sqlncli"))) {
+    if (isSqlServerProvider(provider)) {
         // The keywords of the OLE DB providers and of SQL Native Client, with
         // their usual synonyms.
         const QString server =

@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -173,19 +174,33 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
             throw WorkbookError(QStringLiteral("另一位用户正在写入这个文件，请稍后再试：%1\n%2")
                                     .arg(path, lockHolder(lock, lockPath)));
         }
-        throw WorkbookError(
-            QStringLiteral("无法在文件夹中写入文件：%1").arg(target.absolutePath()));
+        // The lock file beside it could not be made.
+        throw WorkbookError(writeFailureText(
+            path, {lock.error() == QLockFile::PermissionError ? fileErrorReason(EACCES)
+                   : diskIsFull(target.absolutePath())        ? fileErrorReason(ENOSPC)
+                                                       : QStringLiteral("无法在文件夹中建立锁文件"),
+                   {},
+                   target.exists(),
+                   true}));
     }
     signLock(lockPath);
     const bool existing = QFileInfo::exists(target.absoluteFilePath());
-    QTemporaryFile temp(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));
-    if (!temp.open()) {
-        throw WorkbookError(
-            QStringLiteral("无法在文件夹中写入文件：%1").arg(target.absolutePath()));
+    QString tempPath;
+    if (const QString failed = newFileBeside(target.absoluteFilePath(), tempPath);
+        !failed.isEmpty()) {
+        throw WorkbookError(writeFailureText(path, {failed, {}, existing, true}));
     }
-    const QString tempPath = temp.fileName();
-    temp.close();
+    // Whatever write throws leaves the name as it was.
+    struct DropUnplaced
+    {
+        QString path;
+        ~DropUnplaced()
+        {
+            if (!path.isEmpty()) {
+                QFile::remove(path);
+            }
+        }
+    } unplaced{tempPath};
     write(tempPath);
     // The temporary file was made private; the file keeps the access it had,
     // and a new one gets what any new file of the user gets.
@@ -194,14 +209,18 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
     }
     QFile::setPermissions(tempPath, existing ? QFile::permissions(target.absoluteFilePath())
                                              : newFilePermissions());
+    // On the disk whole before it takes the name.
+    if (const QString failed = syncWrittenFile(tempPath); !failed.isEmpty()) {
+        throw WorkbookError(writeFailureText(path, {failed, {}, existing, true}));
+    }
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
                             std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);
     if (ec) {
-        throw WorkbookError(
-            QStringLiteral("无法保存工作簿文件（文件正被其他程序使用？）：%1").arg(path));
+        throw WorkbookError(writeFailureText(
+            path, {fileErrorReason(ec.default_error_condition().value()), {}, existing, true}));
     }
-    temp.setAutoRemove(false);
+    unplaced.path.clear();
 }
 
 } // namespace fin

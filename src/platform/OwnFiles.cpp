@@ -6,11 +6,15 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
-#ifdef Q_OS_UNIX
+#include <algorithm>
 #include <cerrno>
+
+#ifdef Q_OS_UNIX
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -45,9 +49,10 @@ QString notPlainFile(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-QString cannotWrite(const QString &path)
+QString cannotWrite(const QString &path, int error)
 {
-    return QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("无法写入文件：%1（%2）")
+        .arg(QDir::toNativeSeparators(path), fileErrorReason(error));
 }
 
 } // namespace
@@ -100,7 +105,7 @@ QString openToAppend(QFile &file, const QString &path, QFileDevice::Permissions 
                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
                           modeOf(permissions));
     if (fd < 0) {
-        return errno == ELOOP ? notPlainFile(path) : cannotWrite(path);
+        return errno == ELOOP ? notPlainFile(path) : cannotWrite(path, errno);
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -112,60 +117,409 @@ QString openToAppend(QFile &file, const QString &path, QFileDevice::Permissions 
     }
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return cannotWrite(path);
+        return cannotWrite(path, EIO);
     }
     return {};
 #else
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append, permissions)) {
-        return cannotWrite(path);
+        return cannotWrite(path, EACCES);
     }
     file.setPermissions(permissions);
     return {};
 #endif
 }
 
-QString replaceFile(const QString &path, const QByteArray &bytes,
-                    QFileDevice::Permissions permissions)
+QString writeFailureText(const QString &path, const FileWriteFailure &failure)
 {
-    if (const QString refusal = fileWriteRefusal(path); !refusal.isEmpty()) {
-        return refusal;
+    if (!failure.refusal.isEmpty()) {
+        return failure.refusal;
     }
-    const QFileInfo info(path);
-    if (!info.absoluteDir().exists()) {
-        return cannotWrite(path);
+    const QString name = QDir::toNativeSeparators(path);
+    if (!failure.untouched) {
+        return QStringLiteral("写入文件 %1 失败（%2）：文件只写了一部分，原来的内容没能恢复，"
+                              "请从备份中恢复它。")
+            .arg(name, failure.reason);
     }
+    return failure.existed
+               ? QStringLiteral("无法写入文件 %1（%2），文件保持原样。").arg(name, failure.reason)
+               : QStringLiteral("无法写入文件 %1（%2），没有建立这个文件。")
+                     .arg(name, failure.reason);
+}
+
 #ifdef Q_OS_UNIX
-    // A new name of its own (made exclusively, so nothing planted is opened).
-    QTemporaryFile temp(
-        info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(info.fileName())));
-    if (!temp.open()) {
-        return cannotWrite(path);
+namespace {
+
+// Writes all of bytes at offset; 0, or the errno of the write that failed.
+int writeAllAt(int fd, const QByteArray &bytes, off_t offset)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                   offset + off_t(done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            return EIO;
+        }
+        done += n;
     }
-    const int fd = temp.handle();
-    const bool written = ::fchmod(fd, modeOf(permissions)) == 0 &&
-                         temp.write(bytes) == bytes.size() && temp.flush() && ::fsync(fd) == 0;
-    if (!written) {
-        return cannotWrite(path);
+    return 0;
+}
+
+// Flushes fd to the disk and reads its size back: 0 when it holds size bytes,
+// -1 when it holds another number, else the errno.
+int syncAndCheck(int fd, qint64 size)
+{
+    if (::fsync(fd) != 0) {
+        return errno;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        return errno;
+    }
+    return size < 0 || st.st_size == size ? 0 : -1;
+}
+
+QString checkReason(int error)
+{
+    return error < 0 ? QStringLiteral("写入后读回的大小与应写的不符") : fileErrorReason(error);
+}
+
+// The file at name, which the user may write but not replace, overwritten in
+// place: room for all of it is taken first, so that a full disk refuses it
+// before a byte changes, and should a later step fail the old bytes are put
+// back.
+std::optional<FileWriteFailure> writeInPlace(const QByteArray &name, const QByteArray &bytes)
+{
+    FileWriteFailure failure;
+    failure.existed = true;
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        failure.reason = fileErrorReason(errno);
+        return failure;
+    }
+    struct stat st;
+    QByteArray old;
+    bool readAll = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (readAll) {
+        old.resize(qsizetype(st.st_size));
+        qint64 got = 0;
+        while (readAll && got < old.size()) {
+            const ssize_t n = ::pread(fd, old.data() + got, size_t(old.size() - got), off_t(got));
+            readAll = n > 0 || (n < 0 && errno == EINTR);
+            got += std::max<ssize_t>(n, 0);
+        }
+    }
+    if (!readAll) {
+        ::close(fd);
+        failure.reason = QStringLiteral("无法读出文件原有的内容");
+        return failure;
+    }
+    const off_t room = off_t(std::max(old.size(), bytes.size()));
+    int error = 0;
+#ifdef Q_OS_LINUX
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, room) != 0) {
+        error = errno;
+    }
+#else
+    error = EOPNOTSUPP;
+#endif
+    if (error != 0 && !((error == EOPNOTSUPP || error == ENOSYS) && bytes.size() <= old.size())) {
+        // Nothing was written: the disk lacks the room, or cannot say it has it.
+        ::close(fd);
+        failure.reason = error == EOPNOTSUPP || error == ENOSYS
+                             ? QStringLiteral("无法事先确认磁盘上有足够的空间")
+                             : fileErrorReason(error);
+        return failure;
+    }
+    error = writeAllAt(fd, bytes, 0);
+    if (error == 0) {
+        error = ::ftruncate(fd, off_t(bytes.size())) == 0 ? 0 : errno;
+    }
+    if (error == 0) {
+        error = syncAndCheck(fd, bytes.size());
+    }
+    if (error == 0) {
+        return ::close(fd) == 0
+                   ? std::nullopt
+                   : std::optional(FileWriteFailure{fileErrorReason(errno), {}, true, false});
+    }
+    failure.reason = checkReason(error);
+    failure.untouched = writeAllAt(fd, old, 0) == 0 && ::ftruncate(fd, off_t(old.size())) == 0 &&
+                        syncAndCheck(fd, old.size()) == 0;
+    ::close(fd);
+    return failure;
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+#endif
+
+std::optional<FileWriteFailure> writeWholeFile(const QString &path, const QByteArray &bytes,
+                                               const WholeFileOptions &options)
+{
+    FileWriteFailure failure;
+    QString target = path;
+    if (options.throughLinks) {
+        const auto end = linkChainEnd(path);
+        if (!end) {
+            failure.reason = fileErrorReason(ELOOP);
+            return failure;
+        }
+        target = end->absoluteFilePath();
+    }
+    if (const QString refusal = fileWriteRefusal(target); !refusal.isEmpty()) {
+        failure.refusal = refusal;
+        return failure;
+    }
+    const QFileInfo info(target);
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    struct stat old;
+    failure.existed = ::stat(name.constData(), &old) == 0;
+    if (!failure.existed && errno != ENOENT) {
+        failure.reason = fileErrorReason(errno);
+        return failure;
+    }
+    if (failure.existed && ::access(name.constData(), W_OK) != 0) {
+        // A file the user may not write is not replaced either.
+        failure.reason = fileErrorReason(errno);
+        return failure;
+    }
+    // A new name of its own, made exclusively, so nothing planted is opened.
+    QByteArray temp = QFile::encodeName(
+        info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(info.fileName())));
+    const int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (options.inPlaceWhenFolderIsLocked && failure.existed &&
+            (error == EACCES || error == EPERM)) {
+            return writeInPlace(name, bytes);
+        }
+        failure.reason = fileErrorReason(error);
+        return failure;
+    }
+    if (failure.existed && options.keepPermissions) {
+        // As far as the user may: another user's file stays theirs, and its
+        // group keeps the access its bits give it.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        }
+    }
+    const mode_t mode = failure.existed && options.keepPermissions
+                            ? (old.st_mode & 07777)
+                            : modeOf(options.newFilePermissions);
+    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = writeAllAt(fd, bytes, 0);
+    }
+    if (error == 0) {
+        error = syncAndCheck(fd, bytes.size());
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
     }
     // rename replaces the name itself: a link put there meanwhile is replaced,
     // its target left as it was.
-    if (::rename(QFile::encodeName(temp.fileName()).constData(),
-                 QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
-        return cannotWrite(path);
+    if (error == 0 && ::rename(temp.constData(), name.constData()) != 0) {
+        error = errno;
     }
-    temp.setAutoRemove(false);
-    return {};
+    if (error != 0) {
+        ::unlink(temp.constData());
+        failure.reason = checkReason(error);
+        return failure;
+    }
+    syncFolder(QFile::encodeName(info.absolutePath()));
+    return std::nullopt;
 #else
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.setPermissions(permissions) &&
-                    file.write(bytes) == bytes.size() && file.commit();
+    failure.existed = info.exists();
+    QSaveFile file(target);
+    const bool ok = file.open(QIODevice::WriteOnly) &&
+                    (failure.existed || file.setPermissions(options.newFilePermissions)) &&
+                    file.write(bytes) == bytes.size() && file.flush() && file.commit();
     if (!ok) {
         file.cancelWriting();
-        return cannotWrite(path);
+        failure.reason =
+            file.error() == QFileDevice::ResourceError
+                ? fileErrorReason(ENOSPC)
+                : (file.error() == QFileDevice::PermissionsError ? fileErrorReason(EACCES)
+                                                                 : QStringLiteral("系统拒绝写入"));
+        return failure;
     }
+    return std::nullopt;
+#endif
+}
+
+QString syncWrittenFile(const QString &path, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return fileErrorReason(errno);
+    }
+    const int error = syncAndCheck(fd, size);
+    ::close(fd);
+    return error == 0 ? QString() : checkReason(error);
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("无法读回写入的文件");
+    }
+    return size < 0 || file.size() == size ? QString()
+                                           : QStringLiteral("写入后读回的大小与应写的不符");
+#endif
+}
+
+QString newFileBeside(const QString &path, QString &tempPath)
+{
+    const QFileInfo info(path);
+#ifdef Q_OS_UNIX
+    QByteArray temp = QFile::encodeName(
+        info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(info.fileName())));
+    const int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        return fileErrorReason(errno);
+    }
+    ::close(fd);
+    tempPath = QFile::decodeName(temp);
+    return {};
+#else
+    QTemporaryFile temp(
+        info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(info.fileName())));
+    if (!temp.open()) {
+        return QStringLiteral("无法在文件夹中建立文件");
+    }
+    temp.setAutoRemove(false);
+    tempPath = temp.fileName();
     return {};
 #endif
+}
+
+std::optional<FileWriteFailure>
+placeWrittenFile(const QString &tempPath, const QString &path,
+                 const std::function<QString(const QByteArray &tail)> &check)
+{
+    FileWriteFailure failure;
+    failure.existed = QFileInfo::exists(path);
+    failure.reason = syncWrittenFile(tempPath);
+    if (failure.reason.isEmpty() && check) {
+        QFile written(tempPath);
+        if (!written.open(QIODevice::ReadOnly) ||
+            !written.seek(std::max<qint64>(0, written.size() - 1024))) {
+            failure.reason = QStringLiteral("无法读回写入的文件");
+        } else {
+            failure.reason = check(written.readAll());
+        }
+    }
+#ifdef Q_OS_UNIX
+    if (failure.reason.isEmpty()) {
+        const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        const QByteArray temp = QFile::encodeName(tempPath);
+        struct stat old;
+        mode_t mode = 0;
+        if (::stat(name.constData(), &old) == 0) {
+            giveOwner(tempPath, old.st_uid, old.st_gid);
+            mode = old.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::chmod(temp.constData(), mode) != 0 ||
+            ::rename(temp.constData(), name.constData()) != 0) {
+            failure.reason = fileErrorReason(errno);
+        } else {
+            syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+        }
+    }
+#else
+    if (failure.reason.isEmpty()) {
+        QFile::remove(path);
+        if (!QFile::rename(tempPath, path)) {
+            failure.reason = QStringLiteral("文件正被其他程序使用");
+            failure.untouched = !failure.existed;
+        }
+    }
+#endif
+    if (failure.reason.isEmpty()) {
+        return std::nullopt;
+    }
+    QFile::remove(tempPath);
+    return failure;
+}
+
+bool diskIsFull(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    struct statvfs disk;
+    return ::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 &&
+           (disk.f_bavail == 0 || disk.f_favail == 0);
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
+QString unfinishedFileReason(const QString &folder)
+{
+    return diskIsFull(folder) ? fileErrorReason(ENOSPC) : QStringLiteral("文件没有写完整");
+}
+
+bool appendWhole(QFile &file, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    // Past Qt's buffer, which would write what is left of a refused line
+    // when the file is closed.
+    const int fd = file.handle();
+    struct stat st;
+    if (fd < 0 || !file.flush() || ::fstat(fd, &st) != 0) {
+        return false;
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (::ftruncate(fd, st.st_size) != 0) {
+                // The line stays cut; nothing more can be done for it.
+            }
+            return false;
+        }
+        done += n;
+    }
+    return true;
+#else
+    const qint64 before = file.size();
+    if (file.write(bytes) == bytes.size() && file.flush()) {
+        return true;
+    }
+    file.resize(before);
+    return false;
+#endif
+}
+
+QString replaceFile(const QString &path, const QByteArray &bytes,
+                    QFileDevice::Permissions permissions)
+{
+    WholeFileOptions options;
+    options.newFilePermissions = permissions;
+    options.keepPermissions = false;
+    const auto failure = writeWholeFile(path, bytes, options);
+    return failure ? writeFailureText(path, *failure) : QString();
 }
 
 void giveOwner(const QString &path, uint ownerId, uint groupId)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/xlsx/FileErrors.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Writing the files the desk makes itself (its support log, the attachment
@@ -28,12 +31,77 @@ QString fileWriteRefusal(const QString &path);
 // or empty with file open for appending.
 QString openToAppend(QFile &file, const QString &path, QFileDevice::Permissions permissions);
 
-// Puts bytes at path with permissions: written into a new file beside it,
-// flushed to the disk and renamed over the name (a link planted there is
-// refused before, and the rename replaces a name, never a link's target).
-// Returns the refusal or what failed; empty once the file is in place.
+// Puts bytes at path with permissions through writeWholeFile (a link planted
+// there is refused before, and the rename replaces a name, never a link's
+// target). Returns the refusal or what failed (writeFailureText); empty once
+// the file is in place.
 QString replaceFile(const QString &path, const QByteArray &bytes,
                     QFileDevice::Permissions permissions);
+
+// What became of a file a write to it failed on.
+struct FileWriteFailure
+{
+    QString reason;        // in Chinese, from fileErrorReason or the desk's own check
+    QString refusal;       // or a whole sentence refusing the name (fileWriteRefusal)
+    bool existed = false;  // the file was there before
+    bool untouched = true; // byte for byte what it was before (or still not there)
+};
+
+struct WholeFileOptions
+{
+    // What a file created now may be read and written by.
+    QFileDevice::Permissions newFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // An existing file keeps its permissions, owner and group (as far as the
+    // user may give them); otherwise it gets newFilePermissions too.
+    bool keepPermissions = true;
+    // Write the file a chain of symbolic links at the name ends at, keeping
+    // the links; otherwise a link at the name is refused.
+    bool throughLinks = false;
+    // Where the folder may not be written but the file may (a shared file in
+    // a folder the clerk only reads), write the file in place: only after room
+    // for all of it is taken on the disk, and with its old bytes put back
+    // should any step fail.
+    bool inPlaceWhenFolderIsLocked = false;
+};
+
+// Puts bytes at path whole, or leaves the file as it was: written into a new
+// file beside it, flushed to the disk, its size read back, and only then
+// renamed over the name (an existing file's permissions, owner and group are
+// kept as far as the user may). None once every byte is in place.
+std::optional<FileWriteFailure> writeWholeFile(const QString &path, const QByteArray &bytes,
+                                               const WholeFileOptions &options = {});
+
+// The sentence for the user: which file, why, and truthfully what it holds now.
+QString writeFailureText(const QString &path, const FileWriteFailure &failure);
+
+// For a file another library writes (a printed PDF): an empty file of the
+// user's only, under a new name beside path, made exclusively. Returns the
+// reason in Chinese it could not be made, or empty with tempPath set.
+QString newFileBeside(const QString &path, QString &tempPath);
+
+// Puts the file another library wrote at tempPath (newFileBeside) at path:
+// only once it is on the disk, passes check (a reason in Chinese, or empty
+// when whole) and has the permissions of the file it replaces (or what any
+// new file of the user gets). The temporary file is removed when it fails.
+std::optional<FileWriteFailure>
+placeWrittenFile(const QString &tempPath, const QString &path,
+                 const std::function<QString(const QByteArray &tail)> &check = {});
+
+// Whether the disk folder is on has no room or no file left now.
+bool diskIsFull(const QString &folder);
+
+// Why a file another library wrote into folder came out short: the disk is
+// full (diskIsFull), else that it is incomplete.
+QString unfinishedFileReason(const QString &folder);
+
+// Appends bytes to an open file whole: what a failed write left of them is cut
+// off again. False when they could not all be written.
+bool appendWhole(QFile &file, const QByteArray &bytes);
+
+// Flushes the file at path (written by another library) to the disk and
+// checks it still holds size bytes (any size when size < 0); empty when it
+// does, else the reason in Chinese.
+QString syncWrittenFile(const QString &path, qint64 size = -1);
 
 // Gives the file at path the owner and group a file it replaced had (read
 // before it was replaced), as far as the user may: another user's file stays

@@ -3,6 +3,7 @@
 #include "OwnFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
@@ -152,8 +153,21 @@ QPainter &PrinterPageSurface::painter()
             !refusal.isEmpty()) {
             throw PrintError(refusal);
         }
+        if (m_printer.outputFormat() == QPrinter::PdfFormat &&
+            !m_printer.outputFileName().isEmpty()) {
+            const QString file = m_printer.outputFileName();
+            QString temp;
+            if (const QString failed = newFileBeside(file, temp); !failed.isEmpty()) {
+                throw PrintError(writeFailureText(
+                    file, FileWriteFailure{failed, {}, QFileInfo::exists(file), true}));
+            }
+            m_pdfFile = file;
+            m_pdfTemp = temp;
+            m_printer.setOutputFileName(temp);
+        }
         auto p = std::make_unique<QPainter>();
         if (!p->begin(&m_printer)) {
+            dropPdfTemp();
             throw PrintError(QStringLiteral("打印机无法开始打印"));
         }
         const double s = m_printer.resolution() / TwipsPerInch;
@@ -217,7 +231,39 @@ void PrinterPageSurface::finishDocument()
     }
     m_finished = true;
     if (m_painter && !m_painter->end()) {
+        if (!m_pdfTemp.isEmpty()) {
+            const QString file = m_pdfFile;
+            dropPdfTemp();
+            throw PrintError(
+                writeFailureText(file, {unfinishedFileReason(QFileInfo(file).absolutePath()),
+                                        {},
+                                        QFileInfo::exists(file),
+                                        true}));
+        }
         throw PrintError(QStringLiteral("打印文档无法结束"));
+    }
+    if (m_pdfTemp.isEmpty()) {
+        return;
+    }
+    const QString temp = m_pdfTemp;
+    m_pdfTemp.clear();
+    m_printer.setOutputFileName(m_pdfFile);
+    // A PDF ends with its "%%EOF" line: one cut short by a full disk does not.
+    const QString folder = QFileInfo(m_pdfFile).absolutePath();
+    const auto failed = placeWrittenFile(temp, m_pdfFile, [&](const QByteArray &tail) {
+        return tail.contains("%%EOF") ? QString() : unfinishedFileReason(folder);
+    });
+    if (failed) {
+        throw PrintError(writeFailureText(m_pdfFile, *failed));
+    }
+}
+
+void PrinterPageSurface::dropPdfTemp()
+{
+    if (!m_pdfTemp.isEmpty()) {
+        QFile::remove(m_pdfTemp);
+        m_printer.setOutputFileName(m_pdfFile);
+        m_pdfTemp.clear();
     }
 }
 
@@ -226,16 +272,16 @@ void PrinterPageSurface::abortDoc()
     const bool wasOpen = m_painter && m_painter->isActive();
     m_finished = true;
     if (!wasOpen) {
+        dropPdfTemp();
         return;
     }
     m_printer.abort();
     if (m_painter->isActive()) {
         m_painter->end();
     }
-    // A PDF that was cut short is no document: remove it.
-    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty()) {
-        QFile::remove(m_printer.outputFileName());
-    }
+    // A PDF that was cut short is no document: the file it would have
+    // replaced stays as it was.
+    dropPdfTemp();
 }
 
 // --- recorder ------------------------------------------------------------------

@@ -133,10 +133,16 @@ protected:
 private:
     QPainter &painter();
 
+    void dropPdfTemp();
+
     QPrinter &m_printer;
     QMarginsF m_area;
     std::unique_ptr<QPainter> m_painter;
     bool m_finished = false;
+    // A PDF is printed into a new file beside the one named (m_pdfFile) and
+    // put in its place only once it is whole.
+    QString m_pdfFile;
+    QString m_pdfTemp;
 };
 
 // Keeps every page as a list of drawing steps: the recorder of the tests and

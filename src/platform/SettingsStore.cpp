@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -39,6 +38,9 @@ struct Encoding
 {
     const char *codec = "UTF-8";
     QByteArray mark; // the byte order mark the file starts with, if any
+    // Read as GBK, though its bytes are valid UTF-8 too (guessed by
+    // looksLikeGbkOnlyAsLetters): which one it is cannot be told.
+    bool guessed = false;
     bool isUtf8() const { return qstrcmp(codec, "UTF-8") == 0; }
 };
 
@@ -93,6 +95,34 @@ bool looksLikeMisreadGbk(const QString &text)
                        [](uint c) { return isGbkMisreadSign(static_cast<char32_t>(c)); });
 }
 
+// Some two-byte GBK characters are one valid UTF-8 Cyrillic or Greek letter
+// ("一路" reads "һ·", "学校" "ѧУ", "伟业" "ΰҵ"): a UTF-8 reading whose only
+// letters beyond ASCII are those, beside Latin-1 signs at most, and none of
+// them in a word with ASCII letters or digits ("Ωmega"), is taken for GBK.
+bool looksLikeGbkOnlyAsLetters(const QString &text)
+{
+    bool letters = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const ushort u = text[i].unicode();
+        if (u < 0x80) {
+            continue;
+        }
+        if (u >= 0x370 && u <= 0x4FF) {
+            letters = true;
+        } else if (u < 0xA0 || u > 0xFF) {
+            return false;
+        }
+        const auto asciiWord = [&](qsizetype at) {
+            return at >= 0 && at < text.size() && text[at].unicode() < 0x80 &&
+                   text[at].isLetterOrNumber();
+        };
+        if (asciiWord(i - 1) || asciiWord(i + 1)) {
+            return false;
+        }
+    }
+    return letters;
+}
+
 // The text of a settings file, or nothing when no encoding reads it. A file
 // without a mark is UTF-8 when it is valid UTF-8, unless that reading is
 // plainly GBK read in the wrong encoding ("钱禄" in GBK reads "Ǯ»" as UTF-8);
@@ -119,6 +149,11 @@ std::optional<FileText> decodeFile(const QByteArray &bytes)
         }
     }
     const auto utf8 = decodeStrictly(bytes, "UTF-8");
+    if (utf8 && looksLikeGbkOnlyAsLetters(*utf8)) {
+        if (const auto gbk = decodeStrictly(bytes, "GBK")) {
+            return FileText{*gbk, {"GBK", {}, true}};
+        }
+    }
     if (utf8 && !looksLikeMisreadGbk(*utf8)) {
         return FileText{*utf8, {"UTF-8", {}}};
     }
@@ -519,9 +554,6 @@ QString QtSettingsStore::setValues(const QList<SettingsValue> &values)
     const QString notStored = QStringLiteral("设置没有保存：");
     const QFileInfo info(m_path);
     const bool exists = info.exists();
-    // Read now: the file that replaces it is given them back.
-    const uint ownerId = exists ? info.ownerId() : 0;
-    const uint groupId = exists ? info.groupId() : 0;
     const auto file = readText(m_path);
     if (!file) {
         // A file the desk cannot read is left as it is: written over, it would
@@ -541,6 +573,22 @@ QString QtSettingsStore::setValues(const QList<SettingsValue> &values)
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (exists && (info.isDir() || !(info.permissions() & anyWrite))) {
         return notStored + QStringLiteral("设置文件 %1 是只读的。").arg(path);
+    }
+    // A file whose encoding was guessed takes new letters beyond ASCII only
+    // once the administrator has said which it is: in the other encoding they
+    // would be a second one in the same file.
+    if (file->encoding.guessed) {
+        for (const SettingsValue &v : values) {
+            if (std::any_of(v.value.begin(), v.value.end(),
+                            [](QChar c) { return c.unicode() >= 0x80; })) {
+                return notStored +
+                       QStringLiteral("设置文件 %1 的文字既能读作 GBK（ANSI）编码，也能读作 "
+                                      "UTF-8 编码，本程序无法确定它是哪一种，写入 [%2] 一节 %3 "
+                                      "的值可能让文件中出现两种编码。请用记事本把它另存为"
+                                      "带标记的“UTF-8”编码后再试。")
+                           .arg(path, v.section, v.key);
+            }
+        }
     }
     QString text = file->text;
     for (const SettingsValue &v : values) {
@@ -567,28 +615,16 @@ QString QtSettingsStore::setValues(const QList<SettingsValue> &values)
     }
     // A file the desk creates may come to hold a database password: it is
     // made owner-only before anything is written. An existing file keeps its
-    // permissions (QSaveFile writes a link's target and keeps its mode).
-    QSaveFile out(m_path);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return notStored +
-               QStringLiteral("无法写入设置文件 %1（%2）。").arg(path, out.errorString());
-    }
-    if (!exists) {
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    if (out.write(*bytes) != bytes->size() || !out.commit()) {
-        return notStored + QStringLiteral("写入设置文件 %1 失败（%2），文件保持原样。")
-                               .arg(path, out.errorString());
-    }
-    // The file that replaced a shared one (another clerk's, through a link)
-    // stays theirs as far as the user may give it, and its group keeps the
-    // access its bits give it.
-    if (exists) {
-        const QFileInfo now(m_path);
-        if (now.ownerId() != ownerId || now.groupId() != groupId) {
-            giveOwner(m_path, ownerId, groupId);
-        }
+    // permissions, owner and group, and a link stays a link to it. A folder
+    // the clerk may not write leaves the file to be written in place.
+    WholeFileOptions options;
+    options.throughLinks = true;
+    options.inPlaceWhenFolderIsLocked = true;
+    if (const auto failed = writeWholeFile(m_path, *bytes, options)) {
+        return notStored + (failed->refusal.isEmpty() && failed->existed && failed->untouched
+                                ? QStringLiteral("写入设置文件 %1 失败（%2），文件保持原样。")
+                                      .arg(path, failed->reason)
+                                : writeFailureText(m_path, *failed));
     }
     return {};
 }

@@ -98,7 +98,8 @@ void SupportLog::append(const QString &timeAndKind, const QString &user, const Q
             return;
         }
     }
-    file.write(bytes);
+    // A line the disk has no room for is cut off again: the log stays whole.
+    appendWhole(file, bytes);
 }
 
 QString withoutPasswords(QString text)

@@ -1,5 +1,6 @@
 #include "Workbook.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/xlsx/WorkbookPackage.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <new>
 
 namespace fin {
@@ -99,11 +101,13 @@ public:
         if (more) {
             writeStreamed(sheet, *more, ws);
         }
+        errno = 0;
         const lxw_error e = workbook_close(m_book);
+        const int systemError = errno;
         m_book = nullptr;
         if (e != LXW_NO_ERROR) {
             throw WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）")
-                                    .arg(m_path, QString::fromUtf8(lxw_strerror(e))));
+                                    .arg(m_path, xlsxWriteReason(e, systemError)));
         }
     }
 
@@ -321,6 +325,24 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet, const Streamed
                 .arg(sheet.name(), cellName(more.firstRow + more.rows - 1, more.columns - 1)));
     }
     writeSheet(path, sheet, &more);
+}
+
+QString xlsxWriteReason(int libraryError, int systemError)
+{
+    if (systemError != 0) {
+        return fileErrorReason(systemError);
+    }
+    switch (libraryError) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("内存不足");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("无法建立文件");
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("无法使用临时文件，临时文件夹所在的磁盘可能已满");
+    default:
+        return QStringLiteral("写入工作簿的压缩包出错（代码 %1）").arg(libraryError);
+    }
 }
 
 QString workbookWriteFailure(const std::function<void()> &write)

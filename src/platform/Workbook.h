@@ -41,6 +41,10 @@ inline constexpr std::chrono::milliseconds kFileInPlaceLockWait{10 * 1000};
 void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write,
                       std::chrono::milliseconds lockWait = kFileInPlaceLockWait);
 
+// Why libxlsxwriter could not close (write) a workbook, in Chinese: its error
+// code, and the system's error number right after (0 when none).
+QString xlsxWriteReason(int libraryError, int systemError);
+
 // Runs an export's write and returns an empty text, or what the user is told
 // when it failed: a WorkbookError's message, that memory ran out, or the text
 // of any other error. Nothing write throws gets past it.

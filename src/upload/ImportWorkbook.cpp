@@ -13,6 +13,7 @@
 #include <zip.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -181,11 +182,13 @@ public:
     int close()
     {
         const int textStyle = lxw_format_get_xf_index(m_body[static_cast<int>(CellKind::Text)]);
+        errno = 0;
         const lxw_error e = workbook_close(m_book);
+        const int systemError = errno;
         m_book = nullptr;
         if (e != LXW_NO_ERROR) {
             throw WorkbookError(
-                QStringLiteral("无法写入工作簿文件（%1）").arg(QString::fromUtf8(lxw_strerror(e))));
+                QStringLiteral("无法写入工作簿文件（%1）").arg(xlsxWriteReason(e, systemError)));
         }
         return textStyle;
     }

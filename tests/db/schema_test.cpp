@@ -1,6 +1,8 @@
 #include "db/Schema.h"
+#include "support/SmallDisk.h"
 #include "support/TestDb.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -37,6 +39,35 @@ TEST(SqlScript, SplitsAtLineEndingSemicolonsAndDropsComments)
 
 namespace fin {
 namespace {
+
+// On a disk too small for it, or with no file left, the first start makes no
+// demo database at all (nothing half-made a later start would take for it)
+// and says so in Chinese.
+TEST(DemoDatabase, OnAFullDiskNoneIsMadeAndTheMessageSaysWhy)
+{
+    for (const bool noFileLeft : {false, true}) {
+        SCOPED_TRACE(noFileLeft ? "no file left" : "no room");
+        test::SmallDisk disk(noFileLeft ? 1024 : 64, 64);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << disk.whyNot().toStdString();
+        }
+        if (noFileLeft) {
+            disk.fillFiles();
+        }
+        const QString path = disk.path(QStringLiteral("finance-demo.db"));
+        try {
+            ensureDemoDatabase(path);
+            ADD_FAILURE() << "made on a full disk";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("无法建立演示数据库文件 %1（磁盘已满：没有剩余空间，"
+                                               "或已不能再建立文件），没有建立这个文件。")
+                                    .arg(path));
+        }
+        EXPECT_EQ(QDir(disk.path())
+                      .entryList({QStringLiteral("finance-demo*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
 
 TEST(DemoDatabase, IsCreatedOnceAsOneCompleteFile)
 {

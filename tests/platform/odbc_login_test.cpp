@@ -200,6 +200,9 @@ TEST_F(OdbcLogin, PortsThatAreNoPortsAndOpenQuotesAreRefusedBeforeConnecting)
         {"Provider=SQLOLEDB;Data Source=127.0.0.1:%1;User ID=sa;Password=secret",
          "启动程序传来的连接字符串中的服务器（Data Source）“127.0.0.1:"},
         {"Provider=SQLOLE;Data Source=127.0.0.1,%1", "启动程序传来的连接字符串中的数据库提供程序"},
+        // A name that only begins like a provider's is none.
+        {"Provider=SQLOLEDB1x;Data Source=127.0.0.1,%1",
+         "启动程序传来的连接字符串中的数据库提供程序（Provider）“SQLOLEDB1x”是本程序不认识的"},
     };
     for (const auto &c : launcher) {
         const QString text = QString::fromUtf8(c.text).arg(m_listener.port());
@@ -306,6 +309,107 @@ TEST_F(OdbcLogin, AValueThatSwallowedTheNextKeyIsRefusedBeforeAnythingIsSent)
                  DbError);
     EXPECT_EQ(browser.nextLogin().value(QStringLiteral("browser")).toString(),
               QStringLiteral("FINANCE"));
+}
+
+// A line break deleted between two lines runs a key into the last letter of
+// the value before it ("Svr=127.0.0.1,1433PWD=…"), in the settings file and in
+// the launcher's text alike: refused by the key's name, with nothing of the
+// text after it in the message or on the wire.
+TEST_F(OdbcLogin, AKeyRunIntoTheLastLetterOfAValueIsRefusedByItsName)
+{
+    const QString port = QString::number(m_listener.port());
+    const QString svr = QStringLiteral("数据库服务器（Svr）");
+    const QString uid = QStringLiteral("数据库登录名（UID）");
+    const QString dbname = QStringLiteral("数据库名（DBname）");
+    const struct
+    {
+        QString server, user, database;
+        QString value, key;
+    } settings[] = {
+        {QStringLiteral("127.0.0.1,%1PWD=S3cr3t-Pw").arg(port), QStringLiteral("sa"),
+         QStringLiteral("db1"), svr, QStringLiteral("PWD")},
+        {QStringLiteral("dbserverPWD=S3cr3t-Pw"), QStringLiteral("sa"), QStringLiteral("db1"), svr,
+         QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1\\INSTPWD=S3cr3t-Pw"), QStringLiteral("sa"),
+         QStringLiteral("db1"), svr, QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("saPWD=S3cr3t-Pw"),
+         QStringLiteral("db1"), uid, QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("sa"),
+         QStringLiteral("db1PWD=S3cr3t-Pw"), dbname, QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("saPassword = S3cr3t-Pw"),
+         QStringLiteral("db1"), uid, QStringLiteral("Password")},
+        {QStringLiteral("127.0.0.1,%1PWD＝S3cr3t-Pw").arg(port), QStringLiteral("sa"),
+         QStringLiteral("db1"), svr, QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("sa"),
+         QStringLiteral("物业管理Pwd=S3cr3t-Pw"), dbname, QStringLiteral("Pwd")},
+        {QStringLiteral("127.0.0.1,%1UID=sa").arg(port), QString(), QStringLiteral("db1"), svr,
+         QStringLiteral("UID")},
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("saDBname=db1"), QString(), uid,
+         QStringLiteral("DBname")},
+    };
+    for (const auto &c : settings) {
+        SCOPED_TRACE(c.server.toStdString() + " / " + c.user.toStdString() + " / " +
+                     c.database.toStdString());
+        try {
+            Database::open(
+                ConnectionSpec::sqlServer(c.server, c.user, QStringLiteral("pw"), c.database));
+            ADD_FAILURE() << "taken";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("%1的值里有“%2”和等号：它前面少了换行，没有连接。"
+                                               "请把 %2 写在单独的一行后再试。")
+                                    .arg(c.value, c.key));
+            EXPECT_EQ(withoutPasswords(e.text()), e.text());
+        }
+    }
+    const QString launcher = QStringLiteral("启动程序传来的连接字符串");
+    const struct
+    {
+        const char *text;
+        const char *value, *key;
+    } strings[] = {
+        {"Provider=SQLOLEDB.1;Initial Catalog=db1Password=S3cr3t-Pw;User ID=sa;"
+         "Data Source=127.0.0.1,%1",
+         "Initial Catalog", "Password"},
+        {"Provider=SQLOLEDB.1;User ID=saPassword=S3cr3t-Pw;Initial Catalog=db1;"
+         "Data Source=127.0.0.1,%1",
+         "User ID", "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1Password=S3cr3t-Pw;User ID=sa", "Data Source",
+         "Password"},
+        {"Provider=SQLOLEDB.1;Password=S3cr3t-Pw;User ID=saInitial Catalog=db1;"
+         "Data Source=127.0.0.1,%1",
+         "User ID", "Initial Catalog"},
+        {"Provider=SQLOLEDB.1;Password=S3cr3t-Pw;User ID=sa;"
+         "Data Source=127.0.0.1,%1Initial Catalog=db1",
+         "Data Source", "Initial Catalog"},
+        {"Provider=SQLOLEDB.1Data Source=127.0.0.1,%1;User ID=sa;Password=S3cr3t-Pw", "Provider",
+         "Data Source"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Initial Catalog=db1PWD=S3cr3t-Pw",
+         "Initial Catalog", "PWD"},
+        {"Provider=SQLOLEDB.1;Server=127.0.0.1,%1;UID=saPWD＝S3cr3t-Pw;Database=db1", "UID", "PWD"},
+        {"Provider=PostgreSQL;Host=127.0.0.1;Database=db1Password=S3cr3t-Pw;User ID=sa", "Database",
+         "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password=pw;"
+         "Database=db1Provider=SQLOLEDB.1",
+         "Database", "Provider"},
+    };
+    for (const auto &c : strings) {
+        const QString text = QString::fromUtf8(c.text).arg(port);
+        SCOPED_TRACE(c.text);
+        try {
+            Database::open(ConnectionSpec::parse(text, launcher));
+            ADD_FAILURE() << "taken";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("%1中“%2”的值里有“%3”和等号：它前面少了分号，没有连接。"
+                                     "请在 %3 前补上分号后再试。")
+                          .arg(launcher, QString::fromUtf8(c.value), QString::fromUtf8(c.key)));
+            EXPECT_EQ(withoutPasswords(e.text()), e.text());
+        }
+    }
+    // Nothing reached the listener: the next log-in it sees is this one.
+    connectWith({"127.0.0.1", "after", "p", "db"}, m_listener.port());
+    EXPECT_EQ(m_listener.nextLogin().value(QStringLiteral("user")).toString(),
+              QStringLiteral("after"));
 }
 
 // A log-in the server turns down, to an instance named with its port: the

@@ -157,6 +157,39 @@ TEST(SettingsFile, EachValueReadsAsWrittenInUtf8AndInGbk)
 
 // A key given twice: the first counts, as the Windows profile functions take
 // it, and a write changes that line and leaves the second as it was.
+// A GBK file whose only Chinese characters also read as valid UTF-8 (one
+// Cyrillic or Greek letter each) reads as GBK; since that is a guess, new
+// Chinese text is not written into it, and the message says why, while a
+// plain ASCII value still is, in bytes both encodings share.
+TEST(SettingsFile, AFileReadableAsGbkAndAsUtf8TakesNoNewChineseText)
+{
+    QTemporaryDir dir;
+    for (const QString &company :
+         {QStringLiteral("一路"), QStringLiteral("学校"), QStringLiteral("伟业")}) {
+        SCOPED_TRACE(company.toStdString());
+        const QString path = dir.filePath(QStringLiteral("ansi.ini"));
+        const QByteArray before =
+            encoded("GBK", {}, QStringLiteral("[CompanyName]\r\nName=%1\r\n").arg(company));
+        ASSERT_NE(QString(QStringDecoder(QStringDecoder::Utf8)(before)), company);
+        ASSERT_TRUE(putBytes(path, before));
+        QtSettingsStore store(path);
+        EXPECT_EQ(store.value(QStringLiteral("CompanyName"), QStringLiteral("Name")), company);
+        EXPECT_EQ(
+            store.setValue(QStringLiteral("Printer"), QStringLiteral("Voucher"),
+                           QStringLiteral("凭证打印机")),
+            QStringLiteral("设置没有保存：设置文件 %1 的文字既能读作 GBK（ANSI）编码，也能读作 "
+                           "UTF-8 编码，本程序无法确定它是哪一种，写入 [Printer] 一节 "
+                           "Voucher 的值可能让文件中出现两种编码。请用记事本把它另存为"
+                           "带标记的“UTF-8”编码后再试。")
+                .arg(QDir::toNativeSeparators(path)));
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(store.setValue(QStringLiteral("Printer"), QStringLiteral("Voucher"),
+                                 QStringLiteral("HP LaserJet")),
+                  QString());
+        EXPECT_EQ(fileBytes(path), before + "[Printer]\r\nVoucher=HP LaserJet\r\n");
+    }
+}
+
 TEST(SettingsFile, TheFirstOfAKeyGivenTwiceCounts)
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "ReimbursementFixture.h"
 #include "reimbursement/BankFiles.h"
+#include "support/SmallDisk.h"
 #include "support/TestSession.h"
 
 #include <QDir>
@@ -359,6 +360,41 @@ TEST_P(BankFilesTest, FileIsWholeOwnerOnlyAndNamedBySlip)
                                QStringLiteral("1"), QStringLiteral("现金-2010-00001"), "x"),
                  std::runtime_error);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// A bank file written again (the slip browser's 重写) on a full disk, with no
+// byte or no file left: the old file stays byte for byte, and the reason is
+// said in Chinese with the file's name.
+TEST(BankFileOnAFullDisk, TheOldFileStaysAsItWas)
+{
+    for (const bool noFileLeft : {false, true}) {
+        SCOPED_TRACE(noFileLeft ? "no file left" : "no room");
+        test::SmallDisk disk;
+        if (!disk.mounted()) {
+            GTEST_SKIP() << disk.whyNot().toStdString();
+        }
+        const QString path =
+            writeBankFile(disk.path(), PayMethod::Online, QStringLiteral("20100305142233"),
+                          QStringLiteral("网上银行-2010-00012"), "old\r\n");
+        if (noFileLeft) {
+            disk.fillFiles();
+        } else {
+            disk.fillSpace();
+        }
+        try {
+            writeBankFile(disk.path(), PayMethod::Online, QStringLiteral("20100305142233"),
+                          QStringLiteral("网上银行-2010-00012"), QByteArray(9000, 'n'));
+            ADD_FAILURE() << "written on a full disk";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("无法写入文件 %1（磁盘已满：没有剩余空间，或已不能再建立"
+                                     "文件），文件保持原样。")
+                          .arg(QDir::toNativeSeparators(path)));
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old\r\n"));
+    }
 }
 
 // A link planted at the bank file's name is refused, not followed.

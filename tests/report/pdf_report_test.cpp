@@ -136,7 +136,10 @@ TEST(PdfReportTest, PrinterThatCannotStartIsReported)
     grid.addRow({QStringLiteral("PJ0001")});
     EXPECT_NO_THROW(printGridReport(rs.context(), grid, {.title = QStringLiteral("清单")}));
     setPrintJobRunner({});
-    EXPECT_EQ(rs.prompter.texts(), QStringList{QStringLiteral("打印失败：打印机无法开始打印")});
+    // The PDF's folder is not there: said with the file's name and why.
+    EXPECT_EQ(rs.prompter.texts(),
+              QStringList{QStringLiteral("打印失败：无法写入文件 /nonexistent-folder/report.pdf"
+                                         "（所在的文件夹不存在），没有建立这个文件。")});
 }
 
 // A print that fails half-way leaves no PDF behind.

@@ -1,5 +1,6 @@
 #include "WorkbookPackage.h"
 
+#include "FileErrors.h"
 #include "Relationships.h"
 #include "Sheet.h"
 #include "SheetPart.h"
@@ -33,7 +34,11 @@ void writePackage(const SourcePackage &pkg, const QString &file,
         throw WorkbookError(QStringLiteral("无法写入工作簿文件：%1").arg(pkg.path()));
     }
     const auto fail = [&] {
-        const QString why = QString::fromUtf8(zip_strerror(out));
+        zip_error_t *error = zip_get_error(out);
+        const QString why = zip_error_system_type(error) == ZIP_ET_SYS
+                                ? fileErrorReason(zip_error_code_system(error))
+                                : QStringLiteral("写入工作簿的压缩包出错（代码 %1）")
+                                      .arg(zip_error_code_zip(error));
         zip_discard(out);
         return WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）").arg(pkg.path(), why));
     };

@@ -1,0 +1,47 @@
+#include "FileErrors.h"
+
+#include <cerrno>
+
+namespace fin {
+
+QString fileErrorReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("磁盘已满：没有剩余空间，或已不能再建立文件");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("超出了磁盘配额");
+#endif
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入的权限");
+    case EROFS:
+        return QStringLiteral("磁盘是只读的");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("所在的文件夹不存在");
+    case EISDIR:
+        return QStringLiteral("这个名字是一个文件夹");
+    case ELOOP:
+        return QStringLiteral("链接层数过多");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件太多");
+    case EBUSY:
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+        return QStringLiteral("文件正被其他程序使用");
+    case EIO:
+        return QStringLiteral("磁盘读写出错");
+    case EFBIG:
+        return QStringLiteral("文件超出了允许的大小");
+    default:
+        return QStringLiteral("系统错误，代码 %1").arg(error);
+    }
+}
+
+} // namespace fin
