@@ -109,27 +109,37 @@ namespace {
 // An employee's cash row pays the net pay of the employee's lines in cents less
 // what the card rows pay in cents: the two lists together never pay a cent over
 // or under the net pay (net 200, 入卡 100.005: 100.01 to the card, 99.99 in
-// cash). A row that cannot be read, or a net pay that cannot, leaves the row as
-// its parts sum it.
+// cash). An employee paid wholly on several cards has no cash row: the last card
+// row takes up what the others' rounding left (net 200.01 on two cards of
+// 100.005 each: 100.01 and 100.00). A row that cannot be read, or a net pay that
+// cannot, leaves the rows as their parts sum them.
 void settleCashRow(SalaryLists &lists, std::size_t firstCard, const MoneySum &netPay,
                    std::size_t cashRows)
 {
-    if (lists.cash.size() == cashRows || !netPay.isReadable()) {
+    if (!netPay.isReadable()) {
         return;
     }
-    CashRow &row = lists.cash.back();
-    if (!row.amount.isReadable()) {
+    const bool hasCashRow = lists.cash.size() > cashRows;
+    if (!hasCashRow && lists.card.size() - firstCard < 2) {
         return;
     }
-    Money cash = netPay.value().roundedToCents();
+    MoneySum &rest = hasCashRow ? lists.cash.back().amount : lists.card.back().amount;
+    QString &restText = hasCashRow ? lists.cash.back().amountText : lists.card.back().amountText;
+    if (!rest.isReadable()) {
+        return;
+    }
+    Money remainder = netPay.value().roundedToCents();
+    const std::size_t paidCards = hasCashRow ? lists.card.size() : lists.card.size() - 1;
     for (std::size_t i = firstCard; i < lists.card.size(); ++i) {
-        if (!lists.card[i].amount.isReadable()) {
+        if (!lists.card[i].amount.isReadable() || !lists.card[i].refusal.isEmpty()) {
             return;
         }
-        cash -= lists.card[i].amount.value().roundedToCents();
+        if (i < paidCards) {
+            remainder -= lists.card[i].amount.value().roundedToCents();
+        }
     }
-    row.amount = sumOf(cash);
-    row.amountText = listedPayAmount(row.amount);
+    rest = sumOf(remainder);
+    restText = listedPayAmount(rest);
 }
 
 // A line that puts more on the card than its net pay: where it stands, and the

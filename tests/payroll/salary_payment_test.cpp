@@ -91,6 +91,46 @@ TEST(SalarySplit, MergesRunsOfOneEmployeeAndCard)
     EXPECT_EQ(SalaryLists{}.cardTotal().text(), "0.00");
 }
 
+// Paid wholly on several cards, an employee has no cash row to take up the
+// cards' rounding: the cards together pay the net pay in cents, never a cent over.
+TEST(SalarySplit, SeveralCardsWithoutCashPayTheNetPayInCents)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char *, const char *>> lines; // net, card per line
+        std::vector<const char *> cards;                          // as listed
+        const char *total;
+    };
+    const Case cases[] = {
+        {{{"100.005", "111"}, {"100.005", "222"}}, {"100.01", "100.00"}, "200.01"},
+        {{{"0.005", "111"}, {"0.005", "222"}}, {"0.01", "0.00"}, "0.01"},
+        {{{"33.3333", "111"}, {"33.3333", "222"}, {"33.3334", "333"}},
+         {"33.33", "33.33", "33.34"},
+         "100.00"},
+        {{{"10.004", "111"}, {"10.004", "222"}, {"10.004", "333"}},
+         {"10.00", "10.00", "10.01"},
+         "30.01"},
+        // One card alone is its own rounding: the net pay as it rounds.
+        {{{"100.005", "111"}, {"100.005", "111"}}, {"200.01"}, "200.01"},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(i++);
+        std::vector<SalaryLine> lines;
+        for (const auto &[net, card] : c.lines) {
+            lines.push_back({QStringLiteral("E1"), QStringLiteral("甲"), yuan(net), yuan(nullptr),
+                             true, QString::fromLatin1(card), QStringLiteral("S1")});
+        }
+        const SalaryLists lists = mergeLines(lines);
+        EXPECT_TRUE(lists.cash.empty());
+        ASSERT_EQ(lists.card.size(), c.cards.size());
+        for (std::size_t k = 0; k < c.cards.size(); ++k) {
+            EXPECT_EQ(lists.card[k].amountText, QString::fromLatin1(c.cards[k]));
+        }
+        EXPECT_EQ(lists.cardTotal().text(), QString::fromLatin1(c.total));
+    }
+}
+
 TEST(SalaryNumbers, YearMonthAndAtLeastEightDigits)
 {
     EXPECT_EQ(salaryPaymentNumber(QDate(2024, 3, 9), 1), "202403-00000001");
