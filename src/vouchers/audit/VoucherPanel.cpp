@@ -96,8 +96,8 @@ std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId)
             continue; // a voucher without lines
         }
         VoucherPanelLine line{variantToText(q.value(12)), variantToText(q.value(13)),
-                              variantToText(q.value(14)), Money::fromVariant(q.value(15)),
-                              Money::fromVariant(q.value(16))};
+                              variantToText(q.value(14)), Money::fromVariantInCents(q.value(15)),
+                              Money::fromVariantInCents(q.value(16))};
         out->debitTotal += line.debit;
         out->creditTotal += line.credit;
         out->lines.push_back(std::move(line));

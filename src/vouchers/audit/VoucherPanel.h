@@ -32,6 +32,8 @@ struct VoucherPanelPage
 
 // An income voucher as the audit panel shows it: the header, the lines in the
 // order they were written (the printed voucher's order) and the audit state.
+// Each line's amounts are read in whole cents, as shown, so that the totals and
+// the page sums add the cents the lines show (and the upload's import lines).
 struct VoucherPanelData
 {
     static constexpr int SlotsPerPage = 7;

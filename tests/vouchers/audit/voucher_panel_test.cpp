@@ -71,6 +71,51 @@ TEST_P(VoucherPanelTest, PagesOfSevenLinesWithTotalsAndCapitals)
     EXPECT_EQ(fifteen->date, QDate(2026, 6, 9));
 }
 
+// A sibling may store parts of a cent: each line shows its amount in cents and
+// the totals, the page sums and the printed total lines add what is shown, as
+// the upload debits the credits as written.
+TEST_P(VoucherPanelTest, TotalsAddTheCentsTheLinesShow)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char *, const char *>> lines; // debit, credit
+        const char *debit;
+        const char *credit;
+    };
+    const Case cases[] = {
+        {{{"0", "100.005"}, {"0", "100.005"}, {"0", "0"}}, "0.00", "200.02"},
+        {{{"0.005", "0.005"}, {"0.005", "0.005"}, {"0.005", "0.005"}}, "0.03", "0.03"},
+        {{{"10.004", "33.3333"}, {"10.004", "33.3333"}, {"10.004", "33.3334"}}, "30.00", "99.99"},
+        {{{"0.004", "8480.0049"}}, "0.00", "8480.00"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        const qint64 id = add(QStringLiteral("SC-%1").arg(n++), 0);
+        for (const auto &[debit, credit] : c.lines) {
+            db().execute(
+                QStringLiteral("INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 科目名称,"
+                               " 借方金额, 贷方金额) VALUES (?, '收费', '6001', '收入', ?, ?)"),
+                {id, QString::fromLatin1(debit), QString::fromLatin1(credit)});
+        }
+        const auto v = loadVoucherPanel(db(), id);
+        ASSERT_TRUE(v);
+        Money shownDebit;
+        Money shownCredit;
+        for (const VoucherPanelLine &line : v->lines) {
+            shownDebit += Money::fromText(line.debit.toText());
+            shownCredit += Money::fromText(line.credit.toText());
+        }
+        EXPECT_EQ(v->debitTotal.toText(), QString::fromLatin1(c.debit));
+        EXPECT_EQ(v->creditTotal.toText(), QString::fromLatin1(c.credit));
+        EXPECT_EQ(v->debitTotal, shownDebit);
+        EXPECT_EQ(v->creditTotal, shownCredit);
+        EXPECT_EQ(v->page(1).credit, v->creditTotal);
+        EXPECT_EQ(v->collectionEntry(QString()).creditTotalLine,
+                  QStringLiteral("贷方总计：%1元").arg(QString::fromLatin1(c.credit)));
+    }
+}
+
 TEST_P(VoucherPanelTest, AVoucherWithoutLinesStillShowsItsStateAndKind)
 {
     db().execute(QStringLiteral(
