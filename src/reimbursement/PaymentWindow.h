@@ -1,3 +1,4 @@
+// The cashier's payment confirmation window (报销支付确认).
 #pragma once
 
 #include "PaymentPosting.h"
