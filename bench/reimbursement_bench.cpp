@@ -5,9 +5,12 @@
 // a grid; the grid's own time and the fill's peak RSS are printed apart, and
 // the peak of two refreshes of one grid: the payment window's own 刷新, twice
 // (the list shown let go of before the next is read), the RSS once that window
-// closed and the peak of one 刷新 of the window opened again. Then the list with 2,000
-// pending, and 1,000 ticked forms posted under one slip against the same
-// statements run the legacy way (one autocommitted statement at a time).
+// closed and the peak of one 刷新 of the window opened again, with the seconds of
+// those 刷新 and the desk's first interleaved read beside the others (read as the
+// open window reads, its large buffers kept from one read for the next). Then
+// the list with 2,000 pending, and 1,000 ticked forms posted under one slip
+// against the same statements run the legacy way (one autocommitted statement
+// at a time).
 // With --tenfold the list is filled again on ten times the forms: the desk's
 // time may grow at most 1.1 times as much as its two statements' raw time grows
 // in the same run (each size's times the medians of at least five interleaved
@@ -48,6 +51,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace fin;
@@ -204,7 +208,33 @@ struct Refreshes
     long twoPeak = -1;
     long closed = -1;
     long reopenedPeak = -1;
+    // The seconds of the window's first and second 刷新, and of the first in
+    // the window opened again.
+    struct Timed
+    {
+        double seconds = 0;
+        long faults = 0; // the pages faulted in
+    };
+    Timed first;
+    Timed second;
+    Timed reopenedFirst;
 };
+
+// The seconds of one 刷新 of w and the pages it faulted in.
+Refreshes::Timed timedRefresh(PaymentWindow &w)
+{
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer t;
+    t.start();
+    w.refresh();
+    Refreshes::Timed out;
+    out.seconds = t.nsecsElapsed() / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    out.faults = after.ru_minflt - before.ru_minflt;
+    return out;
+}
 
 Refreshes refreshesMb(Desk &desk, qint64 rows)
 {
@@ -221,15 +251,15 @@ Refreshes refreshesMb(Desk &desk, qint64 rows)
         PaymentWindow w(desk.session, nullptr);
         w.allDepartments()->click();
         resetPeakRss();
-        w.refresh();
-        w.refresh();
+        out.first = timedRefresh(w);
+        out.second = timedRefresh(w);
         out.twoPeak = shownWhole(w) ? statusMb("VmHWM:") : -1;
     }
     out.closed = statusMb("VmRSS:");
     PaymentWindow w(desk.session, nullptr);
     w.allDepartments()->click();
     clearPeakRss();
-    w.refresh();
+    out.reopenedFirst = timedRefresh(w);
     out.reopenedPeak = shownWhole(w) ? statusMb("VmHWM:") : -1;
     return out;
 }
@@ -394,13 +424,26 @@ bench::Comparison listFigures(const char *name, Desk &d, int forms, int rounds)
     }
     std::printf("%s: window closed: RSS %ld MB; opened again, one refresh: peak RSS %ld MB\n", name,
                 refreshes.closed, refreshes.reopenedPeak);
+    std::printf("%s: the window's 刷新: first %.3f s (%ld page faults), second %.3f s (%ld); "
+                "opened again, first %.3f s (%ld)\n",
+                name, refreshes.first.seconds, refreshes.first.faults, refreshes.second.seconds,
+                refreshes.second.faults, refreshes.reopenedFirst.seconds,
+                refreshes.reopenedFirst.faults);
     const bench::Side desk{{}, [&] { readList(db); }, {}};
     const bench::Side raw{{}, [&] { rawRead(db); }, {}};
     const std::string what =
         std::string(name) + ": cash list read (no grid) against its two " +
         (db.backend() == Backend::PostgreSQL ? "statements by libpq" : "statements by sqlite3");
-    const bench::Comparison c = bench::interleave(desk, raw, rounds);
+    // Read as the open payment window reads: its large buffers kept from one
+    // read for the next.
+    bench::Comparison c;
+    {
+        const LargeBlocksKept window;
+        c = bench::interleave(desk, raw, rounds);
+    }
     bench::printComparison(what.c_str(), c, 1.3);
+    std::printf("    desk's first read %.4f s beside min %.4f s med %.4f s\n",
+                c.desk.seconds.front(), c.desk.min(), c.desk.median());
     const std::vector<PendingForm> list = readList(db);
     const bench::Times grid = bench::repeat({{}, [&] { fillGrid(list); }, {}});
     std::printf("  grid of %zu rows: min %.3f s med %.3f s\n", list.size(), grid.min(),

@@ -1,6 +1,7 @@
 #include "platform/LargePages.h"
 
 #include <cstdint>
+#include <mutex>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -46,6 +47,35 @@ void giveFreedMemoryBack()
 #if defined(__GLIBC__)
     (void)malloc_trim(0);
 #endif
+}
+
+namespace {
+
+std::mutex keepersMutex;
+int keepers = 0;
+
+} // namespace
+
+LargeBlocksKept::LargeBlocksKept()
+{
+    const std::lock_guard<std::mutex> lock(keepersMutex);
+    if (keepers++ == 0) {
+#if defined(__GLIBC__)
+        (void)mallopt(M_MMAP_MAX, 0);
+#endif
+    }
+}
+
+LargeBlocksKept::~LargeBlocksKept()
+{
+    const std::lock_guard<std::mutex> lock(keepersMutex);
+    if (--keepers == 0) {
+#if defined(__GLIBC__)
+        // The library's own default: up to 65,536 blocks mapped apart.
+        (void)mallopt(M_MMAP_MAX, 65536);
+#endif
+        giveFreedMemoryBack();
+    }
 }
 
 } // namespace fin

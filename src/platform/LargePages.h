@@ -23,6 +23,23 @@ void keepFreedMemoryForReuse();
 // takes its memory from the system again, and peaks no higher for it.
 void giveFreedMemoryBack();
 
+// While one lives, blocks of 32 MB and more come from the heap too, and stay
+// there when let go of, as smaller ones do (keepFreedMemoryForReuse): a long
+// list's large buffers, let go of at a 刷新, serve the next read already
+// faulted in, where a block mapped apart was unmapped and its successor
+// mapped and zeroed again page by page. A window holds one while it is open;
+// when the last one goes, large blocks are mapped apart again and the memory
+// kept is handed back (giveFreedMemoryBack). Systems without the setting are
+// left as they are.
+class LargeBlocksKept
+{
+public:
+    LargeBlocksKept();
+    ~LargeBlocksKept();
+    LargeBlocksKept(const LargeBlocksKept &) = delete;
+    LargeBlocksKept &operator=(const LargeBlocksKept &) = delete;
+};
+
 // std::allocator for long lists' working blocks, advised as above.
 template<typename T> struct LargePages
 {

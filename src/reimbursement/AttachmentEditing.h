@@ -1,3 +1,5 @@
+// Editing an expense line's attachment records: the entry fields as typed, why a record cannot be
+// saved, and saving and deleting records and their files.
 #pragma once
 
 #include "Attachments.h"

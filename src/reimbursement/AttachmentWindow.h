@@ -1,3 +1,5 @@
+// The attachment window (报销附件): the records of one expense line with their pictures and
+// documents.
 #pragma once
 
 #include "AttachmentEditing.h"

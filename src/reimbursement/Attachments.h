@@ -1,3 +1,5 @@
+// An expense line's attachment records and their stored pictures and documents: reading and writing
+// them.
 #pragma once
 
 #include "platform/Database.h"

@@ -1,3 +1,5 @@
+// The bank files of a payment slip: which texts a bank's file can hold, and writing a slip's file
+// in the bank's code page.
 #pragma once
 
 #include "PayMethod.h"

@@ -1,3 +1,4 @@
+// The demo's attachment picture and document, made in code.
 #pragma once
 
 #include "platform/Database.h"

@@ -1,3 +1,4 @@
+// The pop-up over the payment window with the lines of one pending form.
 #pragma once
 
 #include "PendingList.h"

@@ -1,3 +1,4 @@
+// The three ways the desk pays a reimbursement form, and what each is called where.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// The reads of the reimbursement payment list (报销支付清单): claimants, paid cash and online
+// forms.
 #pragma once
 
 #include "platform/Database.h"

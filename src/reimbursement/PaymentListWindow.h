@@ -1,3 +1,4 @@
+// The reimbursement payment list window (报销支付清单).
 #pragma once
 
 #include "PaymentList.h"

@@ -132,6 +132,192 @@ QVariant copiedText(const QVariant &value)
     return textOrNull(variantToText(value));
 }
 
+// The slip's serial and number: the next serial of the method's year, moved
+// on past a number already taken.
+void numberSlip(Database &db, PayMethod method, int year, PostedSlip &slip)
+{
+    slip.serial =
+        nextSerial(db, QStringLiteral("报销支付确认单"), QStringLiteral("流水号"),
+                   QStringLiteral("支付方式 = ? AND 支付日期 >= ? AND 支付日期 < ?"),
+                   {payMethodInfo(method).slipWord, QDateTime(QDate(year, 1, 1), QTime(0, 0)),
+                    QDateTime(QDate(year + 1, 1, 1), QTime(0, 0))});
+    while (db.exists(QStringLiteral("SELECT 1 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"),
+                     {slipNumber(method, year, slip.serial)})) {
+        ++slip.serial;
+    }
+    slip.number = slipNumber(method, year, slip.serial);
+}
+
+// The forms to pay as stored, the sums of their lines' amounts and taxes, and
+// which of them have an allocation sheet.
+struct FormsToPay
+{
+    QHash<qint64, FormToPay> forms;
+    QHash<qint64, std::pair<MoneySum, MoneySum>> lineSums;
+    QSet<qint64> withSheet;
+};
+
+// Reads the forms to pay, a chunk of ids at a time.
+FormsToPay readFormsToPay(Database &db, const QList<qint64> &formIds)
+{
+    FormsToPay read;
+    for (qsizetype from = 0; from < formIds.size(); from += 200) {
+        const QList<qint64> chunk = formIds.mid(from, 200);
+        QVariantList ids;
+        for (qint64 id : chunk) {
+            ids << id;
+        }
+        const QString marks = placeholderList(chunk.size());
+        QSqlQuery f = db.query(kFormsToPay.arg(marks), ids);
+        while (f.next()) {
+            read.forms.insert(f.value(0).toLongLong(), formToPay(f));
+        }
+        // The lines' amounts, each in whole cents as the form's detail shows
+        // it, added here.
+        QSqlQuery m = db.query(
+            QStringLiteral("SELECT 报销单ID, 金额, 税额 FROM 报销单明细 WHERE 报销单ID IN (%1)")
+                .arg(marks),
+            ids);
+        while (m.next()) {
+            auto &[amount, tax] = read.lineSums[m.value(0).toLongLong()];
+            amount.addInCents(m.value(1));
+            tax.addInCents(m.value(2));
+        }
+        QSqlQuery sheets = db.query(
+            QStringLiteral("SELECT 报销单ID FROM 分摊单表 WHERE 报销单ID IN (%1)").arg(marks), ids);
+        while (sheets.next()) {
+            read.withSheet.insert(sheets.value(0).toLongLong());
+        }
+    }
+    return read;
+}
+
+// Every text the slip's line copies, and the department's that its bank file
+// adds, must go into that file: checked before anything is written. A form
+// that was not read is no longer there to pay.
+void checkBankTexts(PayMethod method, const QList<qint64> &formIds, const FormsToPay &read)
+{
+    for (qint64 id : formIds) {
+        if (!read.forms.contains(id)) {
+            throw FormNoLongerPending(QString::number(id));
+        }
+        checkBankFields(method, bankLineOf(method, read.forms.value(id)));
+    }
+}
+
+// Stamps a form with the slip and the day of confirmation while it is still
+// pending (for cash and online, numbered too); else the posting stops with
+// FormNoLongerPending.
+void markFormPaid(Database &db, PayMethod method, const QString &slip, const QDateTime &confirmed,
+                  qint64 id, const QString &formNumber)
+{
+    QString guard = QStringLiteral(
+        "UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? WHERE 报销单ID = ?"
+        " AND 报销支付单编号 IS NULL AND 财务支付确认日期 IS NULL AND 出纳退回 = 0");
+    if (method != PayMethod::Cheque) {
+        guard += QStringLiteral(" AND 凭证编号 IS NOT NULL");
+    }
+    if (db.execute(guard, {slip, confirmed, id}) != 1) {
+        throw FormNoLongerPending(formNumber);
+    }
+}
+
+// Throws the AmountError Money::toVariant throws for an amount no money
+// column keeps exactly; called for that refusal alone, before anything is
+// written.
+void refuseUnlessAMoneyColumnHolds(Money amount)
+{
+    (void)amount.toVariant();
+}
+
+// What the list showed as 合计金额: the sums of the lines' amounts and taxes
+// in whole cents. A form whose amounts cannot be read, whose total
+// no money column keeps exactly, or whose total is below zero, is refused by
+// name and nothing is posted. A total of zero is paid (a cash form without
+// lines is).
+Money formTotal(const QString &formNumber, const std::pair<MoneySum, MoneySum> &sums)
+{
+    const auto &[amounts, taxes] = sums;
+    return namingForm(formNumber, [&] {
+        const Money total = amounts.value().roundedToCents() + taxes.value().roundedToCents();
+        if (total < Money()) {
+            throw AmountError(QStringLiteral("合计金额 %1 小于零，不能支付，本次支付没有保存。")
+                                  .arg(total.toText()));
+        }
+        refuseUnlessAMoneyColumnHolds(total);
+        return total;
+    });
+}
+
+// The form's line of the slip (报销支付确认清单), in the columns of
+// kSlipLineColumns: the texts its method copies and the amount paid.
+QVariantList slipLineRow(PayMethod method, const QString &slip, const FormToPay &form, Money amount)
+{
+    const QVariant voucher = copiedText(form.voucherNo);
+    const QVariant null(QMetaType::fromType<QString>());
+    switch (method) {
+    case PayMethod::Cash:
+        return {slip,
+                voucher,
+                copiedText(form.cardBank),
+                copiedText(form.card),
+                textNotNull(variantToText(form.claimant)),
+                null,
+                amount.toVariant()};
+    case PayMethod::Cheque:
+        return {slip, voucher, null, null, null, copiedText(form.payeeUnit), amount.toVariant()};
+    case PayMethod::Online:
+        return {slip,
+                voucher,
+                copiedText(form.payeeBank),
+                copiedText(form.payeeCard),
+                null,
+                textNotNull(variantToText(form.payeeUnit)),
+                amount.toVariant()};
+    }
+    return {};
+}
+
+const QStringList kSlipLineColumns{QStringLiteral("报销支付单编号"),
+                                   QStringLiteral("凭证编号"),
+                                   QStringLiteral("银行"),
+                                   QStringLiteral("卡号"),
+                                   QStringLiteral("姓名"),
+                                   QStringLiteral("单位"),
+                                   QStringLiteral("金额")};
+
+// What a paid form carries with it: a "合同付款" form's contract payment
+// record, and the unpaid forms generated from its allocation sheet.
+void markWhatFollowsTheForm(Database &db, const QString &slip, const QDateTime &confirmed,
+                            qint64 id, const FormToPay &form, bool withSheet)
+{
+    if (variantToText(form.type) == QStringLiteral("合同付款")) {
+        db.execute(QStringLiteral("UPDATE 合同付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 = ?"),
+                   {slip, variantToText(form.number)});
+    }
+    if (withSheet) {
+        db.execute(
+            QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ?"
+                           " WHERE 报销支付单编号 IS NULL AND 财务支付确认日期 IS NULL AND ") +
+                kAllocatedForms,
+            {slip, confirmed, id});
+    }
+}
+
+// Writes the slip's lines and the slip itself.
+void insertSlip(Database &db, const CashierContext &cashier, PayMethod method,
+                const QDateTime &paymentTime, const std::vector<QVariantList> &lines,
+                PostedSlip &slip)
+{
+    db.insertRows(QStringLiteral("报销支付确认清单"), kSlipLineColumns, lines);
+    slip.lines = static_cast<int>(lines.size());
+    db.execute(
+        QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人,"
+                       " 支付方式, 金额) VALUES (?, ?, ?, ?, ?, ?)"),
+        {slip.number, slip.serial, paymentTime, cashier.userName, payMethodInfo(method).slipWord,
+         slip.total.toVariant()});
+}
+
 } // namespace
 
 PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
@@ -142,137 +328,25 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
         throw NoFormToPay();
     }
     PostedSlip slip;
-    const PayMethodInfo &info = payMethodInfo(method);
     const QDateTime confirmed(today, QTime(0, 0));
     runPosting(db, [&] {
         requirePaymentRight(db, cashier);
-        const int year = paymentTime.date().year();
         slip = PostedSlip{};
-        slip.serial = nextSerial(db, QStringLiteral("报销支付确认单"), QStringLiteral("流水号"),
-                                 QStringLiteral("支付方式 = ? AND 支付日期 >= ? AND 支付日期 < ?"),
-                                 {info.slipWord, QDateTime(QDate(year, 1, 1), QTime(0, 0)),
-                                  QDateTime(QDate(year + 1, 1, 1), QTime(0, 0))});
-        while (db.exists(QStringLiteral("SELECT 1 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"),
-                         {slipNumber(method, year, slip.serial)})) {
-            ++slip.serial;
-        }
-        slip.number = slipNumber(method, year, slip.serial);
-
-        QString guard = QStringLiteral(
-            "UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? WHERE 报销单ID = ?"
-            " AND 报销支付单编号 IS NULL AND 财务支付确认日期 IS NULL AND 出纳退回 = 0");
-        if (method != PayMethod::Cheque) {
-            guard += QStringLiteral(" AND 凭证编号 IS NOT NULL");
-        }
-        // The forms and which of them have an allocation sheet, read a chunk at a time.
-        QHash<qint64, FormToPay> forms;
-        QHash<qint64, std::pair<MoneySum, MoneySum>> lineSums;
-        QSet<qint64> withSheet;
-        for (qsizetype from = 0; from < formIds.size(); from += 200) {
-            const QList<qint64> chunk = formIds.mid(from, 200);
-            QVariantList ids;
-            for (qint64 id : chunk) {
-                ids << id;
-            }
-            const QString marks = placeholderList(chunk.size());
-            QSqlQuery f = db.query(kFormsToPay.arg(marks), ids);
-            while (f.next()) {
-                forms.insert(f.value(0).toLongLong(), formToPay(f));
-            }
-            // The lines' amounts, each in whole cents as the form's detail
-            // shows it, added here.
-            QSqlQuery m = db.query(QStringLiteral("SELECT 报销单ID, 金额, 税额 FROM 报销单明细"
-                                                  " WHERE 报销单ID IN (%1)")
-                                       .arg(marks),
-                                   ids);
-            while (m.next()) {
-                auto &[amount, tax] = lineSums[m.value(0).toLongLong()];
-                amount.addInCents(m.value(1));
-                tax.addInCents(m.value(2));
-            }
-            QSqlQuery sheets = db.query(
-                QStringLiteral("SELECT 报销单ID FROM 分摊单表 WHERE 报销单ID IN (%1)").arg(marks),
-                ids);
-            while (sheets.next()) {
-                withSheet.insert(sheets.value(0).toLongLong());
-            }
-        }
-        // Every text the slip's line copies, and the department's that its bank
-        // file adds, must go into that file: checked before anything is written.
-        for (qint64 id : formIds) {
-            if (!forms.contains(id)) {
-                throw FormNoLongerPending(QString::number(id));
-            }
-            checkBankFields(method, bankLineOf(method, forms.value(id)));
-        }
+        numberSlip(db, method, paymentTime.date().year(), slip);
+        FormsToPay read = readFormsToPay(db, formIds);
+        checkBankTexts(method, formIds, read);
         std::vector<QVariantList> lines;
         for (qint64 id : formIds) {
-            const FormToPay form = forms.value(id);
+            const FormToPay form = read.forms.value(id);
             const QString formNumber = variantToText(form.number);
-            if (db.execute(guard, {slip.number, confirmed, id}) != 1) {
-                throw FormNoLongerPending(formNumber);
-            }
-            // What the list showed as 合计金额: the sums of the lines' amounts
-            // and taxes in whole cents. A form whose amounts
-            // cannot be read, whose total no money column keeps exactly, or
-            // whose total is below zero, is refused by name and nothing is
-            // posted. A total of zero is paid (a cash form without lines is).
-            const auto &[amounts, taxes] = lineSums[id];
-            const Money amount = namingForm(formNumber, [&] {
-                const Money total =
-                    amounts.value().roundedToCents() + taxes.value().roundedToCents();
-                if (total < Money()) {
-                    throw AmountError(
-                        QStringLiteral("合计金额 %1 小于零，不能支付，本次支付没有保存。")
-                            .arg(total.toText()));
-                }
-                (void)total.toVariant();
-                return total;
-            });
+            markFormPaid(db, method, slip.number, confirmed, id, formNumber);
+            const Money amount = formTotal(formNumber, read.lineSums[id]);
             slip.total += amount;
-            const QVariant voucher = copiedText(form.voucherNo);
-            const QVariant null(QMetaType::fromType<QString>());
-            switch (method) {
-            case PayMethod::Cash:
-                lines.push_back({slip.number, voucher, copiedText(form.cardBank),
-                                 copiedText(form.card), textNotNull(variantToText(form.claimant)),
-                                 null, amount.toVariant()});
-                break;
-            case PayMethod::Cheque:
-                lines.push_back({slip.number, voucher, null, null, null, copiedText(form.payeeUnit),
-                                 amount.toVariant()});
-                break;
-            case PayMethod::Online:
-                lines.push_back({slip.number, voucher, copiedText(form.payeeBank),
-                                 copiedText(form.payeeCard), null,
-                                 textNotNull(variantToText(form.payeeUnit)), amount.toVariant()});
-                break;
-            }
-            if (variantToText(form.type) == QStringLiteral("合同付款")) {
-                db.execute(
-                    QStringLiteral("UPDATE 合同付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 = ?"),
-                    {slip.number, formNumber});
-            }
-            if (!withSheet.contains(id)) {
-                continue;
-            }
-            db.execute(
-                QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ?"
-                               " WHERE 报销支付单编号 IS NULL AND 财务支付确认日期 IS NULL AND ") +
-                    kAllocatedForms,
-                {slip.number, confirmed, id});
+            lines.push_back(slipLineRow(method, slip.number, form, amount));
+            markWhatFollowsTheForm(db, slip.number, confirmed, id, form,
+                                   read.withSheet.contains(id));
         }
-        db.insertRows(QStringLiteral("报销支付确认清单"),
-                      {QStringLiteral("报销支付单编号"), QStringLiteral("凭证编号"),
-                       QStringLiteral("银行"), QStringLiteral("卡号"), QStringLiteral("姓名"),
-                       QStringLiteral("单位"), QStringLiteral("金额")},
-                      lines);
-        slip.lines = static_cast<int>(lines.size());
-        db.execute(
-            QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人,"
-                           " 支付方式, 金额) VALUES (?, ?, ?, ?, ?, ?)"),
-            {slip.number, slip.serial, paymentTime, cashier.userName, info.slipWord,
-             slip.total.toVariant()});
+        insertSlip(db, cashier, method, paymentTime, lines, slip);
     });
     return slip;
 }
@@ -306,22 +380,6 @@ std::vector<NumberedForm> numberVouchers(Database &db, const CashierContext &cas
         }
     });
     return out;
-}
-
-bool returnForm(Database &db, const CashierContext &cashier, qint64 formId, const QString &reason,
-                const QDate &today)
-{
-    bool changed = false;
-    runPosting(db, [&] {
-        requirePaymentRight(db, cashier);
-        changed = db.execute(
-                      QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1, 出纳退回原因 = ?, 出纳 = ?,"
-                                     " 出纳退回日期 = ? WHERE 报销单ID = ?"
-                                     " AND 财务支付确认日期 IS NULL AND 报销支付单编号 IS NULL"
-                                     " AND 出纳退回 = 0"),
-                      {reason, cashier.userName, today, formId}) == 1;
-    });
-    return changed;
 }
 
 } // namespace fin

@@ -1,3 +1,5 @@
+// The cashier's postings of the payment window: the right to pay, paying forms under a new slip,
+// numbering vouchers.
 #pragma once
 
 #include "PayMethod.h"
@@ -99,10 +101,5 @@ struct NumberedForm
 // A form numbered meanwhile keeps its number (and is returned with it).
 std::vector<NumberedForm> numberVouchers(Database &db, const CashierContext &cashier,
                                          const QList<qint64> &formIds, const QDate &today);
-
-// The cashier's return of a pending form with the reason; false when the form
-// was paid or returned meanwhile (nothing written).
-bool returnForm(Database &db, const CashierContext &cashier, qint64 formId, const QString &reason,
-                const QDate &today);
 
 } // namespace fin

@@ -1,6 +1,7 @@
 #include "PaymentWindow.h"
 
 #include "BankFiles.h"
+#include "CashierReturn.h"
 #include "FormDetailPanel.h"
 #include "PendingListGrid.h"
 #include "PendingRows.h"

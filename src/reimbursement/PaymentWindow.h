@@ -1,9 +1,11 @@
+// The cashier's payment confirmation window (报销支付确认).
 #pragma once
 
 #include "PaymentPosting.h"
 #include "PendingList.h"
 #include "app/DepartmentTree.h"
 #include "app/Session.h"
+#include "platform/LargePages.h"
 
 #include <QWidget>
 
@@ -145,6 +147,9 @@ private:
     CashierContext cashier() const;
     bool guarded(const std::function<void()> &work);
 
+    // Large buffers kept for the next 刷新 while the window is open (first, so
+    // that it goes last).
+    LargeBlocksKept m_largeBlocksKept;
     Session &m_session;
     std::array<Tab, 3> m_tabs;
     std::vector<DepartmentTreeEntry> m_departments;

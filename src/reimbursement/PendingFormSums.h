@@ -1,3 +1,4 @@
+// The sums of a pending form's lines, added up as the list reads them.
 #pragma once
 
 #include "platform/Database.h"

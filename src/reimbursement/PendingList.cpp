@@ -1,7 +1,7 @@
 #include "PendingList.h"
 
 #include "PendingFormSums.h"
-#include "StoredDayOrder.h"
+#include "StoredValueOrder.h"
 #include "platform/LargePages.h"
 #include "platform/TextBlock.h"
 
@@ -128,7 +128,7 @@ private:
 //   column of another type (made so by another program) orders otherwise,
 //   also one of a type named date in a schema the session looks in before the
 //   system's: the types are named with their schema.
-bool desksOwnOrder(Database &db)
+bool canDeskOrderAsEngine(Database &db)
 {
     switch (db.backend()) {
     case Backend::SQLite:
@@ -172,12 +172,12 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
     // The forms, oldest first, with only the method's own columns and the 摘要
     // of their first line, found by key.
     // The pending index gives a method's unpaid forms by key: where the desk
-    // can order them as the engine would (desksOwnOrder), the forms and their
+    // can order them as the engine would (canDeskOrderAsEngine), the forms and their
     // lines are read in the order they are stored, and the desk puts the list
     // into the order of the stored day. Elsewhere the engine sorts the forms
     // by day: a long list is then sorted on disk, and each form's first line
     // is looked up in day order, all over the lines' index.
-    const bool byKey = order == PendingOrder::Desk && desksOwnOrder(db);
+    const bool byKey = order == PendingOrder::Desk && canDeskOrderAsEngine(db);
     // PostgreSQL gives the days as text: its driver would build a local date
     // and time for every value, the larger part of reading a long list. By
     // key, 报销日期 comes as the engine writes it, so that the desk can order

@@ -1,3 +1,4 @@
+// The pending forms of a payment method, how the list is read, and a form's lines.
 #pragma once
 
 #include "PayMethod.h"

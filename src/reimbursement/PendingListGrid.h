@@ -1,3 +1,4 @@
+// A new grid for a pending list: its headings, widths, alignments and striping.
 #pragma once
 
 #include "PendingList.h"

@@ -1,3 +1,4 @@
+// The cells of a pending list's rows and of a form's detail lines, as the grids show them.
 #pragma once
 
 #include "PendingList.h"

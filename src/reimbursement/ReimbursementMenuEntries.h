@@ -1,3 +1,4 @@
+// Plugs the reimbursement windows into the menu.
 #pragma once
 
 namespace fin {

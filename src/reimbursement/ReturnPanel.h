@@ -1,3 +1,4 @@
+// The panel of the payment window where the cashier returns a pending form.
 #pragma once
 
 #include "PaymentPosting.h"

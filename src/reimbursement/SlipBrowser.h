@@ -1,3 +1,5 @@
+// The reads of the slip browser: payment confirmation slips found by their conditions, and their
+// lines.
 #pragma once
 
 #include "PayMethod.h"

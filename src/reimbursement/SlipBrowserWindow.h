@@ -1,3 +1,4 @@
+// The browser of payment confirmation slips (支付确认清单查询和打印).
 #pragma once
 
 #include "SlipBrowser.h"

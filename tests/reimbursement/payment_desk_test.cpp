@@ -1,6 +1,7 @@
 #include "ReimbursementFixture.h"
 #include "db/Schema.h"
 #include "reimbursement/BankFiles.h"
+#include "reimbursement/CashierReturn.h"
 #include "reimbursement/PaymentList.h"
 #include "reimbursement/PendingRows.h"
 #include "support/DesksAtOnce.h"

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -48,6 +49,23 @@ double paperTextWidth(const QString &text)
 double paperLineHeight()
 {
     return measureTextHeight(PaperFont, 9, false);
+}
+
+QString fittingStart(const QString &text, double width,
+                     const std::function<double(const QString &)> &measure)
+{
+    if (measure(text) <= width) {
+        return text;
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+        if (measure(text.left(end)) > width) {
+            break;
+        }
+        fits = end;
+    }
+    return text.left(fits);
 }
 
 VoucherPage::VoucherPage(std::shared_ptr<const VoucherLayout> l, VoucherKind k)
@@ -247,31 +265,15 @@ std::optional<double> nextSlotOnTheLine(const VoucherPage &page, const PageEleme
     return next;
 }
 
-// The longest start of text, in whole characters, that is no wider than
-// width in the surface's font.
-QString fittingStart(const PageSurface &s, const QString &text, double width)
-{
-    if (s.textWidth(text) <= width) {
-        return text;
-    }
-    QString fits;
-    for (const char32_t c : text.toUcs4()) {
-        const QString longer = fits + QString::fromUcs4(&c, 1);
-        if (s.textWidth(longer) > width) {
-            break;
-        }
-        fits = longer;
-    }
-    return fits;
-}
-
 // The text of e, a line height high, as far as it fits before the next field
 // on its line, so that both stay readable.
 QString upToTheNextField(const PageSurface &s, const VoucherPage &page, const PageElement &e,
                          double height)
 {
     const std::optional<double> next = nextSlotOnTheLine(page, e, height);
-    return next ? fittingStart(s, e.text, *next - e.left) : e.text;
+    return next ? fittingStart(e.text, *next - e.left,
+                               [&s](const QString &t) { return s.textWidth(t); })
+                : e.text;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,13 @@ double measureTextHeight(const QString &font, double points, bool bold);
 double paperTextWidth(const QString &text);
 // The height of "高" in the paper's font.
 double paperLineHeight();
+
+// The longest start of text that measure finds no wider than width, cut
+// between characters as a reader sees them (a combined emoji, a letter with
+// its accents, a surrogate pair stay whole). Empty when not even the first
+// such character fits.
+QString fittingStart(const QString &text, double width,
+                     const std::function<double(const QString &)> &measure);
 
 // One element of a voucher page: a text at left, top (mm from the paper's
 // corner) in a font, shown or hidden.
@@ -65,8 +73,9 @@ struct VoucherPage
     std::array<PageElement, 3> totals;
     // Collection: the debit total line (printed first), then the credit one.
     std::array<PageElement, 2> totalLines;
-    // Payment: the approval lines, the cash payee lines, the counterpart lines.
-    std::array<PageElement, 3> approvals;
+    // Payment: the approval lines (three, more when a chain needs them), the
+    // cash payee lines, the counterpart lines.
+    std::vector<PageElement> approvals = std::vector<PageElement>(3);
     std::array<PageElement, 2> cashPayee;
     std::array<PageElement, 3> counterpart;
     // Payment: the attachment icon (never printed) and its expense line.

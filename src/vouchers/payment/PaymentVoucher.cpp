@@ -5,6 +5,7 @@
 #include "report/ChineseCapitals.h"
 
 #include <QSqlQuery>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -182,43 +183,64 @@ void placePayee(VoucherPage &page, int payeeSlot, const PaymentVoucherData &data
 }
 
 // The approval chain under 审批: steps joined by " / ", a line closing once it
-// is 108 mm or wider; lines beyond three join the third.
+// is 108 mm or wider. No line runs past the paper's right edge: a step that
+// would carry its line past it starts the next line, and a step wider than a
+// whole line fills lines of its own, cut between characters, its end going on
+// with the steps after it. The page shows three lines, and more when the chain
+// needs them, so every approver is on the paper.
 void placeApprovals(VoucherPage &page, int approvalSlot, const std::optional<QStringList> &chain)
 {
+    page.approvals.resize(3);
     for (PageElement &e : page.approvals) {
         e.visible = false;
     }
-    if (!chain) {
+    if (!chain || approvalSlot < 0) {
         return;
     }
-    QStringList display;
+    const PageElement &s = page.slotTexts[approvalSlot];
+    const QString lead = QStringLiteral("审批:");
+    const QString joint = QStringLiteral(" / ");
+    const double room = page.layout->width - s.left;
+    QStringList lines;
     QString current;
+    // A line as wide as it prints: the first one after 审批:.
+    const auto printedWidth = [&](const QString &line) {
+        return paperTextWidth(lines.isEmpty() ? lead + line : line);
+    };
     for (const QString &step : *chain) {
-        current = current.isEmpty() ? step : current + QStringLiteral(" / ") + step;
+        if (current.isEmpty()) {
+            current = step;
+        } else if (printedWidth(current + joint + step) <= room) {
+            current += joint + step;
+        } else {
+            lines << current;
+            current = step;
+        }
+        while (!current.isEmpty() && printedWidth(current) > room) {
+            QString piece = fittingStart(current, room, printedWidth);
+            if (piece.isEmpty()) {
+                // Not one character fits: it goes alone.
+                QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, current);
+                piece = current.left(graphemes.toNextBoundary());
+            }
+            lines << piece;
+            current = current.mid(piece.size());
+        }
         if (paperTextWidth(current) >= 108) {
-            display << current;
+            lines << current;
             current.clear();
         }
     }
-    display << current;
-    for (int j = 3; j < display.size(); ++j) {
-        if (!display[j].isEmpty()) {
-            display[2] += QStringLiteral(" / ") + display[j];
-        }
-    }
-    while (display.size() > 3) {
-        display.removeLast();
-    }
-    if (approvalSlot < 0) {
-        return;
+    lines << current;
+    if (page.approvals.size() < static_cast<std::size_t>(lines.size())) {
+        page.approvals.resize(lines.size());
     }
     const double h = paperLineHeight();
-    const PageElement &s = page.slotTexts[approvalSlot];
-    for (int j = 0; j < display.size(); ++j) {
+    for (int j = 0; j < lines.size(); ++j) {
         PageElement &e = page.approvals[j];
         e.left = s.left;
         e.top = s.top + j * h * 2.8;
-        e.text = j == 0 ? QStringLiteral("审批:") + display[j] : display[j];
+        e.text = j == 0 ? lead + lines[j] : lines[j];
         e.visible = true;
     }
 }

@@ -298,3 +298,44 @@ TEST(VoucherFill, ALongSlotTextStopsWhereTheNextFieldOnItsLineStarts)
         EXPECT_EQ(stepsWithText(rec, c.nextText).size(), c.nextShown ? 1u : 0u);
     }
 }
+
+// A text clipped at the next field is cut between characters as a reader sees
+// them: a family emoji joined by zero-width joiners, a letter with its
+// combining accent, a character outside the Basic Multilingual Plane print
+// whole or not at all.
+TEST(VoucherFill, AClippedTextIsCutBetweenWholeCharacters)
+{
+    const std::vector<std::pair<const char *, QString>> units{
+        {"family emoji", QStringLiteral(u"\U0001F468\u200D\U0001F469\u200D\U0001F467")},
+        {"e with acute accent", QStringLiteral(u"e\u0301")},
+        {"supplementary ideograph", QStringLiteral(u"\U00020BB7")},
+    };
+    const QString lead = QStringLiteral("核算单位:");
+    for (const auto &[what, unit] : units) {
+        SCOPED_TRACE(what);
+        VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+        const QString text = lead + unit.repeated(80);
+        page.setSlotText(3, text);
+        page.setSlotText(4, QStringLiteral("付款方式:现金"));
+        RecordingPageSurface rec;
+        printVoucherPage(page, rec);
+        QString printed;
+        for (const auto &s : rec.pages().at(0)) {
+            if (s.kind == RecordingPageSurface::Step::Text && s.text.startsWith(lead)) {
+                printed = s.text;
+            }
+        }
+        ASSERT_GT(printed.size(), lead.size());
+        ASSERT_LT(printed.size(), text.size());
+        EXPECT_EQ((printed.size() - lead.size()) % unit.size(), 0) << printed.toStdString();
+    }
+
+    // The cut itself, measured in code units.
+    const auto units16 = [](const QString &t) { return double(t.size()); };
+    const QString family = units[0].second; // 8 code units
+    EXPECT_EQ(fittingStart(QStringLiteral("ab") + family, 9, units16), QStringLiteral("ab"));
+    EXPECT_EQ(fittingStart(QStringLiteral("ab") + family, 10, units16),
+              QStringLiteral("ab") + family);
+    EXPECT_EQ(fittingStart(family + family, 15, units16), family);
+    EXPECT_EQ(fittingStart(family, 7, units16), QString());
+}

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -184,6 +185,58 @@ private slots:
         if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
             QFile::copy(pdf, qEnvironmentVariable("FINANCE_SHOTS") +
                                  QStringLiteral("/payment_voucher.pdf"));
+        }
+    }
+
+    // A 60-character department name on the 审批 line: printed, every word
+    // of the page ends on the sheet, and the whole chain is there.
+    void aLongApprovalStepIsPrintedOnThePaper()
+    {
+        Fixture f;
+        forms(f);
+        const QString longName =
+            QStringLiteral("华东区域第一分公司物业管理中心工程维修保障部").repeated(3).left(60);
+        f.db().execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, "
+                                      "职能部门类别代号, 序号) VALUES ('77', ?, '01', 77)"),
+                       {longName});
+        for (const auto &[step, dept] : {std::pair{1, "77"}, {2, "03"}}) {
+            f.db().execute(QStringLiteral("INSERT INTO 报销单审批 (报销单ID, 审批环节序号, "
+                                          "审批日期, 部门代号, 岗位代号) "
+                                          "VALUES (9001, ?, ?, ?, 'CW02')"),
+                           {step, QDate(2026, 6, 1), QString::fromLatin1(dept)});
+        }
+        PaymentVoucherWindow w(f.session, {QStringLiteral("支付确认清单"), QString(), {9001}});
+        w.show();
+        QTRY_VERIFY(w.activated());
+        const QString pdf = f.dir.filePath(QStringLiteral("long.pdf"));
+        f.choosePdf(pdf);
+        Fixture::click(w, QStringLiteral("Command2"));
+        Fixture::click(w, QStringLiteral("Command1"));
+        QCOMPARE(f.prompter.entries().size(), std::size_t(0));
+
+        const QString html = Fixture::run(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        static const QRegularExpression re(QStringLiteral(
+            R"re(<page width="([\d.]+)"|<word xMin="[\d.]+" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+        double sheetWidth = 0;
+        QString words;
+        for (auto it = re.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            if (!m.captured(1).isEmpty()) {
+                sheetWidth = m.captured(1).toDouble();
+                continue;
+            }
+            QVERIFY2(m.captured(2).toDouble() <= sheetWidth, qPrintable(m.captured(3)));
+            words += m.captured(3);
+        }
+        QVERIFY(sheetWidth > 0);
+        // The chain, highest step first, the long name starting a line of its
+        // own and going on over the next.
+        const QString chain = QStringLiteral("审批:工程部李丽") + longName + QStringLiteral("李丽");
+        QVERIFY2(words.contains(chain), qPrintable(words));
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
+            QFile::copy(pdf, qEnvironmentVariable("FINANCE_SHOTS") +
+                                 QStringLiteral("/payment_voucher_long_approval.pdf"));
         }
     }
 

@@ -173,7 +173,20 @@ TEST_P(VoucherContentTest, PaymentPageOfAForm)
     EXPECT_EQ(page.approvals[0].text, QStringLiteral("审批:"));
 }
 
-TEST_P(VoucherContentTest, ApprovalLinesWrapAt108AndJoinTheThird)
+// The lines of a chain as printed, and whether each ends on the 200 mm paper
+// (the approval slot is at 10 mm).
+QString chainText(const VoucherPage &page)
+{
+    QString all;
+    for (const PageElement &e : page.approvals) {
+        if (e.visible) {
+            all += e.text;
+        }
+    }
+    return all;
+}
+
+TEST_P(VoucherContentTest, ApprovalLinesWrapAt108AndGoOnBelow)
 {
     organisation();
     form(1, QStringLiteral("支票支付"));
@@ -184,18 +197,59 @@ TEST_P(VoucherContentTest, ApprovalLinesWrapAt108AndJoinTheThird)
     VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
     fillPaymentPage(db(), page, 1);
     const double h = paperLineHeight();
-    for (int j = 0; j < 3; ++j) {
+    ASSERT_GT(page.approvals.size(), 3u);
+    for (std::size_t j = 0; j < page.approvals.size(); ++j) {
         EXPECT_TRUE(page.approvals[j].visible);
         EXPECT_MM(page.approvals[j].top, 116 + j * h * 2.8);
+        EXPECT_LE(10 + paperTextWidth(page.approvals[j].text), 200);
     }
     // A line closes at the first step that makes it 108 mm or wider.
     const QString first = page.approvals[0].text.mid(3);
     EXPECT_GE(paperTextWidth(first), 108);
     EXPECT_LT(paperTextWidth(first.left(first.lastIndexOf(QStringLiteral(" / ")))), 108);
     EXPECT_TRUE(page.approvals[1].text.startsWith(QStringLiteral("财务部 丙")));
-    // All 30 steps are on the page.
-    const QString all = page.approvals[0].text + page.approvals[1].text + page.approvals[2].text;
-    EXPECT_EQ(all.count(QStringLiteral("丙")), 30);
+    // All 30 steps are on the page, and nothing else.
+    EXPECT_EQ(chainText(page).count(QStringLiteral("丙")), 30);
+
+    // A shorter chain on the same page: three lines again, the rest hidden.
+    db().execute(QStringLiteral("DELETE FROM 报销单审批 WHERE 审批环节序号 > 1"));
+    fillPaymentPage(db(), page, 1);
+    ASSERT_EQ(page.approvals.size(), 3u);
+    EXPECT_EQ(chainText(page), QStringLiteral("审批:财务部 丙"));
+}
+
+// A step wider than the paper (a long department name) fills lines of its
+// own, cut between characters, and the steps after it go on after its end:
+// every approver is on the paper, each character once.
+TEST_P(VoucherContentTest, AStepWiderThanTheLineGoesOnLinesOfItsOwn)
+{
+    organisation();
+    const QString longName =
+        QStringLiteral("华东区域第一分公司物业管理中心工程维修保障部").repeated(3).left(60);
+    ASSERT_EQ(longName.size(), 60);
+    db().execute(
+        QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('77', ?)"),
+        {longName});
+    form(1, QStringLiteral("支票支付"));
+    approval(1, 1, QDate(2024, 5, 1), QStringLiteral("02"), QStringLiteral("Q"));
+    approval(1, 2, QDate(2024, 5, 1), QStringLiteral("77"), QStringLiteral("Q"));
+    approval(1, 3, QDate(2024, 5, 1), QStringLiteral("02"), QStringLiteral("Q"));
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    fillPaymentPage(db(), page, 1);
+    QStringList lines;
+    for (const PageElement &e : page.approvals) {
+        if (e.visible) {
+            EXPECT_LE(e.left + paperTextWidth(e.text), 200) << e.text.toStdString();
+            lines << e.text;
+        }
+    }
+    ASSERT_EQ(lines.size(), 3);
+    // The long step starts a line, fills it to the paper's edge, and its end
+    // takes the last approver after it.
+    EXPECT_EQ(lines[0], QStringLiteral("审批:财务部 丙"));
+    EXPECT_TRUE(longName.startsWith(lines[1]));
+    EXPECT_GT(10 + paperTextWidth(lines[1] + longName.mid(lines[1].size(), 1)), 200);
+    EXPECT_EQ(lines[1] + lines[2], longName + QStringLiteral(" 丙 / 财务部 丙"));
 }
 
 TEST_P(VoucherContentTest, AFillThatFailsLeavesNoApprovalOfTheFormBefore)

@@ -1,4 +1,4 @@
-#include "StoredDayOrder.h"
+#include "StoredValueOrder.h"
 
 #include <QtEndian>
 

@@ -1,3 +1,5 @@
+// Reading stored days fast, and the order of a list by one stored value as SQLite's ORDER BY puts
+// it.
 #pragma once
 
 #include "platform/Database.h"
