@@ -112,6 +112,17 @@ void posting(Database &db)
     });
 }
 
+// What step told the clerk, or nothing when it went through.
+std::optional<QString> errorOf(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const DbError &e) {
+        return e.text();
+    }
+    return std::nullopt;
+}
+
 QStringList concat(std::initializer_list<QStringList> parts)
 {
     QStringList out;
@@ -227,12 +238,7 @@ TEST(SqlServerLinkLoss, APostingTheLinkBrokeUnderSavesNothingAndSaysSo)
         SCOPED_TRACE(c.how);
         ServedDesk desk(c.options);
         ASSERT_TRUE(desk.db) << "the loopback listener did not start";
-        std::optional<QString> error;
-        try {
-            posting(*desk.db);
-        } catch (const DbError &e) {
-            error = e.text();
-        }
+        const std::optional<QString> error = errorOf([&] { posting(*desk.db); });
         ASSERT_TRUE(error.has_value()) << "a posting the link broke under was taken as saved";
         EXPECT_EQ(*error, c.message);
         EXPECT_EQ(desk.db->transactionDepth(), 0);
@@ -242,6 +248,59 @@ TEST(SqlServerLinkLoss, APostingTheLinkBrokeUnderSavesNothingAndSaysSo)
         EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
         const QStringList next = concat({kNewSession, {QStringLiteral("batch: ") + kRead}});
         EXPECT_EQ(seen(desk.listener, next.size()), next);
+    }
+}
+
+// A write outside a posting commits as the server runs it: once the link
+// broke after the server had it, nobody can tell whether it was done, so it is
+// not sent again on the new session (a second row, a second change); the clerk
+// is told to look first, and the next statement runs on a new session.
+TEST(SqlServerLinkLoss, AWriteOutsideAPostingTheLinkBrokeUnderIsNotSentAgain)
+{
+    const struct
+    {
+        const char *how;
+        QStringList options;
+        std::function<void(Database &)> write;
+        QString sent; // the statement as the listener saw it
+    } cases[] = {
+        {"a change hung up on",
+         {QStringLiteral("--drop"), QStringLiteral("SET 姓名")},
+         [](Database &db) {
+             db.execute(kNameUpdate, {QStringLiteral("钱禄"), QStringLiteral("A01")});
+         },
+         QStringLiteral("call: UPDATE 员工档案 SET 姓名 = @P1 WHERE 工号 = @P2")},
+        {"a change reset (the driver's text names no cause)",
+         {QStringLiteral("--reset"), QStringLiteral("--drop"), QStringLiteral("SET 姓名")},
+         [](Database &db) {
+             db.execute(kNameUpdate, {QStringLiteral("钱禄"), QStringLiteral("A01")});
+         },
+         QStringLiteral("call: UPDATE 员工档案 SET 姓名 = @P1 WHERE 工号 = @P2")},
+        {"a new row hung up on",
+         {QStringLiteral("--drop"), QStringLiteral("INSERT INTO 员工档案")},
+         [](Database &db) {
+             db.insert(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"),
+                       {QStringLiteral("A02"), QStringLiteral("孙丽")}, QStringLiteral("ID"));
+         },
+         QStringLiteral("call: DECLARE @keys TABLE (k BIGINT); INSERT INTO 员工档案 (工号, 姓名) "
+                        "OUTPUT INSERTED.ID INTO @keys VALUES (@P1, @P2); SELECT k FROM @keys")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        ServedDesk desk(c.options);
+        ASSERT_TRUE(desk.db) << "the loopback listener did not start";
+        const std::optional<QString> error = errorOf([&] { c.write(*desk.db); });
+        ASSERT_TRUE(error.has_value()) << "a write the link broke under was taken as done";
+        EXPECT_EQ(*error, kLostAtCommit);
+        EXPECT_EQ(desk.db->transactionDepth(), 0);
+
+        // Not sent again: the next thing the server sees is the next read, on
+        // a new session.
+        EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
+        const QStringList expected = concat({{c.sent, QStringLiteral("dropped")},
+                                             kNewSession,
+                                             {QStringLiteral("batch: ") + kRead}});
+        EXPECT_EQ(seen(desk.listener, expected.size()), expected);
     }
 }
 
