@@ -6,6 +6,7 @@
 #include "platform/OdbcParameters.h"
 #include "platform/PostgresCopy.h"
 #include "platform/PostgresStatements.h"
+#include "platform/QueryRow.h"
 #include "platform/SqlConnect.h"
 #include "platform/SqliteBulk.h"
 #include "platform/SqliteFileWatch.h"
@@ -97,34 +98,36 @@ public:
     // connection was lost under it; see writeMayRunAgain).
     QSqlQuery runQuery(const QString &sql, const QVariantList &params, bool writes = false)
     {
-        return onLiveConnection(
-            [&] {
-                if (m_spec.backend == Backend::PostgreSQL && !params.isEmpty()) {
-                    return pooledQuery(sql, params);
-                }
-                QSqlQuery q(handle());
-                q.setForwardOnly(true);
-                q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-                prepareAndRun(q, sql, params);
-                if (m_spec.backend == Backend::SqlServer) {
-                    // A batch (a key read through OUTPUT INTO) first reports the
-                    // counts of its changes, and of a trigger's; its rows follow.
-                    while (!q.isSelect() && q.nextResult()) {
-                    }
-                }
-                return q;
-            },
-            [&] { return !writes || writeMayRunAgain(); }, kLostAtCommit);
+        return onLiveConnection([&] { return runQueryOnce(sql, params); },
+                                [&] { return !writes || writeMayRunAgain(); }, kLostAtCommit);
+    }
+
+    QSqlQuery runQueryOnce(const QString &sql, const QVariantList &params)
+    {
+        if (m_spec.backend == Backend::PostgreSQL && !params.isEmpty()) {
+            return pooledQuery(sql, params);
+        }
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        prepareAndRun(q, sql, params);
+        if (m_spec.backend == Backend::SqlServer) {
+            // A batch (a key read through OUTPUT INTO) first reports the
+            // counts of its changes, and of a trigger's; its rows follow.
+            while (!q.isSelect() && q.nextResult()) {
+            }
+        }
+        return q;
     }
 
     void readRows(const QString &sql, const QVariantList &params,
                   const RowVisitor &eachRow) override
     {
+        noteStatement(m_spec.backend, sql, sql);
         if (m_spec.backend == Backend::SqlServer) {
-            Database::readRows(sql, params, eachRow);
+            readRowsThroughQt(sql, params, eachRow);
             return;
         }
-        noteStatement(m_spec.backend, sql, sql);
         // Rows arrive as the server sends them: once some were handed on, a
         // connection lost part-way fails the read rather than hand them twice.
         bool rowsGiven = false;
@@ -150,6 +153,30 @@ public:
                 }
                 if (error) {
                     fail(*error, sql);
+                }
+            },
+            [&] { return !rowsGiven; });
+    }
+
+    // SQL Server: FreeTDS reads the rows off the link as they are fetched. A
+    // link that breaks part-way, or an error the server meets among the rows,
+    // ends them early with the error only in the query's last error: the read
+    // fails rather than hand on part of the list as the whole. (Run again on a
+    // new session only while no row was handed on.)
+    void readRowsThroughQt(const QString &sql, const QVariantList &params,
+                           const RowVisitor &eachRow)
+    {
+        bool rowsGiven = false;
+        onLiveConnection(
+            [&] {
+                QSqlQuery q = runQueryOnce(sql, params);
+                const QueryRow row(q);
+                while (q.next()) {
+                    rowsGiven = true;
+                    eachRow(row);
+                }
+                if (q.lastError().isValid()) {
+                    fail(q.lastError(), sql);
                 }
             },
             [&] { return !rowsGiven; });
