@@ -251,6 +251,39 @@ TEST(SqlServerLinkLoss, APostingTheLinkBrokeUnderSavesNothingAndSaysSo)
     }
 }
 
+// A caller that swallows the loss and goes on: the rest of its posting is
+// refused, never sent statement by statement on a new session (half a
+// posting saved); the next read after the posting ends runs on one.
+TEST(SqlServerLinkLoss, APostingGoingOnAfterTheLossSendsNothingMore)
+{
+    ServedDesk desk({QStringLiteral("--drop"), QStringLiteral("SET 姓名")});
+    ASSERT_TRUE(desk.db) << "the loopback listener did not start";
+    std::optional<QString> later;
+    const std::optional<QString> error = errorOf([&] {
+        runPosting(*desk.db, [&] {
+            EXPECT_TRUE(
+                errorOf([&] {
+                    desk.db->execute(kNameUpdate, {QStringLiteral("钱禄"), QStringLiteral("A01")});
+                }).has_value());
+            later = errorOf([&] {
+                desk.db->execute(kNoteUpdate, {QStringLiteral("调岗"), QStringLiteral("A01")});
+            });
+        });
+    });
+    EXPECT_EQ(later, kLostInPosting);
+    EXPECT_EQ(error, kLostInPosting);
+    EXPECT_EQ(desk.db->transactionDepth(), 0);
+
+    EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
+    const QStringList expected =
+        concat({{QStringLiteral("BEGIN TRANSACTION"),
+                 QStringLiteral("call: UPDATE 员工档案 SET 姓名 = @P1 WHERE 工号 = @P2"),
+                 QStringLiteral("dropped")},
+                kNewSession,
+                {QStringLiteral("batch: ") + kRead}});
+    EXPECT_EQ(seen(desk.listener, expected.size()), expected);
+}
+
 // A write outside a posting commits as the server runs it: once the link
 // broke after the server had it, nobody can tell whether it was done, so it is
 // not sent again on the new session (a second row, a second change); the clerk
