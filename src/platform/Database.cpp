@@ -2,6 +2,7 @@
 
 #include "platform/BatchValue.h"
 #include "platform/Money.h"
+#include "platform/QueryRow.h"
 
 namespace fin {
 
@@ -82,27 +83,10 @@ void addStoredAmount(MoneySum &sum, const ResultRow &row, int column)
     }
 }
 
-namespace {
-
-// A row of a query read through Qt's driver.
-class QueryRow final : public ResultRow
-{
-public:
-    explicit QueryRow(const QSqlQuery &q)
-        : m_q(q)
-    {}
-    QVariant value(int column) const override { return m_q.value(column); }
-
-private:
-    const QSqlQuery &m_q;
-};
-
-} // namespace
-
 void Database::readRows(const QString &sql, const QVariantList &params, const RowVisitor &eachRow)
 {
     QSqlQuery q = query(sql, params);
-    const QueryRow row(q);
+    const detail::QueryRow row(q);
     while (q.next()) {
         eachRow(row);
     }

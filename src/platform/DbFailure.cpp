@@ -42,6 +42,14 @@ bool isConnectionLoss(const QSqlError &e, Backend backend, bool connectionOpen)
     if (linkCodes.match(e.nativeErrorCode()).hasMatch()) {
         return true;
     }
+    // A message of the server itself (its error number as the code) says
+    // nothing of the link, whatever its text holds: it may quote a value the
+    // clerk typed ("Conversion failed when converting the nvarchar value
+    // '…'").
+    bool number = false;
+    if (e.nativeErrorCode().toInt(&number) > 0 && number) {
+        return false;
+    }
     // Once FreeTDS has found the link dead, every statement on it fails with
     // this text (SQLSTATE 08S01, native code 0); the same texts stand for the
     // numbers above where a driver gives another code or none.

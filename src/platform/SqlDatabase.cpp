@@ -6,6 +6,7 @@
 #include "platform/OdbcParameters.h"
 #include "platform/PostgresCopy.h"
 #include "platform/PostgresStatements.h"
+#include "platform/QueryRow.h"
 #include "platform/SqlConnect.h"
 #include "platform/SqliteBulk.h"
 #include "platform/SqliteFileWatch.h"
@@ -93,34 +94,40 @@ public:
         return runQuery(sql, params);
     }
 
-    QSqlQuery runQuery(const QString &sql, const QVariantList &params)
+    // writes: sql changes data (it is not run again on SQL Server once the
+    // connection was lost under it; see writeMayRunAgain).
+    QSqlQuery runQuery(const QString &sql, const QVariantList &params, bool writes = false)
     {
-        return onLiveConnection([&] {
-            if (m_spec.backend == Backend::PostgreSQL && !params.isEmpty()) {
-                return pooledQuery(sql, params);
+        return onLiveConnection([&] { return runQueryOnce(sql, params); },
+                                [&] { return !writes || writeMayRunAgain(); }, kLostAtCommit);
+    }
+
+    QSqlQuery runQueryOnce(const QString &sql, const QVariantList &params)
+    {
+        if (m_spec.backend == Backend::PostgreSQL && !params.isEmpty()) {
+            return pooledQuery(sql, params);
+        }
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        prepareAndRun(q, sql, params);
+        if (m_spec.backend == Backend::SqlServer) {
+            // A batch (a key read through OUTPUT INTO) first reports the
+            // counts of its changes, and of a trigger's; its rows follow.
+            while (!q.isSelect() && q.nextResult()) {
             }
-            QSqlQuery q(handle());
-            q.setForwardOnly(true);
-            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            prepareAndRun(q, sql, params);
-            if (m_spec.backend == Backend::SqlServer) {
-                // A batch (a key read through OUTPUT INTO) first reports the
-                // counts of its changes, and of a trigger's; its rows follow.
-                while (!q.isSelect() && q.nextResult()) {
-                }
-            }
-            return q;
-        });
+        }
+        return q;
     }
 
     void readRows(const QString &sql, const QVariantList &params,
                   const RowVisitor &eachRow) override
     {
+        noteStatement(m_spec.backend, sql, sql);
         if (m_spec.backend == Backend::SqlServer) {
-            Database::readRows(sql, params, eachRow);
+            readRowsThroughQt(sql, params, eachRow);
             return;
         }
-        noteStatement(m_spec.backend, sql, sql);
         // Rows arrive as the server sends them: once some were handed on, a
         // connection lost part-way fails the read rather than hand them twice.
         bool rowsGiven = false;
@@ -151,13 +158,38 @@ public:
             [&] { return !rowsGiven; });
     }
 
+    // SQL Server: FreeTDS reads the rows off the link as they are fetched. A
+    // link that breaks part-way, or an error the server meets among the rows,
+    // ends them early with the error only in the query's last error: the read
+    // fails rather than hand on part of the list as the whole. (Run again on a
+    // new session only while no row was handed on.)
+    void readRowsThroughQt(const QString &sql, const QVariantList &params,
+                           const RowVisitor &eachRow)
+    {
+        bool rowsGiven = false;
+        onLiveConnection(
+            [&] {
+                QSqlQuery q = runQueryOnce(sql, params);
+                const QueryRow row(q);
+                while (q.next()) {
+                    rowsGiven = true;
+                    eachRow(row);
+                }
+                if (q.lastError().isValid()) {
+                    fail(q.lastError(), sql);
+                }
+            },
+            [&] { return !rowsGiven; });
+    }
+
     int execute(const QString &sql, const QVariantList &params) override
     {
         noteStatement(m_spec.backend, sql, sql);
         if (m_depth == 0) {
             refuseUnlessFileInPlace();
         }
-        return onLiveConnection([&] { return executeOnce(sql, params); });
+        return onLiveConnection([&] { return executeOnce(sql, params); },
+                                [this] { return writeMayRunAgain(); }, kLostAtCommit);
     }
 
     int executeOnce(const QString &sql, const QVariantList &params)
@@ -272,7 +304,7 @@ public:
         }
         noteStatement(m_spec.backend, sql,
                       SqlDialect(Backend::SqlServer).insertReturning(sql, idColumn));
-        QSqlQuery q = runQuery(dialect().insertReturning(sql, idColumn), params);
+        QSqlQuery q = runQuery(dialect().insertReturning(sql, idColumn), params, true);
         if (m_spec.backend == Backend::SQLite) {
             return q.lastInsertId().toLongLong();
         }
@@ -495,13 +527,14 @@ private:
 
     // Runs one statement (work) and notices a lost connection. Outside a
     // transaction the connection is made anew and the statement run once more
-    // (when mayRunAgain says so once the connection went). Inside one the server has already undone
+    // (when mayRunAgain says so once the connection went; when it does not,
+    // the clerk is told notRunAgain). Inside one the server has already undone
     // the transaction: it is doomed, every further statement of it is refused until it ends, and
     // the clerk is told that nothing of it was saved.
     template<typename Work>
     auto onLiveConnection(
-        Work &&work, const std::function<bool()> &mayRunAgain = [] { return true; })
-        -> decltype(work())
+        Work &&work, const std::function<bool()> &mayRunAgain = [] { return true; },
+        const char16_t *notRunAgain = kLostInPosting) -> decltype(work())
     {
         if (m_lost) {
             throw DbError(QString::fromUtf16(kLostInPosting));
@@ -516,7 +549,7 @@ private:
             if (m_depth > 0 || !mayRunAgain()) {
                 m_lost = m_depth > 0;
                 m_rollbackOnly = m_depth > 0;
-                throw DbError(QString::fromUtf16(kLostInPosting));
+                throw DbError(QString::fromUtf16(m_depth > 0 ? kLostInPosting : notRunAgain));
             }
         }
         reconnect();
@@ -570,6 +603,13 @@ private:
         PGconn *conn = pgConnection();
         return conn && PQstatus(conn) != CONNECTION_OK;
     }
+
+    // Whether a write outside a transaction that the connection was lost under
+    // is sent again on the new one. Not on SQL Server: the write commits as
+    // the server runs it, and FreeTDS tells a link that broke after the server
+    // had it from one found broken before no more than by its text, so sent
+    // again it could add a second row or make a change twice.
+    bool writeMayRunAgain() const { return m_spec.backend != Backend::SqlServer; }
 
     // SQL Server: the ODBC driver holds the link broken, which Qt's driver
     // does not show (the connection stays "open", and an error's text need

@@ -82,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "[FreeTDS][SQL Server]Violation of PRIMARY KEY constraint", true, false},
         LossCase{"sqlServerCodeInsideANumber", Backend::SqlServer, Statement, "200170", "", true,
                  false},
+        // The server's own refusal quoting what the clerk typed.
+        LossCase{"sqlServerQuotedLinkTextIsNoLoss", Backend::SqlServer, Statement, "245",
+                 "[FreeTDS][SQL Server]Conversion failed when converting the nvarchar value "
+                 "'Write to the server failed' to data type int.",
+                 true, false},
+        LossCase{"sqlServerQuotedStateIsNoLoss", Backend::SqlServer, Statement, "245",
+                 "[FreeTDS][SQL Server]Conversion failed when converting the nvarchar value "
+                 "'A 08S01;' to data type int.",
+                 true, false},
         // A driver that lists the SQLSTATEs after the message (class 08: a
         // connection exception).
         LossCase{"sqlServerListedStates", Backend::SqlServer, Statement, "",

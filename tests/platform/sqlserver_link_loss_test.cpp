@@ -112,6 +112,17 @@ void posting(Database &db)
     });
 }
 
+// What step told the clerk, or nothing when it went through.
+std::optional<QString> errorOf(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const DbError &e) {
+        return e.text();
+    }
+    return std::nullopt;
+}
+
 QStringList concat(std::initializer_list<QStringList> parts)
 {
     QStringList out;
@@ -227,12 +238,7 @@ TEST(SqlServerLinkLoss, APostingTheLinkBrokeUnderSavesNothingAndSaysSo)
         SCOPED_TRACE(c.how);
         ServedDesk desk(c.options);
         ASSERT_TRUE(desk.db) << "the loopback listener did not start";
-        std::optional<QString> error;
-        try {
-            posting(*desk.db);
-        } catch (const DbError &e) {
-            error = e.text();
-        }
+        const std::optional<QString> error = errorOf([&] { posting(*desk.db); });
         ASSERT_TRUE(error.has_value()) << "a posting the link broke under was taken as saved";
         EXPECT_EQ(*error, c.message);
         EXPECT_EQ(desk.db->transactionDepth(), 0);
@@ -243,6 +249,123 @@ TEST(SqlServerLinkLoss, APostingTheLinkBrokeUnderSavesNothingAndSaysSo)
         const QStringList next = concat({kNewSession, {QStringLiteral("batch: ") + kRead}});
         EXPECT_EQ(seen(desk.listener, next.size()), next);
     }
+}
+
+// A caller that swallows the loss and goes on: the rest of its posting is
+// refused, never sent statement by statement on a new session (half a
+// posting saved); the next read after the posting ends runs on one.
+TEST(SqlServerLinkLoss, APostingGoingOnAfterTheLossSendsNothingMore)
+{
+    ServedDesk desk({QStringLiteral("--drop"), QStringLiteral("SET 姓名")});
+    ASSERT_TRUE(desk.db) << "the loopback listener did not start";
+    std::optional<QString> later;
+    const std::optional<QString> error = errorOf([&] {
+        runPosting(*desk.db, [&] {
+            EXPECT_TRUE(
+                errorOf([&] {
+                    desk.db->execute(kNameUpdate, {QStringLiteral("钱禄"), QStringLiteral("A01")});
+                }).has_value());
+            later = errorOf([&] {
+                desk.db->execute(kNoteUpdate, {QStringLiteral("调岗"), QStringLiteral("A01")});
+            });
+        });
+    });
+    EXPECT_EQ(later, kLostInPosting);
+    EXPECT_EQ(error, kLostInPosting);
+    EXPECT_EQ(desk.db->transactionDepth(), 0);
+
+    EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
+    const QStringList expected =
+        concat({{QStringLiteral("BEGIN TRANSACTION"),
+                 QStringLiteral("call: UPDATE 员工档案 SET 姓名 = @P1 WHERE 工号 = @P2"),
+                 QStringLiteral("dropped")},
+                kNewSession,
+                {QStringLiteral("batch: ") + kRead}});
+    EXPECT_EQ(seen(desk.listener, expected.size()), expected);
+}
+
+// A write outside a posting commits as the server runs it: once the link
+// broke after the server had it, nobody can tell whether it was done, so it is
+// not sent again on the new session (a second row, a second change); the clerk
+// is told to look first, and the next statement runs on a new session.
+TEST(SqlServerLinkLoss, AWriteOutsideAPostingTheLinkBrokeUnderIsNotSentAgain)
+{
+    const struct
+    {
+        const char *how;
+        QStringList options;
+        std::function<void(Database &)> write;
+        QString sent; // the statement as the listener saw it
+    } cases[] = {
+        {"a change hung up on",
+         {QStringLiteral("--drop"), QStringLiteral("SET 姓名")},
+         [](Database &db) {
+             db.execute(kNameUpdate, {QStringLiteral("钱禄"), QStringLiteral("A01")});
+         },
+         QStringLiteral("call: UPDATE 员工档案 SET 姓名 = @P1 WHERE 工号 = @P2")},
+        {"a change reset (the driver's text names no cause)",
+         {QStringLiteral("--reset"), QStringLiteral("--drop"), QStringLiteral("SET 姓名")},
+         [](Database &db) {
+             db.execute(kNameUpdate, {QStringLiteral("钱禄"), QStringLiteral("A01")});
+         },
+         QStringLiteral("call: UPDATE 员工档案 SET 姓名 = @P1 WHERE 工号 = @P2")},
+        {"a new row hung up on",
+         {QStringLiteral("--drop"), QStringLiteral("INSERT INTO 员工档案")},
+         [](Database &db) {
+             db.insert(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"),
+                       {QStringLiteral("A02"), QStringLiteral("孙丽")}, QStringLiteral("ID"));
+         },
+         QStringLiteral("call: DECLARE @keys TABLE (k BIGINT); INSERT INTO 员工档案 (工号, 姓名) "
+                        "OUTPUT INSERTED.ID INTO @keys VALUES (@P1, @P2); SELECT k FROM @keys")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        ServedDesk desk(c.options);
+        ASSERT_TRUE(desk.db) << "the loopback listener did not start";
+        const std::optional<QString> error = errorOf([&] { c.write(*desk.db); });
+        ASSERT_TRUE(error.has_value()) << "a write the link broke under was taken as done";
+        EXPECT_EQ(*error, kLostAtCommit);
+        EXPECT_EQ(desk.db->transactionDepth(), 0);
+
+        // Not sent again: the next thing the server sees is the next read, on
+        // a new session.
+        EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
+        const QStringList expected = concat({{c.sent, QStringLiteral("dropped")},
+                                             kNewSession,
+                                             {QStringLiteral("batch: ") + kRead}});
+        EXPECT_EQ(seen(desk.listener, expected.size()), expected);
+    }
+}
+
+// FreeTDS reads a long list's rows off the link as the desk takes them: a
+// link that breaks part-way fails the read, never hands on part of the list as
+// the whole, and the next read runs on a new session.
+TEST(SqlServerLinkLoss, ALongListTheLinkBrokeUnderFailsRatherThanComeShort)
+{
+    const QString rows = QStringLiteral("select 'rows'"); // the listener answers 2,000 rows
+    const auto count = [&](Database &db) {
+        int n = 0;
+        db.readRows(rows, {}, [&](const ResultRow &) { ++n; });
+        return n;
+    };
+    {
+        ServedDesk whole({});
+        ASSERT_TRUE(whole.db) << "the loopback listener did not start";
+        EXPECT_EQ(count(*whole.db), 2000);
+    }
+    ServedDesk desk({QStringLiteral("--drop-midway"), rows});
+    ASSERT_TRUE(desk.db) << "the loopback listener did not start";
+    int handedOn = 0;
+    const std::optional<QString> error = errorOf([&] { handedOn = count(*desk.db); });
+    ASSERT_TRUE(error.has_value())
+        << "a list cut short was taken as whole (" << handedOn << " rows)";
+    EXPECT_EQ(*error, kLostInPosting);
+    EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
+    const QStringList expected =
+        concat({{QStringLiteral("batch: ") + rows, QStringLiteral("dropped")},
+                kNewSession,
+                {QStringLiteral("batch: ") + kRead}});
+    EXPECT_EQ(seen(desk.listener, expected.size()), expected);
 }
 
 // The server goes down with the link: while nothing listens, a read and a

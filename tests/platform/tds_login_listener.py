@@ -15,7 +15,8 @@ port is taken the first line is "taken" and nothing is served.
 --serve takes the log-in as a SQL Server with a Chinese collation does
 (Chinese_PRC_CI_AS, code page 936) and then answers every request on the
 connection: a SQL batch is printed as {"batch": text}; "select 'test'" gets
-the row 'test' as a real server returns it, "SELECT @@LOCK_TIMEOUT" the
+the row 'test' as a real server returns it, "select 'rows'" 2,000 rows of one
+text column (over several packets), "SELECT @@LOCK_TIMEOUT" the
 session's lock time-out, any other batch an empty answer. The session keeps a
 "SET LOCK_TIMEOUT n" sent as a batch of its own; sent inside an RPC (a server
 cursor's sp_cursoropen, sp_executesql, ...) it is undone when the call
@@ -36,6 +37,9 @@ down or a network that breaks does; --drop-after TEXT answers that request
 first and hangs up before the next. Each may be given several times; each
 hangs up once. The listener prints {"dropped": request text} when it hangs
 up. --reset hangs up with a TCP reset rather than an orderly close.
+--drop-midway TEXT sends the first half of the answer to the first request
+holding TEXT and then hangs up, as a link that breaks while the rows of a long
+list come.
 --down-on-drop stops listening once it hung up (a new connection is then
 refused), until a line "up" comes on stdin; it prints {"listening": port}
 when it listens again, on the same port.
@@ -60,8 +64,9 @@ class Dropped(Exception):
 class Drops:
     """The requests to hang up on: before their answer, or after it."""
 
-    def __init__(self, before=(), after=(), reset=False):
+    def __init__(self, before=(), after=(), reset=False, midway=()):
         self.before, self.after, self.reset = list(before), list(after), reset
+        self.midway = list(midway)
         # Called before hanging up (the server going down with the link).
         self.going_down = None
 
@@ -226,13 +231,14 @@ def one_int_row(value):
     return packets(meta + row + done(status=0x0010, count=1))
 
 
-def one_text_row(value):
-    """A result of one VARCHAR column, as SELECT 'literal' gives it."""
+def text_rows(value, count=1):
+    """A result of one VARCHAR column, as SELECT 'literal' gives it, its row
+    count times."""
     raw = value.encode("cp936")
     meta = b"\x81" + struct.pack("<H", 1) + struct.pack("<IH", 0, 0x0001)
     meta += b"\xa7" + struct.pack("<H", 8000) + COLLATION + b_varchar("")
     row = b"\xd1" + struct.pack("<H", len(raw)) + raw
-    return packets(meta + row + done(status=0x0010, count=1))
+    return packets(meta + row * count + done(status=0x0010, count=count))
 
 
 class Reader:
@@ -422,11 +428,17 @@ def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS):
             if asked and keep_lock_timeout:
                 lock_timeout = int(asked.group(1))
             if text.strip().lower() == "select 'test'":
-                conn.sendall(one_text_row("test"))
+                answer = text_rows("test")
+            elif text.strip().lower() == "select 'rows'":
+                answer = text_rows("row " * 25, 2000)
             elif re.fullmatch(r"\s*select\s+@@lock_timeout\s*", text, re.IGNORECASE):
-                conn.sendall(one_int_row(lock_timeout))
+                answer = one_int_row(lock_timeout)
             else:
-                conn.sendall(packets(done()))
+                answer = packets(done())
+            if drops.take(drops.midway, text):
+                conn.sendall(answer[: len(answer) // 2])
+                drops.hang_up(conn, text)
+            conn.sendall(answer)
         elif kind == 0x03:
             request = rpc_request(payload)
             print(json.dumps(request, ensure_ascii=False), flush=True)
@@ -495,10 +507,11 @@ def main():
     parser.add_argument("--lock-timeout-ignored", action="store_true")
     parser.add_argument("--drop", action="append", default=[])
     parser.add_argument("--drop-after", action="append", default=[])
+    parser.add_argument("--drop-midway", action="append", default=[])
     parser.add_argument("--reset", action="store_true")
     parser.add_argument("--down-on-drop", action="store_true")
     args = parser.parse_args()
-    drops = Drops(args.drop, args.drop_after, args.reset)
+    drops = Drops(args.drop, args.drop_after, args.reset, args.drop_midway)
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     if args.down_on_drop:
         # Its connections, closed but lingering, must not keep it from
