@@ -1318,6 +1318,22 @@ TEST(DeskProcess, OpensAndPostsFiveBooks)
     said.write(outcome.toUtf8());
 }
 
+// Starts a desk of this program in a process of its own
+// (DeskProcess.OpensAndPostsFiveBooks) on file, posting five books from first
+// on once go is there, and writing what came of it into said.
+void startDesk(QProcess &desk, const QString &file, int first, const QString &said,
+               const QString &go)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FINANCE_TEST_DESK_FILE"), file);
+    env.insert(QStringLiteral("FINANCE_TEST_DESK_FIRST"), QString::number(first));
+    env.insert(QStringLiteral("FINANCE_TEST_DESK_SAID"), said);
+    env.insert(QStringLiteral("FINANCE_TEST_DESK_GO"), go);
+    desk.setProcessEnvironment(env);
+    desk.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=DeskProcess.OpensAndPostsFiveBooks")});
+}
+
 // Two desks of this program in processes of their own start at the same
 // moment beside another file's log (a crashed desk's, with yesterday's back-up
 // moved in after it) and post five books each. One sets the log aside; the
@@ -1350,14 +1366,7 @@ TEST_F(LeftLog, TwoDesksStartingTogetherNeverRenameALiveLog)
         QString said[2];
         for (int i = 0; i < 2; ++i) {
             said[i] = side.filePath(QStringLiteral("said-%1").arg(i));
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("FINANCE_TEST_DESK_FILE"), file);
-            env.insert(QStringLiteral("FINANCE_TEST_DESK_FIRST"), QString::number(100 + 10 * i));
-            env.insert(QStringLiteral("FINANCE_TEST_DESK_SAID"), said[i]);
-            env.insert(QStringLiteral("FINANCE_TEST_DESK_GO"), go);
-            desks[i].setProcessEnvironment(env);
-            desks[i].start(QCoreApplication::applicationFilePath(),
-                           {QStringLiteral("--gtest_filter=DeskProcess.OpensAndPostsFiveBooks")});
+            startDesk(desks[i], file, 100 + 10 * i, said[i], go);
         }
         QElapsedTimer waited;
         waited.start();
@@ -1381,6 +1390,77 @@ TEST_F(LeftLog, TwoDesksStartingTogetherNeverRenameALiveLog)
         EXPECT_EQ(rowsOf(*db), QStringLiteral("12,1,114"));
     }
 }
+
+// What a desk did to the files before it opened them, told to the clerk.
+struct NoticeCase
+{
+    const char *name;
+    // Yesterday's back-up copied over the file (the log is set aside), or
+    // the file given other rights (it is kept under a dated name).
+    bool backUp;
+    // The rows once the desk started meanwhile has posted.
+    const char *rows;
+};
+
+class NoticeStanding : public LeftLog, public ::testing::WithParamInterface<NoticeCase>
+{
+};
+
+// A desk tells what it did to the files in a message that waits for the
+// clerk. By then it has the file open and has let go of the lock that lets
+// one desk at a time look at a left log: a desk started meanwhile opens and
+// posts while the message still stands, and nothing is set aside or kept
+// twice.
+TEST_P(NoticeStanding, ADeskStartedMeanwhileDoesNotWaitForIt)
+{
+    const NoticeCase c = GetParam();
+    killDeskAfter(m_file, QByteArray(kPostsTillKilled) + kPostingUnderWay);
+    passClockBeyond(m_file + QStringLiteral("-wal"));
+    if (c.backUp) {
+        run(QStringLiteral("cp"), {m_backup, m_file});
+    } else {
+        run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+    }
+    const QTemporaryDir side;
+    const QString go = side.filePath(QStringLiteral("go"));
+    const QString said = side.filePath(QStringLiteral("said"));
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+    QProcess other;
+    bool finishedMeanwhile = false;
+    QStringList notices;
+    Database::setFileNoticeHandler([&](const QString &text) {
+        notices << text;
+        startDesk(other, m_file, 100, said, go);
+        finishedMeanwhile = other.waitForFinished(15000);
+    });
+    try {
+        auto db = Database::open(sqlite(m_file));
+        EXPECT_TRUE(finishedMeanwhile) << "the desk started meanwhile waited for the message";
+        other.waitForFinished(60000);
+        EXPECT_EQ(QString::fromUtf8(bytesOf(said)), QStringLiteral("posted"));
+        EXPECT_EQ(rowsOf(*db), QString::fromLatin1(c.rows));
+    } catch (const DbError &e) {
+        ADD_FAILURE() << e.text().toStdString();
+    }
+    Database::setFileNoticeHandler({});
+    other.waitForFinished(60000);
+    EXPECT_EQ(notices.size(), 1);
+    const QStringList kept =
+        QDir(m_dir.path())
+            .entryList({QStringLiteral("finance.db.2*"), QStringLiteral("finance.db-wal.*")},
+                       QDir::Files);
+    EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+}
+
+const NoticeCase kNoticeCases[] = {
+    {"LogSetAside", true, "7,1,104"},
+    {"FileKept", false, "50,1,104"},
+};
+
+INSTANTIATE_TEST_SUITE_P(WhileTheMessageStands, NoticeStanding, ::testing::ValuesIn(kNoticeCases),
+                         [](const ::testing::TestParamInfo<NoticeCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace fin
