@@ -357,7 +357,7 @@ bool othersHoldIndex(const QString &shm)
 }
 
 // True when the file holds what the last checkpoint of the log copied into
-// it, as the log's index tells. For a log that running desks still use: a
+// it, as the log's index tells. For a log that desks use or used: a
 // checkpoint stops short at the frame another desk still reads, and then
 // copies only the pages whose last frame is no later than that one.
 bool checkpointInFile(const QString &shm, const CommittedLog &log, int logFd, int fileFd)
@@ -746,7 +746,11 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
             return {};
         }
         fits = firstPageFits(logFd, file.fd(), committed);
-        begun = checkpointBegun(logFd, file.fd(), committed);
+        // The log's index tells of a checkpoint that stopped short at the
+        // frame another desk still read, which copies not every page's last
+        // image.
+        begun = checkpointBegun(logFd, file.fd(), committed) ||
+                checkpointInFile(path + QStringLiteral("-shm"), committed, logFd, file.fd());
         mostPages = mostPagesOfOwnFile(logFd, file.fd(), committed);
     }
     // The file stood there, as it was, when the log was last written.

@@ -1462,5 +1462,32 @@ INSTANTIATE_TEST_SUITE_P(WhileTheMessageStands, NoticeStanding, ::testing::Value
                              return std::string(info.param.name);
                          });
 
+// Two desks on the file; the automatic checkpoint of one stopped short at the
+// frame the other still read, so the file was written after the log's last
+// posting, and then both died (the machine went down). The file is the log's
+// own, part of the way through a checkpoint: it opens with every posting, as
+// SQLite opens it, with no copy kept and nothing told.
+TEST_F(LeftLog, ACheckpointThatStoppedShortBeforeACrashIsTheFilesOwn)
+{
+    killDeskAfter(m_file, R"(
+c = desk()
+c.execute('PRAGMA wal_autocheckpoint=0')
+post_many(c, 41, 140)
+reader = desk()
+reader.execute('BEGIN')
+reader.execute('SELECT COUNT(*) FROM t').fetchall()
+post_many(c, 141, 240)
+later_than(path + '-wal')
+done = c.execute('PRAGMA wal_checkpoint(PASSIVE)').fetchone()
+assert 0 < done[2] < done[1], done
+)");
+    ASSERT_TRUE(later(changed(m_file), modified(m_file + QStringLiteral("-wal"))));
+    const Told told;
+    expectOpensWith(m_file, QStringLiteral("240,1,240"));
+    EXPECT_TRUE(told.m_notices.isEmpty()) << told.m_notices.join('\n').toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("finance.db.*")}, QDir::Files),
+              QStringList());
+}
+
 } // namespace
 } // namespace fin
