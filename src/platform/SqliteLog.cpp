@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -676,6 +677,18 @@ QString cannotKeepRefusal(const QString &path, const QString &kept)
         .arg(native(path), native(path + QStringLiteral("-wal")), native(kept));
 }
 
+// The same, where the desk may not make files in the file's folder at all.
+QString cannotKeepInFolderRefusal(const QString &path, const QString &kept)
+{
+    return QStringLiteral(
+               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过。检查表明日志属于它，"
+               "但把日志读进去以前，本程序要先把数据库文件原样复制为 %3 留存，而运行本程序的用户"
+               "不能在文件夹 %4 里新建文件。本程序没有打开数据库文件，也没有改动任何文件。请让这个"
+               "用户能在这个文件夹里新建文件后再打开本程序。")
+        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept),
+             native(QFileInfo(path).absolutePath()));
+}
+
 QString keptNotice(const QString &path, const QString &kept)
 {
     return QStringLiteral(
@@ -708,7 +721,11 @@ LeftLogCheck keepFileAndOpen(const QString &path)
         }
     }
     if (!done) {
-        return {cannotKeepRefusal(path, kept), {}};
+        const bool folderWritable =
+            ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+        return {folderWritable ? cannotKeepRefusal(path, kept)
+                               : cannotKeepInFolderRefusal(path, kept),
+                {}};
     }
     return {{}, keptNotice(path, kept)};
 }

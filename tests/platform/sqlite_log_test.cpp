@@ -1322,7 +1322,7 @@ TEST(DeskProcess, OpensAndPostsFiveBooks)
 // (DeskProcess.OpensAndPostsFiveBooks) on file, posting five books from first
 // on once go is there, and writing what came of it into said.
 void startDesk(QProcess &desk, const QString &file, int first, const QString &said,
-               const QString &go)
+               const QString &go, const QStringList &asUser = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FINANCE_TEST_DESK_FILE"), file);
@@ -1330,8 +1330,10 @@ void startDesk(QProcess &desk, const QString &file, int first, const QString &sa
     env.insert(QStringLiteral("FINANCE_TEST_DESK_SAID"), said);
     env.insert(QStringLiteral("FINANCE_TEST_DESK_GO"), go);
     desk.setProcessEnvironment(env);
-    desk.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=DeskProcess.OpensAndPostsFiveBooks")});
+    const QStringList run =
+        asUser + QStringList{QCoreApplication::applicationFilePath(),
+                             QStringLiteral("--gtest_filter=DeskProcess.OpensAndPostsFiveBooks")};
+    desk.start(run.first(), run.mid(1));
 }
 
 // Two desks of this program in processes of their own start at the same
@@ -1487,6 +1489,73 @@ assert 0 < done[2] < done[1], done
     EXPECT_TRUE(told.m_notices.isEmpty()) << told.m_notices.join('\n').toStdString();
     EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("finance.db.*")}, QDir::Files),
               QStringList());
+}
+
+// A desk whose user may not make files in the file's folder finds the file's
+// own log beside it, and the file changed since (given to that user). It
+// cannot keep the file under a dated name before it reads the log in, and
+// says so, naming the folder, rather than asking for room on the disk;
+// nothing is changed. Once the user may write there it opens with every
+// posting, the file kept. The superuser writes anywhere: it runs that desk as
+// another user.
+TEST_F(LeftLog, AFileThatCannotBeKeptInAFolderTheDeskMayNotWriteInIsRefusedSayingSo)
+{
+    const bool root = ::geteuid() == 0;
+    const QStringList asUser =
+        root ? QStringList{QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
+                           QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
+             : QStringList();
+    if (root && !QFileInfo(asUser.first()).isExecutable()) {
+        GTEST_SKIP() << "no setpriv to run a desk as another user";
+    }
+    killDeskAfter(m_file, QByteArray(kPostsTillKilled) + kPostingUnderWay);
+    passClockBeyond(m_file + QStringLiteral("-wal"));
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    if (root) {
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            ASSERT_EQ(::chown(QFile::encodeName(m_file + QLatin1String(suffix)).constData(), 65534,
+                              65534),
+                      0);
+        }
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    } else {
+        run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+        ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    }
+    QTemporaryDir side;
+    ASSERT_EQ(::chmod(QFile::encodeName(side.path()).constData(), 0777), 0);
+    const QString go = side.filePath(QStringLiteral("go"));
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+    const auto before = folderContents(m_dir.path());
+    const auto deskSays = [&](int first) {
+        const QString said = side.filePath(QStringLiteral("said-%1").arg(first));
+        QProcess desk;
+        startDesk(desk, m_file, first, said, go, asUser);
+        EXPECT_TRUE(desk.waitForFinished(60000));
+        return QString::fromUtf8(bytesOf(said));
+    };
+    const QString f = QDir::toNativeSeparators(m_file);
+    const QString says = deskSays(100);
+    EXPECT_TRUE(
+        says.startsWith(QStringLiteral("数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或"
+                                       "换过。检查表明日志属于它，但把日志读进去以前，本程序要先"
+                                       "把数据库文件原样复制为 %1.2")
+                            .arg(f, f + QStringLiteral("-wal"))))
+        << says.toStdString();
+    EXPECT_TRUE(says.endsWith(
+        QStringLiteral(" 留存，而运行本程序的用户不能在文件夹 %1 里新建文件。本程序没有打开数据库"
+                       "文件，也没有改动任何文件。请让这个用户能在这个文件夹里新建文件后再打开"
+                       "本程序。")
+            .arg(QDir::toNativeSeparators(m_dir.path()))))
+        << says.toStdString();
+    EXPECT_EQ(folderContents(m_dir.path()), before);
+
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    EXPECT_EQ(deskSays(100), QStringLiteral("posted"));
+    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+    expectOpensWith(m_file, QStringLiteral("50,1,104"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("finance.db.2*")}, QDir::Files).size(),
+              1);
 }
 
 } // namespace
