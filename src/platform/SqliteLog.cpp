@@ -770,8 +770,11 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
                 checkpointInFile(path + QStringLiteral("-shm"), committed, logFd, file.fd());
         mostPages = mostPagesOfOwnFile(logFd, file.fd(), committed);
     }
-    // The file stood there, as it was, when the log was last written.
-    if (fits && !later(fileState.st_ctim, logState.st_mtim)) {
+    // The file stood there, as it was, when the log was last written, and
+    // holds no more pages than the log's file can (a file moved in under the
+    // desk that then died stood there too).
+    if (fits && !later(fileState.st_ctim, logState.st_mtim) && filePages <= committed.pagesAfter &&
+        filePages <= mostPages) {
         return {};
     }
     CopyCheck check;

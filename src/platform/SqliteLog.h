@@ -23,7 +23,8 @@ struct LeftLogCheck
 // (sqliteFileName: where SQLite keeps its log) before a connection opens it,
 // and decides from what the two files hold whether the log is the file's.
 // A log that nobody has open is the file's when the file stood there as it
-// was when the log was last written, or when SQLite finds the file sound with
+// was when the log was last written and holds no more pages than the log's
+// file can (see below), or when SQLite finds the file sound with
 // the log read into it (checked on a private copy of both, with the busy note
 // of Database::setFileCheckIndicator) and the log takes nothing away that the
 // file alone holds: no page past the log's last size (the desk never vacuums,

@@ -984,7 +984,14 @@ enum class PutThere {
 };
 
 // How it was put there.
-enum class PutBy { Cp, Mv, Tar, Chmod };
+enum class PutBy {
+    Cp,
+    Mv,
+    Tar,
+    Chmod,
+    // By mv while the desk still ran, which then went on posting and died.
+    MvUnderTheRunningDesk,
+};
 
 struct PutCase
 {
@@ -1060,8 +1067,19 @@ TEST_P(FilePutBesideALeftLog, IsMergedOnlyWhenNothingItHoldsIsLost)
     } else if (c.what == PutThere::LastNightsBackUp) {
         ASSERT_TRUE(QFile::copy(m_file, put));
     }
-    killDeskAfter(m_file, more ? "c = desk()\nfor n in range(41, 64):\n    post(c, n)\n"
-                               : kPostsTillKilled);
+    QByteArray steps =
+        more ? "c = desk()\nfor n in range(41, 64):\n    post(c, n)\n" : kPostsTillKilled;
+    if (c.how == PutBy::MvUnderTheRunningDesk) {
+        steps = "c = desk()\n"
+                "for n in range(41, 46):\n    post(c, n)\n"
+                "os.rename(sys.argv[2], path)\n"
+                "for n in range(46, 64):\n    post(c, n)\n";
+    }
+    {
+        OtherDesk desk(m_file, steps, {put});
+        ASSERT_TRUE(desk.ready());
+        desk.kill();
+    }
     ASSERT_GT(QFileInfo(log).size(), 32);
     passClockBeyond(log);
     const QString original = m_dir.filePath(QStringLiteral("original.db"));
@@ -1084,6 +1102,8 @@ TEST_P(FilePutBesideALeftLog, IsMergedOnlyWhenNothingItHoldsIsLost)
     }
     case PutBy::Chmod:
         run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+        break;
+    case PutBy::MvUnderTheRunningDesk:
         break;
     }
     const QByteArray fileBefore = bytesOf(m_file);
@@ -1140,6 +1160,8 @@ const PutCase kPutCases[] = {
      PutBy::Cp},
     {"ThreeHundredMoreBooksOneSessionApartByTar", PutThere::ThreeHundredMoreBooksOneSessionApart,
      PutBy::Tar},
+    {"ThreeHundredMoreBooksOneSessionApartByMvUnderTheRunningDesk",
+     PutThere::ThreeHundredMoreBooksOneSessionApart, PutBy::MvUnderTheRunningDesk},
     {"LastNightsBackUpByCp", PutThere::LastNightsBackUp, PutBy::Cp},
     {"LastNightsBackUpByMv", PutThere::LastNightsBackUp, PutBy::Mv},
     {"LastNightsBackUpByTar", PutThere::LastNightsBackUp, PutBy::Tar},
