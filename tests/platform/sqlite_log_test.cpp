@@ -1546,6 +1546,22 @@ TEST_F(LeftLog, AFileThatCannotBeKeptInAFolderTheDeskMayNotWriteInIsRefusedSayin
     }
     QTemporaryDir side;
     ASSERT_EQ(::chmod(QFile::encodeName(side.path()).constData(), 0777), 0);
+    if (root) {
+        // The other user reaches this program, the file and the side folder
+        // only where the folders above them let everyone through.
+        QProcess reach;
+        reach.start(
+            asUser.first(),
+            asUser.mid(1) +
+                QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                            QStringLiteral("test -x \"$0\" && test -w \"$1\" && test -w \"$2\""),
+                            QCoreApplication::applicationFilePath(), m_file, side.path()});
+        ASSERT_TRUE(reach.waitForFinished(60000));
+        if (reach.exitCode() != 0) {
+            ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+            GTEST_SKIP() << "another user cannot reach this program or the temporary folder";
+        }
+    }
     const QString go = side.filePath(QStringLiteral("go"));
     ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
     const auto before = folderContents(m_dir.path());
