@@ -527,6 +527,15 @@ bool firstPageFits(int logFd, int fileFd, const CommittedLog &log)
     return !sizeValid || pages == 0 || pages == log.pagesAfter;
 }
 
+// True when the file's header says SQLite moves free pages to the file's end
+// and cuts them off as each transaction commits (auto-vacuum, set by another
+// program): a log of such a file makes it smaller.
+bool autoVacuum(int fileFd)
+{
+    uchar field[4];
+    return readAt(fileFd, field, sizeof field, 52) && bigEndian32(field) != 0;
+}
+
 // The file's size in pages as SQLite reads it: the size in its header where
 // the header says that size is valid, else its length.
 quint32 pagesInFile(int fileFd, qint64 length, quint32 pageSize)
@@ -743,6 +752,8 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
     bool begun = false;
     quint32 filePages = 0;
     quint32 mostPages = 0;
+    // Whether the log's own file can have had more pages than the log left.
+    bool shrinks = false;
     struct stat fileState;
     {
         const Descriptor file(path);
@@ -769,12 +780,13 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         begun = checkpointBegun(logFd, file.fd(), committed) ||
                 checkpointInFile(path + QStringLiteral("-shm"), committed, logFd, file.fd());
         mostPages = mostPagesOfOwnFile(logFd, file.fd(), committed);
+        shrinks = autoVacuum(file.fd());
     }
+    const bool pagesFit = shrinks || (filePages <= committed.pagesAfter && filePages <= mostPages);
     // The file stood there, as it was, when the log was last written, and
     // holds no more pages than the log's file can (a file moved in under the
     // desk that then died stood there too).
-    if (fits && !later(fileState.st_ctim, logState.st_mtim) && filePages <= committed.pagesAfter &&
-        filePages <= mostPages) {
+    if (fits && !later(fileState.st_ctim, logState.st_mtim) && pagesFit) {
         return {};
     }
     CopyCheck check;
@@ -795,13 +807,13 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         // fit the pages it does not touch: the log is this file's only when
         // nothing the file alone holds would be lost with it.
         QStringList lost;
-        if (filePages > committed.pagesAfter) {
+        if (!pagesFit && filePages > committed.pagesAfter) {
             lost << QStringLiteral("数据库文件现有 %1 页，读入日志后只剩 %2 页，后面 %3 页的"
                                    "内容会丢掉")
                         .arg(filePages)
                         .arg(committed.pagesAfter)
                         .arg(filePages - committed.pagesAfter);
-        } else if (filePages > mostPages) {
+        } else if (!pagesFit) {
             lost << QStringLiteral("数据库文件现有 %1 页，而这个日志开始写的时候，它所属的数据库"
                                    "文件只有 %2 页（本程序从不缩小数据库文件）：多出来的内容是在"
                                    "这个日志以外写进去的，读入日志会把其中的一部分覆盖掉")

@@ -29,7 +29,8 @@ struct LeftLogCheck
 // of Database::setFileCheckIndicator) and the log takes nothing away that the
 // file alone holds: no page past the log's last size (the desk never vacuums,
 // so its file never shrinks), not more pages than the log's first posting
-// left unless a checkpoint of the log began on the file, no table or index.
+// left unless a checkpoint of the log began on the file (neither page rule
+// for a file with auto-vacuum on), no table or index.
 // Then the file is opened with it, as SQLite opens it; a file changed since
 // the log's last write (other than by a checkpoint of the log) is first
 // copied beside itself under a dated name, and that is told. A sound log that

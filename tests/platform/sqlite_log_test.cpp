@@ -1596,5 +1596,41 @@ TEST_F(LeftLog, AFileThatCannotBeKeptInAFolderTheDeskMayNotWriteInIsRefusedSayin
               1);
 }
 
+// A file another program made with auto-vacuum on, where each transaction
+// that frees pages cuts them off the file's end: a desk that deleted rows and
+// died left a log that makes the file smaller. The file opens with the log,
+// with nothing told and no copy kept; given other rights after the crash, it
+// opens with the log once it is kept.
+TEST_F(LeftLog, AFileMadeSmallerByItsOwnLogOpensWithIt)
+{
+    for (const bool chmod : {false, true}) {
+        SCOPED_TRACE(chmod);
+        const QString file =
+            m_dir.filePath(chmod ? QStringLiteral("chmod.db") : QStringLiteral("plain.db"));
+        runDesk(file,
+                "c = sqlite3.connect(path, isolation_level=None)\n"
+                "c.execute('PRAGMA page_size=512')\n"
+                "c.execute('PRAGMA auto_vacuum=FULL')\n"
+                "c.execute('PRAGMA journal_mode=WAL')\n"
+                "c.execute('CREATE TABLE t (n INTEGER, note TEXT)')\n"
+                "post_many(c, 1, 300)\n"
+                "c.close()\n",
+                {});
+        killDeskAfter(file, "c = desk()\nc.execute('DELETE FROM t WHERE n > 50')\n");
+        ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 32);
+        if (chmod) {
+            passClockBeyond(file + QStringLiteral("-wal"));
+            run(QStringLiteral("chmod"), {QStringLiteral("640"), file});
+        }
+        const Told told;
+        expectOpensWith(file, QStringLiteral("50,1,50"));
+        EXPECT_EQ(told.m_notices.size(), chmod ? 1 : 0) << told.m_notices.join('\n').toStdString();
+        EXPECT_EQ(QDir(m_dir.path())
+                      .entryList({QFileInfo(file).fileName() + QStringLiteral(".2*")}, QDir::Files)
+                      .size(),
+                  chmod ? 1 : 0);
+    }
+}
+
 } // namespace
 } // namespace fin
