@@ -65,6 +65,9 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
     }
     // Held until SQLite has the file and its log open.
     std::optional<LogCheckLock> checking;
+    // What the check did to the files, told once the lock is let go: a
+    // message waits for the clerk, and other desks must not wait for it.
+    QString notice;
     switch (spec.backend) {
     case Backend::SQLite: {
         // SQLite keeps the log beside the file at the end of the path's links.
@@ -77,9 +80,7 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
         if (!check.refusal.isEmpty()) {
             throw DbError(check.refusal);
         }
-        if (!check.notice.isEmpty()) {
-            tellFileNotice(check.notice);
-        }
+        notice = check.notice;
         db.setDatabaseName(sqliteUri(spec));
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(spec.lockWaitMs));
@@ -109,6 +110,10 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
     trying.start();
     if (!db.open()) {
         const QSqlError e = db.lastError();
+        checking.reset();
+        if (!notice.isEmpty()) {
+            tellFileNotice(notice);
+        }
         if (spec.backend == Backend::SQLite) {
             if (!spec.createFile && !QFileInfo::exists(spec.database)) {
                 throw DbError(QStringLiteral("数据库文件 %1 不存在")
@@ -125,6 +130,10 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
     if (checking) {
         // SQLite opens a file, and the log beside it, at the first statement.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA schema_version"));
+        checking.reset();
+    }
+    if (!notice.isEmpty()) {
+        tellFileNotice(notice);
     }
     return db;
 }

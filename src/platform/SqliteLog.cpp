@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -357,7 +358,7 @@ bool othersHoldIndex(const QString &shm)
 }
 
 // True when the file holds what the last checkpoint of the log copied into
-// it, as the log's index tells. For a log that running desks still use: a
+// it, as the log's index tells. For a log that desks use or used: a
 // checkpoint stops short at the frame another desk still reads, and then
 // copies only the pages whose last frame is no later than that one.
 bool checkpointInFile(const QString &shm, const CommittedLog &log, int logFd, int fileFd)
@@ -526,6 +527,15 @@ bool firstPageFits(int logFd, int fileFd, const CommittedLog &log)
     return !sizeValid || pages == 0 || pages == log.pagesAfter;
 }
 
+// True when the file's header says SQLite moves free pages to the file's end
+// and cuts them off as each transaction commits (auto-vacuum, set by another
+// program): a log of such a file makes it smaller.
+bool autoVacuum(int fileFd)
+{
+    uchar field[4];
+    return readAt(fileFd, field, sizeof field, 52) && bigEndian32(field) != 0;
+}
+
 // The file's size in pages as SQLite reads it: the size in its header where
 // the header says that size is valid, else its length.
 quint32 pagesInFile(int fileFd, qint64 length, quint32 pageSize)
@@ -676,6 +686,18 @@ QString cannotKeepRefusal(const QString &path, const QString &kept)
         .arg(native(path), native(path + QStringLiteral("-wal")), native(kept));
 }
 
+// The same, where the desk may not make files in the file's folder at all.
+QString cannotKeepInFolderRefusal(const QString &path, const QString &kept)
+{
+    return QStringLiteral(
+               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过。检查表明日志属于它，"
+               "但把日志读进去以前，本程序要先把数据库文件原样复制为 %3 留存，而运行本程序的用户"
+               "不能在文件夹 %4 里新建文件。本程序没有打开数据库文件，也没有改动任何文件。请让这个"
+               "用户能在这个文件夹里新建文件后再打开本程序。")
+        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept),
+             native(QFileInfo(path).absolutePath()));
+}
+
 QString keptNotice(const QString &path, const QString &kept)
 {
     return QStringLiteral(
@@ -708,7 +730,11 @@ LeftLogCheck keepFileAndOpen(const QString &path)
         }
     }
     if (!done) {
-        return {cannotKeepRefusal(path, kept), {}};
+        const bool folderWritable =
+            ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+        return {folderWritable ? cannotKeepRefusal(path, kept)
+                               : cannotKeepInFolderRefusal(path, kept),
+                {}};
     }
     return {{}, keptNotice(path, kept)};
 }
@@ -726,6 +752,8 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
     bool begun = false;
     quint32 filePages = 0;
     quint32 mostPages = 0;
+    // Whether the log's own file can have had more pages than the log left.
+    bool shrinks = false;
     struct stat fileState;
     {
         const Descriptor file(path);
@@ -746,11 +774,19 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
             return {};
         }
         fits = firstPageFits(logFd, file.fd(), committed);
-        begun = checkpointBegun(logFd, file.fd(), committed);
+        // The log's index tells of a checkpoint that stopped short at the
+        // frame another desk still read, which copies not every page's last
+        // image.
+        begun = checkpointBegun(logFd, file.fd(), committed) ||
+                checkpointInFile(path + QStringLiteral("-shm"), committed, logFd, file.fd());
         mostPages = mostPagesOfOwnFile(logFd, file.fd(), committed);
+        shrinks = autoVacuum(file.fd());
     }
-    // The file stood there, as it was, when the log was last written.
-    if (fits && !later(fileState.st_ctim, logState.st_mtim)) {
+    const bool pagesFit = shrinks || (filePages <= committed.pagesAfter && filePages <= mostPages);
+    // The file stood there, as it was, when the log was last written, and
+    // holds no more pages than the log's file can (a file moved in under the
+    // desk that then died stood there too).
+    if (fits && !later(fileState.st_ctim, logState.st_mtim) && pagesFit) {
         return {};
     }
     CopyCheck check;
@@ -771,13 +807,13 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         // fit the pages it does not touch: the log is this file's only when
         // nothing the file alone holds would be lost with it.
         QStringList lost;
-        if (filePages > committed.pagesAfter) {
+        if (!pagesFit && filePages > committed.pagesAfter) {
             lost << QStringLiteral("数据库文件现有 %1 页，读入日志后只剩 %2 页，后面 %3 页的"
                                    "内容会丢掉")
                         .arg(filePages)
                         .arg(committed.pagesAfter)
                         .arg(filePages - committed.pagesAfter);
-        } else if (filePages > mostPages) {
+        } else if (!pagesFit) {
             lost << QStringLiteral("数据库文件现有 %1 页，而这个日志开始写的时候，它所属的数据库"
                                    "文件只有 %2 页（本程序从不缩小数据库文件）：多出来的内容是在"
                                    "这个日志以外写进去的，读入日志会把其中的一部分覆盖掉")

@@ -23,12 +23,14 @@ struct LeftLogCheck
 // (sqliteFileName: where SQLite keeps its log) before a connection opens it,
 // and decides from what the two files hold whether the log is the file's.
 // A log that nobody has open is the file's when the file stood there as it
-// was when the log was last written, or when SQLite finds the file sound with
+// was when the log was last written and holds no more pages than the log's
+// file can (see below), or when SQLite finds the file sound with
 // the log read into it (checked on a private copy of both, with the busy note
 // of Database::setFileCheckIndicator) and the log takes nothing away that the
 // file alone holds: no page past the log's last size (the desk never vacuums,
 // so its file never shrinks), not more pages than the log's first posting
-// left unless a checkpoint of the log began on the file, no table or index.
+// left unless a checkpoint of the log began on the file (neither page rule
+// for a file with auto-vacuum on), no table or index.
 // Then the file is opened with it, as SQLite opens it; a file changed since
 // the log's last write (other than by a checkpoint of the log) is first
 // copied beside itself under a dated name, and that is told. A sound log that

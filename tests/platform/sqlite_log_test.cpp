@@ -984,7 +984,14 @@ enum class PutThere {
 };
 
 // How it was put there.
-enum class PutBy { Cp, Mv, Tar, Chmod };
+enum class PutBy {
+    Cp,
+    Mv,
+    Tar,
+    Chmod,
+    // By mv while the desk still ran, which then went on posting and died.
+    MvUnderTheRunningDesk,
+};
 
 struct PutCase
 {
@@ -1060,8 +1067,19 @@ TEST_P(FilePutBesideALeftLog, IsMergedOnlyWhenNothingItHoldsIsLost)
     } else if (c.what == PutThere::LastNightsBackUp) {
         ASSERT_TRUE(QFile::copy(m_file, put));
     }
-    killDeskAfter(m_file, more ? "c = desk()\nfor n in range(41, 64):\n    post(c, n)\n"
-                               : kPostsTillKilled);
+    QByteArray steps =
+        more ? "c = desk()\nfor n in range(41, 64):\n    post(c, n)\n" : kPostsTillKilled;
+    if (c.how == PutBy::MvUnderTheRunningDesk) {
+        steps = "c = desk()\n"
+                "for n in range(41, 46):\n    post(c, n)\n"
+                "os.rename(sys.argv[2], path)\n"
+                "for n in range(46, 64):\n    post(c, n)\n";
+    }
+    {
+        OtherDesk desk(m_file, steps, {put});
+        ASSERT_TRUE(desk.ready());
+        desk.kill();
+    }
     ASSERT_GT(QFileInfo(log).size(), 32);
     passClockBeyond(log);
     const QString original = m_dir.filePath(QStringLiteral("original.db"));
@@ -1084,6 +1102,8 @@ TEST_P(FilePutBesideALeftLog, IsMergedOnlyWhenNothingItHoldsIsLost)
     }
     case PutBy::Chmod:
         run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+        break;
+    case PutBy::MvUnderTheRunningDesk:
         break;
     }
     const QByteArray fileBefore = bytesOf(m_file);
@@ -1140,6 +1160,8 @@ const PutCase kPutCases[] = {
      PutBy::Cp},
     {"ThreeHundredMoreBooksOneSessionApartByTar", PutThere::ThreeHundredMoreBooksOneSessionApart,
      PutBy::Tar},
+    {"ThreeHundredMoreBooksOneSessionApartByMvUnderTheRunningDesk",
+     PutThere::ThreeHundredMoreBooksOneSessionApart, PutBy::MvUnderTheRunningDesk},
     {"LastNightsBackUpByCp", PutThere::LastNightsBackUp, PutBy::Cp},
     {"LastNightsBackUpByMv", PutThere::LastNightsBackUp, PutBy::Mv},
     {"LastNightsBackUpByTar", PutThere::LastNightsBackUp, PutBy::Tar},
@@ -1318,6 +1340,24 @@ TEST(DeskProcess, OpensAndPostsFiveBooks)
     said.write(outcome.toUtf8());
 }
 
+// Starts a desk of this program in a process of its own
+// (DeskProcess.OpensAndPostsFiveBooks) on file, posting five books from first
+// on once go is there, and writing what came of it into said.
+void startDesk(QProcess &desk, const QString &file, int first, const QString &said,
+               const QString &go, const QStringList &asUser = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FINANCE_TEST_DESK_FILE"), file);
+    env.insert(QStringLiteral("FINANCE_TEST_DESK_FIRST"), QString::number(first));
+    env.insert(QStringLiteral("FINANCE_TEST_DESK_SAID"), said);
+    env.insert(QStringLiteral("FINANCE_TEST_DESK_GO"), go);
+    desk.setProcessEnvironment(env);
+    const QStringList run =
+        asUser + QStringList{QCoreApplication::applicationFilePath(),
+                             QStringLiteral("--gtest_filter=DeskProcess.OpensAndPostsFiveBooks")};
+    desk.start(run.first(), run.mid(1));
+}
+
 // Two desks of this program in processes of their own start at the same
 // moment beside another file's log (a crashed desk's, with yesterday's back-up
 // moved in after it) and post five books each. One sets the log aside; the
@@ -1350,14 +1390,7 @@ TEST_F(LeftLog, TwoDesksStartingTogetherNeverRenameALiveLog)
         QString said[2];
         for (int i = 0; i < 2; ++i) {
             said[i] = side.filePath(QStringLiteral("said-%1").arg(i));
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("FINANCE_TEST_DESK_FILE"), file);
-            env.insert(QStringLiteral("FINANCE_TEST_DESK_FIRST"), QString::number(100 + 10 * i));
-            env.insert(QStringLiteral("FINANCE_TEST_DESK_SAID"), said[i]);
-            env.insert(QStringLiteral("FINANCE_TEST_DESK_GO"), go);
-            desks[i].setProcessEnvironment(env);
-            desks[i].start(QCoreApplication::applicationFilePath(),
-                           {QStringLiteral("--gtest_filter=DeskProcess.OpensAndPostsFiveBooks")});
+            startDesk(desks[i], file, 100 + 10 * i, said[i], go);
         }
         QElapsedTimer waited;
         waited.start();
@@ -1379,6 +1412,223 @@ TEST_F(LeftLog, TwoDesksStartingTogetherNeverRenameALiveLog)
         EXPECT_EQ(bytesOf(dir.filePath(setAside[0])), leftLog);
         auto db = Database::open(sqlite(file));
         EXPECT_EQ(rowsOf(*db), QStringLiteral("12,1,114"));
+    }
+}
+
+// What a desk did to the files before it opened them, told to the clerk.
+struct NoticeCase
+{
+    const char *name;
+    // Yesterday's back-up copied over the file (the log is set aside), or
+    // the file given other rights (it is kept under a dated name).
+    bool backUp;
+    // The rows once the desk started meanwhile has posted.
+    const char *rows;
+};
+
+class NoticeStanding : public LeftLog, public ::testing::WithParamInterface<NoticeCase>
+{
+};
+
+// A desk tells what it did to the files in a message that waits for the
+// clerk. By then it has the file open and has let go of the lock that lets
+// one desk at a time look at a left log: a desk started meanwhile opens and
+// posts while the message still stands, and nothing is set aside or kept
+// twice.
+TEST_P(NoticeStanding, ADeskStartedMeanwhileDoesNotWaitForIt)
+{
+    const NoticeCase c = GetParam();
+    killDeskAfter(m_file, QByteArray(kPostsTillKilled) + kPostingUnderWay);
+    passClockBeyond(m_file + QStringLiteral("-wal"));
+    if (c.backUp) {
+        run(QStringLiteral("cp"), {m_backup, m_file});
+    } else {
+        run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+    }
+    const QTemporaryDir side;
+    const QString go = side.filePath(QStringLiteral("go"));
+    const QString said = side.filePath(QStringLiteral("said"));
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+    QProcess other;
+    bool finishedMeanwhile = false;
+    QStringList notices;
+    Database::setFileNoticeHandler([&](const QString &text) {
+        notices << text;
+        startDesk(other, m_file, 100, said, go);
+        finishedMeanwhile = other.waitForFinished(15000);
+    });
+    try {
+        auto db = Database::open(sqlite(m_file));
+        EXPECT_TRUE(finishedMeanwhile) << "the desk started meanwhile waited for the message";
+        other.waitForFinished(60000);
+        EXPECT_EQ(QString::fromUtf8(bytesOf(said)), QStringLiteral("posted"));
+        EXPECT_EQ(rowsOf(*db), QString::fromLatin1(c.rows));
+    } catch (const DbError &e) {
+        ADD_FAILURE() << e.text().toStdString();
+    }
+    Database::setFileNoticeHandler({});
+    other.waitForFinished(60000);
+    EXPECT_EQ(notices.size(), 1);
+    const QStringList kept =
+        QDir(m_dir.path())
+            .entryList({QStringLiteral("finance.db.2*"), QStringLiteral("finance.db-wal.*")},
+                       QDir::Files);
+    EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+}
+
+const NoticeCase kNoticeCases[] = {
+    {"LogSetAside", true, "7,1,104"},
+    {"FileKept", false, "50,1,104"},
+};
+
+INSTANTIATE_TEST_SUITE_P(WhileTheMessageStands, NoticeStanding, ::testing::ValuesIn(kNoticeCases),
+                         [](const ::testing::TestParamInfo<NoticeCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Two desks on the file; the automatic checkpoint of one stopped short at the
+// frame the other still read, so the file was written after the log's last
+// posting, and then both died (the machine went down). The file is the log's
+// own, part of the way through a checkpoint: it opens with every posting, as
+// SQLite opens it, with no copy kept and nothing told.
+TEST_F(LeftLog, ACheckpointThatStoppedShortBeforeACrashIsTheFilesOwn)
+{
+    killDeskAfter(m_file, R"(
+c = desk()
+c.execute('PRAGMA wal_autocheckpoint=0')
+post_many(c, 41, 140)
+reader = desk()
+reader.execute('BEGIN')
+reader.execute('SELECT COUNT(*) FROM t').fetchall()
+post_many(c, 141, 240)
+later_than(path + '-wal')
+done = c.execute('PRAGMA wal_checkpoint(PASSIVE)').fetchone()
+assert 0 < done[2] < done[1], done
+)");
+    ASSERT_TRUE(later(changed(m_file), modified(m_file + QStringLiteral("-wal"))));
+    const Told told;
+    expectOpensWith(m_file, QStringLiteral("240,1,240"));
+    EXPECT_TRUE(told.m_notices.isEmpty()) << told.m_notices.join('\n').toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("finance.db.*")}, QDir::Files),
+              QStringList());
+}
+
+// A desk whose user may not make files in the file's folder finds the file's
+// own log beside it, and the file changed since (given to that user). It
+// cannot keep the file under a dated name before it reads the log in, and
+// says so, naming the folder, rather than asking for room on the disk;
+// nothing is changed. Once the user may write there it opens with every
+// posting, the file kept. The superuser writes anywhere: it runs that desk as
+// another user.
+TEST_F(LeftLog, AFileThatCannotBeKeptInAFolderTheDeskMayNotWriteInIsRefusedSayingSo)
+{
+    const bool root = ::geteuid() == 0;
+    const QStringList asUser =
+        root ? QStringList{QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
+                           QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
+             : QStringList();
+    if (root && !QFileInfo(asUser.first()).isExecutable()) {
+        GTEST_SKIP() << "no setpriv to run a desk as another user";
+    }
+    killDeskAfter(m_file, QByteArray(kPostsTillKilled) + kPostingUnderWay);
+    passClockBeyond(m_file + QStringLiteral("-wal"));
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    if (root) {
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            ASSERT_EQ(::chown(QFile::encodeName(m_file + QLatin1String(suffix)).constData(), 65534,
+                              65534),
+                      0);
+        }
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    } else {
+        run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+        ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    }
+    QTemporaryDir side;
+    ASSERT_EQ(::chmod(QFile::encodeName(side.path()).constData(), 0777), 0);
+    if (root) {
+        // The other user reaches this program, the file and the side folder
+        // only where the folders above them let everyone through.
+        QProcess reach;
+        reach.start(
+            asUser.first(),
+            asUser.mid(1) +
+                QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                            QStringLiteral("test -x \"$0\" && test -w \"$1\" && test -w \"$2\""),
+                            QCoreApplication::applicationFilePath(), m_file, side.path()});
+        ASSERT_TRUE(reach.waitForFinished(60000));
+        if (reach.exitCode() != 0) {
+            ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+            GTEST_SKIP() << "another user cannot reach this program or the temporary folder";
+        }
+    }
+    const QString go = side.filePath(QStringLiteral("go"));
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+    const auto before = folderContents(m_dir.path());
+    const auto deskSays = [&](int first) {
+        const QString said = side.filePath(QStringLiteral("said-%1").arg(first));
+        QProcess desk;
+        startDesk(desk, m_file, first, said, go, asUser);
+        EXPECT_TRUE(desk.waitForFinished(60000));
+        return QString::fromUtf8(bytesOf(said));
+    };
+    const QString f = QDir::toNativeSeparators(m_file);
+    const QString says = deskSays(100);
+    EXPECT_TRUE(
+        says.startsWith(QStringLiteral("数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或"
+                                       "换过。检查表明日志属于它，但把日志读进去以前，本程序要先"
+                                       "把数据库文件原样复制为 %1.2")
+                            .arg(f, f + QStringLiteral("-wal"))))
+        << says.toStdString();
+    EXPECT_TRUE(says.endsWith(
+        QStringLiteral(" 留存，而运行本程序的用户不能在文件夹 %1 里新建文件。本程序没有打开数据库"
+                       "文件，也没有改动任何文件。请让这个用户能在这个文件夹里新建文件后再打开"
+                       "本程序。")
+            .arg(QDir::toNativeSeparators(m_dir.path()))))
+        << says.toStdString();
+    EXPECT_EQ(folderContents(m_dir.path()), before);
+
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    EXPECT_EQ(deskSays(100), QStringLiteral("posted"));
+    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+    expectOpensWith(m_file, QStringLiteral("50,1,104"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("finance.db.2*")}, QDir::Files).size(),
+              1);
+}
+
+// A file another program made with auto-vacuum on, where each transaction
+// that frees pages cuts them off the file's end: a desk that deleted rows and
+// died left a log that makes the file smaller. The file opens with the log,
+// with nothing told and no copy kept; given other rights after the crash, it
+// opens with the log once it is kept.
+TEST_F(LeftLog, AFileMadeSmallerByItsOwnLogOpensWithIt)
+{
+    for (const bool chmod : {false, true}) {
+        SCOPED_TRACE(chmod);
+        const QString file =
+            m_dir.filePath(chmod ? QStringLiteral("chmod.db") : QStringLiteral("plain.db"));
+        runDesk(file,
+                "c = sqlite3.connect(path, isolation_level=None)\n"
+                "c.execute('PRAGMA page_size=512')\n"
+                "c.execute('PRAGMA auto_vacuum=FULL')\n"
+                "c.execute('PRAGMA journal_mode=WAL')\n"
+                "c.execute('CREATE TABLE t (n INTEGER, note TEXT)')\n"
+                "post_many(c, 1, 300)\n"
+                "c.close()\n",
+                {});
+        killDeskAfter(file, "c = desk()\nc.execute('DELETE FROM t WHERE n > 50')\n");
+        ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 32);
+        if (chmod) {
+            passClockBeyond(file + QStringLiteral("-wal"));
+            run(QStringLiteral("chmod"), {QStringLiteral("640"), file});
+        }
+        const Told told;
+        expectOpensWith(file, QStringLiteral("50,1,50"));
+        EXPECT_EQ(told.m_notices.size(), chmod ? 1 : 0) << told.m_notices.join('\n').toStdString();
+        EXPECT_EQ(QDir(m_dir.path())
+                      .entryList({QFileInfo(file).fileName() + QStringLiteral(".2*")}, QDir::Files)
+                      .size(),
+                  chmod ? 1 : 0);
     }
 }
 
