@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <cstdio>
@@ -386,6 +388,12 @@ QString newFileBeside(const QString &path, QString &tempPath)
 {
     const QFileInfo info(path);
 #ifdef Q_OS_UNIX
+    // A file the user may not write (read-only, or another user's in a folder
+    // anyone may write) is not replaced either.
+    if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0 &&
+        errno != ENOENT) {
+        return fileErrorReason(errno);
+    }
     QByteArray temp = QFile::encodeName(
         info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(info.fileName())));
     const int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
@@ -396,6 +404,9 @@ QString newFileBeside(const QString &path, QString &tempPath)
     tempPath = QFile::decodeName(temp);
     return {};
 #else
+    if (info.exists() && !info.isWritable()) {
+        return QStringLiteral("没有写入的权限");
+    }
     QTemporaryFile temp(
         info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(info.fileName())));
     if (!temp.open()) {
@@ -446,10 +457,13 @@ placeWrittenFile(const QString &tempPath, const QString &path,
     }
 #else
     if (failure.reason.isEmpty()) {
-        QFile::remove(path);
-        if (!QFile::rename(tempPath, path)) {
+        // Replaces the old file in one step, or leaves it as it was (one open
+        // in another program is not replaced).
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
+                                std::filesystem::path(path.toStdU16String()), ec);
+        if (ec) {
             failure.reason = QStringLiteral("文件正被其他程序使用");
-            failure.untouched = !failure.existed;
         }
     }
 #endif

@@ -76,7 +76,8 @@ QString writeFailureText(const QString &path, const FileWriteFailure &failure);
 
 // For a file another library writes (a printed PDF): an empty file of the
 // user's only, under a new name beside path, made exclusively. Returns the
-// reason in Chinese it could not be made, or empty with tempPath set.
+// reason in Chinese it could not be made (also when path is a file the user
+// may not write), or empty with tempPath set.
 QString newFileBeside(const QString &path, QString &tempPath);
 
 // Puts the file another library wrote at tempPath (newFileBeside) at path:

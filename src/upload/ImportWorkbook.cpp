@@ -3,6 +3,7 @@
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "platform/Workbook.h"
+#include "platform/xlsx/FileErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,8 +179,9 @@ public:
     }
 
     // Closes the file; returns the style index of the text columns' cells,
-    // which the library cannot mark as quote-prefixed itself.
-    int close()
+    // which the library cannot mark as quote-prefixed itself. A failure names
+    // the workbook as shown, the file the clerk chose.
+    int close(const QString &shown)
     {
         const int textStyle = lxw_format_get_xf_index(m_body[static_cast<int>(CellKind::Text)]);
         errno = 0;
@@ -188,7 +190,8 @@ public:
         m_book = nullptr;
         if (e != LXW_NO_ERROR) {
             throw WorkbookError(
-                QStringLiteral("无法写入工作簿文件（%1）").arg(xlsxWriteReason(e, systemError)));
+                QStringLiteral("无法写入工作簿文件：%1（%2）")
+                    .arg(QDir::toNativeSeparators(shown), xlsxWriteReason(e, systemError)));
         }
         return textStyle;
     }
@@ -222,8 +225,10 @@ private:
 };
 
 // Marks the cell style xfIndex of the workbook at file as quote-prefixed, so the
-// spreadsheet keeps a text typed into such a cell as text.
-void setQuotePrefix(const QString &file, int xfIndex)
+// spreadsheet keeps a text typed into such a cell as text. The package is
+// written again beside it: a disk with no room for that is said as the
+// workbook shown, and why.
+void setQuotePrefix(const QString &file, int xfIndex, const QString &shown)
 {
     const QString failed = QStringLiteral("无法设置工作簿的文本格式");
     int err = 0;
@@ -265,8 +270,10 @@ void setQuotePrefix(const QString &file, int xfIndex)
     }
     guard.release();
     if (zip_close(zip) != 0) {
+        const QString why = zipWriteReason(zip_get_error(zip));
         zip_discard(zip);
-        throw WorkbookError(failed);
+        throw WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）")
+                                .arg(QDir::toNativeSeparators(shown), why));
     }
 }
 
@@ -295,7 +302,7 @@ void writeImportWorkbook(const QString &path, const ImportWorkbookInput &input,
         const int last = static_cast<int>(input.cashFlowHeadings.size()) - 1;
         writer.setWidths(cashFlow, input.cashFlowWidths, 0, last);
         writer.writeHeadings(cashFlow, input.cashFlowHeadings, 0, last);
-        setQuotePrefix(file, writer.close());
+        setQuotePrefix(file, writer.close(path), path);
     });
 }
 

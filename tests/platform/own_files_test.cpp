@@ -2,6 +2,7 @@
 #include "platform/OwnFiles.h"
 #include "platform/PageSurface.h"
 #include "platform/SupportLog.h"
+#include "support/SmallDisk.h"
 #include "support/SqliteLocks.h"
 
 #include <QDir>
@@ -238,6 +239,59 @@ TEST(OwnFiles, PlainNamesAreWrittenOwnerOnly)
     EXPECT_EQ(stateOf(whole, false).mode & 0777, mode_t(0600));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("finance-desk.log"), QStringLiteral("附件.pdf")}));
+}
+
+// A PDF the clerk may not write (made read-only, or another user's in a
+// folder everyone may write) is not replaced by a print to its name: the
+// print is refused, as opening the file for writing refuses it, and the file
+// stays as it was.
+TEST(OwnFiles, APrintDoesNotReplaceAPdfTheClerkMayNotWrite)
+{
+    if (test::asClerk([] { return QString(); }) != QString()) {
+        GTEST_SKIP() << "cannot run as the unprivileged user nobody";
+    }
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const struct
+    {
+        const char *name;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {{"read-only.pdf", 65534, 0444}, {"others.pdf", 0, 0644}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        const QByteArray name = QFile::encodeName(path);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("%PDF-1.4\n% last month's vouchers\n%%EOF\n");
+        }
+        ASSERT_EQ(::chown(name.constData(), c.owner, c.owner == 0 ? 0 : 65534), 0);
+        ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+        const FileState before = stateOf(path, true);
+        const QString said = test::asClerk([&] {
+            QPrinter printer;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            try {
+                PrinterPageSurface surface(printer);
+                surface.print(QStringLiteral("记账凭证"));
+                surface.endDoc();
+            } catch (const PrintError &e) {
+                return e.message();
+            }
+            return QStringLiteral("printed");
+        });
+        EXPECT_EQ(said, QStringLiteral("无法写入文件 %1（没有写入的权限），文件保持原样。")
+                            .arg(QDir::toNativeSeparators(path)));
+        EXPECT_EQ(stateOf(path, true), before);
+        struct stat st;
+        ASSERT_EQ(::stat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 } // namespace

@@ -155,8 +155,6 @@ TEST(SettingsFile, EachValueReadsAsWrittenInUtf8AndInGbk)
               QStringLiteral("€"));
 }
 
-// A key given twice: the first counts, as the Windows profile functions take
-// it, and a write changes that line and leaves the second as it was.
 // A GBK file whose only Chinese characters also read as valid UTF-8 (one
 // Cyrillic or Greek letter each) reads as GBK; since that is a guess, new
 // Chinese text is not written into it, and the message says why, while a
@@ -190,6 +188,8 @@ TEST(SettingsFile, AFileReadableAsGbkAndAsUtf8TakesNoNewChineseText)
     }
 }
 
+// A key given twice: the first counts, as the Windows profile functions take
+// it, and a write changes that line and leaves the second as it was.
 TEST(SettingsFile, TheFirstOfAKeyGivenTwiceCounts)
 {
     QTemporaryDir dir;

@@ -1,6 +1,7 @@
 #include "platform/Prompter.h"
 #include "platform/Workbook.h"
 #include "report/ReportTestSupport.h"
+#include "support/SmallDisk.h"
 #include "upload/ImportWorkbook.h"
 #include "upload/UploadLines.h"
 
@@ -397,6 +398,36 @@ TEST_F(ImportExportTest, AFailedWriteLeavesTheOldFileWholeAndSaysWhy)
     chooser.answer = dir.filePath(QStringLiteral("无此文件夹/凭证数据.xlsx"));
     EXPECT_FALSE(run(sampleInput()));
     EXPECT_TRUE(prompter.lastText().startsWith(QStringLiteral("凭证数据导出失败！")));
+}
+
+// On a disk with too little room for the workbook, or room for it but not for
+// the copy the text columns' style is marked in: the old workbook stays as it
+// was, nothing is left beside it, and the message names the file and says the
+// disk is full.
+TEST_F(ImportExportTest, OnAFullDiskTheOldWorkbookStaysAndTheMessageSaysWhy)
+{
+    ImportWorkbookInput in = sampleInput();
+    for (int r = 3; r < 200; ++r) {
+        in.voucherRows << line(r);
+    }
+    for (const int kib : {16, 64}) {
+        SCOPED_TRACE(kib);
+        SmallDisk disk(kib, 64);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << disk.whyNot().toStdString();
+        }
+        chooser.answer = disk.path(QStringLiteral("凭证数据.xlsx"));
+        plant(chooser.answer, "old workbook");
+        prompter.clear();
+        EXPECT_FALSE(run(in));
+        EXPECT_EQ(prompter.lastText(),
+                  QStringLiteral("凭证数据导出失败！错误描述: 无法写入工作簿文件：%1（磁盘已满："
+                                 "没有剩余空间，或已不能再建立文件）")
+                      .arg(QDir::toNativeSeparators(chooser.answer)));
+        EXPECT_EQ(contents(chooser.answer), QByteArray("old workbook"));
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("凭证数据.xlsx")});
+    }
 }
 
 } // namespace

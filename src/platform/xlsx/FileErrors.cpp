@@ -1,5 +1,7 @@
 #include "FileErrors.h"
 
+#include <zip.h>
+
 #include <cerrno>
 
 namespace fin {
@@ -42,6 +44,13 @@ QString fileErrorReason(int error)
     default:
         return QStringLiteral("系统错误，代码 %1").arg(error);
     }
+}
+
+QString zipWriteReason(zip_error *error)
+{
+    return zip_error_system_type(error) == ZIP_ET_SYS
+               ? fileErrorReason(zip_error_code_system(error))
+               : QStringLiteral("写入工作簿的压缩包出错（代码 %1）").arg(zip_error_code_zip(error));
 }
 
 } // namespace fin

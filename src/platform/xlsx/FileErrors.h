@@ -2,11 +2,17 @@
 
 #include <QString>
 
+struct zip_error;
+
 namespace fin {
 
 // Why the system refused a file operation (an errno value), in Chinese: the
 // disk is full, no permission, a read-only disk, ... (Here, below the
 // workbook packages, so that they say it too.)
 QString fileErrorReason(int error);
+
+// Why libzip could not write a package: the system's reason (fileErrorReason)
+// when the system refused, else libzip's own error code.
+QString zipWriteReason(zip_error *error);
 
 } // namespace fin

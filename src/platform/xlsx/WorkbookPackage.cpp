@@ -34,11 +34,7 @@ void writePackage(const SourcePackage &pkg, const QString &file,
         throw WorkbookError(QStringLiteral("无法写入工作簿文件：%1").arg(pkg.path()));
     }
     const auto fail = [&] {
-        zip_error_t *error = zip_get_error(out);
-        const QString why = zip_error_system_type(error) == ZIP_ET_SYS
-                                ? fileErrorReason(zip_error_code_system(error))
-                                : QStringLiteral("写入工作簿的压缩包出错（代码 %1）")
-                                      .arg(zip_error_code_zip(error));
+        const QString why = zipWriteReason(zip_get_error(out));
         zip_discard(out);
         return WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）").arg(pkg.path(), why));
     };
