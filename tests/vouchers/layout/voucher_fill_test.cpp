@@ -309,6 +309,10 @@ TEST(VoucherFill, AClippedTextIsCutBetweenWholeCharacters)
         {"family emoji", QStringLiteral(u"\U0001F468\u200D\U0001F469\u200D\U0001F467")},
         {"e with acute accent", QStringLiteral(u"e\u0301")},
         {"supplementary ideograph", QStringLiteral(u"\U00020BB7")},
+        {"flag of two regional indicators", QStringLiteral(u"\U0001F1E8\U0001F1F3")},
+        {"emoji with a skin tone", QStringLiteral(u"\U0001F44D\U0001F3FD")},
+        {"joined emoji with a skin tone", QStringLiteral(u"\U0001F469\U0001F3FD\u200D\U0001F4BB")},
+        {"Han character with a variation selector", QStringLiteral(u"\u845B\U000E0100")},
     };
     const QString lead = QStringLiteral("核算单位:");
     for (const auto &[what, unit] : units) {

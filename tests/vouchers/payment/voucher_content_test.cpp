@@ -186,30 +186,60 @@ QString chainText(const VoucherPage &page)
     return all;
 }
 
-TEST_P(VoucherContentTest, ApprovalLinesWrapAt108AndGoOnBelow)
+// The layout has room for three approval lines under 审批 (the demo's paper is
+// 140 mm high): lines close at 108 mm while three hold the chain; a longer
+// chain fills each line to the paper's edge, and only one that three full
+// lines cannot hold goes on below them. Every step is on the page, each line
+// ends on the 200 mm paper.
+TEST_P(VoucherContentTest, ApprovalLinesWrapAt108AndFillThemWhenThreeDoNotHold)
 {
     organisation();
     form(1, QStringLiteral("支票支付"));
-    // Each step: "财务部 丙" = 5 characters; joined steps grow by 3 + 5.
-    for (int i = 1; i <= 30; ++i) {
-        approval(1, i, QDate(2024, 5, 1), QStringLiteral("02"), QStringLiteral("Q"));
-    }
     VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
-    fillPaymentPage(db(), page, 1);
     const double h = paperLineHeight();
-    ASSERT_GT(page.approvals.size(), 3u);
-    for (std::size_t j = 0; j < page.approvals.size(); ++j) {
-        EXPECT_TRUE(page.approvals[j].visible);
-        EXPECT_MM(page.approvals[j].top, 116 + j * h * 2.8);
-        EXPECT_LE(10 + paperTextWidth(page.approvals[j].text), 200);
+    const QString step = QStringLiteral("财务部 丙");
+    const QString joint = QStringLiteral(" / ");
+    struct Case
+    {
+        int steps;
+        std::size_t lines;
+        bool closedAt108; // else every line but the last is full
+    };
+    // Each step "财务部 丙" is about 19 mm with its joint: six close a line at
+    // 108 mm, ten fill one (nine after 审批:).
+    for (const Case c : {Case{17, 3, true}, Case{18, 3, true}, Case{19, 2, false},
+                         Case{29, 3, false}, Case{60, 7, false}}) {
+        SCOPED_TRACE(c.steps);
+        db().execute(QStringLiteral("DELETE FROM 报销单审批"));
+        for (int i = 1; i <= c.steps; ++i) {
+            approval(1, i, QDate(2024, 5, 1), QStringLiteral("02"), QStringLiteral("Q"));
+        }
+        fillPaymentPage(db(), page, 1);
+        QStringList shown;
+        for (std::size_t j = 0; j < page.approvals.size(); ++j) {
+            const PageElement &e = page.approvals[j];
+            if (e.visible) {
+                EXPECT_MM(e.top, 116 + j * h * 2.8);
+                EXPECT_LE(10 + paperTextWidth(e.text), 200) << e.text.toStdString();
+                shown << (j == 0 ? e.text.mid(3) : e.text);
+            }
+        }
+        ASSERT_EQ(static_cast<std::size_t>(shown.size()), c.lines);
+        for (qsizetype j = 0; j + 1 < shown.size(); ++j) {
+            const QString line = j == 0 ? QStringLiteral("审批:") + shown[j] : shown[j];
+            if (c.closedAt108) {
+                // A line closes at the first step that makes it 108 mm or wider.
+                EXPECT_GE(paperTextWidth(shown[j]), 108);
+                EXPECT_LT(paperTextWidth(shown[j].left(shown[j].lastIndexOf(joint))), 108);
+            } else {
+                // The next step would have carried the line past the paper.
+                EXPECT_GT(10 + paperTextWidth(line + joint + step), 200);
+            }
+            EXPECT_TRUE(shown[j + 1].startsWith(step));
+        }
+        // All steps are on the page, and nothing else.
+        EXPECT_EQ(shown.join(joint), QStringList(c.steps, step).join(joint));
     }
-    // A line closes at the first step that makes it 108 mm or wider.
-    const QString first = page.approvals[0].text.mid(3);
-    EXPECT_GE(paperTextWidth(first), 108);
-    EXPECT_LT(paperTextWidth(first.left(first.lastIndexOf(QStringLiteral(" / ")))), 108);
-    EXPECT_TRUE(page.approvals[1].text.startsWith(QStringLiteral("财务部 丙")));
-    // All 30 steps are on the page, and nothing else.
-    EXPECT_EQ(chainText(page).count(QStringLiteral("丙")), 30);
 
     // A shorter chain on the same page: three lines again, the rest hidden.
     db().execute(QStringLiteral("DELETE FROM 报销单审批 WHERE 审批环节序号 > 1"));
