@@ -37,6 +37,15 @@ void say(std::FILE *to, const QString &text)
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), to);
 }
 
+// Overwrites the program's arguments in place (the memory the system shows as
+// its command line), the program's own name apart.
+void blankArguments(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::memset(argv[i], 0, std::strlen(argv[i]));
+    }
+}
+
 // "--create-schema [CONNECTION] [--demo-rows]": creates the suite's tables on an
 // empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
 // Without a connection string it takes the one of the settings file, so that a
@@ -52,6 +61,9 @@ int createSchemaOnly(int argc, char **argv)
     QGuiApplication app(argc, argv);
     fin::installFontSubstitutions();
     const QStringList args = app.arguments().mid(2);
+    // A connection string given here may hold a password: read now, it is
+    // blanked where any local user's process list shows it.
+    blankArguments(argc, argv);
     const bool demoRows = args.contains(QStringLiteral("--demo-rows"));
     QStringList given = args;
     given.removeAll(QStringLiteral("--demo-rows"));
@@ -260,15 +272,6 @@ bool isUnknownOption(int argc, char **argv)
 }
 
 } // namespace
-
-// Overwrites the program's arguments in place (the memory the system shows as
-// its command line), the program's own name apart.
-static void blankArguments(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::memset(argv[i], 0, std::strlen(argv[i]));
-    }
-}
 
 int main(int argc, char **argv)
 {

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Starts the desk as the suite's launcher does, with a connection string that
-holds the database password, and reads the process's command line as any local
-user's process list does (/proc/PID/cmdline): once the desk has read its
-arguments, the password is no longer there. The server named is a port on
-loopback where nothing listens, so the desk ends up showing its refusal and is
+"""Starts the desk with a connection string that holds the database password,
+as the suite's launcher does and as an administrator's --create-schema does,
+and reads the process's command line as any local user's process list does
+(/proc/PID/cmdline): once the desk has read its arguments, the password is no
+longer there. The launcher's server is a port on loopback where nothing
+listens, so the desk ends up showing its refusal; --create-schema's is a port
+that takes the connection and never answers, so the desk waits on it. Each is
 then stopped."""
 
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -15,18 +18,12 @@ from pathlib import Path
 
 program = sys.argv[1]
 password = "S3cr3t-Launcher-Pw"
-connection = ("Provider=SQLOLEDB.1;Password=" + password +
-              ";User ID=sa;Initial Catalog=finance;Data Source=127.0.0.1,1")
 
-with tempfile.TemporaryDirectory() as folder:
-    home = Path(folder)
-    runtime = home / "run"
-    runtime.mkdir(mode=0o700)
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
-               XDG_DATA_HOME=str(home / "data"), XDG_RUNTIME_DIR=str(runtime),
-               QT_QPA_PLATFORM="offscreen")
-    desk = subprocess.Popen([program, connection], env=env, stdout=subprocess.DEVNULL,
+
+def command_line_once_read(args, env):
+    """The desk's command line once the password has gone from it, or the last
+    one read (the password still in it) before the desk ended or the time ran out."""
+    desk = subprocess.Popen([program] + args, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
         cmdline = b""
@@ -40,8 +37,31 @@ with tempfile.TemporaryDirectory() as folder:
     finally:
         desk.kill()
         desk.wait()
-    if not running:
-        sys.exit(f"the desk ended before its command line could be read: {desk.returncode}")
-    if password.encode() in cmdline:
-        sys.exit(f"the password stays in /proc/PID/cmdline: {cmdline!r}")
-    print("the launcher's password is blanked in the command line")
+    if not running and password.encode() not in cmdline:
+        sys.exit(f"{args[:1]}: the desk ended before its command line could be read: "
+                 f"{desk.returncode}")
+    return cmdline
+
+
+with tempfile.TemporaryDirectory() as folder, socket.socket() as silent:
+    home = Path(folder)
+    runtime = home / "run"
+    runtime.mkdir(mode=0o700)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
+               XDG_DATA_HOME=str(home / "data"), XDG_RUNTIME_DIR=str(runtime),
+               QT_QPA_PLATFORM="offscreen")
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(4)
+    forms = {
+        "the launcher's": [("Provider=SQLOLEDB.1;Password=" + password +
+                            ";User ID=sa;Initial Catalog=finance;Data Source=127.0.0.1,1")],
+        "--create-schema's": ["--create-schema",
+                              f"Provider=PostgreSQL;Host=127.0.0.1;Port={silent.getsockname()[1]};"
+                              f"Database=finance;User ID=finance;Password={password}"],
+    }
+    for name, args in forms.items():
+        cmdline = command_line_once_read(args, env)
+        if password.encode() in cmdline:
+            sys.exit(f"{name} password stays in /proc/PID/cmdline: {cmdline!r}")
+        print(f"{name} password is blanked in the command line")
