@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -37,30 +38,10 @@ void say(std::FILE *to, const QString &text)
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), to);
 }
 
-// "--create-schema [CONNECTION] [--demo-rows]": creates the suite's tables on an
-// empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
-// Without a connection string it takes the one of the settings file, so that a
-// password need not stand on the command line. What it cannot do (SQL Server,
-// a database that has the tables) is refused before anything is changed, on
-// SQL Server before connecting.
-int createSchemaOnly(int argc, char **argv)
+// The arguments of --create-schema after the option, without --demo-rows:
+// the exit code when they ask for the usage or cannot be taken, else nothing.
+std::optional<int> answerArguments(const QStringList &given, const QString &usage)
 {
-    // The demo attachments' picture and document are drawn with text, which
-    // needs the GUI application's fonts; no window is shown, so no display is
-    // needed either.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    fin::installFontSubstitutions();
-    const QStringList args = app.arguments().mid(2);
-    const bool demoRows = args.contains(QStringLiteral("--demo-rows"));
-    QStringList given = args;
-    given.removeAll(QStringLiteral("--demo-rows"));
-    const fin::QtSettingsStore settings;
-    const QString path = QDir::toNativeSeparators(settings.filePath());
-    const QString usage =
-        QStringLiteral("用法：finance-desk --create-schema [连接字符串] [--demo-rows]\n"
-                       "不写连接字符串时，用设置文件 %1 中 [DBConfig] 一节的 Connection=。")
-            .arg(path);
     for (const QString &arg : given) {
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             say(stdout, usage);
@@ -79,42 +60,51 @@ int createSchemaOnly(int argc, char **argv)
             QStringLiteral("只能给一个连接字符串（含空格的连接字符串要放在引号中）。\n") + usage);
         return 2;
     }
-    const QString connection =
-        given.isEmpty() ? settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"))
-                        : given.front();
-    if (connection.trimmed().isEmpty()) {
-        if (!settings.readable()) {
-            say(stderr, QStringLiteral("设置文件 %1 的文字无法读取（既不是 UTF-8、UTF-16，也不是 "
-                                       "GBK 编码），没有建立数据表。")
-                            .arg(path));
-            return 1;
-        }
-        const QString server = settings.value(QStringLiteral("DBConfig"), QStringLiteral("Svr"));
-        if (!server.trimmed().isEmpty()) {
-            // Read as the log-in reads it: a Svr that swallowed the password
-            // is refused naming the key, never shown.
-            QString place;
-            try {
-                place = fin::databasePlace(fin::settingsConnection(settings));
-            } catch (const fin::DbError &e) {
-                say(stderr, QStringLiteral("没有建立数据表：") + e.text());
-                return 1;
-            }
-            say(stderr, QStringLiteral("设置文件 %1 中的%2在 SQL Server 上：SQL Server "
-                                       "上的数据表由本套系统建立，--create-schema 只为 PostgreSQL "
-                                       "和 SQLite 建立数据表。没有连接，什么也没有改变。")
-                            .arg(path, place));
-            return 1;
-        }
-        say(stderr,
-            QStringLiteral("没有给连接字符串，设置文件 %1 中也没有 Connection=。\n").arg(path) +
-                usage);
-        return 2;
+    return std::nullopt;
+}
+
+// Neither the command line nor the settings file (at path) gives a connection
+// string: says why, and gives the exit code.
+int refuseWithoutConnection(const fin::QtSettingsStore &settings, const QString &path,
+                            const QString &usage)
+{
+    if (!settings.readable()) {
+        say(stderr, QStringLiteral("设置文件 %1 的文字无法读取（既不是 UTF-8、UTF-16，也不是 "
+                                   "GBK 编码），没有建立数据表。")
+                        .arg(path));
+        return 1;
     }
+    const QString server = settings.value(QStringLiteral("DBConfig"), QStringLiteral("Svr"));
+    if (!server.trimmed().isEmpty()) {
+        // Read as the log-in reads it: a Svr that swallowed the password
+        // is refused naming the key, never shown.
+        QString place;
+        try {
+            place = fin::databasePlace(fin::settingsConnection(settings));
+        } catch (const fin::DbError &e) {
+            say(stderr, QStringLiteral("没有建立数据表：") + e.text());
+            return 1;
+        }
+        say(stderr, QStringLiteral("设置文件 %1 中的%2在 SQL Server 上：SQL Server "
+                                   "上的数据表由本套系统建立，--create-schema 只为 PostgreSQL "
+                                   "和 SQLite 建立数据表。没有连接，什么也没有改变。")
+                        .arg(path, place));
+        return 1;
+    }
+    say(stderr,
+        QStringLiteral("没有给连接字符串，设置文件 %1 中也没有 Connection=。\n").arg(path) + usage);
+    return 2;
+}
+
+// Creates the tables (and the demo rows when asked) on the database of
+// connection, which came from the settings file or the command line; the
+// exit code.
+int createSchemaOn(const QString &connection, bool fromSettings, bool demoRows)
+{
     try {
         const fin::ConnectionSpec spec = fin::ConnectionSpec::parse(
-            connection, given.isEmpty() ? QStringLiteral("设置文件中的连接字符串（Connection）")
-                                        : QStringLiteral("命令行上的连接字符串"));
+            connection, fromSettings ? QStringLiteral("设置文件中的连接字符串（Connection）")
+                                     : QStringLiteral("命令行上的连接字符串"));
         const QString place = fin::databasePlace(spec);
         if (spec.backend == fin::Backend::SqlServer) {
             say(stderr, QStringLiteral("%1在 SQL Server 上：SQL Server 上的数据表由本套系统建立，"
@@ -151,6 +141,42 @@ int createSchemaOnly(int argc, char **argv)
         return 1;
     }
     return 0;
+}
+
+// "--create-schema [CONNECTION] [--demo-rows]": creates the suite's tables on an
+// empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
+// Without a connection string it takes the one of the settings file, so that a
+// password need not stand on the command line. What it cannot do (SQL Server,
+// a database that has the tables) is refused before anything is changed, on
+// SQL Server before connecting.
+int createSchemaOnly(int argc, char **argv)
+{
+    // The demo attachments' picture and document are drawn with text, which
+    // needs the GUI application's fonts; no window is shown, so no display is
+    // needed either.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    fin::installFontSubstitutions();
+    const QStringList args = app.arguments().mid(2);
+    const bool demoRows = args.contains(QStringLiteral("--demo-rows"));
+    QStringList given = args;
+    given.removeAll(QStringLiteral("--demo-rows"));
+    const fin::QtSettingsStore settings;
+    const QString path = QDir::toNativeSeparators(settings.filePath());
+    const QString usage =
+        QStringLiteral("用法：finance-desk --create-schema [连接字符串] [--demo-rows]\n"
+                       "不写连接字符串时，用设置文件 %1 中 [DBConfig] 一节的 Connection=。")
+            .arg(path);
+    if (const std::optional<int> code = answerArguments(given, usage)) {
+        return *code;
+    }
+    const QString connection =
+        given.isEmpty() ? settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"))
+                        : given.front();
+    if (connection.trimmed().isEmpty()) {
+        return refuseWithoutConnection(settings, path, usage);
+    }
+    return createSchemaOn(connection, given.isEmpty(), demoRows);
 }
 
 // The options Qt itself takes from the command line (a restored X session
