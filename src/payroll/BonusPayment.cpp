@@ -132,19 +132,23 @@ private:
     std::vector<Span> m_spans;
 };
 
-// The statements that store the rows' unsaved cards, each handed to run as it
-// is made, their texts read from texts (those of rows).
-void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts &texts,
-                              const StatementRunner &run)
+// The rows' unsaved cards: corrected cards by ID (the last correction of a
+// card counts), new cards in the order of the rows; indexes into the rows.
+struct UnsavedCards
 {
-    // Corrected cards by ID (the last correction of a card counts), new cards in
-    // the order of the rows.
     std::vector<std::size_t> updates;
+    std::vector<std::size_t> inserts;
+};
+
+UnsavedCards unsavedCards(const std::vector<BonusRow> &rows)
+{
+    UnsavedCards cards;
+    std::vector<std::size_t> &updates = cards.updates;
+    std::vector<std::size_t> &inserts = cards.inserts;
     QHash<qint64, std::size_t> updateOf;
     updateOf.reserve(std::count_if(rows.begin(), rows.end(), [](const BonusRow &r) {
         return !r.saved && !r.storedCards.isEmpty();
     }));
-    std::vector<std::size_t> inserts;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const BonusRow &r = rows[i];
         if (r.saved) {
@@ -159,13 +163,22 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts 
             updates.push_back(i);
         }
     }
-    // A few hundred cards to a statement, within every back end's limit of
-    // bound values. A statement's text depends only on its number of cards:
-    // made once for each number.
-    constexpr std::size_t UpdatesPerStatement = 100;
-    constexpr std::size_t InsertsPerStatement = 500;
-    // One list of values, its room kept from one statement to the next.
-    std::vector<BatchValue> params;
+    return cards;
+}
+
+// A few hundred cards to a statement, within every back end's limit of bound
+// values. A statement's text depends only on its number of cards: made once
+// for each number.
+constexpr std::size_t UpdatesPerStatement = 100;
+constexpr std::size_t InsertsPerStatement = 500;
+
+// The statements that correct the cards of rows chosen by updates, each handed
+// to run; params is the one list of values, its room kept from one statement
+// to the next.
+void runCardUpdates(const std::vector<BonusRow> &rows, const std::vector<std::size_t> &updates,
+                    const RowTexts &texts, const StatementRunner &run,
+                    std::vector<BatchValue> &params)
+{
     QString updateSql;
     std::size_t updateSqlCards = 0;
     for (std::size_t from = 0; from < updates.size(); from += UpdatesPerStatement) {
@@ -207,6 +220,12 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts 
         }
         run(updateSql, params);
     }
+}
+
+// The statements that insert the new cards of the rows chosen by inserts.
+void runCardInserts(const std::vector<std::size_t> &inserts, const RowTexts &texts,
+                    const StatementRunner &run, std::vector<BatchValue> &params)
+{
     QString insertSql;
     std::size_t insertSqlCards = 0;
     for (std::size_t from = 0; from < inserts.size(); from += InsertsPerStatement) {
@@ -228,6 +247,18 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts 
         }
         run(insertSql, params);
     }
+}
+
+// The statements that store the rows' unsaved cards, each handed to run as it
+// is made, their texts read from texts (those of rows).
+void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts &texts,
+                              const StatementRunner &run)
+{
+    const UnsavedCards cards = unsavedCards(rows);
+    // One list of values, its room kept from one statement to the next.
+    std::vector<BatchValue> params;
+    runCardUpdates(rows, cards.updates, texts, run, params);
+    runCardInserts(cards.inserts, texts, run, params);
 }
 
 } // namespace
