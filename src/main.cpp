@@ -285,6 +285,38 @@ bool isUnknownOption(int argc, char **argv)
     return true;
 }
 
+// --help and --version, printed; false for any other arguments.
+bool answerHelpOrVersion(int argc, char **argv)
+{
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(fin::usageOutput().toUtf8().constData(), stdout);
+        return true;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs(fin::versionOutput().toUtf8().constData(), stdout);
+        return true;
+    }
+    return false;
+}
+
+// The settings lead to the demo database in file, made when needed; false,
+// told, when it cannot be made.
+bool useDemoDatabase(const QString &file, fin::OverlaySettingsStore &settings,
+                     fin::Prompter &prompter)
+{
+    try {
+        settings.setOverlay(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
+                            fin::ensureDemoDatabase(file));
+    } catch (const fin::DbError &e) {
+        prompter.message(QStringLiteral("演示数据库无法建立：") + e.text(), {},
+                         fin::MsgIcon::Critical);
+        return false;
+    }
+    fin::prepareDemoSettings(
+        settings, settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection")));
+    return true;
+}
+
 } // namespace
 
 // Overwrites the program's arguments in place (the memory the system shows as
@@ -299,12 +331,7 @@ static void blankArguments(int argc, char **argv)
 int main(int argc, char **argv)
 {
     // Answered before any application object exists: they need no display.
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(fin::usageOutput().toUtf8().constData(), stdout);
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs(fin::versionOutput().toUtf8().constData(), stdout);
+    if (answerHelpOrVersion(argc, argv)) {
         return 0;
     }
     fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
@@ -349,16 +376,9 @@ int main(int argc, char **argv)
     if (!args.isEmpty() && args[0] == QLatin1String("--demo")) {
         const QString file =
             args.size() > 1 ? args[1] : fin::appDataFolder() + QStringLiteral("/finance-demo.db");
-        try {
-            settings.setOverlay(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
-                                fin::ensureDemoDatabase(file));
-        } catch (const fin::DbError &e) {
-            prompter.message(QStringLiteral("演示数据库无法建立：") + e.text(), {},
-                             fin::MsgIcon::Critical);
+        if (!useDemoDatabase(file, settings, prompter)) {
             return 1;
         }
-        fin::prepareDemoSettings(
-            settings, settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection")));
     } else {
         commandLine = args.join(QLatin1Char(' '));
         // The launcher's text holds the database password: read now, it is
