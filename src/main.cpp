@@ -33,9 +33,51 @@
 
 namespace {
 
+// The steps of --create-schema, after createSchemaOnly below.
+std::optional<int> answerArguments(const QStringList &given, const QString &usage);
+int refuseWithoutConnection(const fin::QtSettingsStore &settings, const QString &path,
+                            const QString &usage);
+int createSchemaOn(const QString &connection, bool fromSettings, bool demoRows);
+
 void say(std::FILE *to, const QString &text)
 {
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), to);
+}
+
+// "--create-schema [CONNECTION] [--demo-rows]": creates the suite's tables on an
+// empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
+// Without a connection string it takes the one of the settings file, so that a
+// password need not stand on the command line. What it cannot do (SQL Server,
+// a database that has the tables) is refused before anything is changed, on
+// SQL Server before connecting.
+int createSchemaOnly(int argc, char **argv)
+{
+    // The demo attachments' picture and document are drawn with text, which
+    // needs the GUI application's fonts; no window is shown, so no display is
+    // needed either.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    fin::installFontSubstitutions();
+    const QStringList args = app.arguments().mid(2);
+    const bool demoRows = args.contains(QStringLiteral("--demo-rows"));
+    QStringList given = args;
+    given.removeAll(QStringLiteral("--demo-rows"));
+    const fin::QtSettingsStore settings;
+    const QString path = QDir::toNativeSeparators(settings.filePath());
+    const QString usage =
+        QStringLiteral("用法：finance-desk --create-schema [连接字符串] [--demo-rows]\n"
+                       "不写连接字符串时，用设置文件 %1 中 [DBConfig] 一节的 Connection=。")
+            .arg(path);
+    if (const std::optional<int> code = answerArguments(given, usage)) {
+        return *code;
+    }
+    const QString connection =
+        given.isEmpty() ? settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"))
+                        : given.front();
+    if (connection.trimmed().isEmpty()) {
+        return refuseWithoutConnection(settings, path, usage);
+    }
+    return createSchemaOn(connection, given.isEmpty(), demoRows);
 }
 
 // The arguments of --create-schema after the option, without --demo-rows:
@@ -143,42 +185,6 @@ int createSchemaOn(const QString &connection, bool fromSettings, bool demoRows)
     return 0;
 }
 
-// "--create-schema [CONNECTION] [--demo-rows]": creates the suite's tables on an
-// empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
-// Without a connection string it takes the one of the settings file, so that a
-// password need not stand on the command line. What it cannot do (SQL Server,
-// a database that has the tables) is refused before anything is changed, on
-// SQL Server before connecting.
-int createSchemaOnly(int argc, char **argv)
-{
-    // The demo attachments' picture and document are drawn with text, which
-    // needs the GUI application's fonts; no window is shown, so no display is
-    // needed either.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    fin::installFontSubstitutions();
-    const QStringList args = app.arguments().mid(2);
-    const bool demoRows = args.contains(QStringLiteral("--demo-rows"));
-    QStringList given = args;
-    given.removeAll(QStringLiteral("--demo-rows"));
-    const fin::QtSettingsStore settings;
-    const QString path = QDir::toNativeSeparators(settings.filePath());
-    const QString usage =
-        QStringLiteral("用法：finance-desk --create-schema [连接字符串] [--demo-rows]\n"
-                       "不写连接字符串时，用设置文件 %1 中 [DBConfig] 一节的 Connection=。")
-            .arg(path);
-    if (const std::optional<int> code = answerArguments(given, usage)) {
-        return *code;
-    }
-    const QString connection =
-        given.isEmpty() ? settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"))
-                        : given.front();
-    if (connection.trimmed().isEmpty()) {
-        return refuseWithoutConnection(settings, path, usage);
-    }
-    return createSchemaOn(connection, given.isEmpty(), demoRows);
-}
-
 // The options Qt itself takes from the command line (a restored X session
 // starts the program with -session, a user may choose -style or -platform).
 bool isQtOption(const char *arg)
@@ -268,23 +274,6 @@ int demoArgumentsExit(int argc, char **argv)
     return -1;
 }
 
-// An option the program does not know (a typing error, an option of another
-// program): the usage is printed before any application object exists, so even
-// without a display. The launcher's line is no option: its parts stand between
-// 【】, and its first field, the user code, may start with anything.
-bool isUnknownOption(int argc, char **argv)
-{
-    if (argv[1][0] != '-' || std::strcmp(argv[1], "--demo") == 0 || isQtOption(argv[1])) {
-        return false;
-    }
-    for (int i = 1; i < argc; ++i) {
-        if (std::strstr(argv[i], "【") != nullptr) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // --help and --version, printed; false for any other arguments.
 bool answerHelpOrVersion(int argc, char **argv)
 {
@@ -314,6 +303,23 @@ bool useDemoDatabase(const QString &file, fin::OverlaySettingsStore &settings,
     }
     fin::prepareDemoSettings(
         settings, settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection")));
+    return true;
+}
+
+// An option the program does not know (a typing error, an option of another
+// program): the usage is printed before any application object exists, so even
+// without a display. The launcher's line is no option: its parts stand between
+// 【】, and its first field, the user code, may start with anything.
+bool isUnknownOption(int argc, char **argv)
+{
+    if (argv[1][0] != '-' || std::strcmp(argv[1], "--demo") == 0 || isQtOption(argv[1])) {
+        return false;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strstr(argv[i], "【") != nullptr) {
+            return false;
+        }
+    }
     return true;
 }
 
