@@ -28,6 +28,37 @@ template<typename T> QByteArray bytesOf(const T &value)
     return QByteArray(reinterpret_cast<const char *>(&value), sizeof(T));
 }
 
+DATE_STRUCT dateStruct(const QDate &d)
+{
+    DATE_STRUCT date{};
+    date.year = SQLSMALLINT(d.year());
+    date.month = SQLUSMALLINT(d.month());
+    date.day = SQLUSMALLINT(d.day());
+    return date;
+}
+
+TIME_STRUCT timeStruct(const QTime &t)
+{
+    TIME_STRUCT time{};
+    time.hour = SQLUSMALLINT(t.hour());
+    time.minute = SQLUSMALLINT(t.minute());
+    time.second = SQLUSMALLINT(t.second());
+    return time;
+}
+
+// Whole seconds: the caller drops the milliseconds.
+TIMESTAMP_STRUCT timestampStruct(const QDateTime &dt)
+{
+    TIMESTAMP_STRUCT stamp{};
+    stamp.year = SQLSMALLINT(dt.date().year());
+    stamp.month = SQLUSMALLINT(dt.date().month());
+    stamp.day = SQLUSMALLINT(dt.date().day());
+    stamp.hour = SQLUSMALLINT(dt.time().hour());
+    stamp.minute = SQLUSMALLINT(dt.time().minute());
+    stamp.second = SQLUSMALLINT(dt.time().second());
+    return stamp;
+}
+
 // How one value is described to the driver.
 struct ParameterType
 {
@@ -90,23 +121,13 @@ ParameterType encodeValue(const QVariant &v, QByteArray &value)
         type.sqlType = SQL_BIT;
         break;
     case QMetaType::QDate: {
-        const QDate d = v.toDate();
-        DATE_STRUCT date{};
-        date.year = SQLSMALLINT(d.year());
-        date.month = SQLUSMALLINT(d.month());
-        date.day = SQLUSMALLINT(d.day());
-        value = bytesOf(date);
+        value = bytesOf(dateStruct(v.toDate()));
         type.cType = SQL_C_DATE;
         type.sqlType = SQL_DATE;
         break;
     }
     case QMetaType::QTime: {
-        const QTime t = v.toTime();
-        TIME_STRUCT time{};
-        time.hour = SQLUSMALLINT(t.hour());
-        time.minute = SQLUSMALLINT(t.minute());
-        time.second = SQLUSMALLINT(t.second());
-        value = bytesOf(time);
+        value = bytesOf(timeStruct(v.toTime()));
         type.cType = SQL_C_TIME;
         type.sqlType = SQL_TIME;
         break;
@@ -121,15 +142,7 @@ ParameterType encodeValue(const QVariant &v, QByteArray &value)
         // texts). Against a DATETIME column SQL Server then converts the
         // column to DATETIME2, which may cost an index seek; the desk's
         // bounds are whole seconds, which both types hold exactly.
-        const QDateTime dt = v.toDateTime();
-        TIMESTAMP_STRUCT stamp{};
-        stamp.year = SQLSMALLINT(dt.date().year());
-        stamp.month = SQLUSMALLINT(dt.date().month());
-        stamp.day = SQLUSMALLINT(dt.date().day());
-        stamp.hour = SQLUSMALLINT(dt.time().hour());
-        stamp.minute = SQLUSMALLINT(dt.time().minute());
-        stamp.second = SQLUSMALLINT(dt.time().second());
-        value = bytesOf(stamp);
+        value = bytesOf(timestampStruct(v.toDateTime()));
         type.cType = SQL_C_TIMESTAMP;
         type.sqlType = SQL_TIMESTAMP;
         type.size = 23;
