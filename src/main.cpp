@@ -29,8 +29,15 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace {
+
+// The steps of --create-schema, after createSchemaOnly below.
+std::optional<int> answerArguments(const QStringList &given, const QString &usage);
+int refuseWithoutConnection(const fin::QtSettingsStore &settings, const QString &path,
+                            const QString &usage);
+int createSchemaOn(const QString &connection, bool fromSettings, bool demoRows);
 
 void say(std::FILE *to, const QString &text)
 {
@@ -73,6 +80,22 @@ int createSchemaOnly(int argc, char **argv)
         QStringLiteral("用法：finance-desk --create-schema [连接字符串] [--demo-rows]\n"
                        "不写连接字符串时，用设置文件 %1 中 [DBConfig] 一节的 Connection=。")
             .arg(path);
+    if (const std::optional<int> code = answerArguments(given, usage)) {
+        return *code;
+    }
+    const QString connection =
+        given.isEmpty() ? settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"))
+                        : given.front();
+    if (connection.trimmed().isEmpty()) {
+        return refuseWithoutConnection(settings, path, usage);
+    }
+    return createSchemaOn(connection, given.isEmpty(), demoRows);
+}
+
+// The arguments of --create-schema after the option, without --demo-rows:
+// the exit code when they ask for the usage or cannot be taken, else nothing.
+std::optional<int> answerArguments(const QStringList &given, const QString &usage)
+{
     for (const QString &arg : given) {
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             say(stdout, usage);
@@ -91,42 +114,51 @@ int createSchemaOnly(int argc, char **argv)
             QStringLiteral("只能给一个连接字符串（含空格的连接字符串要放在引号中）。\n") + usage);
         return 2;
     }
-    const QString connection =
-        given.isEmpty() ? settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection"))
-                        : given.front();
-    if (connection.trimmed().isEmpty()) {
-        if (!settings.readable()) {
-            say(stderr, QStringLiteral("设置文件 %1 的文字无法读取（既不是 UTF-8、UTF-16，也不是 "
-                                       "GBK 编码），没有建立数据表。")
-                            .arg(path));
-            return 1;
-        }
-        const QString server = settings.value(QStringLiteral("DBConfig"), QStringLiteral("Svr"));
-        if (!server.trimmed().isEmpty()) {
-            // Read as the log-in reads it: a Svr that swallowed the password
-            // is refused naming the key, never shown.
-            QString place;
-            try {
-                place = fin::databasePlace(fin::settingsConnection(settings));
-            } catch (const fin::DbError &e) {
-                say(stderr, QStringLiteral("没有建立数据表：") + e.text());
-                return 1;
-            }
-            say(stderr, QStringLiteral("设置文件 %1 中的%2在 SQL Server 上：SQL Server "
-                                       "上的数据表由本套系统建立，--create-schema 只为 PostgreSQL "
-                                       "和 SQLite 建立数据表。没有连接，什么也没有改变。")
-                            .arg(path, place));
-            return 1;
-        }
-        say(stderr,
-            QStringLiteral("没有给连接字符串，设置文件 %1 中也没有 Connection=。\n").arg(path) +
-                usage);
-        return 2;
+    return std::nullopt;
+}
+
+// Neither the command line nor the settings file (at path) gives a connection
+// string: says why, and gives the exit code.
+int refuseWithoutConnection(const fin::QtSettingsStore &settings, const QString &path,
+                            const QString &usage)
+{
+    if (!settings.readable()) {
+        say(stderr, QStringLiteral("设置文件 %1 的文字无法读取（既不是 UTF-8、UTF-16，也不是 "
+                                   "GBK 编码），没有建立数据表。")
+                        .arg(path));
+        return 1;
     }
+    const QString server = settings.value(QStringLiteral("DBConfig"), QStringLiteral("Svr"));
+    if (!server.trimmed().isEmpty()) {
+        // Read as the log-in reads it: a Svr that swallowed the password
+        // is refused naming the key, never shown.
+        QString place;
+        try {
+            place = fin::databasePlace(fin::settingsConnection(settings));
+        } catch (const fin::DbError &e) {
+            say(stderr, QStringLiteral("没有建立数据表：") + e.text());
+            return 1;
+        }
+        say(stderr, QStringLiteral("设置文件 %1 中的%2在 SQL Server 上：SQL Server "
+                                   "上的数据表由本套系统建立，--create-schema 只为 PostgreSQL "
+                                   "和 SQLite 建立数据表。没有连接，什么也没有改变。")
+                        .arg(path, place));
+        return 1;
+    }
+    say(stderr,
+        QStringLiteral("没有给连接字符串，设置文件 %1 中也没有 Connection=。\n").arg(path) + usage);
+    return 2;
+}
+
+// Creates the tables (and the demo rows when asked) on the database of
+// connection, which came from the settings file or the command line; the
+// exit code.
+int createSchemaOn(const QString &connection, bool fromSettings, bool demoRows)
+{
     try {
         const fin::ConnectionSpec spec = fin::ConnectionSpec::parse(
-            connection, given.isEmpty() ? QStringLiteral("设置文件中的连接字符串（Connection）")
-                                        : QStringLiteral("命令行上的连接字符串"));
+            connection, fromSettings ? QStringLiteral("设置文件中的连接字符串（Connection）")
+                                     : QStringLiteral("命令行上的连接字符串"));
         const QString place = fin::databasePlace(spec);
         if (spec.backend == fin::Backend::SqlServer) {
             say(stderr, QStringLiteral("%1在 SQL Server 上：SQL Server 上的数据表由本套系统建立，"
@@ -254,6 +286,38 @@ int demoArgumentsExit(int argc, char **argv)
     return -1;
 }
 
+// --help and --version, printed; false for any other arguments.
+bool answerHelpOrVersion(int argc, char **argv)
+{
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(fin::usageOutput().toUtf8().constData(), stdout);
+        return true;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs(fin::versionOutput().toUtf8().constData(), stdout);
+        return true;
+    }
+    return false;
+}
+
+// The settings lead to the demo database in file, made when needed; false,
+// told, when it cannot be made.
+bool useDemoDatabase(const QString &file, fin::OverlaySettingsStore &settings,
+                     fin::Prompter &prompter)
+{
+    try {
+        settings.setOverlay(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
+                            fin::ensureDemoDatabase(file));
+    } catch (const fin::DbError &e) {
+        prompter.message(QStringLiteral("演示数据库无法建立：") + e.text(), {},
+                         fin::MsgIcon::Critical);
+        return false;
+    }
+    fin::prepareDemoSettings(
+        settings, settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection")));
+    return true;
+}
+
 // An option the program does not know (a typing error, an option of another
 // program): the usage is printed before any application object exists, so even
 // without a display. The launcher's line is no option: its parts stand between
@@ -276,12 +340,7 @@ bool isUnknownOption(int argc, char **argv)
 int main(int argc, char **argv)
 {
     // Answered before any application object exists: they need no display.
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(fin::usageOutput().toUtf8().constData(), stdout);
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs(fin::versionOutput().toUtf8().constData(), stdout);
+    if (answerHelpOrVersion(argc, argv)) {
         return 0;
     }
     fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
@@ -326,16 +385,9 @@ int main(int argc, char **argv)
     if (!args.isEmpty() && args[0] == QLatin1String("--demo")) {
         const QString file =
             args.size() > 1 ? args[1] : fin::appDataFolder() + QStringLiteral("/finance-demo.db");
-        try {
-            settings.setOverlay(QStringLiteral("DBConfig"), QStringLiteral("Connection"),
-                                fin::ensureDemoDatabase(file));
-        } catch (const fin::DbError &e) {
-            prompter.message(QStringLiteral("演示数据库无法建立：") + e.text(), {},
-                             fin::MsgIcon::Critical);
+        if (!useDemoDatabase(file, settings, prompter)) {
             return 1;
         }
-        fin::prepareDemoSettings(
-            settings, settings.value(QStringLiteral("DBConfig"), QStringLiteral("Connection")));
     } else {
         commandLine = args.join(QLatin1Char(' '));
         // The launcher's text holds the database password: read now, it is

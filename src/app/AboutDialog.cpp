@@ -52,6 +52,21 @@ AboutDialog::AboutDialog(Session &session, QWidget *parent)
         l->setMaximumWidth(420);
     }
 
+    layOutControls();
+
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_systemInfo, &QPushButton::clicked, this, &AboutDialog::showSystemInfo);
+
+    CenterFormInMdi(this);
+    m_heading->setText(QStringLiteral("物业财务处理系统") + versionNumberText());
+    m_version->setText(QStringLiteral("版本 ") + versionNumberText());
+    m_title->setText(QStringLiteral("物业管理信息系统 财务版"));
+    m_disclaimer->setText(QStringLiteral("版权所有 (C) 保留所有权利。"));
+}
+
+// The icon and titles at the top, the legal texts and the buttons under them.
+void AboutDialog::layOutControls()
+{
     auto *head = new QGridLayout;
     head->addWidget(m_icon, 0, 0, 3, 1, Qt::AlignTop);
     head->addWidget(m_heading, 0, 1);
@@ -82,15 +97,6 @@ AboutDialog::AboutDialog(Session &session, QWidget *parent)
     layout->addLayout(head);
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::close);
-    connect(m_systemInfo, &QPushButton::clicked, this, &AboutDialog::showSystemInfo);
-
-    CenterFormInMdi(this);
-    m_heading->setText(QStringLiteral("物业财务处理系统") + versionNumberText());
-    m_version->setText(QStringLiteral("版本 ") + versionNumberText());
-    m_title->setText(QStringLiteral("物业管理信息系统 财务版"));
-    m_disclaimer->setText(QStringLiteral("版权所有 (C) 保留所有权利。"));
 }
 
 void AboutDialog::showSystemInfo()

@@ -22,6 +22,7 @@ public:
     void showSystemInfo();
 
 private:
+    void layOutControls();
     Session &m_session;
     QLabel *m_heading;
     QLabel *m_title;

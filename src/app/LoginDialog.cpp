@@ -178,48 +178,14 @@ void LoginDialog::logIn()
     if (waitingForServer()) {
         return;
     }
-    Prompter &prompter = m_session.prompter();
-    if (m_userNumber->text().isEmpty()) {
-        prompter.message(QStringLiteral("用户名不能为空!"), {}, MsgIcon::Information);
+    if (!credentialsTyped()) {
         return;
     }
-    if (m_password->text().isEmpty()) {
-        prompter.message(QStringLiteral("密码不能为空!"), {}, MsgIcon::Information);
+    forgetEarlierAttempt();
+    if (!connectKeepingTyped()) {
         return;
     }
-    // A new attempt forgets the posts an earlier one listed.
-    m_postPrompt->hide();
-    m_postList->hide();
-    m_postList->clear();
-    m_posts.clear();
     LoginContext &login = m_session.login();
-    const QString userName = login.UserName;
-    const QString organisation = login.OrganisationName;
-    login.clear();
-    login.UserName = userName;
-    login.OrganisationName = organisation;
-
-    // A failed or abandoned connection leaves the dialog open for another try.
-    // After a log-off the desk stays on the database and organisation it was
-    // started with. While the server is tried, the number and password stay as
-    // they were sent and only 取消 (or Esc) is taken.
-    {
-        const QPointer<QWidget> focused = focusWidget();
-        m_ok->setEnabled(false);
-        m_userNumber->setReadOnly(true);
-        m_password->setReadOnly(true);
-        const auto restore = qScopeGuard([this, focused] {
-            m_ok->setEnabled(true);
-            m_userNumber->setReadOnly(false);
-            m_password->setReadOnly(false);
-            if (focused) {
-                focused->setFocus();
-            }
-        });
-        if (!(m_relogin ? ReconnectDatabase(m_session) : ConnectDatabase(m_session, {}, {}))) {
-            return;
-        }
-    }
     const QString typed = m_userNumber->text();
     if (MaintenanceLogin::matches(m_session.settings(), typed, m_password->text())) {
         login.UserCode = QStringLiteral("超级用户");
@@ -243,32 +209,97 @@ void LoginDialog::logIn()
                         MsgIcon::None);
             return;
         }
-        m_posts = std::move(posts);
-        for (const PostChoice &choice : m_posts) {
-            m_postList->addItem(choice.listText());
-        }
-        if (m_posts.size() == 1) {
-            m_postList->setCurrentRow(0);
-            choosePost(0);
-            return;
-        }
-        // The list takes the keyboard with no post highlighted: an Enter
-        // pressed once too often chooses nothing.
-        m_postPrompt->show();
-        m_postList->show();
-        m_postList->setFocus();
-        m_postList->clearSelection();
-        m_postList->setCurrentRow(-1);
+        offerPosts(std::move(posts));
     } catch (const DbError &e) {
-        const QString code = e.nativeCode();
-        if (isMissingTableError(e) && m_session.connection()) {
-            prompter.message(missingTablesText(*m_session.connection(), e), {},
-                             MsgIcon::Information);
-            return;
-        }
-        prompter.message(code.isEmpty() ? e.text() : code + QLatin1Char(' ') + e.text(), {},
-                         MsgIcon::Information);
+        sayLookupError(e);
     }
+}
+
+// Both the user number and the password were typed, or the clerk is told.
+bool LoginDialog::credentialsTyped()
+{
+    Prompter &prompter = m_session.prompter();
+    if (m_userNumber->text().isEmpty()) {
+        prompter.message(QStringLiteral("用户名不能为空!"), {}, MsgIcon::Information);
+        return false;
+    }
+    if (m_password->text().isEmpty()) {
+        prompter.message(QStringLiteral("密码不能为空!"), {}, MsgIcon::Information);
+        return false;
+    }
+    return true;
+}
+
+// A new attempt forgets the posts an earlier one listed, and all of the
+// log-in context but the user's and the organisation's names.
+void LoginDialog::forgetEarlierAttempt()
+{
+    m_postPrompt->hide();
+    m_postList->hide();
+    m_postList->clear();
+    m_posts.clear();
+    LoginContext &login = m_session.login();
+    const QString userName = login.UserName;
+    const QString organisation = login.OrganisationName;
+    login.clear();
+    login.UserName = userName;
+    login.OrganisationName = organisation;
+}
+
+// A failed or abandoned connection leaves the dialog open for another try.
+// After a log-off the desk stays on the database and organisation it was
+// started with. While the server is tried, the number and password stay as
+// they were sent and only 取消 (or Esc) is taken.
+bool LoginDialog::connectKeepingTyped()
+{
+    const QPointer<QWidget> focused = focusWidget();
+    m_ok->setEnabled(false);
+    m_userNumber->setReadOnly(true);
+    m_password->setReadOnly(true);
+    const auto restore = qScopeGuard([this, focused] {
+        m_ok->setEnabled(true);
+        m_userNumber->setReadOnly(false);
+        m_password->setReadOnly(false);
+        if (focused) {
+            focused->setFocus();
+        }
+    });
+    return m_relogin ? ReconnectDatabase(m_session) : ConnectDatabase(m_session, {}, {});
+}
+
+// The user's current posts: the only one is taken, more are listed to choose.
+void LoginDialog::offerPosts(std::vector<PostChoice> posts)
+{
+    m_posts = std::move(posts);
+    for (const PostChoice &choice : m_posts) {
+        m_postList->addItem(choice.listText());
+    }
+    if (m_posts.size() == 1) {
+        m_postList->setCurrentRow(0);
+        choosePost(0);
+        return;
+    }
+    // The list takes the keyboard with no post highlighted: an Enter
+    // pressed once too often chooses nothing.
+    m_postPrompt->show();
+    m_postList->show();
+    m_postList->setFocus();
+    m_postList->clearSelection();
+    m_postList->setCurrentRow(-1);
+}
+
+// A database that cannot answer the log-in: the missing tables named, or the
+// server's own words.
+void LoginDialog::sayLookupError(const DbError &e)
+{
+    Prompter &prompter = m_session.prompter();
+    const QString code = e.nativeCode();
+    if (isMissingTableError(e) && m_session.connection()) {
+        prompter.message(missingTablesText(*m_session.connection(), e), {}, MsgIcon::Information);
+        return;
+    }
+    prompter.message(code.isEmpty() ? e.text() : code + QLatin1Char(' ') + e.text(), {},
+                     MsgIcon::Information);
 }
 
 void LoginDialog::sayForTried(const QString &typed, const QString &text, MsgIcon icon)

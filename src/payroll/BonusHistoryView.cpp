@@ -109,7 +109,47 @@ BonusHistoryView::BonusHistoryView(Session &session, QWidget *window,
         newControl<QPushButton>(this, QStringLiteral("Command14"), QStringLiteral("导出"));
     auto *rangeLabel =
         newControl<QLabel>(this, QStringLiteral("Label1(6)"), QStringLiteral("支付日期 从"));
+    makeGrids();
 
+    // The payout list, for the window's left panel.
+    m_payoutPanel = newPayrollPanel(this, QStringLiteral("Picture2"));
+    layOutListPanel(m_payoutPanel, QStringLiteral("已支付列表"), m_payoutGrid, nullptr, {});
+
+    // The sheet list, with the names and roster panels over it.
+    layOutListPanel(this, QStringLiteral("奖金单列表"), m_sheetGrid, nullptr, {showRoster});
+    m_namesPanel = newPayrollPanel(this, QStringLiteral("Picture5"));
+    auto *closeNamesImage = closeImage(m_namesPanel, QStringLiteral("Image1"));
+    layOutListPanel(m_namesPanel, QStringLiteral("奖金名单列表"), m_namesGrid, closeNamesImage,
+                    {exportNames, closeNames});
+    m_namesPanel->resize(NamesPanelSize);
+    m_namesPanel->hide();
+    m_rosterPanel = newPayrollPanel(this, QStringLiteral("Picture6"));
+    auto *closeRosterImage = closeImage(m_rosterPanel, QStringLiteral("Image2"));
+    layOutListPanel(m_rosterPanel, QStringLiteral("奖金名单列表"), m_rosterGrid, closeRosterImage,
+                    {exportRosterButton, closeRoster});
+    m_rosterPanel->hide();
+    buildDateStrip(rangeLabel);
+
+    for (int i = 0; i < 2; ++i) {
+        connect(m_calendarButton[i], &QPushButton::clicked, this, [this, i] { toggleCalendar(i); });
+    }
+    connect(m_calendar, &QCalendarWidget::clicked, this, &BonusHistoryView::datePicked);
+    connect(m_find, &QPushButton::clicked, this, &BonusHistoryView::findPayouts);
+    connect(m_back, &QPushButton::clicked, this, &BonusHistoryView::backRequested);
+    connect(closeNames, &QPushButton::clicked, m_namesPanel, &QWidget::hide);
+    connect(closeNamesImage, &QPushButton::clicked, m_namesPanel, &QWidget::hide);
+    connect(showRoster, &QPushButton::clicked, this, &BonusHistoryView::showRoster);
+    connect(closeRoster, &QPushButton::clicked, m_rosterPanel, &QWidget::hide);
+    connect(closeRosterImage, &QPushButton::clicked, m_rosterPanel, &QWidget::hide);
+    connect(exportRosterButton, &QPushButton::clicked, this, &BonusHistoryView::exportRoster);
+    connect(m_payoutGrid, &FlexGrid::cellClicked, this, &BonusHistoryView::showPayoutSheets);
+    connect(m_sheetGrid, &FlexGrid::cellClicked, this, &BonusHistoryView::sheetClicked);
+    connect(m_sheetGrid, &FlexGrid::cellDoubleClicked, this, &BonusHistoryView::showSheetNames);
+}
+
+// The payout, sheet, names and roster grids, each with one empty row.
+void BonusHistoryView::makeGrids()
+{
     m_payoutGrid = makePayrollGrid(this, "MSFlexGrid2",
                                    {QStringLiteral("序  "), QStringLiteral("发放编号            "),
                                     QStringLiteral("发放日期    "), QStringLiteral("经办人  "),
@@ -142,26 +182,11 @@ BonusHistoryView::BonusHistoryView(Session &session, QWidget *window,
     for (FlexGrid *grid : {m_payoutGrid, m_sheetGrid, m_namesGrid, m_rosterGrid}) {
         grid->setRows(2); // the heading and one empty row until filled
     }
+}
 
-    // The payout list, for the window's left panel.
-    m_payoutPanel = newPayrollPanel(this, QStringLiteral("Picture2"));
-    layOutListPanel(m_payoutPanel, QStringLiteral("已支付列表"), m_payoutGrid, nullptr, {});
-
-    // The sheet list, with the names and roster panels over it.
-    layOutListPanel(this, QStringLiteral("奖金单列表"), m_sheetGrid, nullptr, {showRoster});
-    m_namesPanel = newPayrollPanel(this, QStringLiteral("Picture5"));
-    auto *closeNamesImage = closeImage(m_namesPanel, QStringLiteral("Image1"));
-    layOutListPanel(m_namesPanel, QStringLiteral("奖金名单列表"), m_namesGrid, closeNamesImage,
-                    {exportNames, closeNames});
-    m_namesPanel->resize(NamesPanelSize);
-    m_namesPanel->hide();
-    m_rosterPanel = newPayrollPanel(this, QStringLiteral("Picture6"));
-    auto *closeRosterImage = closeImage(m_rosterPanel, QStringLiteral("Image2"));
-    layOutListPanel(m_rosterPanel, QStringLiteral("奖金名单列表"), m_rosterGrid, closeRosterImage,
-                    {exportRosterButton, closeRoster});
-    m_rosterPanel->hide();
-
-    // The date strip, for the window's bottom bar.
+// The date strip, for the window's bottom bar, led by rangeLabel, and its calendar.
+void BonusHistoryView::buildDateStrip(QLabel *rangeLabel)
+{
     m_dateStrip = newPayrollPanel(this, QStringLiteral("Picture3"));
     auto *strip = new QHBoxLayout(m_dateStrip);
     strip->setContentsMargins(0, 0, 0, 0);
@@ -190,22 +215,6 @@ BonusHistoryView::BonusHistoryView(Session &session, QWidget *window,
     // Over the whole window, by the range boxes.
     m_calendar = newControl<QCalendarWidget>(m_window, QStringLiteral("MonthView1"));
     m_calendar->hide();
-
-    for (int i = 0; i < 2; ++i) {
-        connect(m_calendarButton[i], &QPushButton::clicked, this, [this, i] { toggleCalendar(i); });
-    }
-    connect(m_calendar, &QCalendarWidget::clicked, this, &BonusHistoryView::datePicked);
-    connect(m_find, &QPushButton::clicked, this, &BonusHistoryView::findPayouts);
-    connect(m_back, &QPushButton::clicked, this, &BonusHistoryView::backRequested);
-    connect(closeNames, &QPushButton::clicked, m_namesPanel, &QWidget::hide);
-    connect(closeNamesImage, &QPushButton::clicked, m_namesPanel, &QWidget::hide);
-    connect(showRoster, &QPushButton::clicked, this, &BonusHistoryView::showRoster);
-    connect(closeRoster, &QPushButton::clicked, m_rosterPanel, &QWidget::hide);
-    connect(closeRosterImage, &QPushButton::clicked, m_rosterPanel, &QWidget::hide);
-    connect(exportRosterButton, &QPushButton::clicked, this, &BonusHistoryView::exportRoster);
-    connect(m_payoutGrid, &FlexGrid::cellClicked, this, &BonusHistoryView::showPayoutSheets);
-    connect(m_sheetGrid, &FlexGrid::cellClicked, this, &BonusHistoryView::sheetClicked);
-    connect(m_sheetGrid, &FlexGrid::cellDoubleClicked, this, &BonusHistoryView::showSheetNames);
 }
 
 void BonusHistoryView::setRange(const QDate &day)

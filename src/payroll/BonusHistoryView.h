@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCalendarWidget;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -50,6 +51,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void makeGrids();
+    void buildDateStrip(QLabel *rangeLabel);
     void toggleCalendar(int box);
     void datePicked(const QDate &date);
     void findPayouts();

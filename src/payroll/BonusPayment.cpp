@@ -132,19 +132,23 @@ private:
     std::vector<Span> m_spans;
 };
 
-// The statements that store the rows' unsaved cards, each handed to run as it
-// is made, their texts read from texts (those of rows).
-void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts &texts,
-                              const StatementRunner &run)
+// The rows' unsaved cards: corrected cards by ID (the last correction of a
+// card counts), new cards in the order of the rows; indexes into the rows.
+struct UnsavedCards
 {
-    // Corrected cards by ID (the last correction of a card counts), new cards in
-    // the order of the rows.
     std::vector<std::size_t> updates;
+    std::vector<std::size_t> inserts;
+};
+
+UnsavedCards unsavedCards(const std::vector<BonusRow> &rows)
+{
+    UnsavedCards cards;
+    std::vector<std::size_t> &updates = cards.updates;
+    std::vector<std::size_t> &inserts = cards.inserts;
     QHash<qint64, std::size_t> updateOf;
     updateOf.reserve(std::count_if(rows.begin(), rows.end(), [](const BonusRow &r) {
         return !r.saved && !r.storedCards.isEmpty();
     }));
-    std::vector<std::size_t> inserts;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const BonusRow &r = rows[i];
         if (r.saved) {
@@ -159,13 +163,22 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts 
             updates.push_back(i);
         }
     }
-    // A few hundred cards to a statement, within every back end's limit of
-    // bound values. A statement's text depends only on its number of cards:
-    // made once for each number.
-    constexpr std::size_t UpdatesPerStatement = 100;
-    constexpr std::size_t InsertsPerStatement = 500;
-    // One list of values, its room kept from one statement to the next.
-    std::vector<BatchValue> params;
+    return cards;
+}
+
+// A few hundred cards to a statement, within every back end's limit of bound
+// values. A statement's text depends only on its number of cards: made once
+// for each number.
+constexpr std::size_t UpdatesPerStatement = 100;
+constexpr std::size_t InsertsPerStatement = 500;
+
+// The statements that correct the cards of rows chosen by updates, each handed
+// to run; params is the one list of values, its room kept from one statement
+// to the next.
+void runCardUpdates(const std::vector<BonusRow> &rows, const std::vector<std::size_t> &updates,
+                    const RowTexts &texts, const StatementRunner &run,
+                    std::vector<BatchValue> &params)
+{
     QString updateSql;
     std::size_t updateSqlCards = 0;
     for (std::size_t from = 0; from < updates.size(); from += UpdatesPerStatement) {
@@ -207,6 +220,12 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts 
         }
         run(updateSql, params);
     }
+}
+
+// The statements that insert the new cards of the rows chosen by inserts.
+void runCardInserts(const std::vector<std::size_t> &inserts, const RowTexts &texts,
+                    const StatementRunner &run, std::vector<BatchValue> &params)
+{
     QString insertSql;
     std::size_t insertSqlCards = 0;
     for (std::size_t from = 0; from < inserts.size(); from += InsertsPerStatement) {
@@ -228,6 +247,18 @@ void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts 
         }
         run(insertSql, params);
     }
+}
+
+// The statements that store the rows' unsaved cards, each handed to run as it
+// is made, their texts read from texts (those of rows).
+void forEachCardSaveStatement(const std::vector<BonusRow> &rows, const RowTexts &texts,
+                              const StatementRunner &run)
+{
+    const UnsavedCards cards = unsavedCards(rows);
+    // One list of values, its room kept from one statement to the next.
+    std::vector<BatchValue> params;
+    runCardUpdates(rows, cards.updates, texts, run, params);
+    runCardInserts(cards.inserts, texts, run, params);
 }
 
 } // namespace
@@ -400,32 +431,72 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
     return rows;
 }
 
+namespace {
+
+std::vector<Money> payoutAmounts(const std::vector<BonusRow> &rows)
+{
+    std::vector<Money> amounts;
+    amounts.reserve(rows.size());
+    for (const BonusRow &r : rows) {
+        amounts.push_back(paidAmount(r.amount, r.refusal, [&r] {
+            return QStringLiteral("员工 %1 %2 的奖金合计").arg(r.employee, r.name);
+        }));
+    }
+    return amounts;
+}
+
+// Whether the cards of the first count rows are digits alone.
+bool cardsAreDigits(const RowTexts &texts, std::size_t count)
+{
+    bool cardsPlain = true;
+    for (std::size_t i = 0; i < count && cardsPlain; ++i) {
+        const QStringView card = texts.text(i, RowTexts::Card);
+        cardsPlain =
+            std::all_of(card.cbegin(), card.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    }
+    return cardsPlain;
+}
+
+// The next serial whose payout number of today's year no payout holds yet.
+qint64 unusedPayoutSerial(Database &db, const QDate &today)
+{
+    qint64 serial = nextSerial(db, QStringLiteral("奖金出纳记录"), QStringLiteral("流水号"));
+    while (db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = ?"),
+                     {bonusPayoutNumber(today.year(), serial)})) {
+        ++serial;
+    }
+    return serial;
+}
+
+// Each sheet is marked paid out today, or the posting stops.
+void markSheetsPaidOut(Database &db, const QStringList &sheets, const QDate &today)
+{
+    for (const QString &sheet : sheets) {
+        if (db.executePrepared(
+                QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = ? WHERE 编号 = ?"
+                               " AND 财务发放日期 IS NULL AND 同意 = 1 AND 退回 = 0"),
+                {today, sheet}) != 1) {
+            throw BonusSheetNotPayable(sheet);
+        }
+    }
+}
+
+} // namespace
+
 QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStringList &sheets,
                             StoreCards storeCards, const QDate &payDate, const QString &handler,
                             const QString &method, const QDate &today)
 {
     // Every row's amount as the payout line holds it, before anything is written
     // (each line's value is made as it is written).
-    std::vector<Money> amounts;
-    amounts.reserve(typedRows.size());
-    for (const BonusRow &r : typedRows) {
-        amounts.push_back(paidAmount(r.amount, r.refusal, [&r] {
-            return QStringLiteral("员工 %1 %2 的奖金合计").arg(r.employee, r.name);
-        }));
-    }
+    const std::vector<Money> amounts = payoutAmounts(typedRows);
     // The rows with their cards checked: the rows as they stand when every card
     // is digits alone, which the card check would leave as it is.
     RowTexts texts(typedRows);
     std::vector<BonusRow> checked;
     const bool checkCards = method == BonusPaidByCard || storeCards == StoreCards::Yes;
     if (checkCards) {
-        bool cardsPlain = true;
-        for (std::size_t i = 0; i < typedRows.size() && cardsPlain; ++i) {
-            const QStringView card = texts.text(i, RowTexts::Card);
-            cardsPlain = std::all_of(card.cbegin(), card.cend(),
-                                     [](QChar c) { return c >= u'0' && c <= u'9'; });
-        }
-        if (!cardsPlain) {
+        if (!cardsAreDigits(texts, typedRows.size())) {
             checked = withCheckedCards(typedRows);
             texts = RowTexts(checked);
         }
@@ -442,23 +513,12 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
                     m_db.executePrepared(sql, values);
                 });
         }
-        qint64 serial = nextSerial(m_db, QStringLiteral("奖金出纳记录"), QStringLiteral("流水号"));
-        while (m_db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = ?"),
-                           {bonusPayoutNumber(today.year(), serial)})) {
-            ++serial;
-        }
+        const qint64 serial = unusedPayoutSerial(m_db, today);
         const QString payout = bonusPayoutNumber(today.year(), serial);
         m_db.executePrepared(QStringLiteral("INSERT INTO 奖金出纳记录 (发放编号, 发放日期, 经办人,"
                                             " 支付方式, 流水号) VALUES (?, ?, ?, ?, ?)"),
                              {payout, payDate, handler, method, serial});
-        for (const QString &sheet : sheets) {
-            if (m_db.executePrepared(
-                    QStringLiteral("UPDATE 奖金单 SET 财务发放日期 = ? WHERE 编号 = ?"
-                                   " AND 财务发放日期 IS NULL AND 同意 = 1 AND 退回 = 0"),
-                    {today, sheet}) != 1) {
-                throw BonusSheetNotPayable(sheet);
-            }
-        }
+        markSheetsPaidOut(m_db, sheets, today);
         m_db.insertRows(QStringLiteral("奖金出纳记录详细"),
                         {QStringLiteral("发放编号"), QStringLiteral("奖金单编号")}, sheets.size(),
                         [&](qsizetype i, QVariant *v) {

@@ -334,114 +334,170 @@ std::vector<SalaryLine> SalaryPayments::sheetLines(const QStringList &sheets)
     return lines;
 }
 
-PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QStringList &sheets,
-                                         const QString &userName, const QString &deptCode,
-                                         const QString &postCode, const QDate &today)
+namespace {
+
+// Every row's amount as its line stores it, read before anything is written:
+// a salary sheet is paid whole or not at all.
+struct PaidAmounts
 {
-    PostedSalaryPayment posted;
-    const QString cardTable = QStringLiteral("工资支付入卡表");
-    const QString cashTable = QStringLiteral("工资支付现金表");
-    // Every row's amount as its line stores it, before anything is written: a
-    // salary sheet is paid whole or not at all.
+    std::vector<QVariant> card;
+    std::vector<QVariant> cash;
+    QVariant total;
+};
+
+// The amounts of rows (what names the amount in a refusal), added to total. A
+// row marked for the lines that make it up goes into marked (the first one)
+// and gets no amount.
+template<typename Rows>
+std::vector<QVariant> rowAmounts(const Rows &rows, const char *what, Money &total, QString &marked)
+{
+    std::vector<QVariant> amounts;
+    amounts.reserve(rows.size());
+    for (const auto &r : rows) {
+        if (!r.refusal.isEmpty() && r.amount.isReadable()) {
+            if (marked.isEmpty()) {
+                marked = r.refusal;
+            }
+            amounts.emplace_back();
+            continue;
+        }
+        const Money amount = paidAmount(
+            r.amount, r.refusal,
+            QStringLiteral("员工 %1 %2 的%3").arg(r.employee, r.name, QString::fromUtf8(what)));
+        total += amount;
+        amounts.push_back(amount.toVariant());
+    }
+    return amounts;
+}
+
+PaidAmounts paidAmounts(const SalaryLists &lists)
+{
     Money total;
     // A row the lists mark for the lines that make it up (a card part beyond
     // the net pay) refuses the payment once no row holds a value that cannot
     // be read.
     QString marked;
-    const auto paid = [&total, &marked](const auto &rows, const char *what) {
-        std::vector<QVariant> amounts;
-        amounts.reserve(rows.size());
-        for (const auto &r : rows) {
-            if (!r.refusal.isEmpty() && r.amount.isReadable()) {
-                if (marked.isEmpty()) {
-                    marked = r.refusal;
-                }
-                amounts.emplace_back();
-                continue;
-            }
-            const Money amount = paidAmount(
-                r.amount, r.refusal,
-                QStringLiteral("员工 %1 %2 的%3").arg(r.employee, r.name, QString::fromUtf8(what)));
-            total += amount;
-            amounts.push_back(amount.toVariant());
-        }
-        return amounts;
-    };
-    const std::vector<QVariant> cardAmounts = paid(lists.card, "入卡金额");
-    const std::vector<QVariant> cashAmounts = paid(lists.cash, "现金金额");
+    PaidAmounts paid;
+    paid.card = rowAmounts(lists.card, "入卡金额", total, marked);
+    paid.cash = rowAmounts(lists.cash, "现金金额", total, marked);
     if (!marked.isEmpty()) {
         throw AmountError(marked + QStringLiteral("，本次支付没有保存"));
     }
-    const QVariant totalAmount =
-        paidAmount(sumOf(total), {}, QStringLiteral("本次支付的总金额")).toVariant();
+    paid.total = paidAmount(sumOf(total), {}, QStringLiteral("本次支付的总金额")).toVariant();
+    return paid;
+}
+
+// A line of the sheets whose employee has no record stops the payment.
+void refuseLinesWithoutStaff(Database &db, const QStringList &sheets)
+{
+    QSqlQuery unlisted = db.query(QStringLiteral("SELECT m.工资单编号, m.员工编号 FROM 工资单明细 m"
+                                                 " LEFT JOIN 员工档案 e ON m.员工编号 = e.工号"
+                                                 " WHERE m.工资单编号 IN (%1) AND e.工号 IS NULL"
+                                                 " ORDER BY m.工资单编号, %2")
+                                      .arg(placeholderList(sheets.size()),
+                                           db.dialect().orderKey(QStringLiteral("m.员工编号"))),
+                                  toParams(sheets));
+    if (unlisted.next()) {
+        const QString sheet = variantToText(unlisted.value(0));
+        const QString employee = variantToText(unlisted.value(1));
+        unlisted.finish();
+        throw SheetLineWithoutStaff(sheet, employee);
+    }
+}
+
+// The next serial whose payment number of today no payment holds yet.
+qint64 unusedPaymentSerial(Database &db, const QDate &today)
+{
+    qint64 serial = nextSerial(db, QStringLiteral("工资支付表"), QStringLiteral("流水号"));
+    while (db.exists(QStringLiteral("SELECT 1 FROM 工资支付表 WHERE 编号 = ?"),
+                     {salaryPaymentNumber(today, serial)})) {
+        ++serial;
+    }
+    return serial;
+}
+
+// The card rows of payment number, with their IDs.
+std::vector<qint64> insertCardRows(Database &db, const std::vector<CardRow> &rows,
+                                   const std::vector<QVariant> &amounts, const QString &number)
+{
+    const QString cardTable = QStringLiteral("工资支付入卡表");
+    const QVariant payment = number;
+    db.insertRows(cardTable,
+                  {QStringLiteral("支付表编号"), QStringLiteral("员工编号"), QStringLiteral("姓名"),
+                   QStringLiteral("卡号"), QStringLiteral("入卡金额")},
+                  qsizetype(rows.size()), [&](qsizetype i, QVariant *v) {
+                      const CardRow &r = rows[std::size_t(i)];
+                      v[0] = payment;
+                      v[1] = r.employee;
+                      v[2] = r.name;
+                      v[3] = r.card;
+                      v[4] = amounts[std::size_t(i)];
+                  });
+    return idsOf(db, cardTable, number);
+}
+
+// The cash rows of payment number, with their IDs.
+std::vector<qint64> insertCashRows(Database &db, const std::vector<CashRow> &rows,
+                                   const std::vector<QVariant> &amounts, const QString &number)
+{
+    const QString cashTable = QStringLiteral("工资支付现金表");
+    const QVariant payment = number;
+    db.insertRows(cashTable,
+                  {QStringLiteral("支付表编号"), QStringLiteral("员工编号"), QStringLiteral("姓名"),
+                   QStringLiteral("金额")},
+                  qsizetype(rows.size()), [&](qsizetype i, QVariant *v) {
+                      const CashRow &r = rows[std::size_t(i)];
+                      v[0] = payment;
+                      v[1] = r.employee;
+                      v[2] = r.name;
+                      v[3] = amounts[std::size_t(i)];
+                  });
+    return idsOf(db, cashTable, number);
+}
+
+// Each sheet is marked paid by payment number, or the posting stops.
+void markSheetsPaid(Database &db, const QStringList &sheets, const QString &number,
+                    const QDate &today)
+{
+    for (const QString &sheet : sheets) {
+        if (db.execute(QStringLiteral("UPDATE 工资单 SET 财务处理 = 1, 财务处理日期 = ?,"
+                                      " 支付表编号 = ? WHERE 工资单编号 = ?"
+                                      " AND 财务处理 = 0 AND 审批通过 = 1"),
+                       {today, number, sheet}) != 1) {
+            throw SheetNotPayable(sheet);
+        }
+    }
+}
+
+} // namespace
+
+PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QStringList &sheets,
+                                         const QString &userName, const QString &deptCode,
+                                         const QString &postCode, const QDate &today)
+{
+    PostedSalaryPayment posted;
+    const PaidAmounts paid = paidAmounts(lists);
     runPosting(m_db, [&] {
         if (!hasSpecialRight(deptCode, postCode)) {
             throw NoSalaryRight();
         }
-        QSqlQuery unlisted =
-            m_db.query(QStringLiteral("SELECT m.工资单编号, m.员工编号 FROM 工资单明细 m"
-                                      " LEFT JOIN 员工档案 e ON m.员工编号 = e.工号"
-                                      " WHERE m.工资单编号 IN (%1) AND e.工号 IS NULL"
-                                      " ORDER BY m.工资单编号, %2")
-                           .arg(placeholderList(sheets.size()),
-                                m_db.dialect().orderKey(QStringLiteral("m.员工编号"))),
-                       toParams(sheets));
-        if (unlisted.next()) {
-            const QString sheet = variantToText(unlisted.value(0));
-            const QString employee = variantToText(unlisted.value(1));
-            unlisted.finish();
-            throw SheetLineWithoutStaff(sheet, employee);
-        }
-        qint64 serial = nextSerial(m_db, QStringLiteral("工资支付表"), QStringLiteral("流水号"));
-        while (m_db.exists(QStringLiteral("SELECT 1 FROM 工资支付表 WHERE 编号 = ?"),
-                           {salaryPaymentNumber(today, serial)})) {
-            ++serial;
-        }
+        refuseLinesWithoutStaff(m_db, sheets);
+        const qint64 serial = unusedPaymentSerial(m_db, today);
         const QString number = salaryPaymentNumber(today, serial);
         m_db.insertRows(QStringLiteral("工资支付表"),
                         {QStringLiteral("编号"), QStringLiteral("生成日期"),
                          QStringLiteral("支付日期"), QStringLiteral("总金额"),
                          QStringLiteral("支付人"), QStringLiteral("流水号")},
-                        {{number, today, today, totalAmount, userName, serial}});
-        const QVariant payment = number;
+                        {{number, today, today, paid.total, userName, serial}});
         std::vector<qint64> cardIds;
         std::vector<qint64> cashIds;
         if (!lists.card.empty()) {
-            m_db.insertRows(cardTable,
-                            {QStringLiteral("支付表编号"), QStringLiteral("员工编号"),
-                             QStringLiteral("姓名"), QStringLiteral("卡号"),
-                             QStringLiteral("入卡金额")},
-                            qsizetype(lists.card.size()), [&](qsizetype i, QVariant *v) {
-                                const CardRow &r = lists.card[std::size_t(i)];
-                                v[0] = payment;
-                                v[1] = r.employee;
-                                v[2] = r.name;
-                                v[3] = r.card;
-                                v[4] = cardAmounts[std::size_t(i)];
-                            });
-            cardIds = idsOf(m_db, cardTable, number);
+            cardIds = insertCardRows(m_db, lists.card, paid.card, number);
         }
         if (!lists.cash.empty()) {
-            m_db.insertRows(cashTable,
-                            {QStringLiteral("支付表编号"), QStringLiteral("员工编号"),
-                             QStringLiteral("姓名"), QStringLiteral("金额")},
-                            qsizetype(lists.cash.size()), [&](qsizetype i, QVariant *v) {
-                                const CashRow &r = lists.cash[std::size_t(i)];
-                                v[0] = payment;
-                                v[1] = r.employee;
-                                v[2] = r.name;
-                                v[3] = cashAmounts[std::size_t(i)];
-                            });
-            cashIds = idsOf(m_db, cashTable, number);
+            cashIds = insertCashRows(m_db, lists.cash, paid.cash, number);
         }
-        for (const QString &sheet : sheets) {
-            if (m_db.execute(QStringLiteral("UPDATE 工资单 SET 财务处理 = 1, 财务处理日期 = ?,"
-                                            " 支付表编号 = ? WHERE 工资单编号 = ?"
-                                            " AND 财务处理 = 0 AND 审批通过 = 1"),
-                             {today, number, sheet}) != 1) {
-                throw SheetNotPayable(sheet);
-            }
-        }
+        markSheetsPaid(m_db, sheets, number, today);
         posted = PostedSalaryPayment{number,
                                      {number, paymentNodeText(number, today, today)},
                                      std::move(cardIds),

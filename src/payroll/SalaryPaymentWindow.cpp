@@ -54,6 +54,24 @@ SalaryPaymentWindow::SalaryPaymentWindow(Session &session, QWidget *parent)
     setWindowTitle(QStringLiteral("工资财务处理（支付）"));
     setFont(QFont(QStringLiteral("微软雅黑"), 9));
 
+    QLayout *left = buildSheetTrees();
+    QLayout *right = buildListPane();
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 1);
+    body->addLayout(right, 2);
+    auto *outer = new QVBoxLayout(this);
+    outer->addLayout(body, 1);
+    auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
+    fillStatusBar(*status, {QStringLiteral("部门"), QStringLiteral("岗位")}, m_session.clock());
+    outer->addWidget(status);
+    connectControls();
+
+    load();
+}
+
+// The unpaid sheets and the stored payments, on the left.
+QLayout *SalaryPaymentWindow::buildSheetTrees()
+{
     auto *left = new QVBoxLayout;
     auto *label0 = new QLabel(QStringLiteral("尚未支付的工资单列表"), this);
     m_selectAll = newControl<QCheckBox>(this, QStringLiteral("Check1"), QStringLiteral("全部"));
@@ -72,7 +90,12 @@ SalaryPaymentWindow::SalaryPaymentWindow(Session &session, QWidget *parent)
     for (QTreeWidget *tree : {m_sheetTree, m_paymentTree}) {
         showWholeNodeTexts(*tree);
     }
+    return left;
+}
 
+// The card and cash lists with the buttons under them.
+QLayout *SalaryPaymentWindow::buildListPane()
+{
     auto *right = new QVBoxLayout;
     m_listName = new QLabel(QString(), this);
     right->addWidget(m_listName);
@@ -111,16 +134,11 @@ SalaryPaymentWindow::SalaryPaymentWindow(Session &session, QWidget *parent)
     m_exit = button(7, "退出");
     m_exit->setEnabled(true);
     right->addLayout(buttons);
+    return right;
+}
 
-    auto *body = new QHBoxLayout;
-    body->addLayout(left, 1);
-    body->addLayout(right, 2);
-    auto *outer = new QVBoxLayout(this);
-    outer->addLayout(body, 1);
-    auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
-    fillStatusBar(*status, {QStringLiteral("部门"), QStringLiteral("岗位")}, m_session.clock());
-    outer->addWidget(status);
-
+void SalaryPaymentWindow::connectControls()
+{
     connect(m_selectAll, &QCheckBox::clicked, this, &SalaryPaymentWindow::tickAllSheets);
     connect(m_sheetTree, &QTreeWidget::itemChanged, this, &SalaryPaymentWindow::sheetTicked);
     connect(m_paymentTree, &QTreeWidget::itemClicked, this,
@@ -134,8 +152,6 @@ SalaryPaymentWindow::SalaryPaymentWindow(Session &session, QWidget *parent)
     connect(m_exit, &QPushButton::clicked, this, &SalaryPaymentWindow::closeWindow);
     connect(m_cardGrid, &FlexGrid::cellClicked, this, [this] { HookWheel(*m_cardGrid); });
     connect(m_cashGrid, &FlexGrid::cellClicked, this, [this] { HookWheel(*m_cashGrid); });
-
-    load();
 }
 
 void SalaryPaymentWindow::showEvent(QShowEvent *event)

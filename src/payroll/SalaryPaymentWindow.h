@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -52,6 +53,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QLayout *buildSheetTrees();
+    QLayout *buildListPane();
+    void connectControls();
     void emptyLists();
     void showLists(const SalaryLists &lists);
     // The buttons that work on the lists: showing, printing, exporting them.

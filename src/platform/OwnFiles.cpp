@@ -258,6 +258,34 @@ std::optional<FileWriteFailure> writeInPlace(const QByteArray &name, const QByte
     return failure;
 }
 
+// Gives the new file fd the owner and mode it is to have (those of old, the
+// file it replaces, when there is one and they are kept), writes bytes into
+// it, syncs and closes it; the error number, 0 when all went well.
+int fillNewFile(int fd, const QByteArray &bytes, const struct stat *old,
+                const WholeFileOptions &options)
+{
+    if (old && options.keepPermissions) {
+        // As far as the user may: another user's file stays theirs, and its
+        // group keeps the access its bits give it.
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0 &&
+            ::fchown(fd, uid_t(-1), old->st_gid) != 0) {
+        }
+    }
+    const mode_t mode = old && options.keepPermissions ? (old->st_mode & 07777)
+                                                       : modeOf(options.newFilePermissions);
+    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = writeAllAt(fd, bytes, 0);
+    }
+    if (error == 0) {
+        error = syncAndCheck(fd, bytes.size());
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
 void syncFolder(const QByteArray &folder)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -314,25 +342,7 @@ std::optional<FileWriteFailure> writeWholeFile(const QString &path, const QByteA
         failure.reason = fileErrorReason(error);
         return failure;
     }
-    if (failure.existed && options.keepPermissions) {
-        // As far as the user may: another user's file stays theirs, and its
-        // group keeps the access its bits give it.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
-        }
-    }
-    const mode_t mode = failure.existed && options.keepPermissions
-                            ? (old.st_mode & 07777)
-                            : modeOf(options.newFilePermissions);
-    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    if (error == 0) {
-        error = writeAllAt(fd, bytes, 0);
-    }
-    if (error == 0) {
-        error = syncAndCheck(fd, bytes.size());
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
+    int error = fillNewFile(fd, bytes, failure.existed ? &old : nullptr, options);
     // rename replaces the name itself: a link put there meanwhile is replaced,
     // its target left as it was.
     if (error == 0 && ::rename(temp.constData(), name.constData()) != 0) {

@@ -45,9 +45,8 @@ ServerReach probeServer(const ConnectionSpec &spec)
     }
 }
 
-} // namespace
-
-QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
+// The connection of that name, made with the back end's driver when there is none.
+QSqlDatabase namedConnection(const ConnectionSpec &spec, const QString &name)
 {
     QSqlDatabase db =
         QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
@@ -63,6 +62,33 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
             throw DbError(QStringLiteral("数据库驱动 %1 不可用").arg(QString::fromLatin1(driver)));
         }
     }
+    return db;
+}
+
+// A connection that did not open: the SQLite file named, or the server's
+// failure told with what a probe of the server found.
+[[noreturn]] void throwOpenError(const QSqlError &e, const ConnectionSpec &spec,
+                                 const QElapsedTimer &trying)
+{
+    if (spec.backend == Backend::SQLite) {
+        if (!spec.createFile && !QFileInfo::exists(spec.database)) {
+            throw DbError(QStringLiteral("数据库文件 %1 不存在")
+                              .arg(QDir::toNativeSeparators(spec.database)));
+        }
+        // The driver's words name no file: the desk's name it first.
+        throw DbError(QStringLiteral("无法打开数据库文件 %1。\n")
+                              .arg(QDir::toNativeSeparators(spec.database)) +
+                          e.text(),
+                      e.nativeErrorCode());
+    }
+    throw connectError(e, spec, trying.elapsed(), [&] { return probeServer(spec); });
+}
+
+} // namespace
+
+QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
+{
+    QSqlDatabase db = namedConnection(spec, name);
     // Held until SQLite has the file and its log open.
     std::optional<LogCheckLock> checking;
     // What the check did to the files, told once the lock is let go: a
@@ -114,18 +140,7 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
         if (!notice.isEmpty()) {
             tellFileNotice(notice);
         }
-        if (spec.backend == Backend::SQLite) {
-            if (!spec.createFile && !QFileInfo::exists(spec.database)) {
-                throw DbError(QStringLiteral("数据库文件 %1 不存在")
-                                  .arg(QDir::toNativeSeparators(spec.database)));
-            }
-            // The driver's words name no file: the desk's name it first.
-            throw DbError(QStringLiteral("无法打开数据库文件 %1。\n")
-                                  .arg(QDir::toNativeSeparators(spec.database)) +
-                              e.text(),
-                          e.nativeErrorCode());
-        }
-        throw connectError(e, spec, trying.elapsed(), [&] { return probeServer(spec); });
+        throwOpenError(e, spec, trying);
     }
     if (checking) {
         // SQLite opens a file, and the log beside it, at the first statement.

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -739,6 +740,84 @@ LeftLogCheck keepFileAndOpen(const QString &path)
     return {{}, keptNotice(path, kept)};
 }
 
+// What the first look at the file beside a log tells.
+struct FileBesideLog
+{
+    struct stat state
+    {
+    };
+    // Page 1 of the file is the one the log began from.
+    bool fits = false;
+    // A checkpoint of the log into the file began.
+    bool begun = false;
+    quint32 pages = 0;
+    // The most pages the log's own file can have had.
+    quint32 mostPages = 0;
+    // Whether the log's own file can have had more pages than the log left.
+    bool shrinks = false;
+};
+
+// Reads the file at path against the log: an answer when that alone gives
+// one, else what the file tells in beside.
+std::optional<LeftLogCheck> lookAtFileBesideLog(const QString &path, int logFd,
+                                                const CommittedLog &committed,
+                                                FileBesideLog &beside)
+{
+    const Descriptor file(path);
+    if (file.fd() < 0 || ::fstat(file.fd(), &beside.state) != 0) {
+        return LeftLogCheck{}; // nor can SQLite read it
+    }
+    // SQLite deletes a log it finds beside an empty file: no log is that
+    // file's.
+    if (beside.state.st_size == 0) {
+        return setAsideOrRefuse(path, Beside::EmptyFile);
+    }
+    // Each page's last image in the file, and no page past the size the
+    // log's last transaction left: reading the log in changes nothing.
+    beside.pages = pagesInFile(file.fd(), beside.state.st_size, committed.pageSize);
+    if (beside.pages <= committed.pagesAfter &&
+        imagesInFile(logFd, file.fd(), committed.pageSize,
+                     lastImages(committed, committed.frames.size()))) {
+        return LeftLogCheck{};
+    }
+    beside.fits = firstPageFits(logFd, file.fd(), committed);
+    // The log's index tells of a checkpoint that stopped short at the
+    // frame another desk still read, which copies not every page's last
+    // image.
+    beside.begun = checkpointBegun(logFd, file.fd(), committed) ||
+                   checkpointInFile(path + QStringLiteral("-shm"), committed, logFd, file.fd());
+    beside.mostPages = mostPagesOfOwnFile(logFd, file.fd(), committed);
+    beside.shrinks = autoVacuum(file.fd());
+    return std::nullopt;
+}
+
+// What of the file alone would be lost with the log read in, as the refusal
+// names it; empty when nothing.
+QStringList lostWithLog(const FileBesideLog &beside, bool pagesFit, const CommittedLog &committed,
+                        const CopyCheck &check)
+{
+    const quint32 filePages = beside.pages;
+    QStringList lost;
+    if (!pagesFit && filePages > committed.pagesAfter) {
+        lost << QStringLiteral("数据库文件现有 %1 页，读入日志后只剩 %2 页，后面 %3 页的"
+                               "内容会丢掉")
+                    .arg(filePages)
+                    .arg(committed.pagesAfter)
+                    .arg(filePages - committed.pagesAfter);
+    } else if (!pagesFit) {
+        lost << QStringLiteral("数据库文件现有 %1 页，而这个日志开始写的时候，它所属的数据库"
+                               "文件只有 %2 页（本程序从不缩小数据库文件）：多出来的内容是在"
+                               "这个日志以外写进去的，读入日志会把其中的一部分覆盖掉")
+                    .arg(filePages)
+                    .arg(beside.mostPages);
+    }
+    if (!check.dropped.isEmpty()) {
+        lost << QStringLiteral("数据库文件里的%1会消失")
+                    .arg(check.dropped.join(QStringLiteral("、")));
+    }
+    return lost;
+}
+
 // A log with committed frames that nobody has open, beside the file at path.
 // The log is read into the file when it is the file's own; the file's time
 // and page 1 tell most cases, and where they do not (a file written after the
@@ -748,40 +827,17 @@ LeftLogCheck keepFileAndOpen(const QString &path)
 LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &logState,
                           const CommittedLog &committed)
 {
-    bool fits = false;
-    bool begun = false;
-    quint32 filePages = 0;
-    quint32 mostPages = 0;
-    // Whether the log's own file can have had more pages than the log left.
-    bool shrinks = false;
-    struct stat fileState;
-    {
-        const Descriptor file(path);
-        if (file.fd() < 0 || ::fstat(file.fd(), &fileState) != 0) {
-            return {}; // nor can SQLite read it
-        }
-        // SQLite deletes a log it finds beside an empty file: no log is that
-        // file's.
-        if (fileState.st_size == 0) {
-            return setAsideOrRefuse(path, Beside::EmptyFile);
-        }
-        // Each page's last image in the file, and no page past the size the
-        // log's last transaction left: reading the log in changes nothing.
-        filePages = pagesInFile(file.fd(), fileState.st_size, committed.pageSize);
-        if (filePages <= committed.pagesAfter &&
-            imagesInFile(logFd, file.fd(), committed.pageSize,
-                         lastImages(committed, committed.frames.size()))) {
-            return {};
-        }
-        fits = firstPageFits(logFd, file.fd(), committed);
-        // The log's index tells of a checkpoint that stopped short at the
-        // frame another desk still read, which copies not every page's last
-        // image.
-        begun = checkpointBegun(logFd, file.fd(), committed) ||
-                checkpointInFile(path + QStringLiteral("-shm"), committed, logFd, file.fd());
-        mostPages = mostPagesOfOwnFile(logFd, file.fd(), committed);
-        shrinks = autoVacuum(file.fd());
+    FileBesideLog beside;
+    if (const std::optional<LeftLogCheck> answer =
+            lookAtFileBesideLog(path, logFd, committed, beside)) {
+        return *answer;
     }
+    const bool fits = beside.fits;
+    const bool begun = beside.begun;
+    const quint32 filePages = beside.pages;
+    const quint32 mostPages = beside.mostPages;
+    const bool shrinks = beside.shrinks;
+    const struct stat &fileState = beside.state;
     const bool pagesFit = shrinks || (filePages <= committed.pagesAfter && filePages <= mostPages);
     // The file stood there, as it was, when the log was last written, and
     // holds no more pages than the log's file can (a file moved in under the
@@ -806,24 +862,7 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         // A sound file with the log read in proves only that the log's pages
         // fit the pages it does not touch: the log is this file's only when
         // nothing the file alone holds would be lost with it.
-        QStringList lost;
-        if (!pagesFit && filePages > committed.pagesAfter) {
-            lost << QStringLiteral("数据库文件现有 %1 页，读入日志后只剩 %2 页，后面 %3 页的"
-                                   "内容会丢掉")
-                        .arg(filePages)
-                        .arg(committed.pagesAfter)
-                        .arg(filePages - committed.pagesAfter);
-        } else if (!pagesFit) {
-            lost << QStringLiteral("数据库文件现有 %1 页，而这个日志开始写的时候，它所属的数据库"
-                                   "文件只有 %2 页（本程序从不缩小数据库文件）：多出来的内容是在"
-                                   "这个日志以外写进去的，读入日志会把其中的一部分覆盖掉")
-                        .arg(filePages)
-                        .arg(mostPages);
-        }
-        if (!check.dropped.isEmpty()) {
-            lost << QStringLiteral("数据库文件里的%1会消失")
-                        .arg(check.dropped.join(QStringLiteral("、")));
-        }
+        const QStringList lost = lostWithLog(beside, pagesFit, committed, check);
         if (!lost.isEmpty()) {
             return {conflictRefusal(path, lost), {}};
         }
@@ -844,6 +883,85 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         return setAsideOrRefuse(path, Beside::File);
     }
     return {bothDamagedRefusal(path), {}};
+}
+
+// A log with committed frames beside the file at path (when fileThere) that no
+// program has open.
+LeftLogCheck checkUnusedLog(const QString &path, int logFd, struct stat logState, const OwnUse &own,
+                            bool fileThere)
+{
+    if (::fstat(logFd, &logState) != 0) {
+        return {};
+    }
+    const CommittedLog committed = committedLog(logFd, logState.st_size);
+    if (committed.frames.empty()) {
+        return {};
+    }
+    if (!fileThere) {
+        return setAsideOrRefuse(path, Beside::NoFile);
+    }
+    if (own.fileOpen) {
+        // This program holds the file under another name: it must not be
+        // opened and closed here.
+        return {liveLogRefusal(path), {}};
+    }
+    return judgeLeftLog(path, logFd, logState, committed);
+}
+
+// A log that programs have open, beside the file at path (when fileThere).
+LeftLogCheck checkLiveLog(const QString &path, bool creating, int logFd, struct stat logState,
+                          const OwnUse &own, bool fileThere)
+{
+    const QString shmPath = path + QStringLiteral("-shm");
+    struct stat fileState;
+    // Desks in other processes that have this very file open use the log on
+    // it, as this connection will (a crash in the middle of a checkpoint
+    // included: the first of them read the log in again).
+    if (!own.holdsLog && fileThere && logUsersHoldFile(path)) {
+        return {};
+    }
+    // A log that desks in other processes still use changes under the reading;
+    // it is read again until it stood still while it was judged.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (::fstat(logFd, &logState) != 0) {
+            return {};
+        }
+        const CommittedLog committed = committedLog(logFd, logState.st_size);
+        if (committed.frames.empty()) {
+            return {};
+        }
+        if (!fileThere || own.fileOpen) {
+            return {liveLogRefusal(path), {}};
+        }
+        if (::stat(QFile::encodeName(path).constData(), &fileState) != 0) {
+            return {};
+        }
+        if (!later(fileState.st_ctim, logState.st_mtim)) {
+            return {};
+        }
+        {
+            const Descriptor file(path);
+            if (file.fd() < 0) {
+                return {};
+            }
+            if (imagesInFile(logFd, file.fd(), committed.pageSize,
+                             lastImages(committed, committed.frames.size())) ||
+                (!own.holdsLog && checkpointInFile(shmPath, committed, logFd, file.fd()))) {
+                return {};
+            }
+        }
+        struct stat logAfter;
+        struct stat fileAfter;
+        if (::fstat(logFd, &logAfter) == 0 &&
+            ::stat(QFile::encodeName(path).constData(), &fileAfter) == 0 &&
+            sameState(logAfter, logState) && sameState(fileAfter, fileState)) {
+            if (!own.holdsLog && !stillLive(path, logState)) {
+                return checkLeftLog(path, creating);
+            }
+            return {liveLogRefusal(path), {}};
+        }
+    }
+    return {}; // desks keep writing it: it is their live log
 }
 
 #endif
@@ -891,71 +1009,9 @@ LeftLogCheck checkLeftLog(const QString &path, bool creating)
         return {}; // nor can SQLite read it
     }
     if (!live) {
-        if (::fstat(log.fd(), &logState) != 0) {
-            return {};
-        }
-        const CommittedLog committed = committedLog(log.fd(), logState.st_size);
-        if (committed.frames.empty()) {
-            return {};
-        }
-        if (!fileThere) {
-            return setAsideOrRefuse(path, Beside::NoFile);
-        }
-        if (own.fileOpen) {
-            // This program holds the file under another name: it must not be
-            // opened and closed here.
-            return {liveLogRefusal(path), {}};
-        }
-        return judgeLeftLog(path, log.fd(), logState, committed);
+        return checkUnusedLog(path, log.fd(), logState, own, fileThere);
     }
-    // Desks in other processes that have this very file open use the log on
-    // it, as this connection will (a crash in the middle of a checkpoint
-    // included: the first of them read the log in again).
-    if (!own.holdsLog && fileThere && logUsersHoldFile(path)) {
-        return {};
-    }
-    // A log that desks in other processes still use changes under the reading;
-    // it is read again until it stood still while it was judged.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (::fstat(log.fd(), &logState) != 0) {
-            return {};
-        }
-        const CommittedLog committed = committedLog(log.fd(), logState.st_size);
-        if (committed.frames.empty()) {
-            return {};
-        }
-        if (!fileThere || own.fileOpen) {
-            return {liveLogRefusal(path), {}};
-        }
-        if (::stat(QFile::encodeName(path).constData(), &fileState) != 0) {
-            return {};
-        }
-        if (!later(fileState.st_ctim, logState.st_mtim)) {
-            return {};
-        }
-        {
-            const Descriptor file(path);
-            if (file.fd() < 0) {
-                return {};
-            }
-            if (imagesInFile(log.fd(), file.fd(), committed.pageSize,
-                             lastImages(committed, committed.frames.size())) ||
-                (!own.holdsLog && checkpointInFile(shmPath, committed, log.fd(), file.fd()))) {
-                return {};
-            }
-        }
-        struct stat logAfter;
-        struct stat fileAfter;
-        if (::fstat(log.fd(), &logAfter) == 0 &&
-            ::stat(QFile::encodeName(path).constData(), &fileAfter) == 0 &&
-            sameState(logAfter, logState) && sameState(fileAfter, fileState)) {
-            if (!own.holdsLog && !stillLive(path, logState)) {
-                return checkLeftLog(path, creating);
-            }
-            return {liveLogRefusal(path), {}};
-        }
-    }
-    return {}; // desks keep writing it: it is their live log
+    return checkLiveLog(path, creating, log.fd(), logState, own, fileThere);
 #else
     Q_UNUSED(path);
     Q_UNUSED(creating);

@@ -148,18 +148,16 @@ bool canDeskOrderAsEngine(Database &db)
     return false;
 }
 
-} // namespace
-
-PendingStatements pendingStatements(Database &db, PayMethod method, const QString &department,
-                                    const QDate &cutOff, PendingOrder order)
+// The pending filter on the forms (alias f), shared by the forms' query and
+// their lines'; its values go into params.
+QString pendingFilter(PayMethod method, const QString &department, const QDate &cutOff,
+                      QVariantList &params)
 {
-    // The pending filter on the forms (alias f), shared by the forms' query and
-    // their lines'.
     QString pending =
         QStringLiteral("f.付款方式 = ? AND f.财务支付确认日期 IS NULL AND f.审批日期 IS NOT NULL"
                        " AND f.审批通过 = 1 AND f.出纳退回 = 0"
                        " AND (f.报销单类型 IS NULL OR f.报销单类型 <> ?)");
-    QVariantList params{payMethodInfo(method).formMethod, QStringLiteral("分摊自动生成")};
+    params = {payMethodInfo(method).formMethod, QStringLiteral("分摊自动生成")};
     if (method != PayMethod::Cheque) {
         pending += QStringLiteral(" AND f.报销日期 < ?");
         params << QDateTime(cutOff.addDays(1), QTime(0, 0));
@@ -168,6 +166,16 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
         pending += QStringLiteral(" AND f.部门代号 = ?");
         params << department;
     }
+    return pending;
+}
+
+} // namespace
+
+PendingStatements pendingStatements(Database &db, PayMethod method, const QString &department,
+                                    const QDate &cutOff, PendingOrder order)
+{
+    QVariantList params;
+    const QString pending = pendingFilter(method, department, cutOff, params);
 
     // The forms, oldest first, with only the method's own columns and the 摘要
     // of their first line, found by key.
@@ -376,19 +384,12 @@ bool anyHasLines(Database &db, const std::vector<qint64> &ids)
     return false;
 }
 
-// The list read by key (statements.linesDay set): the lines statement gives
-// every pending form with its stored day, so each form's place in the list
-// is known before the forms are read, and each is written straight into it.
-// nullopt when the forms statement gave a form the lines statement did not,
-// one form twice, or a form on another day (another program changed the
-// forms between the two, or two departments share a code), or when a day is
-// one the desk cannot order as PostgreSQL does: the engine then has to order
-// the list.
-std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod method,
-                                                       const PendingStatements &statements)
+// The lines statement read into sums, each form's stored day into days;
+// false when the forms came out of order or a day is one the desk cannot
+// order as PostgreSQL does.
+bool readLineSums(Database &db, const PendingStatements &statements, FormSums &sums,
+                  StoredValueOrder &days)
 {
-    FormSums sums;
-    StoredValueOrder days;
     bool ordered = true;
     bool isoDays = true;
     db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
@@ -403,7 +404,40 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
             sums.addLine(line, statements.linesDay + 2, statements.linesDay + 3);
         }
     });
-    if (!ordered || !isoDays) {
+    return ordered && isoDays;
+}
+
+// Closes the places of forms the forms statement left out (of another
+// department, or without lines in the cheque and online lists): the forms
+// not filled go, the others keep their order.
+void closeUnfilledPlaces(std::vector<PendingForm> &out, const std::vector<bool> &filled)
+{
+    size_t to = 0;
+    for (size_t from = 0; from < out.size(); ++from) {
+        if (filled[from]) {
+            if (to != from) {
+                out[to] = std::move(out[from]);
+            }
+            ++to;
+        }
+    }
+    out.erase(out.begin() + qsizetype(to), out.end());
+}
+
+// The list read by key (statements.linesDay set): the lines statement gives
+// every pending form with its stored day, so each form's place in the list
+// is known before the forms are read, and each is written straight into it.
+// nullopt when the forms statement gave a form the lines statement did not,
+// one form twice, or a form on another day (another program changed the
+// forms between the two, or two departments share a code), or when a day is
+// one the desk cannot order as PostgreSQL does: the engine then has to order
+// the list.
+std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod method,
+                                                       const PendingStatements &statements)
+{
+    FormSums sums;
+    StoredValueOrder days;
+    if (!readLineSums(db, statements, sums, days)) {
         return std::nullopt;
     }
     const std::vector<quint32, LargePages<quint32>> places = days.places();
@@ -456,19 +490,8 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
     if (!withoutLines.empty() && anyHasLines(db, withoutLines)) {
         return std::nullopt;
     }
-    // Close the places of forms the forms statement left out (of another
-    // department, or without lines in the cheque and online lists).
     if (filledCount < out.size()) {
-        size_t to = 0;
-        for (size_t from = 0; from < out.size(); ++from) {
-            if (filled[from]) {
-                if (to != from) {
-                    out[to] = std::move(out[from]);
-                }
-                ++to;
-            }
-        }
-        out.erase(out.begin() + qsizetype(to), out.end());
+        closeUnfilledPlaces(out, filled);
     }
     return out;
 }

@@ -89,14 +89,35 @@ void SlipBrowserWindow::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     auto *body = new QHBoxLayout();
+    body->addLayout(buildSlipList());
+    body->addLayout(buildSlipPanel(), 1);
+    root->addLayout(body, 1);
+
+    auto *bottom = new QHBoxLayout();
+    bottom->addWidget(buildQueryFrame());
+    bottom->addStretch();
+    bottom->addWidget(buildButtons(), 0, Qt::AlignBottom);
+    root->addLayout(bottom);
+    root->addWidget(buildStatusBar());
+
+    connect(m_slipList, &QListWidget::itemClicked, this, &SlipBrowserWindow::showChosenSlip);
+}
+
+// The slips found, on the left.
+QLayout *SlipBrowserWindow::buildSlipList()
+{
     auto *left = new QVBoxLayout();
     left->addWidget(
         newControl<QLabel>(this, QStringLiteral("Label1(0)"), QStringLiteral("支付确认单")));
     m_slipList = newControl<QListWidget>(this, QStringLiteral("List1"));
     m_slipList->setMaximumWidth(260);
     left->addWidget(m_slipList, 1);
-    body->addLayout(left);
+    return left;
+}
 
+// The chosen slip: its heading and the grid of its payment method.
+QLayout *SlipBrowserWindow::buildSlipPanel()
+{
     auto *right = new QVBoxLayout();
     auto *frame2 = newControl<QGroupBox>(this, QStringLiteral("Frame2"));
     auto *hl = new QGridLayout(frame2);
@@ -127,10 +148,12 @@ void SlipBrowserWindow::buildControls()
         m_stack->addWidget(g);
     }
     right->addWidget(m_stack, 1);
-    body->addLayout(right, 1);
-    root->addLayout(body, 1);
+    return right;
+}
 
-    auto *bottom = new QHBoxLayout();
+// 查询条件 with 刷新.
+QWidget *SlipBrowserWindow::buildQueryFrame()
+{
     auto *frame1 = newControl<QGroupBox>(this, QStringLiteral("Frame1"));
     frame1->setTitle(QStringLiteral("查询条件"));
     auto *fl = new QGridLayout(frame1);
@@ -164,8 +187,13 @@ void SlipBrowserWindow::buildControls()
     auto *refresh =
         newControl<QPushButton>(frame1, QStringLiteral("Command2"), QStringLiteral("刷新"));
     fl->addWidget(refresh, 3, 3);
-    bottom->addWidget(frame1);
-    bottom->addStretch();
+    connect(refresh, &QPushButton::clicked, this, &SlipBrowserWindow::refresh);
+    return frame1;
+}
+
+// The print, export and exit buttons.
+QWidget *SlipBrowserWindow::buildButtons()
+{
     auto *frame3 = newControl<QWidget>(this, QStringLiteral("Frame3"));
     auto *bl = new QHBoxLayout(frame3);
     auto *print =
@@ -179,22 +207,22 @@ void SlipBrowserWindow::buildControls()
     for (QPushButton *b : {print, exp, file, quit}) {
         bl->addWidget(b);
     }
-    bottom->addWidget(frame3, 0, Qt::AlignBottom);
-    root->addLayout(bottom);
+    connect(print, &QPushButton::clicked, this, &SlipBrowserWindow::printVoucher);
+    connect(exp, &QPushButton::clicked, this, &SlipBrowserWindow::exportLines);
+    connect(file, &QPushButton::clicked, this, &SlipBrowserWindow::rewriteBankFile);
+    connect(quit, &QPushButton::clicked, this, &SlipBrowserWindow::exitWindow);
+    return frame3;
+}
+
+QWidget *SlipBrowserWindow::buildStatusBar()
+{
     auto *status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     fillStatusBar(*status,
                   {QStringLiteral("部门"), m_session.login().DeptName, QStringLiteral("岗位"),
                    m_session.login().PostName, QString()},
                   m_session.clock(), 5);
-    root->addWidget(status);
-
-    connect(m_slipList, &QListWidget::itemClicked, this, &SlipBrowserWindow::showChosenSlip);
-    connect(refresh, &QPushButton::clicked, this, &SlipBrowserWindow::refresh);
-    connect(print, &QPushButton::clicked, this, &SlipBrowserWindow::printVoucher);
-    connect(exp, &QPushButton::clicked, this, &SlipBrowserWindow::exportLines);
-    connect(file, &QPushButton::clicked, this, &SlipBrowserWindow::rewriteBankFile);
-    connect(quit, &QPushButton::clicked, this, &SlipBrowserWindow::exitWindow);
+    return status;
 }
 
 void SlipBrowserWindow::presetMethod(PayMethod method)

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -60,6 +61,11 @@ public:
 
 private:
     void buildControls();
+    QLayout *buildSlipList();
+    QLayout *buildSlipPanel();
+    QWidget *buildQueryFrame();
+    QWidget *buildButtons();
+    QWidget *buildStatusBar();
     FlexGrid *gridOf(PayMethod method) const;
     // The grid of the slip shown, null when none is shown or its method is unknown.
     FlexGrid *gridOfShownSlip() const;

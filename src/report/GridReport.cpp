@@ -137,20 +137,121 @@ void printFooter(PageSurface &printer, const QDate &today, double tableWidth, do
 
 namespace {
 
+// The printed columns up to last, their widths as in the grid, and the table's width.
+struct ReportColumns
+{
+    int last = -1;
+    std::vector<double> widths;
+    double tableWidth = 0;
+};
+
+ReportColumns reportColumns(const FlexGrid &grid, int hiddenColumns)
+{
+    ReportColumns columns;
+    columns.last = grid.cols() - 1 - hiddenColumns;
+    for (int c = 0; c <= columns.last; ++c) {
+        columns.widths.push_back(grid.colWidth(c));
+        columns.tableWidth += columns.widths.back();
+    }
+    return columns;
+}
+
+// Prints the cells of the data rows, a row at a time in slots of rowHeight: a
+// merged column's run of equal texts is one cell, closed at its last row or at
+// the page's last slot.
+class ReportRowPrinter
+{
+public:
+    ReportRowPrinter(PageSurface &printer, const FlexGrid &grid, const ReportColumns &columns,
+                     double left, int rowHeight, double textHeight)
+        : m_printer(printer)
+        , m_grid(grid)
+        , m_columns(columns)
+        , m_left(left)
+        , m_rowHeight(rowHeight)
+        , m_textHeight(textHeight)
+        , m_open(std::max(0, columns.last + 1), false)
+        , m_start(std::max(0, columns.last + 1), 0)
+    {}
+
+    // A new page: no run goes on from the last one.
+    void closeRuns() { std::fill(m_open.begin(), m_open.end(), false); }
+
+    // Row i of the grid's n data rows in slot slot of the page whose rows start
+    // at top; a page has slotCount slots.
+    void printRow(int i, int n, long long slot, long long slotCount, double top)
+    {
+        const int last = m_columns.last;
+        double x = 0;
+        for (int c = 0; c <= last; ++c) {
+            const QString text = m_grid.textMatrix(i, c);
+            if (!m_grid.mergeCol(c)) {
+                drawRun(c, x, top, slot, slot, text);
+            } else {
+                const bool continues =
+                    i < n && !text.isEmpty() && m_grid.textMatrix(i + 1, c) == text;
+                if (continues) {
+                    if (!m_open[c]) {
+                        m_open[c] = true;
+                        m_start[c] = slot;
+                    }
+                    if (slot + 1 >= slotCount) {
+                        drawRun(c, x, top, m_start[c], slot, text);
+                    }
+                } else if (m_open[c]) {
+                    drawRun(c, x, top, m_start[c], slot, text);
+                } else {
+                    drawRun(c, x, top, slot, slot, text);
+                }
+            }
+            x += m_columns.widths[c];
+        }
+    }
+
+private:
+    // The cell of column c (at x in the table) over slots s..e.
+    void drawRun(int c, double x, double top, long long s, long long e, const QString &text)
+    {
+        const int P = m_rowHeight;
+        const double x0 = m_left + x;
+        const double x1 = x0 + m_columns.widths[c];
+        const double ys = top + static_cast<double>(s - 1) * P;
+        const double ye = top + static_cast<double>(e) * P;
+        m_printer.line(x0, ys, x1, ys);
+        m_printer.line(x0, ys, x0, ye);
+        if (c == m_columns.last) {
+            m_printer.line(x1, ys, x1, ye);
+        }
+        m_printer.setCurrentY(ys + (static_cast<double>(e - s + 1) * P - m_textHeight) / 2);
+        if (m_grid.colAlignment(c) == FlexGrid::RightCenter) {
+            m_printer.setCurrentX(x1 - m_printer.textWidth(text) - Gap);
+        } else {
+            m_printer.setCurrentX(x0 + Gap);
+        }
+        m_printer.print(text);
+        m_open[c] = false;
+    }
+
+    PageSurface &m_printer;
+    const FlexGrid &m_grid;
+    const ReportColumns &m_columns;
+    double m_left;
+    int m_rowHeight;
+    double m_textHeight;
+    std::vector<bool> m_open;
+    std::vector<long long> m_start;
+};
+
 GridPrintResult printReport(PageSurface &printer, const QString &organisation, Prompter &prompter,
                             const Clock &clock, FlexGrid &grid, int scaleMode, const QString &title,
                             const QString &subtitle, bool financeFormat, int hiddenColumns)
 {
-    const int last = grid.cols() - 1 - hiddenColumns; // last printed column
+    const ReportColumns columns = reportColumns(grid, hiddenColumns);
+    const int last = columns.last; // last printed column
     printer.setScaleMode(scaleMode);
     const double pageHeight = printer.scaleHeight();
     const double pageWidth = printer.scaleWidth();
-    std::vector<double> widths;
-    double tableWidth = 0;
-    for (int c = 0; c <= last; ++c) {
-        widths.push_back(grid.colWidth(c));
-        tableWidth += widths.back();
-    }
+    const double tableWidth = columns.tableWidth;
     const double left = (pageWidth - tableWidth) / 2;
     if (left < 0 &&
         prompter.ask(QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n"
@@ -188,65 +289,19 @@ GridPrintResult printReport(PageSurface &printer, const QString &organisation, P
     const long long perPage = R - 1;
     const int pages = static_cast<int>(N <= perPage ? 1 : (N + perPage - 1) / perPage);
 
-    std::vector<bool> open(std::max(0, last + 1), false);
-    std::vector<long long> start(std::max(0, last + 1), 0);
+    ReportRowPrinter rows(printer, grid, columns, left, P, T0);
     int page = 0;
     long long J = 0;
     double Ytop = 0;
-    double X = 0;
-
-    auto drawRun = [&](int c, long long s, long long e, const QString &text) {
-        const double x0 = left + X;
-        const double x1 = x0 + widths[c];
-        const double ys = Ytop + static_cast<double>(s - 1) * P;
-        const double ye = Ytop + static_cast<double>(e) * P;
-        printer.line(x0, ys, x1, ys);
-        printer.line(x0, ys, x0, ye);
-        if (c == last) {
-            printer.line(x1, ys, x1, ye);
-        }
-        printer.setCurrentY(ys + (static_cast<double>(e - s + 1) * P - T0) / 2);
-        if (grid.colAlignment(c) == FlexGrid::RightCenter) {
-            printer.setCurrentX(x1 - printer.textWidth(text) - Gap);
-        } else {
-            printer.setCurrentX(x0 + Gap);
-        }
-        printer.print(text);
-        open[c] = false;
-    };
-
     for (int i = 1; i <= N; ++i) {
         if (J == R || i == 1) {
             Ytop = printHeading(printer, organisation, title, subtitle, font.name, font.size, grid,
                                 hiddenColumns, left);
             ++page;
             J = 1;
-            std::fill(open.begin(), open.end(), false);
+            rows.closeRuns();
         }
-        X = 0;
-        for (int c = 0; c <= last; ++c) {
-            const QString text = grid.textMatrix(i, c);
-            if (!grid.mergeCol(c)) {
-                drawRun(c, J, J, text);
-            } else {
-                const bool continues =
-                    i < N && !text.isEmpty() && grid.textMatrix(i + 1, c) == text;
-                if (continues) {
-                    if (!open[c]) {
-                        open[c] = true;
-                        start[c] = J;
-                    }
-                    if (J + 1 >= R) {
-                        drawRun(c, start[c], J, text);
-                    }
-                } else if (open[c]) {
-                    drawRun(c, start[c], J, text);
-                } else {
-                    drawRun(c, J, J, text);
-                }
-            }
-            X += widths[c];
-        }
+        rows.printRow(i, N, J, R, Ytop);
         ++J;
         if (J == R) {
             printFooter(printer, clock.today(), tableWidth, left, financeFormat, page, pages,

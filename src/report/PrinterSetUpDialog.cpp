@@ -46,6 +46,27 @@ PrinterSetUpDialog::PrinterSetUpDialog(const PrinterChoice &start, Purpose purpo
     setWindowTitle(purpose == Purpose::SetUp ? QStringLiteral("打印机设置")
                                              : QStringLiteral("打印"));
 
+    const QStringList printers = makeChoiceControls(start);
+    QLayout *form = choiceForm();
+    QLayout *buttons = makeButtons(purpose);
+    auto *outer = new QVBoxLayout(this);
+    outer->addLayout(form);
+    outer->addStretch(1);
+    outer->addLayout(buttons);
+    startOn(start, printers);
+
+    connect(m_printer, &QComboBox::currentIndexChanged, this, [this] {
+        const QString kept = m_paper->currentData().toString();
+        showPrinter();
+        fillPapers(paperByKey(kept, choice().printer));
+    });
+    connect(m_browse, &QPushButton::clicked, this, &PrinterSetUpDialog::browseForPdf);
+}
+
+// The printer, PDF file, paper and orientation controls, the orientation as
+// start has it; returns the system's printers.
+QStringList PrinterSetUpDialog::makeChoiceControls(const PrinterChoice &start)
+{
     m_printer = new QComboBox(this);
     m_printer->setObjectName(QStringLiteral("printer"));
     const QStringList printers = systemPrinters();
@@ -73,6 +94,11 @@ PrinterSetUpDialog::PrinterSetUpDialog(const PrinterChoice &start, Purpose purpo
     m_landscape->setObjectName(QStringLiteral("landscape"));
     (start.orientation == QPageLayout::Landscape ? m_landscape : m_portrait)->setChecked(true);
 
+    return printers;
+}
+
+QLayout *PrinterSetUpDialog::choiceForm()
+{
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(m_pdfFile, 1);
     fileRow->addWidget(m_browse);
@@ -85,7 +111,12 @@ PrinterSetUpDialog::PrinterSetUpDialog(const PrinterChoice &start, Purpose purpo
     form->addRow(QStringLiteral("PDF 文件:"), fileRow);
     form->addRow(QStringLiteral("纸张:"), m_paper);
     form->addRow(QStringLiteral("方向:"), orientationRow);
+    return form;
+}
 
+// 确定 (or 打印) and 取消.
+QLayout *PrinterSetUpDialog::makeButtons(Purpose purpose)
+{
     auto *ok = new QPushButton(
         purpose == Purpose::SetUp ? QStringLiteral("确定") : QStringLiteral("打印"), this);
     ok->setObjectName(QStringLiteral("accept"));
@@ -98,14 +129,16 @@ PrinterSetUpDialog::PrinterSetUpDialog(const PrinterChoice &start, Purpose purpo
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->addLayout(form);
-    outer->addStretch(1);
-    outer->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &PrinterSetUpDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &PrinterSetUpDialog::reject);
+    return buttons;
+}
 
-    // Start on the chosen printer, the PDF file, or the system's default. A
-    // chosen printer that is gone stays chosen, marked, and is refused on 确定
-    // or 打印: the choice never turns into another printer unseen.
+// Start on the chosen printer, the PDF file, or the system's default. A
+// chosen printer that is gone stays chosen, marked, and is refused on 确定
+// or 打印: the choice never turns into another printer unseen.
+void PrinterSetUpDialog::startOn(const PrinterChoice &start, const QStringList &printers)
+{
     int index = 0;
     if (start.toPdf()) {
         index = m_printer->count() - 1;
@@ -119,15 +152,6 @@ PrinterSetUpDialog::PrinterSetUpDialog(const PrinterChoice &start, Purpose purpo
     m_printer->setCurrentIndex(index);
     showPrinter();
     fillPapers(start.paper);
-
-    connect(m_printer, &QComboBox::currentIndexChanged, this, [this] {
-        const QString kept = m_paper->currentData().toString();
-        showPrinter();
-        fillPapers(paperByKey(kept, choice().printer));
-    });
-    connect(m_browse, &QPushButton::clicked, this, &PrinterSetUpDialog::browseForPdf);
-    connect(ok, &QPushButton::clicked, this, &PrinterSetUpDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &PrinterSetUpDialog::reject);
 }
 
 bool PrinterSetUpDialog::pdfChosen() const

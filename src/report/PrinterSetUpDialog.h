@@ -7,6 +7,7 @@
 #include <functional>
 
 class QComboBox;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -45,6 +46,10 @@ public:
     void accept() override;
 
 private:
+    QStringList makeChoiceControls(const PrinterChoice &start);
+    QLayout *choiceForm();
+    QLayout *makeButtons(Purpose purpose);
+    void startOn(const PrinterChoice &start, const QStringList &printers);
     bool pdfChosen() const;
     void showPrinter();
     void fillPapers(const QPageSize &wanted);

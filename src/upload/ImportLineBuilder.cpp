@@ -191,76 +191,76 @@ void ImportLineBuilder::prepare(const QString &voucherStartMonth, const QDate &f
     m_dimensions.load(m_db);
 }
 
-void ImportLineBuilder::buildDepartment(const QString &departmentCode, UploadLines &lines)
+namespace {
+
+// The department's lines of income vouchers submitted since..to (both whole
+// days), voucher by voucher in the order of the import.
+std::vector<EntryRow> readEntryRows(Database &db, const QString &departmentCode, const QDate &since,
+                                    const QDate &to)
 {
-    refuseDuplicateKey(m_db, QStringLiteral("财务部门第三方软件对照表"),
-                       {QStringLiteral("MIS部门代号")}, {departmentCode});
-    refuseDuplicateKey(m_db, QStringLiteral("设置管理处"), {QStringLiteral("对应部门代号")},
-                       {departmentCode});
-
-    // Submission days from..to, both whole, and not before the start month.
-    const QDate since = std::max(m_from, m_startMonth);
     std::vector<EntryRow> rows;
-    {
-        QSqlQuery q = m_db.query(
-            QStringLiteral(
-                "SELECT v.ID, d.ID, v.凭证编号, v.审批日期, d.科目代号, d.摘要, d.贷方金额,"
-                " v.收款方式, m.对应部门代号, m.对应部门名称, m.对应公司代码,"
-                " t.对应凭证类型, t.借方科目"
-                " FROM 收入凭证 v"
-                " INNER JOIN 收入凭证明细 d ON v.ID = d.凭证ID"
-                " INNER JOIN 财务部门第三方软件对照表 m ON v.收款部门编号 = m.MIS部门代号"
-                " INNER JOIN 财务部门对应第三方收款类型 t ON v.收款方式 = t.收款方式"
-                " INNER JOIN 设置管理处 s ON v.收款部门编号 = s.对应部门代号"
-                " WHERE v.转帐 = 0 AND v.交审日期 IS NOT NULL AND v.审批同意 = 1"
-                " AND v.作废日期 IS NULL AND v.上传日期 IS NULL AND v.收款部门编号 = ?"
-                " AND v.交审日期 >= ? AND v.交审日期 < ? ORDER BY ") +
-                m_db.dialect().orderKey(QStringLiteral("m.对应公司代码")) + QStringLiteral(", ") +
-                m_db.dialect().orderKey(QStringLiteral("v.凭证日期")) +
-                QStringLiteral(", v.交审日期, v.ID, d.ID"),
-            {departmentCode, since, m_to.addDays(1)});
-        while (q.next()) {
-            EntryRow r;
-            r.voucherId = q.value(0).toLongLong();
-            r.lineId = q.value(1).toLongLong();
-            r.voucherNumber = q.value(2);
-            r.approvalDate = q.value(3);
-            r.approved = dayOf(r.approvalDate);
-            r.account = q.value(4);
-            r.summary = q.value(5);
-            r.credit = Money::fromVariantInCents(q.value(6));
-            r.method = variantToText(q.value(7));
-            r.outsideDeptCode = q.value(8);
-            r.outsideDeptName = q.value(9);
-            r.companyCode = q.value(10);
-            r.voucherType = q.value(11);
-            r.debitAccount = q.value(12);
-            rows.push_back(std::move(r));
-        }
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT v.ID, d.ID, v.凭证编号, v.审批日期, d.科目代号, d.摘要, d.贷方金额,"
+                       " v.收款方式, m.对应部门代号, m.对应部门名称, m.对应公司代码,"
+                       " t.对应凭证类型, t.借方科目"
+                       " FROM 收入凭证 v"
+                       " INNER JOIN 收入凭证明细 d ON v.ID = d.凭证ID"
+                       " INNER JOIN 财务部门第三方软件对照表 m ON v.收款部门编号 = m.MIS部门代号"
+                       " INNER JOIN 财务部门对应第三方收款类型 t ON v.收款方式 = t.收款方式"
+                       " INNER JOIN 设置管理处 s ON v.收款部门编号 = s.对应部门代号"
+                       " WHERE v.转帐 = 0 AND v.交审日期 IS NOT NULL AND v.审批同意 = 1"
+                       " AND v.作废日期 IS NULL AND v.上传日期 IS NULL AND v.收款部门编号 = ?"
+                       " AND v.交审日期 >= ? AND v.交审日期 < ? ORDER BY ") +
+            db.dialect().orderKey(QStringLiteral("m.对应公司代码")) + QStringLiteral(", ") +
+            db.dialect().orderKey(QStringLiteral("v.凭证日期")) +
+            QStringLiteral(", v.交审日期, v.ID, d.ID"),
+        {departmentCode, since, to.addDays(1)});
+    while (q.next()) {
+        EntryRow r;
+        r.voucherId = q.value(0).toLongLong();
+        r.lineId = q.value(1).toLongLong();
+        r.voucherNumber = q.value(2);
+        r.approvalDate = q.value(3);
+        r.approved = dayOf(r.approvalDate);
+        r.account = q.value(4);
+        r.summary = q.value(5);
+        r.credit = Money::fromVariantInCents(q.value(6));
+        r.method = variantToText(q.value(7));
+        r.outsideDeptCode = q.value(8);
+        r.outsideDeptName = q.value(9);
+        r.companyCode = q.value(10);
+        r.voucherType = q.value(11);
+        r.debitAccount = q.value(12);
+        rows.push_back(std::move(r));
     }
-    if (rows.empty()) {
-        return;
-    }
+    return rows;
+}
 
-    // The department's own mappings were checked above: a line read twice comes
-    // from a collection method mapped twice.
-    {
-        QSet<qint64> seen;
-        for (const EntryRow &r : rows) {
-            if (seen.contains(r.lineId)) {
-                refuseDuplicateKey(m_db, QStringLiteral("财务部门对应第三方收款类型"),
-                                   {QStringLiteral("收款方式")}, {r.method});
-            }
-            seen.insert(r.lineId);
+// The department's own mappings were checked before the read: a line read
+// twice comes from a collection method mapped twice.
+void refuseDoubleMappedMethods(Database &db, const std::vector<EntryRow> &rows)
+{
+    QSet<qint64> seen;
+    for (const EntryRow &r : rows) {
+        if (seen.contains(r.lineId)) {
+            refuseDuplicateKey(db, QStringLiteral("财务部门对应第三方收款类型"),
+                               {QStringLiteral("收款方式")}, {r.method});
         }
+        seen.insert(r.lineId);
     }
+}
 
-    // Runs of rows of one voucher; a voucher with a Null its lines need is left out.
-    struct Run
-    {
-        size_t first;
-        size_t end;
-    };
+// A run of rows of one voucher.
+struct Run
+{
+    size_t first;
+    size_t end;
+};
+
+// The runs of rows of one voucher; a voucher with a Null its lines need is
+// left out and named in skipped.
+std::vector<Run> voucherRuns(const std::vector<EntryRow> &rows, QStringList &skipped)
+{
     std::vector<Run> vouchers;
     for (size_t i = 0; i < rows.size();) {
         size_t j = i;
@@ -277,54 +277,87 @@ void ImportLineBuilder::buildDepartment(const QString &departmentCode, UploadLin
             const QString number = rows[i].voucherNumber.isNull()
                                        ? QStringLiteral("ID %1").arg(rows[i].voucherId)
                                        : rows[i].voucherNumber.toString();
-            m_skipped << QStringLiteral("%1（%2为空）").arg(number, nullColumn);
+            skipped << QStringLiteral("%1（%2为空）").arg(number, nullColumn);
         }
         i = j;
     }
+    return vouchers;
+}
+
+// The voucher's credit lines, entries 1..n; returns their total and sets
+// entry to the last entry number.
+Money appendCreditLines(const std::vector<EntryRow> &rows, const Run &run, const QString &voucherNo,
+                        const SecondDimensions &dimensions, UploadLines &lines, int &entry)
+{
+    Money total;
+    for (size_t k = run.first; k < run.end; ++k) {
+        const EntryRow &r = rows[k];
+        UploadLine &line =
+            lines.append(EntryRole::Credit, {UploadSource::IncomeVoucher, r.voucherId});
+        QStringList &c = line.cells;
+        fillVoucherCells(c, r, voucherNo);
+        const QString summary =
+            creditSummary(variantToText(r.outsideDeptName), variantToText(r.summary));
+        c[ImportCol::EntryNumber] = QString::number(++entry);
+        c[ImportCol::Summary] = summary;
+        c[ImportCol::Account] = variantToText(r.account);
+        c[12] = QStringLiteral("0");
+        c[ImportCol::Amount] = r.credit.toText();
+        c[ImportCol::Credit] = r.credit.toText();
+        c[ImportCol::AuxSummary] = summary;
+        setDimension(c, dimensions.credit(variantToText(r.companyCode), variantToText(r.summary)));
+        total += r.credit;
+    }
+    return total;
+}
+
+// The voucher's debit line after its last credit line r, carrying the total.
+void appendDebitLine(const EntryRow &r, const QString &voucherNo, int entry, const Money &total,
+                     const SecondDimensions &dimensions, UploadLines &lines)
+{
+    UploadLine &line = lines.append(EntryRole::Debit, {UploadSource::IncomeVoucher, r.voucherId});
+    QStringList &c = line.cells;
+    fillVoucherCells(c, r, voucherNo);
+    const QString summary = variantToText(r.outsideDeptName) + QStringLiteral("收费");
+    c[ImportCol::EntryNumber] = QString::number(entry + 1);
+    c[ImportCol::Summary] = summary;
+    c[ImportCol::Account] = variantToText(r.debitAccount);
+    c[12] = QStringLiteral("1");
+    c[ImportCol::Amount] = total.toText();
+    c[ImportCol::Debit] = total.toText();
+    c[ImportCol::AuxSummary] = summary;
+    setDimension(c, dimensions.debit(variantToText(r.companyCode), r.method));
+}
+
+} // namespace
+
+void ImportLineBuilder::buildDepartment(const QString &departmentCode, UploadLines &lines)
+{
+    refuseDuplicateKey(m_db, QStringLiteral("财务部门第三方软件对照表"),
+                       {QStringLiteral("MIS部门代号")}, {departmentCode});
+    refuseDuplicateKey(m_db, QStringLiteral("设置管理处"), {QStringLiteral("对应部门代号")},
+                       {departmentCode});
+
+    // Submission days from..to, both whole, and not before the start month.
+    const QDate since = std::max(m_from, m_startMonth);
+    const std::vector<EntryRow> rows = readEntryRows(m_db, departmentCode, since, m_to);
+    if (rows.empty()) {
+        return;
+    }
+    refuseDoubleMappedMethods(m_db, rows);
+    const std::vector<Run> vouchers = voucherRuns(rows, m_skipped);
 
     int counter = 0;
     for (size_t n = 0; n < vouchers.size(); ++n) {
         const Run &run = vouchers[n];
         const QString voucherNo = QStringLiteral("%1").arg(++counter, 4, 10, QLatin1Char('0'));
-        Money total;
         int entry = 0;
-        for (size_t k = run.first; k < run.end; ++k) {
-            const EntryRow &r = rows[k];
-            UploadLine &line =
-                lines.append(EntryRole::Credit, {UploadSource::IncomeVoucher, r.voucherId});
-            QStringList &c = line.cells;
-            fillVoucherCells(c, r, voucherNo);
-            const QString summary =
-                creditSummary(variantToText(r.outsideDeptName), variantToText(r.summary));
-            c[ImportCol::EntryNumber] = QString::number(++entry);
-            c[ImportCol::Summary] = summary;
-            c[ImportCol::Account] = variantToText(r.account);
-            c[12] = QStringLiteral("0");
-            c[ImportCol::Amount] = r.credit.toText();
-            c[ImportCol::Credit] = r.credit.toText();
-            c[ImportCol::AuxSummary] = summary;
-            setDimension(
-                c, m_dimensions.credit(variantToText(r.companyCode), variantToText(r.summary)));
-            total += r.credit;
-        }
+        const Money total = appendCreditLines(rows, run, voucherNo, m_dimensions, lines, entry);
         const bool last = n + 1 == vouchers.size();
         if (total.isZero() && !last) {
             continue;
         }
-        const EntryRow &r = rows[run.end - 1];
-        UploadLine &line =
-            lines.append(EntryRole::Debit, {UploadSource::IncomeVoucher, r.voucherId});
-        QStringList &c = line.cells;
-        fillVoucherCells(c, r, voucherNo);
-        const QString summary = variantToText(r.outsideDeptName) + QStringLiteral("收费");
-        c[ImportCol::EntryNumber] = QString::number(entry + 1);
-        c[ImportCol::Summary] = summary;
-        c[ImportCol::Account] = variantToText(r.debitAccount);
-        c[12] = QStringLiteral("1");
-        c[ImportCol::Amount] = total.toText();
-        c[ImportCol::Debit] = total.toText();
-        c[ImportCol::AuxSummary] = summary;
-        setDimension(c, m_dimensions.debit(variantToText(r.companyCode), r.method));
+        appendDebitLine(rows[run.end - 1], voucherNo, entry, total, m_dimensions, lines);
     }
 }
 

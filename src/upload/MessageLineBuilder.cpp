@@ -150,7 +150,9 @@ int MessageLineBuilder::voucherAttachments(qint64 voucherId)
     return m_voucherAttachments.value(voucherId);
 }
 
-void MessageLineBuilder::buildPaymentLines(const UploadDepartment &department, UploadLines &lines)
+// The department's paid forms not uploaded yet, a row for each line with its
+// accounts and mappings; refused when a line comes twice.
+std::vector<QVariantList> MessageLineBuilder::paymentRows(const UploadDepartment &department)
 {
     refuseDuplicateKey(m_db, QStringLiteral("财务部门第三方软件对照表"),
                        {QStringLiteral("MIS部门代号")}, {department.code});
@@ -186,6 +188,12 @@ void MessageLineBuilder::buildPaymentLines(const UploadDepartment &department, U
         }
     }
     refuseRepeatedLines(m_db, lineAccounts, department.code);
+    return rows;
+}
+
+void MessageLineBuilder::buildPaymentLines(const UploadDepartment &department, UploadLines &lines)
+{
+    const std::vector<QVariantList> rows = paymentRows(department);
 
     for (const QVariantList &r : rows) {
         const qint64 formId = r[0].toLongLong();

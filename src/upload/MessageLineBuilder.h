@@ -49,6 +49,7 @@ public:
     QString bankLabel() const { return m_bankLabel; }
 
 private:
+    std::vector<QVariantList> paymentRows(const UploadDepartment &department);
     struct OutsideAccount
     {
         QString code;

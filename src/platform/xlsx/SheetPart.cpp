@@ -215,13 +215,13 @@ SheetProperties readSheetProperties(const SourcePackage &pkg, const QString &par
     return props;
 }
 
-QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFormats &formats,
-                     const SheetProperties &props, const QString &mainNamespace)
+namespace {
+
+// Room for the whole part from the start: growing a buffer this size step by
+// step costs more than writing it. The streamed rows are taken to be like
+// their first.
+qsizetype expectedPartSize(const Sheet &sheet, const StreamedRows *more, bool streaming)
 {
-    const bool streaming = more && more->rows > 0 && more->columns > 0;
-    // Room for the whole part from the start: growing a buffer this size
-    // step by step costs more than writing it. The streamed rows are taken
-    // to be like their first.
     qsizetype size = 4096;
     for (const auto &[row, cells] : sheet.rows()) {
         for (const SheetCell &c : cells) {
@@ -235,11 +235,11 @@ QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFor
         }
         size += firstRow * more->rows;
     }
-    PartWriter out(size);
-    out.raw("<worksheet");
-    out.attribute("xmlns", mainNamespace);
-    out.raw(">");
+    return size;
+}
 
+void writeSheetProperties(PartWriter &out, const SheetProperties &props)
+{
     if (!props.codeName.isEmpty() || !props.tabColor.isEmpty()) {
         out.raw("<sheetPr");
         if (!props.codeName.isEmpty()) {
@@ -255,8 +255,12 @@ QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFor
         }
         out.raw("</sheetPr>");
     }
+}
 
-    const std::vector<int> rows = sheet.rowNumbers();
+// The used range, then the one view.
+void writeDimension(PartWriter &out, const Sheet &sheet, const StreamedRows *more, bool streaming,
+                    const std::vector<int> &rows)
+{
     int lastCol = streaming ? more->columns - 1 : 0;
     for (const auto &[row, cells] : sheet.rows()) {
         lastCol = std::max(lastCol, static_cast<int>(cells.size()) - 1);
@@ -274,7 +278,10 @@ QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFor
     out.attribute("ref", firstRow < 0 ? QStringLiteral("A1")
                                       : cellName(firstRow, 0) + u':' + cellName(lastRow, lastCol));
     out.raw(R"(/><sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)");
+}
 
+void writeColumnWidths(PartWriter &out, const Sheet &sheet)
+{
     if (!sheet.columnWidths().empty()) {
         out.raw("<cols>");
         for (const auto &[col, width] : sheet.columnWidths()) {
@@ -288,44 +295,67 @@ QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFor
         }
         out.raw("</cols>");
     }
+}
 
-    std::vector<QByteArray> columns;
-    const auto nameColumns = [&columns](int count) {
-        while (static_cast<int>(columns.size()) < count) {
-            columns.push_back(columnName(static_cast<int>(columns.size())).toLatin1());
+// Writes the cells of <sheetData>, naming the columns as they are reached.
+class CellWriter
+{
+public:
+    CellWriter(PartWriter &out, const PartFormats &formats)
+        : m_out(out)
+        , m_formats(formats)
+    {}
+
+    void nameColumns(int count)
+    {
+        while (static_cast<int>(m_columns.size()) < count) {
+            m_columns.push_back(columnName(static_cast<int>(m_columns.size())).toLatin1());
         }
-    };
+    }
+
     // One cell of look (-1 for the default), typed where typing.
-    const auto cell = [&](int row, int col, const QString &text, int look, bool typing) {
+    void cell(int row, int col, const QString &text, int look, bool typing)
+    {
         if (text.isEmpty() && look < 0) {
             return;
         }
-        out.raw(R"(<c r=")");
-        out.raw(columns[col]);
-        out.number(row + 1);
+        m_out.raw(R"(<c r=")");
+        m_out.raw(m_columns[col]);
+        m_out.number(row + 1);
         if (const TypedValue typed = typing ? typedValue(text) : TypedValue(); typed.isNumber) {
-            out.raw(R"(" s=")");
-            out.number(formats.numberFormatOf(look, typed.numberFormat));
-            out.raw(R"("><v>)");
-            out.raw(QByteArray::number(typed.number, 'g', QLocale::FloatingPointShortest));
-            out.raw("</v></c>");
+            m_out.raw(R"(" s=")");
+            m_out.number(m_formats.numberFormatOf(look, typed.numberFormat));
+            m_out.raw(R"("><v>)");
+            m_out.raw(QByteArray::number(typed.number, 'g', QLocale::FloatingPointShortest));
+            m_out.raw("</v></c>");
             return;
         }
         if (look >= 0) {
-            out.raw(R"(" s=")");
-            out.number(formats.looks[look]);
+            m_out.raw(R"(" s=")");
+            m_out.number(m_formats.looks[look]);
         }
         if (text.isEmpty()) {
-            out.raw(R"("/>)");
+            m_out.raw(R"("/>)");
             return;
         }
         const bool spaced = text.front().isSpace() || text.back().isSpace();
-        out.raw(spaced ? R"(" t="inlineStr"><is><t xml:space="preserve">)"
-                       : R"(" t="inlineStr"><is><t>)");
-        out.text(text);
-        out.raw("</t></is></c>");
-    };
+        m_out.raw(spaced ? R"(" t="inlineStr"><is><t xml:space="preserve">)"
+                         : R"(" t="inlineStr"><is><t>)");
+        m_out.text(text);
+        m_out.raw("</t></is></c>");
+    }
 
+private:
+    PartWriter &m_out;
+    const PartFormats &m_formats;
+    std::vector<QByteArray> m_columns;
+};
+
+// The sheet's own rows, then the streamed ones after them.
+void writeSheetData(PartWriter &out, const Sheet &sheet, const StreamedRows *more, bool streaming,
+                    const PartFormats &formats, const std::vector<int> &rows)
+{
+    CellWriter writer(out, formats);
     out.raw("<sheetData>");
     for (const int row : rows) {
         out.raw(R"(<row r=")");
@@ -339,17 +369,17 @@ QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFor
         out.raw(R"(">)");
         const auto cells = sheet.rows().find(row);
         const int count = cells == sheet.rows().end() ? 0 : static_cast<int>(cells->second.size());
-        nameColumns(count);
+        writer.nameColumns(count);
         for (int col = 0; col < count; ++col) {
             const SheetCell &c = cells->second[col];
             const bool typing =
                 sheet.typedEntry() && !(c.style >= 0 && sheet.styles()[c.style].textFormat);
-            cell(row, col, c.text, c.style, typing);
+            writer.cell(row, col, c.text, c.style, typing);
         }
         out.raw("</row>");
     }
     if (streaming) {
-        nameColumns(more->columns);
+        writer.nameColumns(more->columns);
         const bool typing = sheet.typedEntry() && !more->style.textFormat;
         for (int r = 0; r < more->rows; ++r) {
             const int row = more->firstRow + r;
@@ -359,13 +389,16 @@ QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFor
             for (int col = 0; col < more->columns; ++col) {
                 const QString text = more->text(r, col);
                 checkCellText(sheet.name(), row, col, text.size());
-                cell(row, col, text, formats.streamedLook, typing);
+                writer.cell(row, col, text, formats.streamedLook, typing);
             }
             out.raw("</row>");
         }
     }
     out.raw("</sheetData>");
+}
 
+void writeMerges(PartWriter &out, const Sheet &sheet)
+{
     if (!sheet.merges().empty()) {
         out.raw(R"(<mergeCells count=")");
         out.number(static_cast<long long>(sheet.merges().size()));
@@ -378,6 +411,24 @@ QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFor
         }
         out.raw("</mergeCells>");
     }
+}
+
+} // namespace
+
+QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFormats &formats,
+                     const SheetProperties &props, const QString &mainNamespace)
+{
+    const bool streaming = more && more->rows > 0 && more->columns > 0;
+    PartWriter out(expectedPartSize(sheet, more, streaming));
+    out.raw("<worksheet");
+    out.attribute("xmlns", mainNamespace);
+    out.raw(">");
+    writeSheetProperties(out, props);
+    const std::vector<int> rows = sheet.rowNumbers();
+    writeDimension(out, sheet, more, streaming, rows);
+    writeColumnWidths(out, sheet);
+    writeSheetData(out, sheet, more, streaming, formats, rows);
+    writeMerges(out, sheet);
     out.raw(R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" )"
             R"(footer="0.3"/></worksheet>)");
     return out.take();

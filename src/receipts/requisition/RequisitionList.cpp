@@ -166,25 +166,25 @@ QString printedAmountTotal(const std::vector<std::array<QString, 8>> &rows)
     return sum.toText();
 }
 
-void DrawRequisitionList(PageSurface &p, const RequisitionListLayout &layout,
-                         const RequisitionListValues &v)
+namespace {
+
+// 1. The title, centred at the layout's top; returns the header's top.
+double printTitle(PageSurface &p, const RequisitionListLayout &layout)
 {
     const double W = p.scaleWidth();
-    const double bottom = p.scaleHeight();
-
-    // 1. Title.
     p.setFontName(kFont);
     p.setFontSize(18);
     p.setCurrentX((W - p.textWidth(kTitle)) / 2);
     p.setCurrentY(layout.titleTop);
     p.print(kTitle);
     p.print();
-    const double y0 = std::round(p.currentY());
+    return std::round(p.currentY());
+}
 
-    // 2. Header.
-    p.setFontSize(10.5);
-    const double T = p.textHeight(layout.heading);
-    const double H = std::round(T);
+// 2. The header's labels from y0, each value after its label; returns the
+// line under the labels.
+double printHeader(PageSurface &p, const RequisitionListValues &v, double y0)
+{
     p.setCurrentX(0);
     p.setCurrentY(y0);
     p.print(kLabels);
@@ -200,8 +200,12 @@ void DrawRequisitionList(PageSurface &p, const RequisitionListLayout &layout,
     value(kRecipientLabel, v.recipient);
     value(kDateLabel, v.date);
     value(kLabels, v.number);
+    return belowHeader;
+}
 
-    // The cells as printed: the amount as "#0.00".
+// The cells as printed: the amount as "#0.00".
+std::vector<RowCells> printedRows(const RequisitionListValues &v)
+{
     std::vector<RowCells> rows;
     rows.reserve(v.rows.size());
     for (const auto &row : v.rows) {
@@ -209,20 +213,14 @@ void DrawRequisitionList(PageSurface &p, const RequisitionListLayout &layout,
         cells[7] = printedAmount(row[7]).toText();
         rows.push_back(std::move(cells));
     }
-    const std::array<double, 8> shift = columnShifts(p, layout, rows);
+    return rows;
+}
 
-    // 3-5. Rule, column heading, rule.
-    const double y1 = belowHeader + T / 3;
-    p.line(0, y1, W, y1);
-    p.setCurrentX(0);
-    p.setCurrentY(y1 + H / 3);
-    printHeading(p, layout.heading, shift);
-    const double y2 = p.currentY() + H / 3;
-    p.line(0, y2, W, y2);
-    p.setCurrentX(0);
-    p.setCurrentY(y2);
-
-    // 6. Rows, a line and a quarter apart; the amount last.
+// 6. Rows, a line and a quarter apart; the amount last.
+void printRows(PageSurface &p, const RequisitionListLayout &layout,
+               const std::vector<RowCells> &rows, const std::array<double, 8> &shift, double T)
+{
+    const double bottom = p.scaleHeight();
     const auto &at = layout.placement;
     int n = 0;
     for (const RowCells &row : rows) {
@@ -242,8 +240,15 @@ void DrawRequisitionList(PageSurface &p, const RequisitionListLayout &layout,
             p.newPage();
         }
     }
+}
 
-    // 7-10. Rule, total, rule and footer: kept together on one page.
+// 7-10. Rule, total, rule and footer: kept together on one page.
+void printClosing(PageSurface &p, const RequisitionListLayout &layout,
+                  const RequisitionListValues &v, const std::array<double, 8> &shift, double T,
+                  double H)
+{
+    const double W = p.scaleWidth();
+    const double bottom = p.scaleHeight();
     if (layout.paged) {
         const double closing = T / 4 + T / 4 + T + H / 3 + T / 4 + T;
         if (p.currentY() + closing > bottom && p.currentY() > 0) {
@@ -262,6 +267,36 @@ void DrawRequisitionList(PageSurface &p, const RequisitionListLayout &layout,
     p.setCurrentX((W - p.textWidth(layout.heading) - shift[7]) / 2);
     p.print(QStringLiteral("打印日期 ") + v.printDate +
             QStringLiteral("                        签字："));
+}
+
+} // namespace
+
+void DrawRequisitionList(PageSurface &p, const RequisitionListLayout &layout,
+                         const RequisitionListValues &v)
+{
+    const double W = p.scaleWidth();
+    const double y0 = printTitle(p, layout);
+
+    p.setFontSize(10.5);
+    const double T = p.textHeight(layout.heading);
+    const double H = std::round(T);
+    const double belowHeader = printHeader(p, v, y0);
+    const std::vector<RowCells> rows = printedRows(v);
+    const std::array<double, 8> shift = columnShifts(p, layout, rows);
+
+    // 3-5. Rule, column heading, rule.
+    const double y1 = belowHeader + T / 3;
+    p.line(0, y1, W, y1);
+    p.setCurrentX(0);
+    p.setCurrentY(y1 + H / 3);
+    printHeading(p, layout.heading, shift);
+    const double y2 = p.currentY() + H / 3;
+    p.line(0, y2, W, y2);
+    p.setCurrentX(0);
+    p.setCurrentY(y2);
+
+    printRows(p, layout, rows, shift, T);
+    printClosing(p, layout, v, shift, T, H);
 
     // 11.
     if (layout.paged) {

@@ -83,6 +83,21 @@ bool RequisitionRecordsWindow::guarded(const std::function<void()> &work)
 
 void RequisitionRecordsWindow::buildControls()
 {
+    buildRecordGrid();
+    buildDetailGrid();
+    buildFilterStrip();
+    m_departmentTree = newControl<QTreeWidget>(this, QStringLiteral("TreeView1"), {0, 0, 230, 220});
+    m_departmentTree->setHeaderHidden(true);
+    m_departmentTree->hide();
+
+    m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar2"), {0, 576, 1000, 24});
+    m_statusBar->setSizeGripEnabled(false);
+
+    connectControls();
+}
+
+void RequisitionRecordsWindow::buildRecordGrid()
+{
     m_listLabel = newControl<QLabel>(this, QStringLiteral("Label1"), {8, 6, 200, 20},
                                      QStringLiteral("领用记录"));
     m_recordGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid1"), {8, 28, 440, 440});
@@ -99,7 +114,10 @@ void RequisitionRecordsWindow::buildControls()
         m_recordGrid->setColAlignment(c, c >= 5 ? FlexGrid::RightCenter : FlexGrid::LeftCenter);
     }
     m_recordGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
 
+void RequisitionRecordsWindow::buildDetailGrid()
+{
     m_detailLabel = newControl<QLabel>(this, QStringLiteral("Label2"), {456, 6, 200, 20},
                                        QStringLiteral("领用记录明细"));
     m_detailGrid = newControl<FlexGrid>(this, QStringLiteral("MSFlexGrid2"), {456, 28, 536, 440});
@@ -117,7 +135,11 @@ void RequisitionRecordsWindow::buildControls()
     }
     m_detailGrid->setColAlignment(5, FlexGrid::General);
     m_detailGrid->setColAlignment(7, FlexGrid::General);
+}
 
+// The department and date filter, with the buttons at its right end.
+void RequisitionRecordsWindow::buildFilterStrip()
+{
     m_filterStrip = newControl<QWidget>(this, QStringLiteral("Picture2"), {0, 476, 1000, 90});
     m_departmentFilter = newControl<QCheckBox>(m_filterStrip, QStringLiteral("Check1"),
                                                {8, 8, 90, 26}, QStringLiteral("选择部门"));
@@ -151,14 +173,10 @@ void RequisitionRecordsWindow::buildControls()
                                      QStringLiteral("退出"));
     m_print->setEnabled(false);
     m_preview->setEnabled(false);
+}
 
-    m_departmentTree = newControl<QTreeWidget>(this, QStringLiteral("TreeView1"), {0, 0, 230, 220});
-    m_departmentTree->setHeaderHidden(true);
-    m_departmentTree->hide();
-
-    m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar2"), {0, 576, 1000, 24});
-    m_statusBar->setSizeGripEnabled(false);
-
+void RequisitionRecordsWindow::connectControls()
+{
     connect(m_departmentFilter, &QCheckBox::clicked, this,
             &RequisitionRecordsWindow::toggleDepartmentFilter);
     connect(m_pickDepartment, &QPushButton::clicked, this,

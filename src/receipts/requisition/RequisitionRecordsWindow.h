@@ -60,6 +60,10 @@ protected:
 private:
     RequisitionRecordsWindow(Session &session, QWidget *parent);
     void buildControls();
+    void buildRecordGrid();
+    void buildDetailGrid();
+    void buildFilterStrip();
+    void connectControls();
     void loadDepartmentTree();
     void clearDetail();
     // The record's list read again by its number; false when the record is gone.

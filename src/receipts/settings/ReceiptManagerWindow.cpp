@@ -59,6 +59,16 @@ ReceiptManagerWindow::ReceiptManagerWindow(Session &session, QWidget *parent)
             [this] { guarded(m_session.prompter(), [&] { forgetGroups(); }); });
     connect(exitButton, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
 
+    connectMemberPanel();
+    connectGridPanels();
+
+    load();
+}
+
+// The member panel closes the pickers and the row editors its steps leave
+// behind.
+void ReceiptManagerWindow::connectMemberPanel()
+{
     connect(m_memberPanel, &ManagerMemberPanel::departmentPickerToggled, this,
             &ReceiptManagerWindow::toggleMemberDepartmentPicker);
     connect(m_memberPanel, &ManagerMemberPanel::memberAddStarted, m_departmentPicker,
@@ -77,7 +87,12 @@ ReceiptManagerWindow::ReceiptManagerWindow(Session &session, QWidget *parent)
         m_departmentPanel->disableDelete();
         m_receiptTypePanel->disableDelete();
     });
+}
 
+// The department and receipt-type grids open their pickers and take their
+// choices.
+void ReceiptManagerWindow::connectGridPanels()
+{
     for (GroupGridPanel *panel : {m_departmentPanel, m_receiptTypePanel}) {
         connect(panel, &GroupGridPanel::rowEditStarted, this,
                 &ReceiptManagerWindow::closePickersForRowEdit);
@@ -90,8 +105,6 @@ ReceiptManagerWindow::ReceiptManagerWindow(Session &session, QWidget *parent)
             &ReceiptManagerWindow::pickDepartment);
     connect(m_receiptTypePicker, &QListWidget::itemClicked, this,
             &ReceiptManagerWindow::pickReceiptType);
-
-    load();
 }
 
 bool ReceiptManagerWindow::addMode() const

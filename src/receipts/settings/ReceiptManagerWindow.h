@@ -36,6 +36,8 @@ public:
     bool addMode() const;
 
 private:
+    void connectMemberPanel();
+    void connectGridPanels();
     void load();
     void loadDepartmentPicker();
     void fillGroups();

@@ -56,6 +56,32 @@ void TaxMachineWindow::buildControls()
     m_showStopped = newControl<QCheckBox>(this, QStringLiteral("Check1"), {10, 398, 190, 24},
                                           QStringLiteral("显示终止使用数据"));
 
+    buildMachineFields();
+
+    m_newMachine = newControl<QPushButton>(this, QStringLiteral("Command2"), {216, 356, 76, 30},
+                                           QStringLiteral("新增"));
+    m_save = newControl<QPushButton>(this, QStringLiteral("Command3"), {298, 356, 76, 30},
+                                     QStringLiteral("确定"));
+    m_delete = newControl<QPushButton>(this, QStringLiteral("Command4"), {380, 356, 76, 30},
+                                       QStringLiteral("删除"));
+    m_startStop = newControl<QPushButton>(this, QStringLiteral("Command5"), {462, 356, 76, 30},
+                                          QStringLiteral("启用"));
+    m_exit = newControl<QPushButton>(this, QStringLiteral("Command6"), {544, 356, 76, 30},
+                                     QStringLiteral("关闭"));
+    m_startStop->setEnabled(false);
+
+    m_departmentPicker =
+        newControl<QTreeWidget>(this, QStringLiteral("TreeView2"), {310, 70, 228, 240});
+    m_departmentPicker->setHeaderHidden(true);
+    m_departmentPicker->hide();
+
+    buildDateFrame();
+    connectControls();
+}
+
+// The machine's labelled boxes, the department's picker button after its box.
+void TaxMachineWindow::buildMachineFields()
+{
     const QStringList labels = {
         QStringLiteral("税控机编号"), QStringLiteral("使用部门"),   QStringLiteral("对应票据类型"),
         QStringLiteral("税 控 码"),   QStringLiteral("税务登记号"), QStringLiteral("开户银行"),
@@ -89,24 +115,11 @@ void TaxMachineWindow::buildControls()
     setTabOrder(m_pickDepartment, m_receiptType);
     newControl<QLabel>(this, QStringLiteral("Label2"), {216, 318, 400, 22},
                        QStringLiteral("说明：设置了使用部门后才能设置启用日期"));
+}
 
-    m_newMachine = newControl<QPushButton>(this, QStringLiteral("Command2"), {216, 356, 76, 30},
-                                           QStringLiteral("新增"));
-    m_save = newControl<QPushButton>(this, QStringLiteral("Command3"), {298, 356, 76, 30},
-                                     QStringLiteral("确定"));
-    m_delete = newControl<QPushButton>(this, QStringLiteral("Command4"), {380, 356, 76, 30},
-                                       QStringLiteral("删除"));
-    m_startStop = newControl<QPushButton>(this, QStringLiteral("Command5"), {462, 356, 76, 30},
-                                          QStringLiteral("启用"));
-    m_exit = newControl<QPushButton>(this, QStringLiteral("Command6"), {544, 356, 76, 30},
-                                     QStringLiteral("关闭"));
-    m_startStop->setEnabled(false);
-
-    m_departmentPicker =
-        newControl<QTreeWidget>(this, QStringLiteral("TreeView2"), {310, 70, 228, 240});
-    m_departmentPicker->setHeaderHidden(true);
-    m_departmentPicker->hide();
-
+// The frame that takes the date a machine starts or stops.
+void TaxMachineWindow::buildDateFrame()
+{
     m_dateFrame = newControl<QFrame>(this, QStringLiteral("Frame1"), {262, 236, 320, 100});
     m_dateFrame->setFrameShape(QFrame::Panel);
     m_dateFrame->setFrameShadow(QFrame::Raised);
@@ -120,7 +133,10 @@ void TaxMachineWindow::buildControls()
     m_cancelDate = newControl<QPushButton>(m_dateFrame, QStringLiteral("Command8"),
                                            {210, 58, 90, 30}, QStringLiteral("取消"));
     m_dateFrame->hide();
+}
 
+void TaxMachineWindow::connectControls()
+{
     connect(m_showStopped, &QCheckBox::clicked, this, &TaxMachineWindow::reloadMachineList);
     connect(m_machineList, &QTreeWidget::itemClicked, this, &TaxMachineWindow::showChosenMachine);
     connect(m_pickDepartment, &QPushButton::clicked, this,

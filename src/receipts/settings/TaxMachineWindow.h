@@ -32,6 +32,9 @@ public:
 
 private:
     void buildControls();
+    void buildMachineFields();
+    void buildDateFrame();
+    void connectControls();
     void load();
     void loadDepartmentPicker();
     void loadMachineList();

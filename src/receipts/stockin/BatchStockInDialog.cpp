@@ -99,7 +99,13 @@ void BatchStockInDialog::buildControls()
     m_save->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
 
-    // The type and the machine first, then the numbering, then the figures.
+    setControlTabOrder();
+    connectControls();
+}
+
+// The type and the machine first, then the numbering, then the figures.
+void BatchStockInDialog::setControlTabOrder()
+{
     QWidget *order[] = {m_typeList,
                         m_machineList,
                         m_bookPrefix,
@@ -117,7 +123,10 @@ void BatchStockInDialog::buildControls()
     for (size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
+}
 
+void BatchStockInDialog::connectControls()
+{
     connect(m_typeList, &QComboBox::activated, this, &BatchStockInDialog::chooseType);
     for (int i = 0; i < 2; ++i) {
         connect(m_numberingRules[i], &QRadioButton::clicked, this,

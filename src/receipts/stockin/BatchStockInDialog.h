@@ -56,6 +56,8 @@ protected:
 
 private:
     void buildControls();
+    void setControlTabOrder();
+    void connectControls();
     BatchEntries entries() const;
     QWidget *fieldWidget(BatchField field) const;
     void showProgress(qint64 done);

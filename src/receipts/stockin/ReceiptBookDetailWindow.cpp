@@ -105,6 +105,17 @@ ReceiptBookDetailWindow::ReceiptBookDetailWindow(Session &session, QWidget *pare
 
 void ReceiptBookDetailWindow::buildControls()
 {
+    buildReceiptList();
+    buildIssuePanel();
+    buildFaceValuePanel();
+    buildFilterFrame();
+    buildDetailedPanel();
+    buildExitAndStatusBar();
+    connectControls();
+}
+
+void ReceiptBookDetailWindow::buildReceiptList()
+{
     newControl<QLabel>(this, QStringLiteral("Label2"), {10, 10, 80, 24},
                        QStringLiteral("票据本编号"));
     m_bookNumber = newControl<QLineEdit>(this, QStringLiteral("Text1"), {92, 8, 168, 26});
@@ -142,8 +153,11 @@ void ReceiptBookDetailWindow::buildControls()
         label->setPalette(p);
         *l.key = label;
     }
+}
 
-    // The issue detail of a clicked receipt.
+// The issue detail of a clicked receipt.
+void ReceiptBookDetailWindow::buildIssuePanel()
+{
     m_issuePanel = newControl<QFrame>(this, QStringLiteral("Picture1"), {310, 8, 660, 404});
     m_issuePanel->setFrameShape(QFrame::StyledPanel);
     m_issuePanel->setAutoFillBackground(true);
@@ -170,8 +184,11 @@ void ReceiptBookDetailWindow::buildControls()
     for (QLineEdit *box : issueBoxes()) {
         box->setReadOnly(true);
     }
+}
 
-    // The face-value card of a fixed-value book.
+// The face-value card of a fixed-value book.
+void ReceiptBookDetailWindow::buildFaceValuePanel()
+{
     m_faceValuePanel = newControl<QFrame>(this, QStringLiteral("Picture2"), {310, 8, 660, 404});
     m_faceValuePanel->setFrameShape(QFrame::StyledPanel);
     m_faceValuePanel->setAutoFillBackground(true);
@@ -191,8 +208,11 @@ void ReceiptBookDetailWindow::buildControls()
     big.setBold(true);
     m_cardFaceValue->setFont(big);
     m_faceValuePanel->hide();
+}
 
-    // The query frame, under the panels.
+// The query frame, under the panels.
+void ReceiptBookDetailWindow::buildFilterFrame()
+{
     m_filterFrame = newControl<QGroupBox>(this, QStringLiteral("Frame1"), {310, 418, 660, 112},
                                           QStringLiteral("查询范围设置"));
     const char *const options[] = {"全部",     "全部已开", "全部未开",
@@ -217,8 +237,11 @@ void ReceiptBookDetailWindow::buildControls()
                                         {420, 56, 100, 30}, QStringLiteral("刷新"));
     m_showDetailed = newControl<QPushButton>(m_filterFrame, QStringLiteral("Command3"),
                                              {530, 56, 118, 30}, QStringLiteral("显示票据明细"));
+}
 
-    // The detailed list; taller than the other panels, it covers the query frame.
+// The detailed list; taller than the other panels, it covers the query frame.
+void ReceiptBookDetailWindow::buildDetailedPanel()
+{
     m_detailedPanel = newControl<QFrame>(this, QStringLiteral("Picture3"), {310, 8, 660, 522});
     m_detailedPanel->setFrameShape(QFrame::StyledPanel);
     m_detailedPanel->setAutoFillBackground(true);
@@ -243,7 +266,11 @@ void ReceiptBookDetailWindow::buildControls()
     m_closeDetailed = newControl<QPushButton>(m_detailedPanel, QStringLiteral("Command4"),
                                               {546, 482, 100, 30}, QStringLiteral("关闭"));
     m_detailedPanel->hide();
+}
 
+// 退出 and the status bar with the clock.
+void ReceiptBookDetailWindow::buildExitAndStatusBar()
+{
     m_exit = newControl<QPushButton>(this, QStringLiteral("Command1"), {870, 540, 100, 30},
                                      QStringLiteral("退出"));
     for (QPushButton *b : {m_exit, m_refresh, m_showDetailed, m_closeDetailed, m_exportDetailed}) {
@@ -261,7 +288,10 @@ void ReceiptBookDetailWindow::buildControls()
             keepOnClock(panel, m_session.clock(), text); // the date and the time
         }
     }
+}
 
+void ReceiptBookDetailWindow::connectControls()
+{
     connect(m_exit, &QPushButton::clicked, this, &ReceiptBookDetailWindow::exitWindow);
     connect(m_refresh, &QPushButton::clicked, this, &ReceiptBookDetailWindow::refresh);
     connect(m_showDetailed, &QPushButton::clicked, this,

@@ -52,6 +52,13 @@ protected:
 
 private:
     void buildControls();
+    void buildReceiptList(); // the book number, its receipts and the legend
+    void buildIssuePanel();
+    void buildFaceValuePanel();
+    void buildFilterFrame();
+    void buildDetailedPanel();
+    void buildExitAndStatusBar();
+    void connectControls();
     // The chosen filter; none (after saying so) when the dates cannot be read.
     std::optional<ReceiptSelection> selection();
     void setUpBillingGrid(const QStringList &columns);

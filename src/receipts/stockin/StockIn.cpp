@@ -200,6 +200,63 @@ QString StockIn::proposedTypedNumber()
     return formatWithPattern(next, QStringLiteral("00000000"));
 }
 
+namespace {
+
+// The chosen date range, machine, number range and state of a book list by
+// type; false when a machine is to be chosen by an empty entry.
+bool addBookFilters(const BookQuery &query, QString &sql, QVariantList &params)
+{
+    if (query.byDate) {
+        // Whole days: from the first day's start to the day after the last.
+        sql += QStringLiteral(" AND K.入库时间 >= ? AND K.入库时间 < ?");
+        params << QDateTime(query.from, QTime(0, 0)) << QDateTime(query.to.addDays(1), QTime(0, 0));
+    }
+    if (query.byMachine) {
+        if (query.machineText.isEmpty()) {
+            return false;
+        }
+        sql += QStringLiteral(" AND K.税控机编号 = ?");
+        params << codeOfEntry(query.machineText);
+    }
+    if (query.byRange) {
+        sql += QStringLiteral(" AND K.起始编号 = ? AND K.终止编号 = ?");
+        params << query.rangeStart << query.rangeEnd;
+    }
+    if (query.byState) {
+        if (query.stateText == QStringLiteral("税务注销")) {
+            sql += QStringLiteral(" AND K.状态 = ? AND K.税务注销日期 IS NOT NULL");
+            params << QStringLiteral("核销");
+        } else {
+            sql += QStringLiteral(" AND K.状态 = ?");
+            params << query.stateText;
+        }
+    }
+    return true;
+}
+
+// The list's order: ascending, books never requisitioned (no dates) first.
+QString bookListOrder(const SqlDialect &d, BookQuery::Order order)
+{
+    const QString stockedIn = d.orderKey(QStringLiteral("K.入库时间"));
+    switch (order) {
+    case BookQuery::Order::BookNumber:
+        return QStringLiteral(" ORDER BY ") + d.length(QStringLiteral("K.入库单编号")) +
+               QStringLiteral(", K.入库单编号, ") + stockedIn;
+    case BookQuery::Order::StockInDate:
+        return QStringLiteral(" ORDER BY ") + stockedIn + QStringLiteral(", K.入库单编号");
+    case BookQuery::Order::RequisitionDate:
+        return QStringLiteral(" ORDER BY ") + d.orderKey(QStringLiteral("B.领用日期")) +
+               QStringLiteral(", ") + stockedIn + QStringLiteral(", K.入库单编号");
+    case BookQuery::Order::WriteOffDate:
+        return QStringLiteral(" ORDER BY ") + d.orderKey(QStringLiteral("B.核销日期")) +
+               QStringLiteral(", ") + stockedIn + QStringLiteral(", ") +
+               d.orderKey(QStringLiteral("B.领用日期")) + QStringLiteral(", K.入库单编号");
+    }
+    return {};
+}
+
+} // namespace
+
 std::optional<std::vector<BookListRow>> StockIn::listBooks(qint64 groupId, const BookQuery &query)
 {
     if (query.typeCode.isEmpty()) {
@@ -229,54 +286,11 @@ std::optional<std::vector<BookListRow>> StockIn::listBooks(qint64 groupId, const
               QStringLiteral(") B ON K.入库单编号 = B.入库单编号 "
                              "WHERE K.票据类型编号 = ? AND K.管理人ID = ?");
         params << query.typeCode << groupId;
-        if (query.byDate) {
-            // Whole days: from the first day's start to the day after the last.
-            sql += QStringLiteral(" AND K.入库时间 >= ? AND K.入库时间 < ?");
-            params << QDateTime(query.from, QTime(0, 0))
-                   << QDateTime(query.to.addDays(1), QTime(0, 0));
-        }
-        if (query.byMachine) {
-            if (query.machineText.isEmpty()) {
-                return std::nullopt;
-            }
-            sql += QStringLiteral(" AND K.税控机编号 = ?");
-            params << codeOfEntry(query.machineText);
-        }
-        if (query.byRange) {
-            sql += QStringLiteral(" AND K.起始编号 = ? AND K.终止编号 = ?");
-            params << query.rangeStart << query.rangeEnd;
-        }
-        if (query.byState) {
-            if (query.stateText == QStringLiteral("税务注销")) {
-                sql += QStringLiteral(" AND K.状态 = ? AND K.税务注销日期 IS NOT NULL");
-                params << QStringLiteral("核销");
-            } else {
-                sql += QStringLiteral(" AND K.状态 = ?");
-                params << query.stateText;
-            }
+        if (!addBookFilters(query, sql, params)) {
+            return std::nullopt;
         }
     }
-    // Ascending; books never requisitioned (no dates) first.
-    const SqlDialect &d = m_db.dialect();
-    const QString stockedIn = d.orderKey(QStringLiteral("K.入库时间"));
-    switch (query.order) {
-    case BookQuery::Order::BookNumber:
-        sql += QStringLiteral(" ORDER BY ") + d.length(QStringLiteral("K.入库单编号")) +
-               QStringLiteral(", K.入库单编号, ") + stockedIn;
-        break;
-    case BookQuery::Order::StockInDate:
-        sql += QStringLiteral(" ORDER BY ") + stockedIn + QStringLiteral(", K.入库单编号");
-        break;
-    case BookQuery::Order::RequisitionDate:
-        sql += QStringLiteral(" ORDER BY ") + d.orderKey(QStringLiteral("B.领用日期")) +
-               QStringLiteral(", ") + stockedIn + QStringLiteral(", K.入库单编号");
-        break;
-    case BookQuery::Order::WriteOffDate:
-        sql += QStringLiteral(" ORDER BY ") + d.orderKey(QStringLiteral("B.核销日期")) +
-               QStringLiteral(", ") + stockedIn + QStringLiteral(", ") +
-               d.orderKey(QStringLiteral("B.领用日期")) + QStringLiteral(", K.入库单编号");
-        break;
-    }
+    sql += bookListOrder(m_db.dialect(), query.order);
     QSqlQuery q = m_db.query(sql, params);
     std::vector<BookListRow> rows;
     while (q.next()) {

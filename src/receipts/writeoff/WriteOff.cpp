@@ -228,135 +228,193 @@ PrefixedNumber ReceiptWriteOff::proposeNumber(const QString &defaultPrefix)
     return proposeRecordNumber(m_db, QStringLiteral("票据核销记录"), defaultPrefix);
 }
 
+namespace {
+
+// The post must still hold the group's right to write off.
+void refuseWithoutRight(Database &db, const WriteOffRequest &request)
+{
+    if (!db.exists(QStringLiteral("SELECT 1 FROM 票据管理人员 WHERE 管理人ID = ?"
+                                  " AND 岗位 = ? AND 核销 = 1 AND 结束日期 IS NULL"),
+                   {request.groupId, request.postCode})) {
+        WriteOffResult r;
+        r.status = WriteOffResult::NoRight;
+        r.message = QStringLiteral("当前岗位已没有该票据管理组的核销权限，不能核销！");
+        throw Refusal{r};
+    }
+}
+
+// The proposed record number, or the next serial no record holds yet.
+PrefixedNumber unusedRecordNumber(Database &db, PrefixedNumber number)
+{
+    while (db.exists(QStringLiteral("SELECT 1 FROM 票据核销记录 WHERE 核销记录编号 = ?"),
+                     {number.text()})) {
+        ++number.serial;
+    }
+    return number;
+}
+
+// The book leaves the department's open line and its state '领用' here, or
+// the posting stops: two desks never write off one book.
+void takeFromDepartment(Database &db, const WriteOffRequest &request, const WriteOffBook &book,
+                        const QString &state)
+{
+    const WriteOffOptions &o = request.options;
+    const QString lineSql = QStringLiteral("UPDATE 票据领用清单 SET 核销日期 = ?") +
+                            (o.returnBooks ? QStringLiteral(", 归还日期 = ?") : QString()) +
+                            QStringLiteral(" WHERE ID = ? AND 入库单编号 = ? AND 归还日期 IS NULL"
+                                           " AND 核销日期 IS NULL AND 领用记录编号 IN"
+                                           " (SELECT 票据领用记录编号 FROM 票据领用记录"
+                                           " WHERE 领用部门代号 = ?)");
+    QVariantList lineParams{request.date};
+    if (o.returnBooks) {
+        lineParams << request.date;
+    }
+    lineParams << book.lineId << book.bookNumber << request.departmentCode;
+    const int lineRows = db.execute(lineSql, lineParams);
+    const int bookRows =
+        db.execute(QStringLiteral("UPDATE 票据入库单 SET 状态 = ? WHERE 入库单编号 = ?"
+                                  " AND 状态 = ? AND 管理人ID = ?"),
+                   {state, book.bookNumber, QStringLiteral("领用"), request.groupId});
+    if (lineRows != 1 || bookRows != 1) {
+        WriteOffResult r;
+        r.status = WriteOffResult::BookChanged;
+        r.bookNumber = book.bookNumber;
+        r.message = QStringLiteral("票据本%1已不在该部门领用中（可能已被其他用户核销），"
+                                   "本次核销没有保存，请刷新列表后重试！")
+                        .arg(book.bookNumber);
+        throw Refusal{r};
+    }
+}
+
+// Unpaid pre-issued receipts stop the write-off unless they are to be voided.
+void refuseUnpaid(const WriteOffRequest &request, const WriteOffBook &book, const BookCounts &c)
+{
+    if (!request.options.voidUnpaid && c.unpaid > 0) {
+        WriteOffResult r;
+        r.status = WriteOffResult::UnpaidReceipts;
+        r.bookNumber = book.bookNumber;
+        r.message = QStringLiteral("存在未收款的预开票据，不能核销，请核对!");
+        throw Refusal{r};
+    }
+}
+
+// Voids the blanks and the unpaid pre-issued receipts as chosen, and stamps
+// the issued ones with the write-off.
+void stampReceipts(Database &db, const WriteOffRequest &request, const WriteOffBook &book,
+                   const BookCounts &c)
+{
+    const WriteOffOptions &o = request.options;
+    const QVariantList voidParams{request.date, QStringLiteral("核销时作废"), request.date,
+                                  request.operatorCode, book.bookNumber};
+    if (o.voidBlanks) {
+        db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
+                                  " 作废原因 = ?, 核销日期 = ?,"
+                                  " 核销人 = ? WHERE 入库单编号 = ?"
+                                  " AND 开票日期 IS NULL AND 作废日期 IS NULL"),
+                   voidParams);
+    }
+    if (o.voidUnpaid) {
+        db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
+                                  " 作废原因 = ?, 核销日期 = ?,"
+                                  " 核销人 = ? WHERE 入库单编号 = ?"
+                                  " AND 开票日期 IS NOT NULL AND 预开 = 1"
+                                  " AND 收款日期 IS NULL AND 作废日期 IS NULL"),
+                   voidParams);
+    }
+    // A book whose every receipt carries a write-off date already
+    // (its 核销数 equals its 份数) has nothing left to stamp.
+    if (c.writtenOff != c.issued + c.voided + c.unused) {
+        db.execute(QStringLiteral("UPDATE 票据 SET 核销日期 = ?, 核销人 = ?"
+                                  " WHERE 入库单编号 = ? AND 金额 IS NOT NULL"
+                                  " AND 开票日期 IS NOT NULL AND 核销日期 IS NULL"
+                                  " AND 核销人 IS NULL"),
+                   {request.date, request.operatorCode, book.bookNumber});
+    }
+}
+
+// The book's row of 票据核销. A receipt amount the desk cannot read is named
+// with its book and nothing is written off.
+QVariantList writeOffLine(const QString &numberText, const WriteOffBook &book, const BookCounts &c,
+                          bool voidBlanks)
+{
+    const auto amount = [&](const MoneySum &sum) {
+        try {
+            return sum.value().toVariant();
+        } catch (const AmountError &e) {
+            throw AmountError(QStringLiteral("票据本 %1：").arg(book.bookNumber) + e.text());
+        }
+    };
+    return {numberText,
+            book.bookNumber,
+            writtenOffCopies(c, voidBlanks),
+            c.issued,
+            c.voided,
+            c.unused,
+            amount(c.issuedAmount),
+            c.unpaid,
+            amount(c.unpaidAmount)};
+}
+
+void addToTotal(BookCounts &total, const BookCounts &c)
+{
+    total.issued += c.issued;
+    total.voided += c.voided;
+    total.unused += c.unused;
+    total.unpaid += c.unpaid;
+    total.issuedAmount.add(c.issuedAmount);
+    total.unpaidAmount.add(c.unpaidAmount);
+}
+
+// The books' rows, then the record over them.
+void insertWriteOffRecord(Database &db, const WriteOffRequest &request,
+                          const PrefixedNumber &number, const std::vector<QVariantList> &lines,
+                          const BookCounts &total)
+{
+    const WriteOffOptions &o = request.options;
+    const QVariant noText(QMetaType::fromType<QString>());
+    db.insertRows(QStringLiteral("票据核销"),
+                  {QStringLiteral("核销记录编号"), QStringLiteral("入库单编号"),
+                   QStringLiteral("核销份数"), QStringLiteral("开票份数"),
+                   QStringLiteral("作废份数"), QStringLiteral("未用份数"),
+                   QStringLiteral("开票金额合计"), QStringLiteral("预开份数"),
+                   QStringLiteral("预开金额合计")},
+                  lines);
+    db.execute(
+        QStringLiteral("INSERT INTO 票据核销记录 (管理人ID, 核销记录编号, 核销部门代号, 核销日期,"
+                       " 核销数量, 已开数量, 作废数量, 未用数, 预开数量, 开票金额, 预开金额,"
+                       " 空白作废, 预开作废, 核销人, 流水号, 字, 核销说明)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {request.groupId, number.text(), request.departmentCode, request.date,
+         static_cast<int>(lines.size()), total.issued, total.voided, total.unused, total.unpaid,
+         total.issuedAmount.value().toVariant(), total.unpaidAmount.value().toVariant(),
+         o.voidBlanks, o.voidUnpaid, request.operatorCode, number.serial,
+         number.prefix.isEmpty() ? noText : QVariant(number.prefix), request.reason});
+}
+
+} // namespace
+
 WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
 {
     const WriteOffOptions &o = request.options;
     const QString state = o.returnBooks || o.voidBlanks || o.voidUnpaid ? QStringLiteral("核销")
                                                                         : QStringLiteral("在库");
-    const QVariant noText(QMetaType::fromType<QString>());
     WriteOffResult result;
     try {
         runPosting(m_db, [&] {
-            if (!m_db.exists(QStringLiteral("SELECT 1 FROM 票据管理人员 WHERE 管理人ID = ?"
-                                            " AND 岗位 = ? AND 核销 = 1 AND 结束日期 IS NULL"),
-                             {request.groupId, request.postCode})) {
-                WriteOffResult r;
-                r.status = WriteOffResult::NoRight;
-                r.message = QStringLiteral("当前岗位已没有该票据管理组的核销权限，不能核销！");
-                throw Refusal{r};
-            }
-            PrefixedNumber number = request.number;
-            while (m_db.exists(QStringLiteral("SELECT 1 FROM 票据核销记录 WHERE 核销记录编号 = ?"),
-                               {number.text()})) {
-                ++number.serial;
-            }
+            refuseWithoutRight(m_db, request);
+            const PrefixedNumber number = unusedRecordNumber(m_db, request.number);
             const QString numberText = number.text();
             BookCounts total;
             std::vector<QVariantList> lines;
             for (const WriteOffBook &book : request.books) {
-                // The book leaves the department's open line and its state
-                // '领用' here, or the posting stops: two desks never write off
-                // one book.
-                const QString lineSql =
-                    QStringLiteral("UPDATE 票据领用清单 SET 核销日期 = ?") +
-                    (o.returnBooks ? QStringLiteral(", 归还日期 = ?") : QString()) +
-                    QStringLiteral(" WHERE ID = ? AND 入库单编号 = ? AND 归还日期 IS NULL"
-                                   " AND 核销日期 IS NULL AND 领用记录编号 IN"
-                                   " (SELECT 票据领用记录编号 FROM 票据领用记录"
-                                   " WHERE 领用部门代号 = ?)");
-                QVariantList lineParams{request.date};
-                if (o.returnBooks) {
-                    lineParams << request.date;
-                }
-                lineParams << book.lineId << book.bookNumber << request.departmentCode;
-                const int lineRows = m_db.execute(lineSql, lineParams);
-                const int bookRows = m_db.execute(
-                    QStringLiteral("UPDATE 票据入库单 SET 状态 = ? WHERE 入库单编号 = ?"
-                                   " AND 状态 = ? AND 管理人ID = ?"),
-                    {state, book.bookNumber, QStringLiteral("领用"), request.groupId});
-                if (lineRows != 1 || bookRows != 1) {
-                    WriteOffResult r;
-                    r.status = WriteOffResult::BookChanged;
-                    r.bookNumber = book.bookNumber;
-                    r.message =
-                        QStringLiteral("票据本%1已不在该部门领用中（可能已被其他用户核销），"
-                                       "本次核销没有保存，请刷新列表后重试！")
-                            .arg(book.bookNumber);
-                    throw Refusal{r};
-                }
+                takeFromDepartment(m_db, request, book, state);
                 const BookCounts c = countBook(book.bookNumber);
-                if (!o.voidUnpaid && c.unpaid > 0) {
-                    WriteOffResult r;
-                    r.status = WriteOffResult::UnpaidReceipts;
-                    r.bookNumber = book.bookNumber;
-                    r.message = QStringLiteral("存在未收款的预开票据，不能核销，请核对!");
-                    throw Refusal{r};
-                }
-                const QVariantList voidParams{request.date, QStringLiteral("核销时作废"),
-                                              request.date, request.operatorCode, book.bookNumber};
-                if (o.voidBlanks) {
-                    m_db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
-                                                " 作废原因 = ?, 核销日期 = ?,"
-                                                " 核销人 = ? WHERE 入库单编号 = ?"
-                                                " AND 开票日期 IS NULL AND 作废日期 IS NULL"),
-                                 voidParams);
-                }
-                if (o.voidUnpaid) {
-                    m_db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
-                                                " 作废原因 = ?, 核销日期 = ?,"
-                                                " 核销人 = ? WHERE 入库单编号 = ?"
-                                                " AND 开票日期 IS NOT NULL AND 预开 = 1"
-                                                " AND 收款日期 IS NULL AND 作废日期 IS NULL"),
-                                 voidParams);
-                }
-                // A book whose every receipt carries a write-off date already
-                // (its 核销数 equals its 份数) has nothing left to stamp.
-                if (c.writtenOff != c.issued + c.voided + c.unused) {
-                    m_db.execute(QStringLiteral("UPDATE 票据 SET 核销日期 = ?, 核销人 = ?"
-                                                " WHERE 入库单编号 = ? AND 金额 IS NOT NULL"
-                                                " AND 开票日期 IS NOT NULL AND 核销日期 IS NULL"
-                                                " AND 核销人 IS NULL"),
-                                 {request.date, request.operatorCode, book.bookNumber});
-                }
-                // A receipt amount the desk cannot read is named with its book
-                // and nothing is written off.
-                const auto amount = [&](const MoneySum &sum) {
-                    try {
-                        return sum.value().toVariant();
-                    } catch (const AmountError &e) {
-                        throw AmountError(QStringLiteral("票据本 %1：").arg(book.bookNumber) +
-                                          e.text());
-                    }
-                };
-                lines.push_back({numberText, book.bookNumber, writtenOffCopies(c, o.voidBlanks),
-                                 c.issued, c.voided, c.unused, amount(c.issuedAmount), c.unpaid,
-                                 amount(c.unpaidAmount)});
-                total.issued += c.issued;
-                total.voided += c.voided;
-                total.unused += c.unused;
-                total.unpaid += c.unpaid;
-                total.issuedAmount.add(c.issuedAmount);
-                total.unpaidAmount.add(c.unpaidAmount);
+                refuseUnpaid(request, book, c);
+                stampReceipts(m_db, request, book, c);
+                lines.push_back(writeOffLine(numberText, book, c, o.voidBlanks));
+                addToTotal(total, c);
             }
-            m_db.insertRows(QStringLiteral("票据核销"),
-                            {QStringLiteral("核销记录编号"), QStringLiteral("入库单编号"),
-                             QStringLiteral("核销份数"), QStringLiteral("开票份数"),
-                             QStringLiteral("作废份数"), QStringLiteral("未用份数"),
-                             QStringLiteral("开票金额合计"), QStringLiteral("预开份数"),
-                             QStringLiteral("预开金额合计")},
-                            lines);
-            m_db.execute(
-                QStringLiteral(
-                    "INSERT INTO 票据核销记录 (管理人ID, 核销记录编号, 核销部门代号, 核销日期,"
-                    " 核销数量, 已开数量, 作废数量, 未用数, 预开数量, 开票金额, 预开金额,"
-                    " 空白作废, 预开作废, 核销人, 流水号, 字, 核销说明)"
-                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {request.groupId, numberText, request.departmentCode, request.date,
-                 static_cast<int>(lines.size()), total.issued, total.voided, total.unused,
-                 total.unpaid, total.issuedAmount.value().toVariant(),
-                 total.unpaidAmount.value().toVariant(), o.voidBlanks, o.voidUnpaid,
-                 request.operatorCode, number.serial,
-                 number.prefix.isEmpty() ? noText : QVariant(number.prefix), request.reason});
+            insertWriteOffRecord(m_db, request, number, lines, total);
             result = WriteOffResult{};
             result.number = number;
         });

@@ -83,7 +83,28 @@ void WriteOffRecordsWindow::buildControls()
     outer->setContentsMargins(4, 4, 4, 0);
     auto *panes = new QHBoxLayout;
     outer->addLayout(panes, 1);
+    QWidget *left = buildRecordPane();
+    panes->addWidget(left);
+    panes->addLayout(buildLinePane(), 1);
+    outer->addWidget(buildButtonBar());
 
+    m_calendar = newControl<QCalendarWidget>(left, QStringLiteral("MonthView1"));
+    m_calendar->resize(m_calendar->sizeHint());
+    m_calendar->hide();
+
+    connect(m_departmentFilter, &QCheckBox::clicked, this, [this] { toggleDepartmentFilter(); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { refreshList(); });
+    connect(m_preview, &QPushButton::clicked, this, [this] { previewRecord(); });
+    connect(m_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
+    connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate d) { takeCalendarDate(d); });
+    connect(m_recordGrid, &FlexGrid::cellClicked, this, [this] { showClickedRecord(); });
+    connect(m_lineGrid, &FlexGrid::cellClicked, this,
+            [this](int row, int col) { clickLine(row, col); });
+}
+
+// The records on the left, with the filter under them.
+QWidget *WriteOffRecordsWindow::buildRecordPane()
+{
     auto *left = newControl<QWidget>(this, QStringLiteral("Picture1(0)"));
     left->setFixedWidth(4545 / FlexGrid::TwipsPerPixel);
     auto *leftLayout = new QVBoxLayout(left);
@@ -96,6 +117,13 @@ void WriteOffRecordsWindow::buildControls()
     HookWheel(*m_recordGrid);
     leftLayout->addWidget(m_recordGrid, 1);
 
+    leftLayout->addWidget(buildFilterPanel(left));
+    return left;
+}
+
+// The date range and the department the records are chosen by.
+QWidget *WriteOffRecordsWindow::buildFilterPanel(QWidget *left)
+{
     m_filterPanel = newControl<QWidget>(left, QStringLiteral("Picture2"));
     auto *filter = new QVBoxLayout(m_filterPanel);
     filter->setContentsMargins(0, 4, 0, 4);
@@ -125,9 +153,12 @@ void WriteOffRecordsWindow::buildControls()
     department->addWidget(m_departmentFilter);
     department->addWidget(m_departmentBox, 1);
     filter->addLayout(department);
-    leftLayout->addWidget(m_filterPanel);
-    panes->addWidget(left);
+    return m_filterPanel;
+}
 
+// The chosen record's books.
+QLayout *WriteOffRecordsWindow::buildLinePane()
+{
     auto *right = new QVBoxLayout;
     right->addWidget(
         newControl<QLabel>(this, QStringLiteral("Label1(3)"), QStringLiteral("核销记录明细")));
@@ -140,8 +171,11 @@ void WriteOffRecordsWindow::buildControls()
     }
     HookWheel(*m_lineGrid);
     right->addWidget(m_lineGrid, 1);
-    panes->addLayout(right, 1);
+    return right;
+}
 
+QWidget *WriteOffRecordsWindow::buildButtonBar()
+{
     auto *bottom = newControl<QWidget>(this, QStringLiteral("Picture1(1)"));
     bottom->setFixedHeight(495 / FlexGrid::TwipsPerPixel);
     auto *buttons = new QHBoxLayout(bottom);
@@ -160,20 +194,7 @@ void WriteOffRecordsWindow::buildControls()
     for (QPushButton *b : {m_refresh, m_preview, m_print, m_exit}) {
         buttons->addWidget(b);
     }
-    outer->addWidget(bottom);
-
-    m_calendar = newControl<QCalendarWidget>(left, QStringLiteral("MonthView1"));
-    m_calendar->resize(m_calendar->sizeHint());
-    m_calendar->hide();
-
-    connect(m_departmentFilter, &QCheckBox::clicked, this, [this] { toggleDepartmentFilter(); });
-    connect(m_refresh, &QPushButton::clicked, this, [this] { refreshList(); });
-    connect(m_preview, &QPushButton::clicked, this, [this] { previewRecord(); });
-    connect(m_exit, &QPushButton::clicked, this, [this] { exitWindow(); });
-    connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate d) { takeCalendarDate(d); });
-    connect(m_recordGrid, &FlexGrid::cellClicked, this, [this] { showClickedRecord(); });
-    connect(m_lineGrid, &FlexGrid::cellClicked, this,
-            [this](int row, int col) { clickLine(row, col); });
+    return bottom;
 }
 
 void WriteOffRecordsWindow::load()

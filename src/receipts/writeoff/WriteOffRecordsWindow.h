@@ -11,6 +11,7 @@
 class QCalendarWidget;
 class QCheckBox;
 class QComboBox;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -56,6 +57,10 @@ public:
 
 private:
     void buildControls();
+    QWidget *buildRecordPane();
+    QWidget *buildFilterPanel(QWidget *left);
+    QLayout *buildLinePane();
+    QWidget *buildButtonBar();
     void loadDepartments();
     bool guarded(const std::function<void()> &work);
 

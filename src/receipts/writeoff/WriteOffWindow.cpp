@@ -97,7 +97,39 @@ void WriteOffWindow::buildControls()
     auto *outer = new QVBoxLayout(this);
     // The list runs to 45 twips of the window's inner edges.
     outer->setContentsMargins(3, 6, 3, 0);
+    outer->addLayout(buildChoiceRow());
+    buildBookList(outer);
 
+    m_form = new WriteOffForm(this);
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_form);
+    centred->addStretch(1);
+    outer->addLayout(centred);
+
+    m_printList =
+        newControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("打印核销处理单"));
+    m_post =
+        newControl<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("核销处理确认"));
+    m_records =
+        newControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("核销记录查询"));
+    m_exit = newControl<QPushButton>(this, QStringLiteral("Command4"), QStringLiteral("退出"));
+    outer->addWidget(buttonStrip(this, {m_printList, m_post, m_records}, m_exit));
+
+    m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
+    m_statusBar->setSizeGripEnabled(false);
+    outer->addWidget(m_statusBar);
+
+    // The department list drops down under the department box.
+    m_departmentList = new DepartmentDropDown(this);
+
+    buildPrefixPanel();
+    connectControls();
+}
+
+// The group, department and type chosen, with the ticks and 编辑字 beside them.
+QLayout *WriteOffWindow::buildChoiceRow()
+{
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("票据管理组"), this));
     m_groupBox = newControl<QComboBox>(this, QStringLiteral("Combo3"));
@@ -124,8 +156,12 @@ void WriteOffWindow::buildControls()
     top->addWidget(m_tickAll);
     top->addWidget(m_editPrefix);
     top->addStretch(1);
-    outer->addLayout(top);
+    return top;
+}
 
+// The books taken out, under their caption with the colour legends.
+void WriteOffWindow::buildBookList(QVBoxLayout *outer)
+{
     // The colour legends stand on the list's caption line, at its right end, so
     // that the window fits the desk's opening width.
     auto *caption = new QHBoxLayout;
@@ -144,30 +180,11 @@ void WriteOffWindow::buildControls()
         new CellColours(m_bookGrid, ColTick,
                         {{ColUnused, QColor(43, 141, 201)}, {ColApproved, QColor(0, 128, 0)}}));
     outer->addWidget(m_bookGrid, 1);
+}
 
-    m_form = new WriteOffForm(this);
-    auto *centred = new QHBoxLayout;
-    centred->addStretch(1);
-    centred->addWidget(m_form);
-    centred->addStretch(1);
-    outer->addLayout(centred);
-
-    m_printList =
-        newControl<QPushButton>(this, QStringLiteral("Command1"), QStringLiteral("打印核销处理单"));
-    m_post =
-        newControl<QPushButton>(this, QStringLiteral("Command2"), QStringLiteral("核销处理确认"));
-    m_records =
-        newControl<QPushButton>(this, QStringLiteral("Command3"), QStringLiteral("核销记录查询"));
-    m_exit = newControl<QPushButton>(this, QStringLiteral("Command4"), QStringLiteral("退出"));
-    outer->addWidget(buttonStrip(this, {m_printList, m_post, m_records}, m_exit));
-
-    m_statusBar = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
-    m_statusBar->setSizeGripEnabled(false);
-    outer->addWidget(m_statusBar);
-
-    // The department list drops down under the department box.
-    m_departmentList = new DepartmentDropDown(this);
-
+// The panel that edits the record number's 字.
+void WriteOffWindow::buildPrefixPanel()
+{
     m_prefixPanel = newControl<QFrame>(this, QStringLiteral("Picture1"));
     m_prefixPanel->setFrameShape(QFrame::Box);
     m_prefixPanel->setAutoFillBackground(true);
@@ -180,7 +197,10 @@ void WriteOffWindow::buildControls()
     prefix->addWidget(m_applyPrefix);
     m_prefixPanel->resize(240, 44);
     m_prefixPanel->hide();
+}
 
+void WriteOffWindow::connectControls()
+{
     connect(m_groupBox, &QComboBox::activated, this, &WriteOffWindow::chooseGroup);
     connect(m_typeBox, &QComboBox::activated, this, &WriteOffWindow::chooseType);
     connect(m_usedUpOnly, &QCheckBox::clicked, this, &WriteOffWindow::chooseType);

@@ -11,10 +11,12 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace fin {
 
@@ -83,6 +85,10 @@ public:
 
 private:
     void buildControls();
+    QLayout *buildChoiceRow();
+    void buildBookList(QVBoxLayout *outer);
+    void buildPrefixPanel();
+    void connectControls();
     void load();
     void loadDepartments(const QString &filter);
     void proposeNumber();

@@ -210,14 +210,12 @@ void appendReceiptLine(AttachmentList &list, AttachmentRow row, const ListedLine
 
 } // namespace
 
-AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
+namespace {
+
+// The voucher's attachments in issue-date order, their columns as read; the
+// books of its single receipts go into books, each once.
+std::vector<QVariantList> readAttachmentRows(Database &db, qint64 voucherId, QStringList &books)
 {
-    AttachmentList list;
-    // Attachments in issue-date order; then, in one look-up, the billing lines
-    // of the books of the single receipts (a receipt takes the lines of its book
-    // whose number its number text starts with, so a marker after the number
-    // still matches). Two plain indexed queries: a join of both tables leads
-    // PostgreSQL into a scan of the whole attachment table.
     QSqlQuery q =
         db.query(QStringLiteral("SELECT ID, 票据本编号, 票据编号, 付款人, 开票日期,"
                                 " 开票人, 收款人, 收款日期, 金额, 税额"
@@ -225,7 +223,6 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
                      db.dialect().orderKey(QStringLiteral("开票日期")) + QStringLiteral(", ID"),
                  {voucherId});
     std::vector<QVariantList> fetched;
-    QStringList books;
     while (q.next()) {
         QVariantList values;
         for (int i = 0; i < 10; ++i) {
@@ -237,6 +234,57 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
         }
         fetched.push_back(std::move(values));
     }
+    return fetched;
+}
+
+// The rows of a numeric range of receipts: one for each item its billing lines
+// name, the listed amounts on the first.
+void appendRangeRows(Database &db, AttachmentList &list, const AttachmentRow &row,
+                     const ReceiptNumberText &number, bool preIssued, const Money &listedAmount,
+                     const Money &listedTax)
+{
+    QStringList items;
+    for (const BookLine &line : rangeLines(db, row.book, number.first, number.last)) {
+        if (!items.contains(line.item)) {
+            items << line.item;
+        }
+    }
+    // A refunded, exchanged or pre-issued range brings no money in.
+    const bool marked = preIssued || marksExchangeOrRefund(row.number);
+    for (int i = 0; i < items.size(); ++i) {
+        AttachmentRow itemRow = row;
+        itemRow.item = items.at(i);
+        itemRow.amountsShown = i == 0;
+        if (itemRow.amountsShown && !marked) {
+            itemRow.amount = listedAmount.roundedToCents();
+            itemRow.tax = listedTax.roundedToCents();
+            itemRow.income = itemRow.amount - itemRow.tax;
+        }
+        list.rows.push_back(itemRow);
+    }
+}
+
+void addTotals(AttachmentList &list)
+{
+    for (const AttachmentRow &row : list.rows) {
+        list.amountTotal += row.amount;
+        list.taxTotal += row.tax;
+        list.incomeTotal += row.income;
+    }
+}
+
+} // namespace
+
+AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
+{
+    AttachmentList list;
+    // Attachments in issue-date order; then, in one look-up, the billing lines
+    // of the books of the single receipts (a receipt takes the lines of its book
+    // whose number its number text starts with, so a marker after the number
+    // still matches). Two plain indexed queries: a join of both tables leads
+    // PostgreSQL into a scan of the whole attachment table.
+    QStringList books;
+    const std::vector<QVariantList> fetched = readAttachmentRows(db, voucherId, books);
     const QHash<QString, std::vector<ListedLine>> lines = linesOfBooks(db, books);
     for (const QVariantList &v : fetched) {
         const qint64 id = v.at(0).toLongLong();
@@ -264,25 +312,7 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
             if (!number.numeric) {
                 continue;
             }
-            QStringList items;
-            for (const BookLine &line : rangeLines(db, row.book, number.first, number.last)) {
-                if (!items.contains(line.item)) {
-                    items << line.item;
-                }
-            }
-            // A refunded, exchanged or pre-issued range brings no money in.
-            const bool marked = preIssued || marksExchangeOrRefund(row.number);
-            for (int i = 0; i < items.size(); ++i) {
-                AttachmentRow itemRow = row;
-                itemRow.item = items.at(i);
-                itemRow.amountsShown = i == 0;
-                if (itemRow.amountsShown && !marked) {
-                    itemRow.amount = listedAmount.roundedToCents();
-                    itemRow.tax = listedTax.roundedToCents();
-                    itemRow.income = itemRow.amount - itemRow.tax;
-                }
-                list.rows.push_back(itemRow);
-            }
+            appendRangeRows(db, list, row, number, preIssued, listedAmount, listedTax);
             continue;
         }
         if (row.number.contains(QLatin1Char('-'))) {
@@ -296,11 +326,7 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
             appendReceiptLine(list, row, line, listedAmount, listedTax, preIssued);
         }
     }
-    for (const AttachmentRow &row : list.rows) {
-        list.amountTotal += row.amount;
-        list.taxTotal += row.tax;
-        list.incomeTotal += row.income;
-    }
+    addTotals(list);
     return list;
 }
 BillingLines loadBillingLines(Database &db, const QString &book, const QString &numberText)

@@ -17,6 +17,31 @@ QString VoucherAudit::rightCondition(const QString &departmentColumn)
         .arg(departmentColumn);
 }
 
+namespace {
+
+// A voucher of the tree from a row of its statement: its number with its
+// amount, or with its state when withState.
+AuditVoucherNode voucherNode(const ResultRow &row, bool withState)
+{
+    AuditVoucherNode node;
+    node.id = row.integer(1);
+    node.number = row.text(2);
+    if (!withState) {
+        node.text = node.number + QStringLiteral(" 【") +
+                    Money::fromVariant(row.value(3)).toText() + QStringLiteral("】");
+    } else if (row.value(3).isNull()) {
+        node.text = node.number + QStringLiteral(" 【已交审未审批】");
+    } else {
+        const QVariant agreed = row.value(4);
+        const bool rejected = !agreed.isNull() && agreed.toInt() == 0;
+        node.text = node.number + QStringLiteral(" 【审批日期：") + row.text(3) +
+                    (rejected ? QStringLiteral(" 审批未通过】") : QStringLiteral(" 审批通过】"));
+    }
+    return node;
+}
+
+} // namespace
+
 std::vector<AuditDepartmentNode> VoucherAudit::tree(const QString &postCode,
                                                     const QString &voucherFilter,
                                                     const QVariantList &filterParams,
@@ -67,22 +92,7 @@ std::vector<AuditDepartmentNode> VoucherAudit::tree(const QString &postCode,
         if (department == departmentOf.constEnd()) {
             return; // a department the post does not audit
         }
-        AuditVoucherNode node;
-        node.id = row.integer(1);
-        node.number = row.text(2);
-        if (!withState) {
-            node.text = node.number + QStringLiteral(" 【") +
-                        Money::fromVariant(row.value(3)).toText() + QStringLiteral("】");
-        } else if (row.value(3).isNull()) {
-            node.text = node.number + QStringLiteral(" 【已交审未审批】");
-        } else {
-            const QVariant agreed = row.value(4);
-            const bool rejected = !agreed.isNull() && agreed.toInt() == 0;
-            node.text =
-                node.number + QStringLiteral(" 【审批日期：") + row.text(3) +
-                (rejected ? QStringLiteral(" 审批未通过】") : QStringLiteral(" 审批通过】"));
-        }
-        departments[*department].vouchers.push_back(std::move(node));
+        departments[*department].vouchers.push_back(voucherNode(row, withState));
     };
     m_db.readRows(QStringLiteral("SELECT D.职能部门编号, V.ID, V.凭证编号, ") + state +
                       QStringLiteral(" FROM 收入凭证 V INNER JOIN 职能部门new D"

@@ -47,21 +47,23 @@ std::vector<CollectionPage> cutCollectionPages(const QString &number,
     return pages;
 }
 
-void fillCollectionPage(VoucherPage &page, const CollectionPage &data,
-                        const CollectionVoucherEntry &entry)
+namespace {
+
+// The slots whose place the lines under them take.
+struct CollectionSlots
+{
+    int approval = -1;
+    int total = -1;
+};
+
+// The layout's texts filled from the entry and the page, credit the page's
+// credits in capitals.
+CollectionSlots fillSlotTexts(VoucherPage &page, const CollectionPage &data,
+                              const CollectionVoucherEntry &entry, const Money &credit)
 {
     const VoucherLayout &l = *page.layout;
     const QString colon = QStringLiteral(":");
-    // Page sums over the page's lines.
-    Money debit;
-    Money credit;
-    for (const CollectionLine &line : data.lines) {
-        debit += line.debit;
-        credit += line.credit;
-    }
-    const double h = paperLineHeight();
-    int approvalSlot = -1;
-    int totalSlot = -1;
+    CollectionSlots found;
     for (std::size_t i = 0; i < l.fields.size(); ++i) {
         const QString &key = l.fields[i].key;
         const auto labelled = [&](const QString &label, const QString &value) {
@@ -83,14 +85,21 @@ void fillCollectionPage(VoucherPage &page, const CollectionPage &data,
             page.setSlotText(i, entry.maker);
         } else if (key == QStringLiteral("审批")) {
             labelled(key, entry.approver);
-            approvalSlot = static_cast<int>(i);
+            found.approval = static_cast<int>(i);
         } else if (key == QStringLiteral("收/付款方式") || key == QStringLiteral("报销人")) {
             page.slotTexts[i].visible = false;
         } else if (key == QStringLiteral("合计(大写)")) {
             labelled(key, AmountToChineseCapitals(amountText(credit)));
-            totalSlot = static_cast<int>(i);
+            found.total = static_cast<int>(i);
         }
     }
+    return found;
+}
+
+// The entry's debit and credit total lines, under the approval slot.
+void placeTotalLines(VoucherPage &page, const CollectionVoucherEntry &entry, int approvalSlot)
+{
+    const double h = paperLineHeight();
     if (approvalSlot >= 0) {
         const PageElement &slot = page.slotTexts[approvalSlot];
         PageElement &debitLine = page.totalLines[0];
@@ -104,6 +113,11 @@ void fillCollectionPage(VoucherPage &page, const CollectionPage &data,
         creditLine.top = debitLine.top + h + 1;
         creditLine.visible = true;
     }
+}
+
+// The page's lines in the seven rows of the columns the layout uses.
+void placeDetailRows(VoucherPage &page, const CollectionPage &data)
+{
     for (int r = 1; r <= 7; ++r) {
         const CollectionLine *line =
             r <= static_cast<int>(data.lines.size()) ? &data.lines[r - 1] : nullptr;
@@ -126,6 +140,27 @@ void fillCollectionPage(VoucherPage &page, const CollectionPage &data,
             page.placeAmount(r, 7, amountText(line ? line->credit : Money()));
         }
     }
+}
+
+} // namespace
+
+void fillCollectionPage(VoucherPage &page, const CollectionPage &data,
+                        const CollectionVoucherEntry &entry)
+{
+    // Page sums over the page's lines.
+    Money debit;
+    Money credit;
+    for (const CollectionLine &line : data.lines) {
+        debit += line.debit;
+        credit += line.credit;
+    }
+    const CollectionSlots filled = fillSlotTexts(page, data, entry, credit);
+    const int approvalSlot = filled.approval;
+    const int totalSlot = filled.total;
+    if (approvalSlot >= 0) {
+        placeTotalLines(page, entry, approvalSlot);
+    }
+    placeDetailRows(page, data);
     if (totalSlot >= 0) {
         const PageElement &slot = page.slotTexts[totalSlot];
         page.placeTotal(0, 4, slot, amountText(debit));

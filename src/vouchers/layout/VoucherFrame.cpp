@@ -39,15 +39,29 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 3, 0);
     outer->setSpacing(0);
+    outer->addWidget(buildViewport(), 1);
+    buildPaper();
+    buildPageStrip();
+    outer->addWidget(buildButtonBar());
+    outer->addWidget(buildStatusBar());
+    resize(1000, 700);
+}
 
+// The dark ground the paper lies on.
+QWidget *VoucherFrame::buildViewport()
+{
     m_viewport = newControl<QWidget>(this, QStringLiteral("Picture1"));
     m_viewport->setAutoFillBackground(true);
     QPalette pal = m_viewport->palette();
     pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Dark));
     m_viewport->setPalette(pal);
     m_viewport->installEventFilter(this);
-    outer->addWidget(m_viewport, 1);
+    return m_viewport;
+}
 
+// The paper with its scroll bars.
+void VoucherFrame::buildPaper()
+{
     m_paper = new VoucherPaper(m_viewport);
     m_vScroll = named(new QScrollBar(Qt::Vertical, m_viewport), QStringLiteral("VScroll1"));
     m_hScroll = named(new QScrollBar(Qt::Horizontal, m_viewport), QStringLiteral("HScroll1"));
@@ -65,7 +79,11 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
     // Released thumbs move the paper, not dragging ones.
     m_vScroll->setTracking(false);
     m_hScroll->setTracking(false);
+}
 
+// The paging strip over the paper: the page buttons round the page label.
+void VoucherFrame::buildPageStrip()
+{
     m_strip = newControl<QWidget>(m_viewport, QStringLiteral("Picture4"));
     m_strip->setAutoFillBackground(true);
     QPalette blue = m_strip->palette();
@@ -89,7 +107,11 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
         boxLayout->addWidget(i < 0 ? static_cast<QWidget *>(m_pageLabel) : m_pageButtons[i]);
     }
     m_box->adjustSize();
+}
 
+// 打印, 打印机设置 and 退出.
+QWidget *VoucherFrame::buildButtonBar()
+{
     auto *bar = newControl<QWidget>(this, QStringLiteral("Picture3"));
     bar->setFixedHeight(static_cast<int>(645 / TwipsPerPixel));
     auto *barLayout = new QHBoxLayout(bar);
@@ -106,12 +128,15 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
             this, &VoucherFrame::setUpPrinter);
     connect(button(QStringLiteral("Command3"), QStringLiteral("退出")), &QPushButton::clicked, this,
             &QDialog::reject);
-    outer->addWidget(bar);
+    return bar;
+}
 
+QWidget *VoucherFrame::buildStatusBar()
+{
     m_status = newControl<QStatusBar>(this, QStringLiteral("StatusBar1"));
     m_status->setSizeGripEnabled(false);
-    const LoginContext &login = session.login();
-    const QDateTime now = session.clock().now();
+    const LoginContext &login = m_session.login();
+    const QDateTime now = m_session.clock().now();
     const QStringList panels = {QStringLiteral("操作员"),
                                 login.UserName,
                                 QStringLiteral("部门"),
@@ -125,12 +150,11 @@ VoucherFrame::VoucherFrame(Session &session, const QString &caption, QWidget *pa
         auto *l = newControl<QLabel>(m_status, QStringLiteral("Panel%1").arg(i + 1), panels[i]);
         m_status->addWidget(l, i == 6 ? 1 : 0);
         if (i >= 7) {
-            keepOnClock(l, session.clock(),
+            keepOnClock(l, m_session.clock(),
                         i == 7 ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("HH:mm"));
         }
     }
-    outer->addWidget(m_status);
-    resize(1000, 700);
+    return m_status;
 }
 
 VoucherFrame::~VoucherFrame() = default;

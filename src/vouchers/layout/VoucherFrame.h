@@ -70,6 +70,11 @@ protected:
     bool m_activationScheduled = false;
 
 private:
+    QWidget *buildViewport();
+    void buildPaper();
+    void buildPageStrip();
+    QWidget *buildButtonBar();
+    QWidget *buildStatusBar();
     void applyPlacement(const Placement &p);
     void placeStrip();
     void viewportResized();

@@ -158,9 +158,11 @@ void checkLayoutEdges(const VoucherLayout &layout, VoucherKind kind)
     }
 }
 
-VoucherLayout loadVoucherLayout(Database &db, VoucherKind kind)
+namespace {
+
+// The layout table must exist; the other three come with it.
+void refuseWithoutLayoutTables(Database &db)
 {
-    // The layout table must exist; the other three come with it.
     try {
         db.query(QStringLiteral("SELECT ID FROM 凭证自定义格式 WHERE 1 = 0"));
     } catch (const DbError &) {
@@ -170,78 +172,97 @@ VoucherLayout loadVoucherLayout(Database &db, VoucherKind kind)
         throw LayoutRefused(QStringLiteral("数据库中【凭证自定义格式】表没有建立!") + Crlf +
                             QStringLiteral("请先创建凭证自定义格式的相关数据表!"));
     }
+}
 
+// The first layout's own values.
+VoucherLayout readLayoutHead(Database &db)
+{
     VoucherLayout layout;
-    {
-        QSqlQuery q = db.query(db.dialect().limit(
-            QStringLiteral("SELECT ID, 格式代号, 格式名称, 高, 宽 FROM 凭证自定义格式 ORDER BY ID"),
-            1));
-        if (!q.next()) {
-            throw LayoutRefused(QStringLiteral("您还没有设置凭证自定义格式!") + Crlf +
-                                QStringLiteral("请先进行凭证自定义格式设置!"));
-        }
-        const RowReader r(q, QStringLiteral("凭证自定义格式"));
-        layout.id = r.id();
-        layout.code = variantToText(q.value(1));
-        layout.name = variantToText(q.value(2));
-        layout.height = r.number(QStringLiteral("高"));
-        layout.width = r.number(QStringLiteral("宽"));
+    QSqlQuery q = db.query(db.dialect().limit(
+        QStringLiteral("SELECT ID, 格式代号, 格式名称, 高, 宽 FROM 凭证自定义格式 ORDER BY ID"),
+        1));
+    if (!q.next()) {
+        throw LayoutRefused(QStringLiteral("您还没有设置凭证自定义格式!") + Crlf +
+                            QStringLiteral("请先进行凭证自定义格式设置!"));
     }
+    const RowReader r(q, QStringLiteral("凭证自定义格式"));
+    layout.id = r.id();
+    layout.code = variantToText(q.value(1));
+    layout.name = variantToText(q.value(2));
+    layout.height = r.number(QStringLiteral("高"));
+    layout.width = r.number(QStringLiteral("宽"));
+    return layout;
+}
+
+void readLayoutLines(Database &db, const QVariantList &id, VoucherLayout &layout)
+{
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT ID, 格式ID, X1, X2, Y1, Y2, W FROM 凭证自定义格式线 "
+                                "WHERE 格式ID = ? ORDER BY ID"),
+                 id);
+    const RowReader r(q, QStringLiteral("凭证自定义格式线"));
+    while (q.next()) {
+        LayoutLine l;
+        l.id = r.id();
+        l.x1 = r.number(QStringLiteral("X1"));
+        l.x2 = r.number(QStringLiteral("X2"));
+        l.y1 = r.number(QStringLiteral("Y1"));
+        l.y2 = r.number(QStringLiteral("Y2"));
+        l.w = static_cast<int>(r.number(QStringLiteral("W")));
+        layout.lines.push_back(l);
+    }
+}
+
+void readLayoutTexts(Database &db, const QVariantList &id, VoucherLayout &layout)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT ID, 格式ID, 内容, L, T, 字体, 字号, 粗体 FROM "
+                                          "凭证自定义格式文字 WHERE 格式ID = ? ORDER BY ID"),
+                           id);
+    const RowReader r(q, QStringLiteral("凭证自定义格式文字"));
+    while (q.next()) {
+        LayoutText t;
+        t.id = r.id();
+        t.text = r.text(QStringLiteral("内容"));
+        t.left = r.number(QStringLiteral("L"));
+        t.top = r.number(QStringLiteral("T"));
+        t.font = r.text(QStringLiteral("字体"));
+        t.size = r.number(QStringLiteral("字号"));
+        t.bold = r.flag(QStringLiteral("粗体"));
+        layout.texts.push_back(t);
+    }
+}
+
+void readLayoutFields(Database &db, const QVariantList &id, VoucherLayout &layout)
+{
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT ID, 格式ID, 内容, L, T, W, 行, 字体, 字号, 粗体 FROM "
+                                "凭证自定义格式内容 WHERE 格式ID = ? ORDER BY ID"),
+                 id);
+    const RowReader r(q, QStringLiteral("凭证自定义格式内容"));
+    while (q.next()) {
+        LayoutField f;
+        f.id = r.id();
+        f.key = r.text(QStringLiteral("内容"));
+        f.left = r.number(QStringLiteral("L"));
+        f.top = r.number(QStringLiteral("T"));
+        f.width = r.number(QStringLiteral("W"));
+        f.font = r.text(QStringLiteral("字体"));
+        f.size = r.number(QStringLiteral("字号"));
+        f.bold = r.flag(QStringLiteral("粗体"));
+        layout.fields.push_back(f);
+    }
+}
+
+} // namespace
+
+VoucherLayout loadVoucherLayout(Database &db, VoucherKind kind)
+{
+    refuseWithoutLayoutTables(db);
+    VoucherLayout layout = readLayoutHead(db);
     const QVariantList id{layout.id};
-    {
-        QSqlQuery q =
-            db.query(QStringLiteral("SELECT ID, 格式ID, X1, X2, Y1, Y2, W FROM 凭证自定义格式线 "
-                                    "WHERE 格式ID = ? ORDER BY ID"),
-                     id);
-        const RowReader r(q, QStringLiteral("凭证自定义格式线"));
-        while (q.next()) {
-            LayoutLine l;
-            l.id = r.id();
-            l.x1 = r.number(QStringLiteral("X1"));
-            l.x2 = r.number(QStringLiteral("X2"));
-            l.y1 = r.number(QStringLiteral("Y1"));
-            l.y2 = r.number(QStringLiteral("Y2"));
-            l.w = static_cast<int>(r.number(QStringLiteral("W")));
-            layout.lines.push_back(l);
-        }
-    }
-    {
-        QSqlQuery q =
-            db.query(QStringLiteral("SELECT ID, 格式ID, 内容, L, T, 字体, 字号, 粗体 FROM "
-                                    "凭证自定义格式文字 WHERE 格式ID = ? ORDER BY ID"),
-                     id);
-        const RowReader r(q, QStringLiteral("凭证自定义格式文字"));
-        while (q.next()) {
-            LayoutText t;
-            t.id = r.id();
-            t.text = r.text(QStringLiteral("内容"));
-            t.left = r.number(QStringLiteral("L"));
-            t.top = r.number(QStringLiteral("T"));
-            t.font = r.text(QStringLiteral("字体"));
-            t.size = r.number(QStringLiteral("字号"));
-            t.bold = r.flag(QStringLiteral("粗体"));
-            layout.texts.push_back(t);
-        }
-    }
-    {
-        QSqlQuery q =
-            db.query(QStringLiteral("SELECT ID, 格式ID, 内容, L, T, W, 行, 字体, 字号, 粗体 FROM "
-                                    "凭证自定义格式内容 WHERE 格式ID = ? ORDER BY ID"),
-                     id);
-        const RowReader r(q, QStringLiteral("凭证自定义格式内容"));
-        while (q.next()) {
-            LayoutField f;
-            f.id = r.id();
-            f.key = r.text(QStringLiteral("内容"));
-            f.left = r.number(QStringLiteral("L"));
-            f.top = r.number(QStringLiteral("T"));
-            f.width = r.number(QStringLiteral("W"));
-            f.font = r.text(QStringLiteral("字体"));
-            f.size = r.number(QStringLiteral("字号"));
-            f.bold = r.flag(QStringLiteral("粗体"));
-            layout.fields.push_back(f);
-        }
-    }
+    readLayoutLines(db, id, layout);
+    readLayoutTexts(db, id, layout);
+    readLayoutFields(db, id, layout);
     layout.buildGrid();
     checkLayoutEdges(layout, kind);
     return layout;

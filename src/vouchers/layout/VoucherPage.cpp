@@ -278,10 +278,11 @@ QString upToTheNextField(const PageSurface &s, const VoucherPage &page, const Pa
 
 } // namespace
 
-void printVoucherPage(const VoucherPage &page, PageSurface &s)
+namespace {
+
+// The layout's own texts, each in its font.
+void printLayoutTexts(const VoucherLayout &l, PageSurface &s)
 {
-    const VoucherLayout &l = *page.layout;
-    s.setScaleMode(PageSurface::Millimetres);
     for (const LayoutText &t : l.texts) {
         s.setFontBold(t.bold);
         s.setFontName(t.font);
@@ -290,6 +291,12 @@ void printVoucherPage(const VoucherPage &page, PageSurface &s)
         s.setCurrentX(t.left);
         s.print(t.text);
     }
+}
+
+// The filled fields, each up to the next field on its line, and a payment's
+// approvals.
+void printSlotTexts(const VoucherPage &page, PageSurface &s)
+{
     for (const PageElement &e : page.slotTexts) {
         setWholeFont(s, e);
         s.setCurrentY(e.top);
@@ -308,6 +315,12 @@ void printVoucherPage(const VoucherPage &page, PageSurface &s)
             }
         }
     }
+}
+
+// The rows' text cells, column by column, then their amounts.
+void printRowCells(const VoucherPage &page, PageSurface &s)
+{
+    const VoucherLayout &l = *page.layout;
     for (int k = 1; k <= 3; ++k) {
         for (const PageRow &r : page.rows) {
             if (r.cells[k - 1] && k <= l.columnEdgeCount() - 1) {
@@ -322,35 +335,58 @@ void printVoucherPage(const VoucherPage &page, PageSurface &s)
             }
         }
     }
+}
+
+void printLayoutLines(const VoucherLayout &l, PageSurface &s)
+{
     for (const LayoutLine &line : l.lines) {
         s.setPenWidth(line.w);
         s.line(line.x1, line.y1, line.x2, line.y2);
     }
+}
+
+// A payment's payee: the claimant when paid in cash, else the counterpart.
+void printPayees(const VoucherPage &page, PageSurface &s)
+{
+    if (page.kind != VoucherKind::Payment) {
+        return;
+    }
+    // A long payee (a claimant's or an organisation's name) stops where a
+    // field on its line starts, as the slots do; in the font they inherit.
+    const auto printPayee = [&](const PageElement &e) {
+        if (e.visible) {
+            s.setCurrentY(e.top);
+            s.setCurrentX(e.left);
+            s.print(upToTheNextField(s, page, e, s.textHeight()));
+        }
+    };
+    if (page.cashPayee[0].visible) {
+        for (const PageElement &e : page.cashPayee) {
+            printPayee(e);
+        }
+    } else {
+        for (const PageElement &e : page.counterpart) {
+            printPayee(e);
+        }
+    }
+}
+
+} // namespace
+
+void printVoucherPage(const VoucherPage &page, PageSurface &s)
+{
+    const VoucherLayout &l = *page.layout;
+    s.setScaleMode(PageSurface::Millimetres);
+    printLayoutTexts(l, s);
+    printSlotTexts(page, s);
+    printRowCells(page, s);
+    printLayoutLines(l, s);
     const auto printShown = [&s](const PageElement &e) {
         if (e.visible) {
             printAt(s, e);
         }
     };
-    if (page.kind == VoucherKind::Payment) {
-        // A long payee (a claimant's or an organisation's name) stops where a
-        // field on its line starts, as the slots do; in the font they inherit.
-        const auto printPayee = [&](const PageElement &e) {
-            if (e.visible) {
-                s.setCurrentY(e.top);
-                s.setCurrentX(e.left);
-                s.print(upToTheNextField(s, page, e, s.textHeight()));
-            }
-        };
-        if (page.cashPayee[0].visible) {
-            for (const PageElement &e : page.cashPayee) {
-                printPayee(e);
-            }
-        } else {
-            for (const PageElement &e : page.counterpart) {
-                printPayee(e);
-            }
-        }
-    }
+    printPayees(page, s);
     for (const PageElement &e : page.totals) {
         printShown(e);
     }
