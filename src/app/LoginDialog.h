@@ -50,12 +50,12 @@ protected:
 
 private:
     void choosePost(int index);
-    // Shows a refusal of the 工号 typed, which the support log then names.
     bool credentialsTyped();
     void forgetEarlierAttempt();
     bool connectKeepingTyped();
     void offerPosts(std::vector<PostChoice> posts);
     void sayLookupError(const DbError &e);
+    // Shows a refusal of the 工号 typed, which the support log then names.
     void sayForTried(const QString &typed, const QString &text, MsgIcon icon);
 
     Session &m_session;
