@@ -156,7 +156,7 @@ std::vector<QStringList> stockPerStatement(Database &db, const QStringList &code
             params << c;
         }
         params << states[s];
-        QSqlQuery q =
+        RowCursor q =
             db.query(QStringLiteral("SELECT ") + sums.join(QLatin1Char(',')) +
                          QStringLiteral(" FROM 票据入库单 INNER JOIN 票据类型"
                                         " ON 票据入库单.票据类型编号 = 票据类型.票据类型代号"
@@ -204,7 +204,7 @@ std::vector<QStringList> heldPerStatement(Database &db, const std::vector<Depart
             params << c;
         }
         params << QStringLiteral("领用") << d.code;
-        QSqlQuery q = db.query(sql, params);
+        RowCursor q = db.query(sql, params);
         q.next();
         QStringList row{QString::number(rows.size() + 1), d.name};
         for (int i = 0; i < codes.size(); ++i) {
@@ -279,7 +279,7 @@ void run(const char *backend, Database &db)
         [&] { return heldPerStatement(db, picks, byCode); });
 
     // The largest holder's list and one look-up.
-    QSqlQuery top = db.query(db.dialect().limit(
+    RowCursor top = db.query(db.dialect().limit(
         QStringLiteral("SELECT R.领用部门代号, COUNT(*) FROM 票据领用清单 L"
                        " INNER JOIN 票据领用记录 R ON L.领用记录编号 = R.票据领用记录编号"
                        " WHERE L.核销日期 IS NULL AND L.归还日期 IS NULL"

@@ -386,7 +386,7 @@ double legacySeconds(Database &db, const QList<qint64> &ids)
             " VALUES (?, 90000, ?, '李丽', '现金', 0)"),
         {slip, QDateTime(kToday, QTime(9, 0))});
     for (qint64 id : ids) {
-        QSqlQuery f = db.query(
+        RowCursor f = db.query(
             QStringLiteral(
                 "SELECT 凭证编号, 报销人, 发卡银行, 银行卡号 FROM 报销单表 WHERE 报销单ID = ?"),
             {id});

@@ -102,7 +102,7 @@ void lookUpPerLine(Database &db, const UploadLines &lines)
         const QString company = line.cells[ImportCol::Company];
         if (line.role == EntryRole::Credit) {
             QStringList classes;
-            QSqlQuery c =
+            RowCursor c =
                 db.query(QStringLiteral("SELECT DISTINCT 核算项目2 FROM 财务部门对应第三方核算项目"
                                         " WHERE 核算项目2 IS NOT NULL"));
             QVariantList params;
@@ -110,7 +110,7 @@ void lookUpPerLine(Database &db, const UploadLines &lines)
                 params << c.value(0);
             }
             params << line.cells[ImportCol::Summary] << company;
-            QSqlQuery v =
+            RowCursor v =
                 db.query(QStringLiteral("SELECT 核算项目2, 编码2, 名称2 FROM"
                                         " 财务部门对应第三方核算项目2详细 WHERE 核算项目2 IN (%1)"
                                         " AND %2 > 0 AND 对应公司代码 = ?")
@@ -118,7 +118,7 @@ void lookUpPerLine(Database &db, const UploadLines &lines)
                          params);
             v.next();
         } else {
-            QSqlQuery v =
+            RowCursor v =
                 db.query(QStringLiteral("SELECT 核算项目2, 编码2, 名称2 FROM"
                                         " 财务部门对应第三方核算项目2详细 WHERE 方向 = '借方'"
                                         " AND 对应公司代码 = ? AND 名称2 = ?"),

@@ -17,7 +17,7 @@ namespace {
 
 // Keeps the last link read for each department: rows come ordered by department,
 // date and key, so the last one is the most recent.
-QHash<QString, QString> latestParents(QSqlQuery &q, int codeCol, int parentCol)
+QHash<QString, QString> latestParents(RowCursor &q, int codeCol, int parentCol)
 {
     QHash<QString, QString> parents;
     while (q.next()) {
@@ -77,7 +77,7 @@ std::vector<DepartmentTreeEntry> loadDepartmentEntries(Database &db, DepartmentO
 {
     // The suite's link table has no key of its own: links of one department on the
     // same day are taken in the order of their parent codes, the last one counting.
-    QSqlQuery links = db.query(QStringLiteral(
+    RowCursor links = db.query(QStringLiteral(
         "SELECT 职能部门编号, 上级部门编号 FROM 上级部门new WHERE 起始日期 IS NOT NULL"
         " ORDER BY 职能部门编号, 起始日期, COALESCE(上级部门编号, '')"));
     const QHash<QString, QString> parents = latestParents(links, 0, 1);
@@ -92,7 +92,7 @@ std::vector<DepartmentTreeEntry> loadDepartmentEntries(Database &db, DepartmentO
                   db.dialect().orderKey(QStringLiteral("显示协调位置")) +
                   QStringLiteral(", 职能部门编号");
     }
-    QSqlQuery q = db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"
+    RowCursor q = db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"
                                           " WHERE 终止日期 IS NULL") +
                            orderBy);
     std::vector<DepartmentTreeEntry> entries;
@@ -151,7 +151,7 @@ std::vector<DepartmentNode> buildDepartmentTree(const std::vector<DepartmentTree
 
 std::vector<DepartmentTreeEntry> loadPickerEntries(Database &db, const QDate &day)
 {
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral(
             "SELECT d.职能部门编号, d.职能部门名称, l.上级部门编号"
             " FROM 职能部门new d INNER JOIN 上级部门new l ON l.职能部门编号 = d.职能部门编号"

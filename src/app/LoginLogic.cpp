@@ -11,7 +11,6 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QSqlQuery>
 
 #include <optional>
 
@@ -287,7 +286,7 @@ bool LoginLookup::passwordMatches(const QString &typedNumber, const QString &pas
     // Compared here, character for character: a server's collation would let
     // "Abc123 " match "abc123" on SQL Server (case and trailing blanks
     // ignored), where SQLite and PostgreSQL compare exactly.
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {typedNumber});
     while (q.next()) {
         if (!q.value(0).isNull() && q.value(0).toString() == password) {
@@ -299,7 +298,7 @@ bool LoginLookup::passwordMatches(const QString &typedNumber, const QString &pas
 
 std::vector<PostChoice> LoginLookup::currentPosts(const QString &typedNumber)
 {
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral(
             "SELECT 员工档案.姓名, 职能部门new.职能部门编号, 职能部门new.职能部门名称,"
             " 岗位信息new.岗位代号, 岗位信息new.岗位名称, 职能部门类别.部门类别代号,"
@@ -354,7 +353,7 @@ QString LoginLookup::refusal(const LoginContext &login)
             return {};
         }
     }
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {user});
     if (!q.next()) {
         return QStringLiteral("没有员工号为“%1”的员工").arg(user);

@@ -1,7 +1,5 @@
 #include "MenuRights.h"
 
-#include <QSqlQuery>
-
 namespace fin {
 
 bool isExemptMenuName(const QString &name)
@@ -15,7 +13,7 @@ bool isExemptMenuName(const QString &name)
 
 std::vector<MenuRight> readMenuRights(Database &db, const QString &postCode)
 {
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral(
                      "SELECT DISTINCT 岗位权限设置.ID, 岗位权限设置.组代号, 岗位权限设置.岗位代号,"
                      " 岗位权限设置.授权, GroupPrivilege.FormName, GroupPrivilege.Popedom"

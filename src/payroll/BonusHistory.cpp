@@ -11,7 +11,7 @@ bool flag(const QVariant &v)
     return !v.isNull() && v.isValid() && v.toInt() != 0;
 }
 
-BonusSheetLineRow lineFrom(const QSqlQuery &q)
+BonusSheetLineRow lineFrom(const RowCursor &q)
 {
     BonusSheetLineRow r;
     r.employee = variantToText(q.value(0));
@@ -43,7 +43,7 @@ std::vector<BonusPayoutRow> BonusHistory::payouts(const QDate &first, const QDat
     if (!first.isValid() || !last.isValid()) {
         return rows;
     }
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 发放编号, 发放日期, 经办人, 支付方式"
+    RowCursor q = m_db.query(QStringLiteral("SELECT 发放编号, 发放日期, 经办人, 支付方式"
                                             " FROM 奖金出纳记录 WHERE 发放日期 >= ?"
                                             " AND 发放日期 < ? ORDER BY 发放日期, 发放编号"),
                              {first, last.addDays(1)});
@@ -57,7 +57,7 @@ std::vector<BonusPayoutRow> BonusHistory::payouts(const QDate &first, const QDat
 std::vector<BonusPaidSheetRow> BonusHistory::sheets(const QString &payout)
 {
     std::vector<BonusPaidSheetRow> rows;
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral(
             "SELECT S.编号, S.标题, D.职能部门名称, S.日期, S.总金额, S.总人数, I.项目名称,"
             " S.预算, S.预算部门, S.所在部门预算, S.额度, S.基数, S.计税方式, S.审批日期,"
@@ -91,7 +91,7 @@ std::vector<BonusPaidSheetRow> BonusHistory::sheets(const QString &payout)
 std::vector<BonusSheetLineRow> BonusHistory::names(const QString &sheet)
 {
     std::vector<BonusSheetLineRow> rows;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 员工编号, 姓名, 岗位编号, 岗位名称, 部门编号,"
+    RowCursor q = m_db.query(QStringLiteral("SELECT 员工编号, 姓名, 岗位编号, 岗位名称, 部门编号,"
                                             " 部门名称, 金额 FROM 奖金单详细"
                                             " WHERE 奖金单编号 = ? ORDER BY ID"),
                              {sheet});
@@ -111,7 +111,7 @@ std::vector<BonusSheetLineRow> BonusHistory::roster(const QStringList &sheets)
     for (const QString &s : sheets) {
         params << s;
     }
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT L.员工编号, L.姓名, L.岗位编号, L.岗位名称, L.部门编号, L.部门名称,"
                        " L.金额, E.员工类别, E.身份证号码 FROM 奖金单详细 L"
                        " LEFT JOIN 员工档案 E ON E.工号 = L.员工编号"

@@ -343,7 +343,7 @@ std::vector<BoundStatement> cardSaveStatements(const std::vector<BonusRow> &rows
 std::vector<BonusSheetNode> BonusPayments::unpaidSheets()
 {
     std::vector<BonusSheetNode> nodes;
-    QSqlQuery q = m_db.query(QStringLiteral(
+    RowCursor q = m_db.query(QStringLiteral(
         "SELECT 编号, 标题 FROM 奖金单 WHERE 财务发放日期 IS NULL AND 退回 = 0 AND 同意 = 1"
         " AND 审批日期 IS NOT NULL ORDER BY 编号"));
     while (q.next()) {
@@ -369,7 +369,7 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
     // reads '1,500' as 1 on SQLite and adds in doubles. Lines come grouped by
     // employee number and name as GROUP BY grouped them (a NULL number is a
     // group apart from an empty one).
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT 员工编号, 姓名, 金额, 奖金单编号 FROM 奖金单详细"
                                   " WHERE 奖金单编号 IN (%1)"
                                   " ORDER BY %2, %3, 奖金单编号")
@@ -399,7 +399,7 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
         }
     }
     // The stored cards of everyone on the sheets, in one query.
-    QSqlQuery c =
+    RowCursor c =
         m_db.query(QStringLiteral("SELECT c.员工编号, c.银行, c.卡号, c.ID FROM 银行卡设置 c"
                                   " WHERE c.员工编号 IN (SELECT d.员工编号 FROM 奖金单详细 d"
                                   " WHERE d.奖金单编号 IN (%1)) ORDER BY c.员工编号, c.ID")

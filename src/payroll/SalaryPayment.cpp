@@ -67,7 +67,7 @@ template<typename Row> MoneySum totalOf(const std::vector<Row> &rows)
 std::vector<qint64> idsOf(Database &db, const QString &table, const QString &number)
 {
     std::vector<qint64> ids;
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT ID FROM %1 WHERE 支付表编号 = ? ORDER BY ID").arg(table), {number});
     while (q.next()) {
         ids.push_back(q.value(0).toLongLong());
@@ -267,7 +267,7 @@ bool SalaryPayments::hasSpecialRight(const QString &deptCode, const QString &pos
 std::vector<PayrollNode> SalaryPayments::unpaidSheets()
 {
     std::vector<PayrollNode> nodes;
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT g.工资单编号, t.类型名称, g.年月, g.发放日期 FROM 工资单 g"
                        " INNER JOIN 工资单类型 t ON g.工资单类别编号 = t.类型编号"
                        " WHERE g.审批日期 IS NOT NULL AND g.审批通过 = 1 AND g.财务处理 = 0"));
@@ -292,7 +292,7 @@ QString SalaryPayments::paymentNodeText(const QString &number, const QDate &crea
 std::vector<PayrollNode> SalaryPayments::paymentsOfYear(const QDate &today)
 {
     std::vector<PayrollNode> nodes;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 编号, 生成日期, 支付日期 FROM 工资支付表"
+    RowCursor q = m_db.query(QStringLiteral("SELECT 编号, 生成日期, 支付日期 FROM 工资支付表"
                                             " WHERE 生成日期 >= ? AND 生成日期 < ? ORDER BY ID"),
                              {QDate(today.year(), 1, 1), QDate(today.year() + 1, 1, 1)});
     while (q.next()) {
@@ -309,7 +309,7 @@ std::vector<SalaryLine> SalaryPayments::sheetLines(const QStringList &sheets)
     if (sheets.isEmpty()) {
         return lines;
     }
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT m.员工编号, e.姓名, m.实发金额, m.入卡金额, m.全部入卡, m.卡号,"
                        " m.工资单编号"
                        " FROM 工资单明细 m INNER JOIN 员工档案 e ON m.员工编号 = e.工号"
@@ -390,7 +390,7 @@ PaidAmounts paidAmounts(const SalaryLists &lists)
 // A line of the sheets whose employee has no record stops the payment.
 void refuseLinesWithoutStaff(Database &db, const QStringList &sheets)
 {
-    QSqlQuery unlisted = db.query(QStringLiteral("SELECT m.工资单编号, m.员工编号 FROM 工资单明细 m"
+    RowCursor unlisted = db.query(QStringLiteral("SELECT m.工资单编号, m.员工编号 FROM 工资单明细 m"
                                                  " LEFT JOIN 员工档案 e ON m.员工编号 = e.工号"
                                                  " WHERE m.工资单编号 IN (%1) AND e.工号 IS NULL"
                                                  " ORDER BY m.工资单编号, %2")
@@ -509,7 +509,7 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
 SalaryLists SalaryPayments::storedPayment(const QString &number)
 {
     SalaryLists lists;
-    QSqlQuery c =
+    RowCursor c =
         m_db.query(QStringLiteral("SELECT ID, 员工编号, 姓名, 卡号, 入卡金额"
                                   " FROM 工资支付入卡表 WHERE 支付表编号 = ? ORDER BY ID"),
                    {number});
@@ -524,7 +524,7 @@ SalaryLists SalaryPayments::storedPayment(const QString &number)
         readStored(row, c.value(4));
         lists.card.push_back(row);
     }
-    QSqlQuery m =
+    RowCursor m =
         m_db.query(QStringLiteral("SELECT ID, 员工编号, 姓名, 金额"
                                   " FROM 工资支付现金表 WHERE 支付表编号 = ? ORDER BY ID"),
                    {number});

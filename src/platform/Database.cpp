@@ -85,7 +85,7 @@ void addStoredAmount(MoneySum &sum, const ResultRow &row, int column)
 
 void Database::readRows(const QString &sql, const QVariantList &params, const RowVisitor &eachRow)
 {
-    QSqlQuery q = query(sql, params);
+    RowCursor q = query(sql, params);
     const detail::QueryRow row(q);
     while (q.next()) {
         eachRow(row);
@@ -94,7 +94,7 @@ void Database::readRows(const QString &sql, const QVariantList &params, const Ro
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = query(sql, params);
+    RowCursor q = query(sql, params);
     if (q.next()) {
         return q.value(0);
     }
@@ -118,7 +118,7 @@ int Database::executePrepared(const QString &sql, const std::vector<BatchValue> 
 
 bool Database::exists(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = query(sql, params);
+    RowCursor q = query(sql, params);
     return q.next();
 }
 

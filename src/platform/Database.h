@@ -2,9 +2,9 @@
 
 #include "platform/ConnectionSpec.h"
 #include "platform/DbError.h"
+#include "platform/RowCursor.h"
 #include "platform/SqlDialect.h"
 
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -41,7 +41,7 @@ struct StoredValue
 class ResultRow
 {
 public:
-    // The value as QSqlQuery::value of Database::query gives it; on PostgreSQL a
+    // The value as RowCursor::value of Database::query gives it; on PostgreSQL a
     // date or time column read through the connection's own library gives its
     // text (the desk reads such columns through variantToDate or as text).
     virtual QVariant value(int column) const = 0;
@@ -152,15 +152,18 @@ public:
     virtual Backend backend() const = 0;
     const SqlDialect &dialect() const { return m_dialect; }
 
-    // Runs a statement and returns the query positioned before its first row.
-    virtual QSqlQuery query(const QString &sql, const QVariantList &params = {}) = 0;
+    // Runs a statement and returns its rows, the cursor before the first. The
+    // rows are read whole or not at all: a fetch that fails part-way throws
+    // (see RowCursor), on every back end.
+    virtual RowCursor query(const QString &sql, const QVariantList &params = {}) = 0;
     // Runs a statement that reads rows and hands each row to eachRow, in the
-    // result's order; fails like query. On SQLite and PostgreSQL the rows are
-    // read through the engine's own library on this connection (no value made
-    // for a column nobody asks for); elsewhere through query. On PostgreSQL the
-    // rows are handed on as the server sends them, so eachRow runs no other
-    // statement on this database; an error after some rows fails the read, and
-    // whatever eachRow throws leaves the connection ready for the next one.
+    // result's order; fails like query, and like query's cursor when the rows
+    // cannot be read to their end (eachRow has then seen part of them). On SQLite and PostgreSQL
+    // the rows are read through the engine's own library on this connection (no value made for a
+    // column nobody asks for); elsewhere through query. On PostgreSQL the rows are handed on as the
+    // server sends them, so eachRow runs no other statement on this database; an error after some
+    // rows fails the read, and whatever eachRow throws leaves the connection ready for the next
+    // one.
     using RowVisitor = std::function<void(const ResultRow &row)>;
     virtual void readRows(const QString &sql, const QVariantList &params,
                           const RowVisitor &eachRow);

@@ -2,21 +2,19 @@
 
 #include "platform/Database.h"
 
-#include <QSqlQuery>
-
 namespace fin::detail {
 
-// A row of a query read through Qt's driver: the row q stands on.
+// A row of a query's cursor: the row the cursor stands on.
 class QueryRow final : public ResultRow
 {
 public:
-    explicit QueryRow(const QSqlQuery &q)
+    explicit QueryRow(const RowCursor &q)
         : m_q(q)
     {}
     QVariant value(int column) const override { return m_q.value(column); }
 
 private:
-    const QSqlQuery &m_q;
+    const RowCursor &m_q;
 };
 
 } // namespace fin::detail

@@ -6,7 +6,6 @@
 #include "platform/OdbcParameters.h"
 #include "platform/PostgresCopy.h"
 #include "platform/PostgresStatements.h"
-#include "platform/QueryRow.h"
 #include "platform/SqlConnect.h"
 #include "platform/SqliteBulk.h"
 #include "platform/SqliteFileWatch.h"
@@ -47,6 +46,47 @@ Database::LockWaitIndicator &lockWaitIndicator()
     return indicator;
 }
 
+class SqlDatabase;
+
+// The row q stands on.
+class QtRow final : public ResultRow
+{
+public:
+    explicit QtRow(const QSqlQuery &q)
+        : m_q(q)
+    {}
+    QVariant value(int column) const override { return m_q.value(column); }
+
+private:
+    const QSqlQuery &m_q;
+};
+
+// The connection a cursor's rows came on, while it is open.
+struct LinkCheck
+{
+    explicit LinkCheck(SqlDatabase *db);
+    SqlDatabase *db;
+    Backend backend;
+};
+
+// The rows of a statement run through Qt's driver, read as RowCursor reads
+// them: a fetch that stops is judged by the connection they came on.
+class CheckedRows final : public RowCursor::Source
+{
+public:
+    CheckedRows(QSqlQuery q, std::shared_ptr<LinkCheck> check)
+        : m_q(std::move(q))
+        , m_check(std::move(check))
+    {}
+    bool next() override;
+    QVariant value(int column) const override { return m_q.value(column); }
+    QVariant value(const QString &column) const override { return m_q.value(column); }
+
+private:
+    QSqlQuery m_q;
+    std::shared_ptr<LinkCheck> m_check;
+};
+
 class SqlDatabase final : public Database
 {
 public:
@@ -70,6 +110,7 @@ public:
 
     ~SqlDatabase() override
     {
+        m_linkCheck->db = nullptr;
         forgetStatements();
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -88,10 +129,36 @@ public:
 
     Backend backend() const override { return m_spec.backend; }
 
-    QSqlQuery query(const QString &sql, const QVariantList &params) override
+    RowCursor query(const QString &sql, const QVariantList &params) override
     {
         noteStatement(m_spec.backend, sql, sql);
-        return runQuery(sql, params);
+        return RowCursor(std::make_unique<CheckedRows>(runQuery(sql, params), m_linkCheck));
+    }
+
+    // Asked by a cursor whose rows stopped, with the query's error after its
+    // last fetch: returns when they stopped at the result's end; throws when a
+    // fetch failed, and when the connection is gone (a driver may end the rows
+    // of a broken link as if they were all). Rows were handed on, so the read
+    // is not run again: the connection is let go of (the next statement
+    // outside a transaction makes it anew) and an open transaction is doomed.
+    void rowsStopped(const QSqlError &e)
+    {
+        if (m_spec.backend == Backend::SQLite) {
+            if (e.isValid()) {
+                throw statementError(e, m_spec.backend);
+            }
+            return;
+        }
+        const bool gone = e.isValid() ? connectionLost(e) : linkGone();
+        if (gone) {
+            dropConnection();
+            m_lost = m_depth > 0;
+            m_rollbackOnly = m_depth > 0;
+            throw DbError(QString::fromUtf16(kLostInPosting));
+        }
+        if (e.isValid()) {
+            throw statementError(e, m_spec.backend);
+        }
     }
 
     // writes: sql changes data (it is not run again on SQL Server once the
@@ -170,13 +237,16 @@ public:
         onLiveConnection(
             [&] {
                 QSqlQuery q = runQueryOnce(sql, params);
-                const QueryRow row(q);
+                const QtRow row(q);
                 while (q.next()) {
                     rowsGiven = true;
                     eachRow(row);
                 }
                 if (q.lastError().isValid()) {
                     fail(q.lastError(), sql);
+                }
+                if (linkGone()) {
+                    throw ConnectionLost();
                 }
             },
             [&] { return !rowsGiven; });
@@ -604,6 +674,19 @@ private:
         return conn && PQstatus(conn) != CONNECTION_OK;
     }
 
+    // True when the connection itself says it is gone, with no error to go by.
+    bool linkGone() const
+    {
+        if (m_spec.backend == Backend::SQLite) {
+            return false;
+        }
+        if (!handle().isOpen() || linkFoundDead()) {
+            return true;
+        }
+        PGconn *conn = pgConnection();
+        return conn && PQstatus(conn) != CONNECTION_OK;
+    }
+
     // Whether a write outside a transaction that the connection was lost under
     // is sent again on the new one. Not on SQL Server: the write commits as
     // the server runs it, and FreeTDS tells a link that broke after the server
@@ -807,7 +890,28 @@ private:
     // found moved, deleted or replaced, every posting is refused.
     std::optional<SqliteFileWatch> m_fileWatch;
     std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
+    // What the cursors this connection handed out ask when their rows stop.
+    std::shared_ptr<LinkCheck> m_linkCheck = std::make_shared<LinkCheck>(this);
 };
+
+bool CheckedRows::next()
+{
+    if (m_q.next()) {
+        return true;
+    }
+    const QSqlError e = m_q.lastError();
+    if (m_check->db) {
+        m_check->db->rowsStopped(e);
+    } else if (e.isValid()) {
+        throw statementError(e, m_check->backend);
+    }
+    return false;
+}
+
+LinkCheck::LinkCheck(SqlDatabase *db)
+    : db(db)
+    , backend(db->backend())
+{}
 
 } // namespace
 

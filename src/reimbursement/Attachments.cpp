@@ -17,7 +17,7 @@ const QString kRecordColumns =
     QStringLiteral("SELECT ID, 附件类型, 签报号, 金额, 附件数量, 票据编号, 合同编号, 备注,"
                    " 采购单编号 FROM 报销附件 ");
 
-AttachmentRecord readRecord(const QSqlQuery &q)
+AttachmentRecord readRecord(const RowCursor &q)
 {
     AttachmentRecord r;
     r.id = q.value(0).toLongLong();
@@ -36,7 +36,7 @@ AttachmentRecord readRecord(const QSqlQuery &q)
 
 std::vector<AttachmentRecord> loadAttachments(Database &db, qint64 lineId)
 {
-    QSqlQuery q =
+    RowCursor q =
         db.query(kRecordColumns + QStringLiteral("WHERE 报销单明细ID = ? ORDER BY ID"), {lineId});
     std::vector<AttachmentRecord> out;
     while (q.next()) {
@@ -47,7 +47,7 @@ std::vector<AttachmentRecord> loadAttachments(Database &db, qint64 lineId)
 
 std::optional<AttachmentRecord> loadAttachment(Database &db, qint64 id)
 {
-    QSqlQuery q = db.query(kRecordColumns + QStringLiteral("WHERE ID = ?"), {id});
+    RowCursor q = db.query(kRecordColumns + QStringLiteral("WHERE ID = ?"), {id});
     if (!q.next()) {
         return std::nullopt;
     }
@@ -79,7 +79,7 @@ QString emptyCaption()
 
 std::vector<AttachmentEntry> loadAttachmentEntries(Database &db, qint64 attachmentId)
 {
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT ID, 后缀, J图标 FROM 报销附件图片 WHERE 附件ID = ? ORDER BY ID"),
         {attachmentId});
     std::vector<AttachmentEntry> out;
@@ -107,7 +107,7 @@ QString openableSuffix(const QString &suffix)
 
 QString cacheAttachmentEntry(Database &db, qint64 entryId, const QString &folder)
 {
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT J图片, 后缀 FROM 报销附件图片 WHERE ID = ?"), {entryId});
     if (!q.next() || q.value(0).isNull()) {
         throw std::runtime_error("该附件已不存在");

@@ -153,7 +153,7 @@ std::vector<SlipLine> slipLines(Database &db, const QString &slip)
 {
     // Each line meets at most one form: the lowest 报销单ID holding its voucher
     // number, so no line is dropped or counted twice.
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral(
             "SELECT c.ID, c.银行, c.卡号, c.姓名, c.单位, c.支票号码, d.帐号, d.职能部门名称, "
             "c.用途,"

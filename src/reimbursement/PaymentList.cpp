@@ -25,7 +25,7 @@ QVariantList paidParams(const QString &department, const QString &method, const 
 QHash<qint64, MoneySum> lineAmounts(Database &db, const QString &where, const QVariantList &params)
 {
     QHash<qint64, MoneySum> sums;
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT m.报销单ID, m.金额 FROM 报销单明细 m WHERE m.报销单ID IN"
                                 " (SELECT f.报销单ID") +
                      kPaidForms + where + QLatin1Char(')'),
@@ -40,7 +40,7 @@ QHash<qint64, MoneySum> lineAmounts(Database &db, const QString &where, const QV
 
 std::vector<Claimant> departmentClaimants(Database &db, const QString &department)
 {
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT e.工号, e.姓名 FROM 岗位信息new p INNER JOIN 员工档案 e"
                                 " ON e.工号 = p.工号 WHERE p.职能部门代号 = ? ORDER BY p.岗位代号"),
                  {department});
@@ -58,7 +58,7 @@ std::vector<PaidCashForm> paidCashForms(Database &db, const QString &department,
     params << claimant;
     const QString claimantOnly = QStringLiteral(" AND f.报销人 = ?");
     const QHash<qint64, MoneySum> amounts = lineAmounts(db, claimantOnly, params);
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT f.凭证编号, f.报销单ID,"
                        " f.制单人, f.报销日期, (SELECT fl.摘要 FROM 报销单明细 fl WHERE fl.ID ="
                        " (SELECT MIN(m.ID) FROM 报销单明细 m WHERE m.报销单ID = f.报销单ID)),"
@@ -80,7 +80,7 @@ std::vector<PaidOnlineForm> paidOnlineForms(Database &db, const QString &departm
 {
     const QVariantList params = paidParams(department, QStringLiteral("银行-网上银行"), from, to);
     const QHash<qint64, MoneySum> amounts = lineAmounts(db, QString(), params);
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral(
             "SELECT f.报销单ID, f.凭证编号, f.对方单位名称, f.制单人, f.财务支付确认日期") +
             kPaidForms + QStringLiteral(" ORDER BY f.报销日期, f.报销单ID"),
@@ -98,7 +98,7 @@ std::vector<PaidOnlineForm> paidOnlineForms(Database &db, const QString &departm
         out.push_back(f);
     }
     for (size_t i = 0; i < out.size(); ++i) {
-        QSqlQuery c = db.query(
+        RowCursor c = db.query(
             QStringLiteral("SELECT DISTINCT a.合同编号 FROM 报销单明细 m INNER JOIN 报销附件 a"
                            " ON a.报销单明细ID = m.ID WHERE m.报销单ID = ?"
                            " AND a.合同编号 IS NOT NULL AND a.合同编号 <> ''"

@@ -93,7 +93,7 @@ const QString kFormsToPay = QStringLiteral(
     " FROM 报销单表 f LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
     " WHERE f.报销单ID IN (%1)");
 
-FormToPay formToPay(const QSqlQuery &q)
+FormToPay formToPay(const RowCursor &q)
 {
     return {q.value(1), q.value(2), q.value(3), q.value(4),  q.value(5), q.value(6),
             q.value(7), q.value(8), q.value(9), q.value(10), q.value(11)};
@@ -168,13 +168,13 @@ FormsToPay readFormsToPay(Database &db, const QList<qint64> &formIds)
             ids << id;
         }
         const QString marks = placeholderList(chunk.size());
-        QSqlQuery f = db.query(kFormsToPay.arg(marks), ids);
+        RowCursor f = db.query(kFormsToPay.arg(marks), ids);
         while (f.next()) {
             read.forms.insert(f.value(0).toLongLong(), formToPay(f));
         }
         // The lines' amounts, each in whole cents as the form's detail shows
         // it, added here.
-        QSqlQuery m = db.query(
+        RowCursor m = db.query(
             QStringLiteral("SELECT 报销单ID, 金额, 税额 FROM 报销单明细 WHERE 报销单ID IN (%1)")
                 .arg(marks),
             ids);
@@ -183,7 +183,7 @@ FormsToPay readFormsToPay(Database &db, const QList<qint64> &formIds)
             amount.addInCents(m.value(1));
             tax.addInCents(m.value(2));
         }
-        QSqlQuery sheets = db.query(
+        RowCursor sheets = db.query(
             QStringLiteral("SELECT 报销单ID FROM 分摊单表 WHERE 报销单ID IN (%1)").arg(marks), ids);
         while (sheets.next()) {
             read.withSheet.insert(sheets.value(0).toLongLong());

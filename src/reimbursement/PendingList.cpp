@@ -514,7 +514,7 @@ std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const 
 
 std::vector<FormLine> loadFormLines(Database &db, qint64 formId)
 {
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT m.ID, m.摘要, a.科目名称, m.金额, m.税额 FROM 报销单明细 m"
                                 " LEFT JOIN 财务科目 a ON a.科目代号 = m.科目代号"
                                 " WHERE m.报销单ID = ? ORDER BY m.ID"),

@@ -12,7 +12,7 @@ QString SlipListItem::text() const
 
 std::vector<FilterDepartment> filterDepartments(Database &db)
 {
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new ORDER BY 职能部门编号"));
     std::vector<FilterDepartment> out;
     while (q.next()) {
@@ -48,7 +48,7 @@ std::vector<SlipListItem> listSlips(Database &db, const SlipFilter &filter)
     sql += QStringLiteral(" ORDER BY ") +
            db.dialect().orderKey(QStringLiteral("s.支付日期"), SortOrder::Descending) +
            QStringLiteral(", s.ID DESC");
-    QSqlQuery q = db.query(sql, params);
+    RowCursor q = db.query(sql, params);
     std::vector<SlipListItem> out;
     while (q.next()) {
         out.push_back(
@@ -59,7 +59,7 @@ std::vector<SlipListItem> listSlips(Database &db, const SlipFilter &filter)
 
 std::optional<SlipHeader> readSlip(Database &db, qint64 id)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT 报销支付单编号, 支付日期, 支付方式, 确认人, 金额"
+    RowCursor q = db.query(QStringLiteral("SELECT 报销支付单编号, 支付日期, 支付方式, 确认人, 金额"
                                           " FROM 报销支付确认单 WHERE ID = ?"),
                            {id});
     if (!q.next()) {

@@ -6,7 +6,6 @@
 #include "platform/Prompter.h"
 
 #include <QSet>
-#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -98,14 +97,14 @@ void SecondDimensions::load(Database &db)
     m_byCompany.clear();
     QSet<QString> classes;
     {
-        QSqlQuery q =
+        RowCursor q =
             db.query(QStringLiteral("SELECT DISTINCT 核算项目2 FROM 财务部门对应第三方核算项目 "
                                     "WHERE 核算项目2 IS NOT NULL"));
         while (q.next()) {
             classes.insert(q.value(0).toString());
         }
     }
-    QSqlQuery q = db.query(QStringLiteral("SELECT 核算项目2, 编码2, 名称2, 对应公司代码, 方向"
+    RowCursor q = db.query(QStringLiteral("SELECT 核算项目2, 编码2, 名称2, 对应公司代码, 方向"
                                           " FROM 财务部门对应第三方核算项目2详细"
                                           " WHERE 名称2 IS NOT NULL AND 对应公司代码 IS NOT NULL"));
     while (q.next()) {
@@ -199,7 +198,7 @@ std::vector<EntryRow> readEntryRows(Database &db, const QString &departmentCode,
                                     const QDate &to)
 {
     std::vector<EntryRow> rows;
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT v.ID, d.ID, v.凭证编号, v.审批日期, d.科目代号, d.摘要, d.贷方金额,"
                        " v.收款方式, m.对应部门代号, m.对应部门名称, m.对应公司代码,"
                        " t.对应凭证类型, t.借方科目"

@@ -6,7 +6,6 @@
 #include "platform/Prompter.h"
 
 #include <QSet>
-#include <QSqlQuery>
 
 namespace fin {
 
@@ -108,7 +107,7 @@ MessageLineBuilder::taxOutsideAccount(const QString &account, const QString &dep
     // The department's own mapping first; an account mapped only under other
     // departments takes the lowest-coded of them.
     const SqlDialect &sql = m_db.dialect();
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         sql.limit(QStringLiteral("SELECT 第三方科目代号, 第三方科目名称"
                                  " FROM 财务科目第三方软件对照表"
                                  " WHERE 科目代号 = ? AND 第三方科目代号 IS NOT NULL"
@@ -177,7 +176,7 @@ std::vector<QVariantList> MessageLineBuilder::paymentRows(const UploadDepartment
     std::vector<QVariantList> rows;
     std::vector<std::pair<qint64, QString>> lineAccounts;
     {
-        QSqlQuery q = m_db.query(sql, {m_voucherStart, m_formStart, department.code});
+        RowCursor q = m_db.query(sql, {m_voucherStart, m_formStart, department.code});
         while (q.next()) {
             QVariantList row;
             for (int i = 0; i < 18; ++i) {
@@ -269,7 +268,7 @@ void MessageLineBuilder::buildTransferLines(const UploadDepartment &department, 
     std::vector<QVariantList> rows;
     std::vector<std::pair<qint64, QString>> lineAccounts;
     {
-        QSqlQuery q = m_db.query(sql, {department.code, m_voucherStart});
+        RowCursor q = m_db.query(sql, {department.code, m_voucherStart});
         while (q.next()) {
             QVariantList row;
             for (int i = 0; i < 14; ++i) {

@@ -1,7 +1,6 @@
 #include "UploadDepartments.h"
 
 #include <QSignalBlocker>
-#include <QSqlQuery>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -14,7 +13,7 @@ const QString UploadTreeTicks::ExclusiveCentre = QStringLiteral("Selbrin中心")
 std::vector<DepartmentTreeEntry> loadUploadDepartments(Database &db)
 {
     const QString len = db.dialect().length(QStringLiteral("d.职能部门编号"));
-    QSqlQuery q = db.query(QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, l.上级部门编号"
+    RowCursor q = db.query(QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, l.上级部门编号"
                                           " FROM 职能部门new d LEFT JOIN 上级部门new l"
                                           " ON d.职能部门编号 = l.职能部门编号"
                                           " WHERE d.终止日期 IS NULL AND l.终止日期 IS NULL"

@@ -56,7 +56,7 @@ std::vector<SourceRecord> UploadMarker::alreadyUploaded(const std::vector<Source
         const TableKey tk = tableOf(t);
         for (qsizetype at = 0; at < ids.size(); at += Chunk) {
             const QVariantList part = ids.mid(at, Chunk);
-            QSqlQuery q =
+            RowCursor q =
                 m_db.query(QStringLiteral("SELECT %1 FROM %2 WHERE 上传日期 IS NOT NULL "
                                           "AND %1 IN (%3)")
                                .arg(QString::fromUtf8(tk.key), QString::fromUtf8(tk.table),
@@ -90,7 +90,7 @@ std::vector<SourceRecord> UploadMarker::mark(const std::vector<SourceRecord> &re
         const QString key = QString::fromUtf8(tk.key);
         for (qsizetype from = 0; from < ids.size(); from += Chunk) {
             const QVariantList part = ids.mid(from, Chunk);
-            QSqlQuery q = m_db.query(
+            RowCursor q = m_db.query(
                 m_db.dialect().updateReturning(
                     QStringLiteral("UPDATE %1 SET 上传日期 = ?, 上传人 = ? WHERE %2 IN (%3) AND "
                                    "上传日期 IS NULL")

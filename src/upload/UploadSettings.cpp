@@ -1,7 +1,6 @@
 #include "UploadSettings.h"
 
 #include <QRegularExpression>
-#include <QSqlQuery>
 
 namespace fin {
 
@@ -10,7 +9,7 @@ namespace {
 // The Value of a SystemSetup row, Null or not; nullopt when the row is missing.
 std::optional<QVariant> settingValue(Database &db, const QString &code)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT Value FROM SystemSetup WHERE Code = ?"), {code});
+    RowCursor q = db.query(QStringLiteral("SELECT Value FROM SystemSetup WHERE Code = ?"), {code});
     if (!q.next()) {
         return std::nullopt;
     }

@@ -22,7 +22,7 @@ using Catalogue = std::map<QString, QStringList>;
 QStringList firstColumn(Database &db, const QString &sql, const QVariantList &params = {})
 {
     QStringList out;
-    QSqlQuery q = db.query(sql, params);
+    RowCursor q = db.query(sql, params);
     while (q.next()) {
         out << q.value(0).toString();
     }
@@ -99,7 +99,7 @@ Catalogue sqliteCatalogue(Database &db)
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
     for (const QString &table : tables) {
         QStringList &entries = out[table.toLower()];
-        QSqlQuery cols = db.query(
+        RowCursor cols = db.query(
             QStringLiteral(
                 "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid"),
             {table});
@@ -110,7 +110,7 @@ Catalogue sqliteCatalogue(Database &db)
         }
         QStringList indexes;
         QList<std::pair<QString, bool>> found;
-        QSqlQuery idx =
+        RowCursor idx =
             db.query(QStringLiteral(
                          "SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin <> 'pk'"),
                      {table});
@@ -139,7 +139,7 @@ Catalogue postgresCatalogue(Database &db)
                                        "AND table_type = 'BASE TABLE'"));
     for (const QString &table : tables) {
         QStringList &entries = out[table.toLower()];
-        QSqlQuery cols =
+        RowCursor cols =
             db.query(QStringLiteral("SELECT column_name, data_type, character_maximum_length, "
                                     "numeric_precision, numeric_scale, is_nullable "
                                     "FROM information_schema.columns "
@@ -153,7 +153,7 @@ Catalogue postgresCatalogue(Database &db)
                               cols.value(5).toString() == QLatin1String("NO"));
         }
         QStringList indexes;
-        QSqlQuery idx = db.query(
+        RowCursor idx = db.query(
             QStringLiteral("SELECT i.relname, x.indisunique, "
                            "ARRAY_TO_STRING(ARRAY(SELECT a.attname FROM UNNEST(x.indkey) "
                            "WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a "

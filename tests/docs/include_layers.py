@@ -23,6 +23,11 @@ symbolic link anywhere in src/ is refused. A header under src/ that no library
 lists is refused. Each fault names the file: the unit, the header, the link, or
 the CMake line.
 
+Rows are read only through the platform: a unit outside src/platform that
+uses Qt's QSqlQuery (a symbol of the class in its object file) is refused, as
+such a query ends a list short, without a word, when its fetch fails part-way;
+Database::query's cursor and Database::readRows fail instead.
+
 Usage: include_layers.py SOURCE_DIR BUILD_DIR
 """
 import glob
@@ -36,6 +41,8 @@ LAYERS = {'platform': 0, 'db': 1, 'app': 2, 'report': 3}
 BUSINESS = 4  # receipts, reimbursement, vouchers, payroll, upload
 PROGRAM = 5  # src/main.cpp
 QUERY = os.path.join('.cmake', 'api', 'v1', 'query', 'codemodel-v2')
+# A member of QSqlQuery, as the Itanium and the Microsoft ABI name it.
+BARE_QUERY = re.compile(r'^_ZN[KVRO]*9QSqlQuery|@QSqlQuery@@')
 REPLY = os.path.join('.cmake', 'api', 'v1', 'reply')
 
 
@@ -412,6 +419,7 @@ class Build:
                     # Weak definitions (inline functions, templates) are made
                     # wherever they are used: only a unit's own definitions count.
                     defined.setdefault(name, []).append(t)
+        self.check_bare_queries(wanted)
         uses = []
         for t, unit, name in wanted:
             owners = list(dict.fromkeys(defined.get(name, [])))
@@ -423,6 +431,20 @@ class Build:
         readable = self.demangled(sorted({name for _, _, name, _ in uses}))
         for t, unit, name, why in uses:
             self.fault(f'{self.rel(unit)}: {t.name} uses {readable.get(name, name)} of {why}')
+
+    def check_bare_queries(self, wanted):
+        """Rows are read through the platform's checked cursor: no unit above
+        the platform uses QSqlQuery itself."""
+        bare = {}
+        for t, unit, name in wanted:
+            if t.layer != LAYERS['platform'] and BARE_QUERY.search(name):
+                bare.setdefault((t, unit), []).append(name)
+        readable = self.demangled(sorted({n for names in bare.values() for n in names}))
+        for (t, unit), names in bare.items():
+            shown = ', '.join(sorted({readable.get(n, n) for n in names}))
+            self.fault(f'{self.rel(unit)}: {t.name} uses QSqlQuery ({shown}) outside '
+                       'src/platform; rows are read through Database::query\'s RowCursor '
+                       'or Database::readRows, which fail rather than end a list short')
 
     def demangled(self, names):
         if not names:

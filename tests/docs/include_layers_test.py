@@ -7,7 +7,8 @@ the desk's own cmake/FinanceLibrary.cmake), plants one breach at a time, builds
 it (so each breach is real: it compiles, and the compiler opened the other
 layer's header or the unit calls the other layer's function) and expects the
 check to fail naming the planted file. The untouched project passes, with an
-include inside #if 0 and a comment that is not UTF-8. Built with shared
+include inside #if 0, a comment that is not UTF-8 and the platform's own use of
+QSqlQuery. Built with shared
 libraries, the untouched project links and a call through a declaration of its
 own into a library it does not link does not.
 
@@ -138,6 +139,10 @@ def plant(root, path, text, where='end'):
 SESSION_IN_PLATFORM = 'finance_platform opens src/app/Session.h of finance_app (src/app/)'
 FORWARD_CALL = 'a call sideways to another business folder through a declaration of its own'
 FORWARD_CALL_TEXT = 'int payrollGrid();\n\nint paymentTotal() { return payrollGrid(); }\n'
+# A read of rows through Qt's QSqlQuery itself (declared here as the class's
+# own header declares its members; weak, so that the program links without Qt).
+BARE_QUERY_TEXT = ('class QSqlQuery\n{\npublic:\n    __attribute__((weak)) bool next();\n};\n\n'
+                   'bool nextRow(QSqlQuery &q) { return q.next(); }\n')
 FORWARD_CALL_NAMED = ('src/reimbursement/PaymentList.cpp: finance_reimbursement uses payrollGrid() of '
                       'finance_payroll (src/payroll/), another business folder')
 
@@ -228,6 +233,10 @@ BREACHES = [
     (FORWARD_CALL,
      [('src/reimbursement/PaymentList.cpp', FORWARD_CALL_TEXT, 'end')],
      [FORWARD_CALL_NAMED]),
+    ('a list read through a bare QSqlQuery above the platform',
+     [('src/payroll/PayrollGrid.cpp', BARE_QUERY_TEXT, 'end')],
+     ['src/payroll/PayrollGrid.cpp: finance_payroll uses QSqlQuery (QSqlQuery::next()) outside '
+      'src/platform']),
     ('a call up a layer through a declaration of its own',
      [('src/db/Schema.cpp', 'int session();\n\nint schemaOwner() { return session(); }\n',
        'end')],
@@ -238,6 +247,8 @@ BREACHES = [
 # Changes the untouched project carries, which the check must let pass: the
 # compiler never opens the header, and the text is no concern of the layers.
 HARMLESS = [
+    ('the platform reading rows through QSqlQuery',
+     [('src/platform/Clock.cpp', BARE_QUERY_TEXT, 'end')]),
     ('an include inside #if 0',
      [('src/platform/Clock.cpp', '#if 0\n#include "app/Session.h"\n#endif\n', 'end')]),
     ('a comment in GBK',

@@ -1,6 +1,8 @@
 #include "payroll/BonusPayment.h"
+#include "support/ConnectionLossTexts.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
+#include "support/ListCutOnSqlServer.h"
 #include "support/TestDb.h"
 
 #include <memory>
@@ -164,7 +166,7 @@ protected:
             QStringLiteral("银行卡设置"),
             {QStringLiteral("员工编号"), QStringLiteral("银行"), QStringLiteral("卡号")}, stored);
         std::vector<BonusRow> rows;
-        QSqlQuery q =
+        RowCursor q =
             db().query(QStringLiteral("SELECT ID, 员工编号 FROM 银行卡设置 WHERE 员工编号 "
                                       "LIKE ? ORDER BY ID"),
                        {prefix + QLatin1Char('%')});
@@ -184,7 +186,7 @@ protected:
              {"奖金出纳记录", "奖金出纳记录详细", "奖金出纳记录清单", "银行卡设置"}) {
             s += QString::number(count(QString::fromUtf8(t))) + QLatin1Char(';');
         }
-        QSqlQuery q = db().query(
+        RowCursor q = db().query(
             QStringLiteral("SELECT 编号 FROM 奖金单 WHERE 财务发放日期 IS NULL ORDER BY 编号"));
         while (q.next()) {
             s += variantToText(q.value(0)) + QLatin1Char(';');
@@ -194,7 +196,7 @@ protected:
     QString storedCards()
     {
         QString s;
-        QSqlQuery c = db().query(QStringLiteral("SELECT 银行, 卡号 FROM 银行卡设置 ORDER BY ID"));
+        RowCursor c = db().query(QStringLiteral("SELECT 银行, 卡号 FROM 银行卡设置 ORDER BY ID"));
         while (c.next()) {
             s += variantToText(c.value(0)) + variantToText(c.value(1)) + QLatin1Char(';');
         }
@@ -287,6 +289,54 @@ TEST_P(BonusPaymentTest, PostingStoresCardsPayoutAndStamps)
     EXPECT_EQ(snapshot(), before);
 }
 
+// The link breaks while the sheets' lines come, after each number of them:
+// the list fails saying the link broke, and nothing is paid, stored or
+// stamped; a list read to its end is paid whole.
+TEST_P(BonusPaymentTest, AListTheLinkBrokeUnderIsNeverPaid)
+{
+    const QString before = snapshot();
+    const QString lineRead =
+        QStringLiteral("SELECT 员工编号, 姓名, 金额, 奖金单编号 FROM 奖金单详细");
+    const int lines = db().scalar(QStringLiteral("SELECT COUNT(*) FROM 奖金单详细 WHERE 奖金单编号 "
+                                                 "IN (?, ?)"),
+                                  {sheets[0], sheets[1]})
+                          .toInt();
+    ASSERT_GE(lines, 3);
+    for (int cut = 0; cut < lines; ++cut) {
+        SCOPED_TRACE(cut);
+        test::FailingDatabase failing(db(), 0);
+        failing.breakListsAfter(lineRead, cut);
+        try {
+            post(failing, sheets);
+            ADD_FAILURE() << "a list of " << cut << " lines was paid";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), test::kLostInPosting);
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+    test::FailingDatabase failing(db(), 0);
+    failing.breakListsAfter(lineRead, lines);
+    EXPECT_EQ(post(failing, sheets), QStringLiteral("JF-%1-00000003").arg(today.year()));
+    EXPECT_NE(snapshot(), before);
+}
+
+// On SQL Server, through its ODBC driver: the link breaks while the sheets'
+// lines come. The list fails saying so, and nothing reaches the server after
+// the cut but the next read.
+TEST(BonusListOnSqlServer, ALineListTheLinkBrokeUnderFails)
+{
+    test::ListCutOnSqlServer server(QStringLiteral("FROM 奖金单详细"));
+    ASSERT_TRUE(server.db) << "the loopback listener did not start";
+    try {
+        const auto rows = BonusPayments(*server.db).paymentList({QStringLiteral("JJ-001")});
+        ADD_FAILURE() << "a list cut short was taken for whole: " << rows.size() << " rows";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), test::kLostInPosting);
+    }
+    const QStringList seen = server.afterTheCut();
+    EXPECT_FALSE(test::ListCutOnSqlServer::anyWrite(seen)) << seen.join(u'|').toStdString();
+}
+
 // One stored card corrected goes by a statement of its own (several share
 // one); the other stored cards stay as they were.
 TEST_P(BonusPaymentTest, PostingCorrectingOneStoredCardStoresThatCardAlone)
@@ -298,7 +348,7 @@ TEST_P(BonusPaymentTest, PostingCorrectingOneStoredCardStoresThatCardAlone)
     rows[0].saved = false;
     const auto cardsOf = [&](const char *employee) {
         QStringList cards;
-        QSqlQuery q =
+        RowCursor q =
             db().query(QStringLiteral("SELECT 银行, 卡号 FROM 银行卡设置 WHERE 员工编号 = ? "
                                       "ORDER BY ID"),
                        {QString::fromLatin1(employee)});
@@ -474,7 +524,7 @@ TEST_P(BonusPaymentTest, ManyCardsAreStoredEachWithItsOwnValues)
     }
     expected[QStringLiteral("X0003")] = QStringLiteral("建设银行X0003;again");
     QHash<QString, QString> found;
-    QSqlQuery all = db().query(QStringLiteral("SELECT 员工编号, 银行, 卡号 FROM 银行卡设置 WHERE "
+    RowCursor all = db().query(QStringLiteral("SELECT 员工编号, 银行, 卡号 FROM 银行卡设置 WHERE "
                                               "员工编号 LIKE 'X%' OR 员工编号 LIKE 'Y%'"));
     int n = 0;
     while (all.next()) {
@@ -538,7 +588,7 @@ TEST_P(BonusPaymentTest, AManyRowPayoutKeepsEachRowsOwnLineAndCard)
     rows.reset();
 
     QHash<QString, QString> foundLines;
-    QSqlQuery l = db().query(QStringLiteral("SELECT 员工编号, 姓名, 金额, 银行, 卡号 FROM "
+    RowCursor l = db().query(QStringLiteral("SELECT 员工编号, 姓名, 金额, 银行, 卡号 FROM "
                                             "奖金出纳记录清单 WHERE 发放编号 = ?"),
                              {number});
     while (l.next()) {
@@ -563,7 +613,7 @@ TEST_P(BonusPaymentTest, AManyRowPayoutKeepsEachRowsOwnLineAndCard)
     EXPECT_EQ(linesWhere("姓名 IS NULL"), 0);
     EXPECT_EQ(linesWhere("银行 IS NULL"), (790 + 2) / 3);
     QHash<QString, QString> foundCards;
-    QSqlQuery c = db().query(QStringLiteral("SELECT 员工编号, 银行, 卡号 FROM 银行卡设置 WHERE "
+    RowCursor c = db().query(QStringLiteral("SELECT 员工编号, 银行, 卡号 FROM 银行卡设置 WHERE "
                                             "员工编号 LIKE 'P%' OR 员工编号 LIKE 'Q%'"));
     while (c.next()) {
         foundCards[variantToText(c.value(0))] =

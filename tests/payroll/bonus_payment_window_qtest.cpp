@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(d.prompter.lastText(), QStringLiteral("已支付 3 名员工的奖金，奖金支付编号："
                                                        "JF-2026-00000003，金额：30.03"));
         MoneySum stored;
-        QSqlQuery q = d.session.db().query(QStringLiteral(
+        RowCursor q = d.session.db().query(QStringLiteral(
             "SELECT 金额 FROM 奖金出纳记录清单 WHERE 发放编号 = 'JF-2026-00000003'"));
         while (q.next()) {
             stored.add(q.value(0));

@@ -1,7 +1,9 @@
 #include "StoredSum.h"
 #include "payroll/SalaryPayment.h"
+#include "support/ConnectionLossTexts.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
+#include "support/ListCutOnSqlServer.h"
 #include "support/TestDb.h"
 
 #include <map>
@@ -190,7 +192,7 @@ protected:
         for (const char *t : {"工资支付表", "工资支付入卡表", "工资支付现金表"}) {
             s += QString::number(count(QString::fromUtf8(t))) + QLatin1Char(';');
         }
-        QSqlQuery q = db().query(QStringLiteral(
+        RowCursor q = db().query(QStringLiteral(
             "SELECT 工资单编号, 财务处理, 支付表编号 FROM 工资单 ORDER BY 工资单编号"));
         while (q.next()) {
             s += variantToText(q.value(0)) + variantToText(q.value(1)) + variantToText(q.value(2)) +
@@ -344,7 +346,7 @@ TEST_P(SalaryPaymentTest, SplitOfPartsOfACentPaysTheNetPayInCents)
     Money stored;
     for (const char *sql :
          {"SELECT 入卡金额 FROM 工资支付入卡表", "SELECT 金额 FROM 工资支付现金表"}) {
-        QSqlQuery q = db().query(QString::fromUtf8(sql));
+        RowCursor q = db().query(QString::fromUtf8(sql));
         while (q.next()) {
             const Money line = Money::fromVariant(q.value(0));
             EXPECT_EQ(line, line.roundedToCents()) << line.toPlainText().toStdString();
@@ -489,6 +491,51 @@ TEST_P(SalaryPaymentTest, FailureAtEveryStatementWritesNothing)
     }
     EXPECT_GT(k, 6);
     EXPECT_EQ(snapshot(), "1;1;2;S11202403-00000001;S21202403-00000001;");
+}
+
+// The link breaks while the sheets' lines come, after each number of them:
+// the payment fails saying the link broke, and nothing is paid or marked; a
+// list read to its end is paid whole.
+TEST_P(SalaryPaymentTest, AListTheLinkBrokeUnderIsNeverPaid)
+{
+    const QString before = snapshot();
+    const int lines = 3;
+    for (int cut = 0; cut < lines; ++cut) {
+        SCOPED_TRACE(cut);
+        test::FailingDatabase failing(db(), 0);
+        failing.breakListsAfter(QStringLiteral("FROM 工资单明细 m"), cut);
+        try {
+            post(failing, both, today);
+            ADD_FAILURE() << "a list of " << cut << " lines was paid";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), test::kLostInPosting);
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+    test::FailingDatabase failing(db(), 0);
+    failing.breakListsAfter(QStringLiteral("FROM 工资单明细 m"), lines);
+    EXPECT_EQ(post(failing, both, today).number, "202403-00000001");
+    EXPECT_EQ(snapshot(), "1;1;2;S11202403-00000001;S21202403-00000001;");
+}
+
+// On SQL Server, through its ODBC driver: the link breaks while the sheets'
+// lines come. The payment fails saying so, and nothing reaches the server
+// after the cut but the next read: nothing is paid or marked.
+TEST(SalaryListOnSqlServer, ALineListTheLinkBrokeUnderIsNeverPaid)
+{
+    test::ListCutOnSqlServer server(QStringLiteral("FROM 工资单明细 m"));
+    ASSERT_TRUE(server.db) << "the loopback listener did not start";
+    SalaryPayments p(*server.db);
+    const QStringList sheets{QStringLiteral("S1")};
+    try {
+        p.post(p.buildLists(sheets), sheets, QStringLiteral("李丽"), QStringLiteral("02"),
+               QStringLiteral("CW02"), QDate(2024, 3, 20));
+        ADD_FAILURE() << "a list cut short was paid";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), test::kLostInPosting);
+    }
+    const QStringList seen = server.afterTheCut();
+    EXPECT_FALSE(test::ListCutOnSqlServer::anyWrite(seen)) << seen.join(u'|').toStdString();
 }
 
 TEST_P(SalaryPaymentTest, DesksAtOnce)

@@ -236,7 +236,7 @@ protected:
                               "工资支付入卡表", "工资支付现金表"}) {
             s += QString::number(count(t)) + QLatin1Char(';');
         }
-        QSqlQuery q = db().query(
+        RowCursor q = db().query(
             QStringLiteral("SELECT 编号 FROM 奖金单 WHERE 财务发放日期 IS NULL UNION ALL"
                            " SELECT 工资单编号 FROM 工资单 WHERE 财务处理 = 0 ORDER BY 1"));
         while (q.next()) {
@@ -248,7 +248,7 @@ protected:
     QString paidLines(const char *table, const char *amount, const QString &number, const char *key)
     {
         QString s;
-        QSqlQuery q = db().query(
+        RowCursor q = db().query(
             QStringLiteral("SELECT 员工编号, %1 FROM %2 WHERE %3 = ?"
                            " ORDER BY 员工编号")
                 .arg(QString::fromUtf8(amount), QString::fromUtf8(table), QString::fromUtf8(key)),

@@ -26,7 +26,7 @@ public:
     std::vector<std::pair<QString, QVariantList>> executed;
 
     Backend backend() const override { return m_inner.backend(); }
-    QSqlQuery query(const QString &sql, const QVariantList &params) override
+    RowCursor query(const QString &sql, const QVariantList &params) override
     {
         return m_inner.query(sql, params);
     }
@@ -106,7 +106,7 @@ TEST_P(BatchStatements, RowsGoInByMultiRowStatementsWithTypedNulls)
               401);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批 WHERE 备注 IS NULL")).toInt(),
               1201);
-    QSqlQuery q =
+    RowCursor q =
         db().query(QStringLiteral("SELECT 名称, 金额, 日期 FROM 批 WHERE 编号 = ?"), {1200 - 1});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("第1199行"));

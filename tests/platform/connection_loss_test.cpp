@@ -201,6 +201,76 @@ TEST_F(ConnectionLossTest, APostingGoingOnAfterTheLossSavesNothingEither)
     EXPECT_EQ(count(), 0);
 }
 
+// The server ends the connection while a long list's rows come (more than
+// the socket's buffers hold, so the server is still sending): each way of
+// reading rows fails saying the link broke rather than end the list short, in
+// a posting too, which then saves nothing; the next statement runs on a new
+// connection.
+TEST_F(ConnectionLossTest, ALongListTheLinkBrokeUnderFailsRatherThanComeShort)
+{
+    const int total = 1000000;
+    const QString list = QStringLiteral("SELECT x, repeat('行', 40) FROM generate_series(1, ?) x");
+    using Read = std::function<void(Database &, const std::function<void()> &)>;
+    const Read byCursor = [&](Database &d, const std::function<void()> &row) {
+        RowCursor q = d.query(list, {total});
+        while (q.next()) {
+            row();
+        }
+    };
+    const Read byReadRows = [&](Database &d, const std::function<void()> &row) {
+        d.readRows(list, {total}, [&](const ResultRow &) { row(); });
+    };
+    struct Case
+    {
+        const char *name;
+        bool inPosting;
+        Read read; // calls row for each row
+    };
+    const Case cases[] = {
+        {"query's cursor", false, byCursor},
+        {"query's cursor without values", false,
+         [&](Database &d, const std::function<void()> &row) {
+             RowCursor q = d.query(QString(list).replace(QLatin1Char('?'), QString::number(total)));
+             while (q.next()) {
+                 row();
+             }
+         }},
+        {"readRows", false, byReadRows},
+        {"query's cursor in a posting", true, byCursor},
+        {"readRows in a posting", true, byReadRows},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 pid = backendPid(db());
+        int rows = 0;
+        const auto eachRow = [&] {
+            if (++rows == 10) {
+                cutConnection(pid);
+            }
+        };
+        std::optional<QString> error;
+        try {
+            if (c.inPosting) {
+                runPosting(db(), [&] {
+                    add(1);
+                    c.read(db(), eachRow);
+                    add(2);
+                });
+            } else {
+                c.read(db(), eachRow);
+            }
+        } catch (const DbError &e) {
+            error = e.text();
+        }
+        ASSERT_TRUE(error.has_value()) << "read " << rows << " rows of " << total;
+        EXPECT_EQ(*error, kLostInPosting);
+        EXPECT_LT(rows, total);
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_EQ(count(), 0);
+        EXPECT_NE(backendPid(db()), pid);
+    }
+}
+
 // While the server refuses the desk's new connection, every attempt says so
 // plainly with the server's reason, and the desk works again once the server
 // lets it in.

@@ -295,21 +295,21 @@ TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
         }
         tx.commit();
     }
-    const auto expectStored = [&](QSqlQuery &q, const QString &text, const std::string &where) {
+    const auto expectStored = [&](RowCursor &q, const QString &text, const std::string &where) {
         ASSERT_TRUE(q.next()) << where;
         EXPECT_EQ(q.value(0).isNull(), text.isNull()) << where;
         EXPECT_EQ(q.value(0).toString(), text) << where;
         // Characters as the engine counts them.
         EXPECT_EQ(q.value(1).toInt(), text.toUcs4().size()) << where;
     };
-    QSqlQuery q = db().query(QStringLiteral("SELECT 内容, COALESCE(LENGTH(内容), 0), 凭证ID FROM "
+    RowCursor q = db().query(QStringLiteral("SELECT 内容, COALESCE(LENGTH(内容), 0), 凭证ID FROM "
                                             "凭证明细 WHERE 凭证ID < 1000 ORDER BY 行号"));
     for (std::size_t i = 0; i < texts.size(); ++i) {
         expectStored(q, texts[i], "batch row " + std::to_string(i));
         EXPECT_EQ(q.value(2).toInt(), int(i)) << i;
     }
     EXPECT_FALSE(q.next());
-    QSqlQuery p = db().query(QStringLiteral(
+    RowCursor p = db().query(QStringLiteral(
         "SELECT 内容, COALESCE(LENGTH(内容), 0) FROM 凭证明细 WHERE 凭证ID >= 1000 ORDER BY 行号"));
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         expectStored(p, kinds[i], "prepared " + std::to_string(i));
@@ -350,7 +350,7 @@ TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
             std::vector<qsizetype> inOrder(std::size_t(rowCount), 0);
             std::iota(inOrder.begin(), inOrder.end(), 0);
             EXPECT_EQ(asked, inOrder);
-            QSqlQuery w = db().query(QStringLiteral("SELECT * FROM 宽表 ORDER BY 行号"));
+            RowCursor w = db().query(QStringLiteral("SELECT * FROM 宽表 ORDER BY 行号"));
             int r = 0;
             for (; w.next(); ++r) {
                 ASSERT_EQ(w.value(0).toInt(), r);
@@ -412,7 +412,7 @@ TEST_P(DatabaseTest, TextsAtOneAddressGoInAsEachRowHoldsThem)
         }
         tx.commit();
     }
-    QSqlQuery q = db().query(QStringLiteral("SELECT 凭证ID, 内容 FROM 凭证明细 ORDER BY 凭证ID"));
+    RowCursor q = db().query(QStringLiteral("SELECT 凭证ID, 内容 FROM 凭证明细 ORDER BY 凭证ID"));
     for (qsizetype r = 0; r < Rows; ++r) {
         ASSERT_TRUE(q.next());
         ASSERT_EQ(q.value(0).toInt(), int(r));
@@ -438,7 +438,7 @@ TEST_P(DatabaseTest, TextsAtOneAddressGoInAsEachRowHoldsThem)
                         });
         tx.commit();
     }
-    QSqlQuery d = db().query(QStringLiteral("SELECT 编号, 日期 FROM 日期表 ORDER BY 编号"));
+    RowCursor d = db().query(QStringLiteral("SELECT 编号, 日期 FROM 日期表 ORDER BY 编号"));
     for (qsizetype r = 0; r < Rows; ++r) {
         ASSERT_TRUE(d.next());
         EXPECT_EQ(variantToDate(d.value(1)), first.addDays(r)) << "row " << r;
@@ -491,7 +491,7 @@ TEST_P(DatabaseTest, TextsBoundAgainInOneStatementGoInAsEachRowHoldsThem)
         storedLone =
             db().scalar(QStringLiteral("SELECT 内容 FROM 重绑 WHERE 编号 = -1")).toString();
     }
-    QSqlQuery q =
+    RowCursor q =
         db().query(QStringLiteral("SELECT 编号, 内容 FROM 重绑 WHERE 编号 >= 0 ORDER BY 编号"));
     for (qsizetype r = 0; r < Rows; ++r) {
         ASSERT_TRUE(q.next());
@@ -572,7 +572,7 @@ TEST_P(DatabaseTest, TextsWithOtherCharactersAnywhereAmongLettersGoInWhole)
     }
     // SQLite's bytes as they are (a lone surrogate reads back as no text).
     const QString stored = sqlite ? QStringLiteral("hex(内容)") : QStringLiteral("内容");
-    QSqlQuery q = db().query(QStringLiteral("SELECT a.编号, a.内容, %1, (SELECT %1 FROM 逐字 b "
+    RowCursor q = db().query(QStringLiteral("SELECT a.编号, a.内容, %1, (SELECT %1 FROM 逐字 b "
                                             "WHERE b.编号 = -1 - a.编号) FROM 逐字 a "
                                             "WHERE a.编号 >= 0 ORDER BY a.编号")
                                  .arg(stored));
@@ -641,7 +641,7 @@ TEST_P(DatabaseTest, BatchRowsReadBackAsTheSameRowsBound)
                         std::copy(cases[r].begin(), cases[r].end(), values + 1);
                     });
     const auto row = [&](int no) {
-        QSqlQuery q = db().query(QStringLiteral("SELECT %1 FROM 往返 WHERE 编号 = ?")
+        RowCursor q = db().query(QStringLiteral("SELECT %1 FROM 往返 WHERE 编号 = ?")
                                      .arg(columns.mid(1).join(QStringLiteral(", "))),
                                  {no});
         QVariantList values;
@@ -870,7 +870,7 @@ TEST_P(DatabaseTest, BatchValuesStoreWhatTheirVariantsStore)
                               "quote(另), typeof(数) || ':' || quote(数), typeof(金额) || ':' || "
                               "quote(金额)")
              : QStringLiteral("文本, 另, 数, 金额");
-    QSqlQuery q = db().query(QStringLiteral("SELECT 编号, %1 FROM 类型 ORDER BY 编号").arg(what));
+    RowCursor q = db().query(QStringLiteral("SELECT 编号, %1 FROM 类型 ORDER BY 编号").arg(what));
     std::vector<QVariantList> stored;
     while (q.next()) {
         QVariantList row;
@@ -943,7 +943,7 @@ TEST_P(DatabaseTest, ABatchValueTheFillerLeavesAloneIsNull)
                         });
         tx.commit();
     }
-    QSqlQuery q = db().query(QStringLiteral("SELECT 编号, 摘要, 金额 FROM 凭证 ORDER BY 编号"));
+    RowCursor q = db().query(QStringLiteral("SELECT 编号, 摘要, 金额 FROM 凭证 ORDER BY 编号"));
     int r = 0;
     for (; q.next(); ++r) {
         SCOPED_TRACE(r);
@@ -1123,7 +1123,7 @@ TEST_P(DatabaseTest, ARowRefusedAnywhereInABatchLeavesNothingAndTheConnectionGoe
             }
             EXPECT_EQ(variantToText(db().scalar(QStringLiteral("SELECT 内容 FROM 凭证明细"))),
                       nextContent);
-            QSqlQuery q =
+            RowCursor q =
                 db().query(QStringLiteral("SELECT 编号, 摘要, 金额 FROM 凭证 ORDER BY 编号"));
             int r = 0;
             for (; q.next(); ++r) {
@@ -1215,7 +1215,7 @@ TEST_P(DatabaseTest, DayRangeKeepsRecordsWithATimeOfDayAndDateTextsMatchTheStyle
                   .toInt(),
               1);
     const SqlDialect &d = db().dialect();
-    QSqlQuery q = db().query(QStringLiteral("SELECT %1, %2, %3, 日期 FROM 凭证 WHERE 编号 = ?")
+    RowCursor q = db().query(QStringLiteral("SELECT %1, %2, %3, 日期 FROM 凭证 WHERE 编号 = ?")
                                  .arg(d.dateText112(QStringLiteral("日期")),
                                       d.dateText102(QStringLiteral("日期")),
                                       d.dateTextIso(QStringLiteral("日期"))),
@@ -1254,7 +1254,7 @@ TEST_P(DatabaseTest, TimesKeepTheDesksClockWhateverTheServersZone)
         SCOPED_TRACE(c.bound.toString(Qt::ISODate).toStdString());
         db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 日期) VALUES (?, ?)"),
                      {++no, c.bound});
-        QSqlQuery q =
+        RowCursor q =
             db().query(QStringLiteral("SELECT 日期, %1 FROM 凭证 WHERE 编号 = ?").arg(text), {no});
         ASSERT_TRUE(q.next());
         EXPECT_EQ(variantToDateTime(q.value(0)), c.bound);
@@ -1267,7 +1267,7 @@ TEST_P(DatabaseTest, TimesKeepTheDesksClockWhateverTheServersZone)
     // found by the same value, in whole seconds on every back end.
     const QDateTime lastMoment(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
     db().execute(QStringLiteral("INSERT INTO 凭证 (编号, 日期) VALUES (?, ?)"), {++no, lastMoment});
-    QSqlQuery q =
+    RowCursor q =
         db().query(QStringLiteral("SELECT 日期, %1 FROM 凭证 WHERE 编号 = ?").arg(text), {no});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(variantToDateTime(q.value(0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
@@ -1292,7 +1292,7 @@ TEST_P(DatabaseTest, DialectPiecesAgreeOnEveryBackEnd)
     }
     const SqlDialect &d = db().dialect();
     int rows = 0;
-    for (QSqlQuery q =
+    for (RowCursor q =
              db().query(d.limit(QStringLiteral("SELECT 编号 FROM 凭证 ORDER BY 编号 DESC"), 2));
          q.next();) {
         EXPECT_EQ(q.value(0).toInt(), 3 - rows);
@@ -1349,7 +1349,7 @@ TEST_P(DatabaseTest, DialectPiecesAgreeOnEveryBackEnd)
         db().execute(QStringLiteral("INSERT INTO 号码 (编号, 票据编号) VALUES (?, ?)"),
                      {++no, QString::fromUtf8(t.text)});
         const QString column = QStringLiteral("票据编号");
-        QSqlQuery q = db().query(QStringLiteral("SELECT %1, %2 FROM 号码 WHERE 编号 = ?")
+        RowCursor q = db().query(QStringLiteral("SELECT %1, %2 FROM 号码 WHERE 编号 = ?")
                                      .arg(d.length(column), d.wholeNumber(column)),
                                  {no});
         ASSERT_TRUE(q.next());
@@ -1392,7 +1392,7 @@ TEST_P(DatabaseTest, NullsSortFirstAscendingAndLastDescending)
         SCOPED_TRACE(column);
         const auto order = [&](SortOrder o) {
             QStringList numbers;
-            for (QSqlQuery q = db().query(QStringLiteral("SELECT 编号 FROM 凭证 ORDER BY ") +
+            for (RowCursor q = db().query(QStringLiteral("SELECT 编号 FROM 凭证 ORDER BY ") +
                                           d.orderKey(QString::fromUtf8(column), o) +
                                           QStringLiteral(", 编号"));
                  q.next();) {

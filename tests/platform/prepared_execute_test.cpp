@@ -42,8 +42,8 @@ protected:
             QStringLiteral(
                 "SELECT %1, CASE WHEN %1 IS NULL THEN 1 ELSE 0 END FROM 值表 WHERE 行 = ?")
                 .arg(column);
-        QSqlQuery first = db().query(read, {a});
-        QSqlQuery second = db().query(read, {b});
+        RowCursor first = db().query(read, {a});
+        RowCursor second = db().query(read, {b});
         if (!first.next() || !second.next()) {
             ADD_FAILURE() << "row " << a << " or " << b << " is missing";
             return false;

@@ -72,7 +72,7 @@ TEST_P(ReadRowsTest, RowsReadInPlaceGiveWhatTheQueryGives)
     // result at a time.
     std::vector<QVariantList> expectedRows;
     {
-        QSqlQuery all = db().query(m_select, params);
+        RowCursor all = db().query(m_select, params);
         while (all.next()) {
             QVariantList values;
             for (int c = 0; c < 7; ++c) {

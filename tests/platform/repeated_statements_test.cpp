@@ -38,7 +38,7 @@ protected:
     QList<int> childrenOf(Database &d, int parent)
     {
         QList<int> out;
-        for (QSqlQuery q = d.query(
+        for (RowCursor q = d.query(
                  QStringLiteral("SELECT 编号 FROM 节点 WHERE 上级 = ? ORDER BY 编号"), {parent});
              q.next();) {
             out << q.value(0).toInt();
@@ -116,7 +116,7 @@ TEST_P(RepeatedStatementsTest, AResultReadAcrossAReconnectLeavesNoDeadStatementB
     const QString sql = QStringLiteral("SELECT 编号 FROM 节点 WHERE 上级 = ? ORDER BY 编号");
     EXPECT_EQ(childrenOf(d, 1), (QList<int>{2, 3})); // prepared, and kept
     {
-        QSqlQuery held = d.query(sql, {2});
+        RowCursor held = d.query(sql, {2});
         ASSERT_TRUE(held.next());
         EXPECT_EQ(held.value(0).toInt(), 4);
         QSqlDatabase::database(name, false).close();

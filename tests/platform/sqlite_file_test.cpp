@@ -37,7 +37,7 @@ void post(Database &db, int n)
 QString rows(Database &db)
 {
     QStringList out;
-    QSqlQuery q = db.query(QStringLiteral("SELECT n FROM t ORDER BY n"));
+    RowCursor q = db.query(QStringLiteral("SELECT n FROM t ORDER BY n"));
     while (q.next()) {
         out << q.value(0).toString();
     }

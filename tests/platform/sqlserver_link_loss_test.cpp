@@ -338,34 +338,54 @@ TEST(SqlServerLinkLoss, AWriteOutsideAPostingTheLinkBrokeUnderIsNotSentAgain)
 }
 
 // FreeTDS reads a long list's rows off the link as the desk takes them: a
-// link that breaks part-way fails the read, never hands on part of the list as
-// the whole, and the next read runs on a new session.
+// link that breaks part-way fails the read, through readRows and through
+// query's cursor alike, never hands on part of the list as the whole, and the
+// next read runs on a new session.
 TEST(SqlServerLinkLoss, ALongListTheLinkBrokeUnderFailsRatherThanComeShort)
 {
     const QString rows = QStringLiteral("select 'rows'"); // the listener answers 2,000 rows
-    const auto count = [&](Database &db) {
-        int n = 0;
-        db.readRows(rows, {}, [&](const ResultRow &) { ++n; });
-        return n;
-    };
+    const struct
     {
-        ServedDesk whole({});
-        ASSERT_TRUE(whole.db) << "the loopback listener did not start";
-        EXPECT_EQ(count(*whole.db), 2000);
+        const char *name;
+        std::function<int(Database &)> count;
+    } readers[] = {
+        {"readRows",
+         [&](Database &db) {
+             int n = 0;
+             db.readRows(rows, {}, [&](const ResultRow &) { ++n; });
+             return n;
+         }},
+        {"query's cursor",
+         [&](Database &db) {
+             int n = 0;
+             RowCursor q = db.query(rows);
+             while (q.next()) {
+                 ++n;
+             }
+             return n;
+         }},
+    };
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.name);
+        {
+            ServedDesk whole({});
+            ASSERT_TRUE(whole.db) << "the loopback listener did not start";
+            EXPECT_EQ(r.count(*whole.db), 2000);
+        }
+        ServedDesk desk({QStringLiteral("--drop-midway"), rows});
+        ASSERT_TRUE(desk.db) << "the loopback listener did not start";
+        int handedOn = 0;
+        const std::optional<QString> error = errorOf([&] { handedOn = r.count(*desk.db); });
+        ASSERT_TRUE(error.has_value())
+            << "a list cut short was taken as whole (" << handedOn << " rows)";
+        EXPECT_EQ(*error, kLostInPosting);
+        EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
+        const QStringList expected =
+            concat({{QStringLiteral("batch: ") + rows, QStringLiteral("dropped")},
+                    kNewSession,
+                    {QStringLiteral("batch: ") + kRead}});
+        EXPECT_EQ(seen(desk.listener, expected.size()), expected);
     }
-    ServedDesk desk({QStringLiteral("--drop-midway"), rows});
-    ASSERT_TRUE(desk.db) << "the loopback listener did not start";
-    int handedOn = 0;
-    const std::optional<QString> error = errorOf([&] { handedOn = count(*desk.db); });
-    ASSERT_TRUE(error.has_value())
-        << "a list cut short was taken as whole (" << handedOn << " rows)";
-    EXPECT_EQ(*error, kLostInPosting);
-    EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
-    const QStringList expected =
-        concat({{QStringLiteral("batch: ") + rows, QStringLiteral("dropped")},
-                kNewSession,
-                {QStringLiteral("batch: ") + kRead}});
-    EXPECT_EQ(seen(desk.listener, expected.size()), expected);
 }
 
 // The server goes down with the link: while nothing listens, a read and a

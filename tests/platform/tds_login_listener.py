@@ -39,7 +39,9 @@ hangs up once. The listener prints {"dropped": request text} when it hangs
 up. --reset hangs up with a TCP reset rather than an orderly close.
 --drop-midway TEXT sends the first half of the answer to the first request
 holding TEXT and then hangs up, as a link that breaks while the rows of a long
-list come.
+list come. --rows-for TEXT answers a call holding TEXT (a statement of the
+desk sent with its values) with the same 2,000 rows of one text column as
+"select 'rows'", before what the call returns.
 --down-on-drop stops listening once it hung up (a new connection is then
 refused), until a line "up" comes on stdin; it prints {"listening": port}
 when it listens again, on the same port.
@@ -234,11 +236,16 @@ def one_int_row(value):
 def text_rows(value, count=1):
     """A result of one VARCHAR column, as SELECT 'literal' gives it, its row
     count times."""
+    return packets(text_rowset(value, count) + done(status=0x0010, count=count))
+
+
+def text_rowset(value, count):
+    """The column's description and its rows, without the DONE that ends them."""
     raw = value.encode("cp936")
     meta = b"\x81" + struct.pack("<H", 1) + struct.pack("<IH", 0, 0x0001)
     meta += b"\xa7" + struct.pack("<H", 8000) + COLLATION + b_varchar("")
     row = b"\xd1" + struct.pack("<H", len(raw)) + raw
-    return packets(meta + row * count + done(status=0x0010, count=count))
+    return meta + row * count
 
 
 class Reader:
@@ -357,9 +364,10 @@ def rpc_request(payload):
     return {"rpc": name, "params": params}
 
 
-def rpc_answer(request):
-    """No rows; sp_prepexec and sp_prepare return the handle they made."""
-    out = b""
+def rpc_answer(request, rows=0):
+    """rows rows of one text column (none by default); sp_prepexec and
+    sp_prepare return the handle they made."""
+    out = text_rowset("row " * 25, rows) if rows else b""
     for n, param in enumerate(request["params"]):
         if param["output"]:
             body = struct.pack("<H", n) + b_varchar(param["name"]) + b"\x01"
@@ -367,7 +375,8 @@ def rpc_answer(request):
             out += b"\xac" + body
     # DONE_MORE on DONEINPROC: the DONEPROC follows (without it the client
     # takes the DONEPROC as the answer to its next request).
-    return packets(out + done(0xFF, 0x0001) + done(0xFE, 0x0000))
+    status = 0x0011 if rows else 0x0001
+    return packets(out + done(0xFF, status, rows) + done(0xFE, 0x0000))
 
 
 # A transaction manager request's types, as the listener names them.
@@ -414,7 +423,7 @@ def request_text(request):
     return " ".join(p["value"] for p in request["params"] if isinstance(p.get("value"), str))
 
 
-def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS):
+def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS, rows_for=()):
     lock_timeout = -1
     while True:
         kind, payload = read_message(conn)
@@ -445,7 +454,11 @@ def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS):
             text = request_text(request)
             if drops.take(drops.before, text):
                 drops.hang_up(conn, text)
-            conn.sendall(rpc_answer(request))
+            answer = rpc_answer(request, 2000 if any(t in text for t in rows_for) else 0)
+            if drops.take(drops.midway, text):
+                conn.sendall(answer[: len(answer) // 2])
+                drops.hang_up(conn, text)
+            conn.sendall(answer)
         elif kind == 0x0E:
             text = transaction_request(payload)
             print(json.dumps({"transaction": text}, ensure_ascii=False), flush=True)
@@ -460,7 +473,7 @@ def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS):
             drops.hang_up(conn, text)
 
 
-def serve(conn, answer=False, keep_lock_timeout=True, drops=NO_DROPS):
+def serve(conn, answer=False, keep_lock_timeout=True, drops=NO_DROPS, rows_for=()):
     instance = None
     while True:
         kind, payload = read_message(conn)
@@ -474,7 +487,7 @@ def serve(conn, answer=False, keep_lock_timeout=True, drops=NO_DROPS):
             print(json.dumps(report, ensure_ascii=False), flush=True)
             if answer:
                 conn.sendall(login_answer(report["database"]))
-                serve_requests(conn, keep_lock_timeout, drops)
+                serve_requests(conn, keep_lock_timeout, drops, rows_for)
             return
         else:
             return
@@ -510,6 +523,7 @@ def main():
     parser.add_argument("--drop-midway", action="append", default=[])
     parser.add_argument("--reset", action="store_true")
     parser.add_argument("--down-on-drop", action="store_true")
+    parser.add_argument("--rows-for", action="append", default=[])
     args = parser.parse_args()
     drops = Drops(args.drop, args.drop_after, args.reset, args.drop_midway)
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -544,7 +558,7 @@ def main():
         conn.settimeout(QUIET_SECONDS)
         dropped = False
         try:
-            serve(conn, args.serve, not args.lock_timeout_ignored, drops)
+            serve(conn, args.serve, not args.lock_timeout_ignored, drops, args.rows_for)
         except Dropped:
             dropped = True
         except (EOFError, OSError, struct.error, ValueError, UnicodeDecodeError):

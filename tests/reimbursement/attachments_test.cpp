@@ -112,7 +112,7 @@ const AttachmentStamp kStamp{QStringLiteral("1002"),
 // What a stored record holds, NULL shown as "<null>".
 QStringList storedRow(Database &db, qint64 id)
 {
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT 报销单明细ID, 附件类型, 签报号, 金额, 附件数量, 票据编号, 合同编号,"
                        " 备注, 采购单编号, CzyDH, updatedate FROM 报销附件 WHERE ID = ?"),
         {id});
@@ -339,7 +339,7 @@ TEST_P(AttachmentsTest, PicturesAreFittedWholeAndNeverEnlarged)
     ASSERT_TRUE(scan.save(path));
     const qint64 a = record(7, 1);
     const qint64 id = storePictureFile(db(), a, path);
-    QSqlQuery q = db().query(
+    RowCursor q = db().query(
         QStringLiteral("SELECT 附件ID, 后缀, J图片, J图标 FROM 报销附件图片 WHERE ID = ?"), {id});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toLongLong(), a);
@@ -369,7 +369,7 @@ TEST_P(AttachmentsTest, DocumentsAreStoredByteForByteAndOthersRefused)
     const qint64 a = record(7, 1);
     const QByteArray pdf("%PDF-1.4 delivery note");
     const qint64 doc = storeDocumentFile(db(), a, file(QStringLiteral("送货单.v2.Pdf"), pdf));
-    QSqlQuery q = db().query(
+    RowCursor q = db().query(
         QStringLiteral("SELECT 后缀, J图片, J图标 FROM 报销附件图片 WHERE ID = ?"), {doc});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "Pdf");

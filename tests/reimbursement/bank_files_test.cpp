@@ -1,5 +1,8 @@
 #include "ReimbursementFixture.h"
 #include "reimbursement/BankFiles.h"
+#include "support/ConnectionLossTexts.h"
+#include "support/FailingDatabase.h"
+#include "support/ListCutOnSqlServer.h"
 #include "support/SmallDisk.h"
 #include "support/TestSession.h"
 
@@ -208,6 +211,87 @@ TEST_P(BankFilesTest, ARefusedFileIsNamedToTheCashierAndNotWritten)
     EXPECT_TRUE(t.shell.opened.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
     t.session.setDatabase(nullptr, {});
+}
+
+// The link breaks while a slip's lines come: no bank file of any kind is
+// written or opened from the lines that came, the cashier is told the link
+// broke; a list read to its end is written whole.
+TEST_P(BankFilesTest, ASlipReadShortWritesNoFile)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    forms();
+    const struct
+    {
+        PayMethod method;
+        const char *slip;
+        const char *prefix;
+    } cases[] = {
+        {PayMethod::Cash, "现金-2024-00001", "现金"},
+        {PayMethod::Online, "网上银行-2024-00001", "转账"},
+        {PayMethod::Cheque, "支票-2024-00001", "支票"},
+    };
+    const int lines = 3;
+    for (const auto &c : cases) {
+        const QString slip = QString::fromUtf8(c.slip);
+        for (int i = 0; i < lines; ++i) {
+            line(slip, "o1", "工商银行", QStringLiteral("622200%1").arg(i),
+                 QStringLiteral("赵磊%1").arg(i), QStringLiteral("物业公司"), "100",
+                 QStringLiteral("维修"));
+        }
+    }
+    for (const auto &c : cases) {
+        const QString slip = QString::fromUtf8(c.slip);
+        for (int cut = 0; cut <= lines; ++cut) {
+            SCOPED_TRACE(std::string(c.slip) + " cut after " + std::to_string(cut));
+            std::unique_ptr<Database> link = scratch().connect();
+            auto failing = std::make_unique<test::FailingDatabase>(*link, 0);
+            failing->breakListsAfter(QStringLiteral("FROM 报销支付确认清单 c"), cut);
+            test::TestSession t(QDateTime(QDate(2024, 1, 15), QTime(9, 30)));
+            t.session.setDatabase(std::move(failing), scratch().connectionString());
+            const QString file = QDir(appDataFolder())
+                                     .filePath(QStringLiteral("%1_20240115093000_%2.TXT")
+                                                   .arg(QString::fromUtf8(c.prefix), slip));
+            QFile::remove(file);
+            QString written;
+            std::optional<QString> error;
+            try {
+                written = saveBankFile(t.session, c.method, QStringLiteral("20240115093000"), slip);
+            } catch (const DbError &e) {
+                error = e.text();
+            }
+            if (cut < lines) {
+                EXPECT_EQ(error, test::kLostInPosting);
+                EXPECT_TRUE(written.isEmpty());
+                EXPECT_TRUE(t.shell.opened.isEmpty());
+                EXPECT_FALSE(QFileInfo::exists(file));
+            } else {
+                EXPECT_EQ(error, std::nullopt);
+                EXPECT_EQ(written, file);
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), bankFile(db(), c.method, slip));
+            }
+            t.session.setDatabase(nullptr, {});
+        }
+    }
+}
+
+// On SQL Server, through its ODBC driver: the link breaks while a slip's
+// lines come. No bank file of any kind is made from the lines that came.
+TEST(BankFileOnSqlServer, ASlipReadShortMakesNoFile)
+{
+    for (const PayMethod method : {PayMethod::Cash, PayMethod::Online, PayMethod::Cheque}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        test::ListCutOnSqlServer server(QStringLiteral("FROM 报销支付确认清单 c"));
+        ASSERT_TRUE(server.db) << "the loopback listener did not start";
+        try {
+            const QByteArray bytes =
+                bankFile(*server.db, method, QStringLiteral("网上银行-2024-00001"));
+            ADD_FAILURE() << "a file of " << bytes.size() << " bytes was made from a short list";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), test::kLostInPosting);
+        }
+    }
 }
 
 // An amount in cents is written from the amount itself: the largest amounts a

@@ -45,7 +45,7 @@ protected:
               "SELECT 报销支付单编号, 流水号, 金额 FROM 报销支付确认单 ORDER BY ID",
               "SELECT 报销支付单编号, 凭证编号, 金额 FROM 报销支付确认清单 ORDER BY ID",
               "SELECT 支付确认单编号 FROM 合同付款记录 ORDER BY ID"}) {
-            QSqlQuery q = db().query(QString::fromUtf8(sql));
+            RowCursor q = db().query(QString::fromUtf8(sql));
             while (q.next()) {
                 for (int i = 0; i < q.record().count(); ++i) {
                     out += variantToText(q.value(i)) + QLatin1Char('|');
@@ -183,7 +183,7 @@ TEST_P(PaymentDeskTest, ListsAreInTheEnginesOrderOfWhateverIsStoredAsTheClaimDay
                               .arg(db().dialect().orderKey(QStringLiteral("报销日期")));
     auto engine = [&](const QString &where, const QVariantList &params) {
         QStringList out;
-        QSqlQuery q =
+        RowCursor q =
             db().query(QStringLiteral("SELECT 报销单编号 FROM 报销单表") + where + order, params);
         while (q.next()) {
             out << q.value(0).toString();
@@ -198,7 +198,7 @@ TEST_P(PaymentDeskTest, ListsAreInTheEnginesOrderOfWhateverIsStoredAsTheClaimDay
             }
             // The same table with 报销日期 declared as another program would.
             QStringList definitions;
-            QSqlQuery q = db().query(QStringLiteral(
+            RowCursor q = db().query(QStringLiteral(
                 "SELECT sql FROM sqlite_master WHERE tbl_name = '报销单表' AND sql IS NOT NULL"
                 " ORDER BY type DESC"));
             while (q.next()) {
@@ -326,7 +326,7 @@ TEST_P(PaymentDeskTest, APostgresListIsInTheEnginesOrderOfItsClaimDays)
     };
     const auto engine = [&](const QString &where, const QVariantList &params) {
         QStringList out;
-        QSqlQuery q = db().query(QStringLiteral("SELECT 报销单编号 FROM 报销单表") + where +
+        RowCursor q = db().query(QStringLiteral("SELECT 报销单编号 FROM 报销单表") + where +
                                      QStringLiteral(" ORDER BY 报销日期 NULLS FIRST, 报销单ID"),
                                  params);
         while (q.next()) {
@@ -376,7 +376,7 @@ TEST_P(PaymentDeskTest, APostgresListIsInTheEnginesOrderOfItsClaimDays)
         EXPECT_EQ(engineOrdered, !pass.desksOrder);
         if (pass.desksOrder) {
             // The days shown are those the engine's own statement shows.
-            QSqlQuery q =
+            RowCursor q =
                 db().query(QStringLiteral("SELECT 报销单编号, %1 FROM 报销单表")
                                .arg(db().dialect().dateTextIso(QStringLiteral("报销日期"))));
             while (q.next()) {
@@ -746,7 +746,7 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
             // Read whole before the lines are (a PostgreSQL connection runs one
             // statement at a time).
             std::vector<QVariantList> forms;
-            QSqlQuery all = db().query(s.forms, s.params);
+            RowCursor all = db().query(s.forms, s.params);
             while (all.next()) {
                 QVariantList &form = forms.emplace_back();
                 for (int i = 0; i < 9; ++i) {
@@ -757,7 +757,7 @@ TEST_P(PaymentDeskTest, TheListIsTheEnginesOnHostileStoredData)
             for (const QVariantList &q : forms) {
                 MoneySum amount;
                 MoneySum tax;
-                QSqlQuery lines = db().query(
+                RowCursor lines = db().query(
                     QStringLiteral("SELECT 金额, 税额 FROM 报销单明细 WHERE 报销单ID = ?"), {q[0]});
                 // Each line in whole cents, as the form's detail shows it.
                 while (lines.next()) {
@@ -981,7 +981,7 @@ TEST_P(PaymentDeskTest, PostingPaysPlainContractAndAllocationFormsRowByRow)
     EXPECT_EQ(slip.number, "现金-2023-00001");
     EXPECT_EQ(slip.total.toText(), "2526.50");
 
-    QSqlQuery s =
+    RowCursor s =
         db().query(QStringLiteral("SELECT 报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额"
                                   " FROM 报销支付确认单"));
     ASSERT_TRUE(s.next());
@@ -992,7 +992,7 @@ TEST_P(PaymentDeskTest, PostingPaysPlainContractAndAllocationFormsRowByRow)
     EXPECT_EQ(Money::fromVariant(s.value(5)).toText(), "2526.50");
     EXPECT_FALSE(s.next());
 
-    QSqlQuery l = db().query(QStringLiteral("SELECT 凭证编号, 银行, 卡号, 姓名, 单位, 金额"
+    RowCursor l = db().query(QStringLiteral("SELECT 凭证编号, 银行, 卡号, 姓名, 单位, 金额"
                                             " FROM 报销支付确认清单 ORDER BY ID"));
     QStringList lines;
     while (l.next()) {
@@ -1858,7 +1858,7 @@ TEST(PaymentDeskUtf16Test, ListIsInTheEnginesOrderInAUtf16File)
                    {id}, QStringLiteral("ID"));
     }
     QStringList engine;
-    QSqlQuery q =
+    RowCursor q =
         db->query(QStringLiteral("SELECT 报销单编号 FROM 报销单表 ORDER BY 报销日期, 报销单ID"));
     while (q.next()) {
         engine << q.value(0).toString();

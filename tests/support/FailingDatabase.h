@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Database.h"
+#include "support/ConnectionLossTexts.h"
 
 #include <functional>
+#include <vector>
 
 namespace fin::test {
 
@@ -22,9 +24,13 @@ public:
     {}
 
     Backend backend() const override { return m_inner.backend(); }
-    QSqlQuery query(const QString &sql, const QVariantList &params) override
+    RowCursor query(const QString &sql, const QVariantList &params) override
     {
         check(sql);
+        if (m_breakAfter >= 0 && sql.contains(m_breakText)) {
+            return RowCursor(
+                std::make_unique<BrokenList>(m_inner.query(sql, params), m_breakAfter));
+        }
         return m_inner.query(sql, params);
     }
     int execute(const QString &sql, const QVariantList &params) override
@@ -71,10 +77,42 @@ public:
     bool isOpen() const override { return m_inner.isOpen(); }
     void ensureOpen() override { m_inner.ensureOpen(); }
 
+    // The rows of every statement that contains text (and of readRows, which
+    // reads them through query) stop after the first rows rows, as a link
+    // broken while they come stops them: the read fails with the lost-link
+    // message, as the connection's own cursor fails it.
+    void breakListsAfter(QString text, int rows)
+    {
+        m_breakText = std::move(text);
+        m_breakAfter = rows;
+    }
+
     // Called with each statement before it is passed on (or failed).
     std::function<void(const QString &sql)> beforeStatement;
 
 private:
+    class BrokenList final : public RowCursor::Source
+    {
+    public:
+        BrokenList(RowCursor rows, int breakAfter)
+            : m_rows(std::move(rows))
+            , m_left(breakAfter)
+        {}
+        bool next() override
+        {
+            if (m_left-- == 0) {
+                throw DbError(kLostInPosting);
+            }
+            return m_rows.next();
+        }
+        QVariant value(int column) const override { return m_rows.value(column); }
+        QVariant value(const QString &column) const override { return m_rows.value(column); }
+
+    private:
+        RowCursor m_rows;
+        int m_left;
+    };
+
     void check(const QString &sql)
     {
         if (beforeStatement) {
@@ -89,6 +127,27 @@ private:
     QString m_failText;
     int m_failAt;
     int m_seen = 0;
+    QString m_breakText;
+    int m_breakAfter = -1;
 };
+
+// Runs read over inner with every list it reads cut short after 0, 1, 2, ...
+// rows (FailingDatabase::breakListsAfter), until it goes through; returns what
+// each run that failed was told, in order.
+inline std::vector<QString> readCutShortUntilWhole(Database &inner,
+                                                   const std::function<void(Database &)> &read)
+{
+    std::vector<QString> told;
+    for (int cut = 0;; ++cut) {
+        FailingDatabase failing(inner, 0);
+        failing.breakListsAfter(QStringLiteral("SELECT"), cut);
+        try {
+            read(failing);
+            return told;
+        } catch (const DbError &e) {
+            told.push_back(e.text());
+        }
+    }
+}
 
 } // namespace fin::test

@@ -85,7 +85,7 @@ inline std::unique_ptr<Database> deskWithOnePosting(const QString &connection)
 inline QString rowsOf(Database &db)
 {
     QStringList rows;
-    QSqlQuery q = db.query(QStringLiteral("SELECT n FROM t ORDER BY n"));
+    RowCursor q = db.query(QStringLiteral("SELECT n FROM t ORDER BY n"));
     while (q.next()) {
         rows << q.value(0).toString();
     }

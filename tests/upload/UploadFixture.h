@@ -21,6 +21,16 @@ inline QStringList lineColumn(const UploadLines &lines, int col)
     return out;
 }
 
+// Every cell of every line, as the upload sends them.
+inline QList<QStringList> lineCells(const UploadLines &lines)
+{
+    QList<QStringList> out;
+    for (const UploadLine &l : lines.lines()) {
+        out << l.cells;
+    }
+    return out;
+}
+
 class UploadFixture : public DbTest
 {
 public:

@@ -2,6 +2,8 @@
 #include "upload/UploadSettings.h"
 
 #include "UploadFixture.h"
+#include "support/ConnectionLossTexts.h"
+#include "support/FailingDatabase.h"
 
 #include "platform/Prompter.h"
 
@@ -31,12 +33,14 @@ protected:
                      QDate to = QDate(2024, 3, 31), const QString &start = StartMonth)
     {
         UploadLines lines;
-        refused = !listIncomeVoucherLines(db(), prompter, start, from, to, depts, lines);
+        refused = !listIncomeVoucherLines(reader ? *reader : db(), prompter, start, from, to, depts,
+                                          lines);
         return lines;
     }
 
     ScriptedPrompter prompter;
     bool refused = false;
+    Database *reader = nullptr; // db() unless set
 };
 
 TEST_P(ImportLines, ThreeLineVoucherGetsItsDebitLineFirst)
@@ -80,6 +84,31 @@ TEST_P(ImportLines, ThreeLineVoucherGetsItsDebitLineFirst)
     EXPECT_EQ(rows[0][57], "名称8  ");
     EXPECT_EQ(rows[0][69], "");
     EXPECT_EQ(rows[4].size(), ImportColumnCount);
+}
+
+// The link breaks while the rows of any of the list's reads come, after each
+// number of them: the list fails saying the link broke, or is the whole list;
+// never a list short of lines.
+TEST_P(ImportLines, AReadTheLinkBrokeUnderFailsTheList)
+{
+    for (int day = 5; day < 8; ++day) {
+        const qint64 v =
+            voucher(QStringLiteral("SK-%1").arg(day), QStringLiteral("11"), at(2024, 3, day));
+        line(v, QStringLiteral("物业费"), QStringLiteral("6001"), "100");
+        line(v, QStringLiteral("收停车费"), QStringLiteral("6051"), "50");
+    }
+    const QList<QStringList> whole = test::lineCells(list({QStringLiteral("11")}));
+    ASSERT_EQ(whole.size(), 9);
+    const std::vector<QString> told = test::readCutShortUntilWhole(db(), [&](Database &d) {
+        reader = &d;
+        const UploadLines lines = list({QStringLiteral("11")});
+        reader = nullptr;
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(test::lineCells(lines), whole);
+    });
+    reader = nullptr;
+    EXPECT_GT(told.size(), 3u);
+    EXPECT_EQ(told, std::vector<QString>(told.size(), test::kLostInPosting));
 }
 
 TEST_P(ImportLines, DepartmentsNumberTheirVouchersFromOneInListOrder)

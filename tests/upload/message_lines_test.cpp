@@ -5,6 +5,8 @@
 #include "UploadFixture.h"
 
 #include "platform/Prompter.h"
+#include "support/ConnectionLossTexts.h"
+#include "support/FailingDatabase.h"
 
 namespace fin {
 namespace {
@@ -82,7 +84,7 @@ protected:
     UploadLines list(bool listUnmapped = false)
     {
         UploadLines lines(UploadLayout::Message);
-        refused = !listMessageLines(db(), prompter, QStringLiteral("201901"),
+        refused = !listMessageLines(reader ? *reader : db(), prompter, QStringLiteral("201901"),
                                     QStringLiteral("201901"), listUnmapped,
                                     {{QStringLiteral("11"), QStringLiteral("翠湖")}}, lines);
         return lines;
@@ -90,6 +92,7 @@ protected:
 
     ScriptedPrompter prompter;
     bool refused = false;
+    Database *reader = nullptr; // db() unless set
 };
 
 TEST_P(MessageLines, PaymentMainAndTaxLines)
@@ -118,6 +121,32 @@ TEST_P(MessageLines, PaymentMainAndTaxLines)
     EXPECT_EQ(tax[MessageCol::OutsideAccount], "222101");
     EXPECT_FALSE(lines.anyUnmapped());
     EXPECT_EQ(lines.sources()[2], (UploadSourceKey{UploadSource::ReimbursementForm, f}));
+}
+
+// The link breaks while the rows of any of the list's reads come, after each
+// number of them: the list fails saying the link broke, or is the whole list;
+// never a list short of lines.
+TEST_P(MessageLines, AReadTheLinkBrokeUnderFailsTheList)
+{
+    mapAccount(QStringLiteral("6602"), QStringLiteral("11"), QStringLiteral("660201"));
+    mapAccount(QStringLiteral("2221"), QStringLiteral("11"), QStringLiteral("222101"));
+    for (const char *number : {"BX-1", "BX-2", "BX-3"}) {
+        const qint64 f = form(QString::fromLatin1(number), QDate(2019, 3, 28), QDate(2019, 4, 2));
+        formLine(f, QStringLiteral("6602"), "1234.5", "12.3", QStringLiteral("2221"));
+        formLine(f, QStringLiteral("6602"), "10", "0");
+    }
+    const QList<QStringList> whole = test::lineCells(list());
+    ASSERT_EQ(whole.size(), 9);
+    const std::vector<QString> told = test::readCutShortUntilWhole(db(), [&](Database &d) {
+        reader = &d;
+        const UploadLines lines = list();
+        reader = nullptr;
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(test::lineCells(lines), whole);
+    });
+    reader = nullptr;
+    EXPECT_GT(told.size(), 3u);
+    EXPECT_EQ(told, std::vector<QString>(told.size(), test::kLostInPosting));
 }
 
 TEST_P(MessageLines, UnmappedAccountsAreRedOrLeftOut)

@@ -300,7 +300,7 @@ protected:
     // (上传日期, 上传人) of a record as text, "" when not marked.
     QString markOf(const char *table, const char *key, qint64 id)
     {
-        QSqlQuery q = db().query(QStringLiteral("SELECT 上传日期, 上传人 FROM %1 WHERE %2 = ?")
+        RowCursor q = db().query(QStringLiteral("SELECT 上传日期, 上传人 FROM %1 WHERE %2 = ?")
                                      .arg(QString::fromUtf8(table), QString::fromUtf8(key)),
                                  {id});
         if (!q.next() || q.value(0).isNull()) {

@@ -1,3 +1,6 @@
+#include "support/ConnectionLossTexts.h"
+#include "support/FailingDatabase.h"
+#include "support/ListCutOnSqlServer.h"
 #include "support/TestDb.h"
 #include "upload/UploadMarker.h"
 
@@ -30,7 +33,7 @@ protected:
     QString markOf(const SourceRecord &r)
     {
         const bool form = r.table == SourceTable::ReimbursementForm;
-        QSqlQuery q =
+        RowCursor q =
             db().query(QStringLiteral("SELECT 上传日期, 上传人 FROM %1 WHERE %2 = ?")
                            .arg(form ? QStringLiteral("报销单表") : QStringLiteral("收入凭证"),
                                 form ? QStringLiteral("报销单ID") : QStringLiteral("ID")),
@@ -100,6 +103,63 @@ TEST_P(UploadMarkerTest, ABatchNamesExactlyTheRecordsAnotherDeskMarkedMeanwhile)
 }
 
 FIN_DB_TEST_SUITE(UploadMarkerTest);
+
+// The link breaks while the marked records come, after each number of them:
+// the question fails saying the link broke, never answers that a record
+// already uploaded was not (it would go out again); read to its end, it
+// names every marked record.
+TEST_P(UploadMarkerTest, AReadTheLinkBrokeUnderNeverLetsAnUploadedRecordGoAgain)
+{
+    addRecords(6);
+    const std::vector<SourceRecord> uploaded = {{SourceTable::IncomeVoucher, 2},
+                                                {SourceTable::IncomeVoucher, 5},
+                                                {SourceTable::ReimbursementForm, 3}};
+    EXPECT_TRUE(
+        upload::UploadMarker(db())
+            .mark(uploaded, QDateTime(QDate(2024, 2, 3), QTime(9, 0)), QStringLiteral("1001"))
+            .empty());
+    std::vector<SourceRecord> asked;
+    for (int i = 1; i <= 6; ++i) {
+        asked.push_back({SourceTable::ReimbursementForm, i});
+        asked.push_back({SourceTable::IncomeVoucher, i});
+    }
+    const std::vector<SourceRecord> expected = {{SourceTable::IncomeVoucher, 2},
+                                                {SourceTable::ReimbursementForm, 3},
+                                                {SourceTable::IncomeVoucher, 5}};
+    for (int cut = 0; cut < 2; ++cut) {
+        SCOPED_TRACE(cut);
+        FailingDatabase failing(db(), 0);
+        failing.breakListsAfter(QStringLiteral("上传日期 IS NOT NULL"), cut);
+        try {
+            const auto named = upload::UploadMarker(failing).alreadyUploaded(asked);
+            ADD_FAILURE() << named.size() << " of 3 uploaded records were named";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), kLostInPosting);
+        }
+    }
+    FailingDatabase failing(db(), 0);
+    failing.breakListsAfter(QStringLiteral("上传日期 IS NOT NULL"), 2);
+    EXPECT_EQ(upload::UploadMarker(failing).alreadyUploaded(asked), expected);
+}
+
+// On SQL Server, through its ODBC driver: the link breaks while the marked
+// records come. The question fails saying so rather than answer that a
+// record already uploaded was not.
+TEST(UploadMarkerOnSqlServer, AReadTheLinkBrokeUnderFails)
+{
+    ListCutOnSqlServer server(QStringLiteral("上传日期 IS NOT NULL"));
+    ASSERT_TRUE(server.db) << "the loopback listener did not start";
+    try {
+        const auto named = upload::UploadMarker(*server.db)
+                               .alreadyUploaded({{SourceTable::ReimbursementForm, 1},
+                                                 {SourceTable::IncomeVoucher, 1}});
+        ADD_FAILURE() << "a list cut short was taken for whole: " << named.size() << " records";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), kLostInPosting);
+    }
+    const QStringList seen = server.afterTheCut();
+    EXPECT_FALSE(ListCutOnSqlServer::anyWrite(seen)) << seen.join(u'|').toStdString();
+}
 
 } // namespace
 } // namespace fin::test

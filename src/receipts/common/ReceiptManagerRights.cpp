@@ -22,7 +22,7 @@ QString rightCondition(GroupRight right)
 
 std::vector<RightGroup> groupsWithRight(Database &db, const QString &postCode, GroupRight right)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT G.管理人ID, G.名称 FROM 票据管理人组 G "
+    RowCursor q = db.query(QStringLiteral("SELECT G.管理人ID, G.名称 FROM 票据管理人组 G "
                                           "INNER JOIN 票据管理人员 M ON G.管理人ID = M.管理人ID "
                                           "WHERE ") +
                                rightCondition(right) + QStringLiteral(" ORDER BY G.管理人ID, M.ID"),

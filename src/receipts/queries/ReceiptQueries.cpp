@@ -41,7 +41,7 @@ const QStringList &ReceiptQueries::states()
 
 std::vector<std::pair<QString, QString>> ReceiptQueries::requisitioningDepartments()
 {
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"
+    RowCursor q = m_db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"
                                             " WHERE 发票领用 = ? ORDER BY 职能部门编号"),
                              {1});
     std::vector<std::pair<QString, QString>> out;
@@ -53,7 +53,7 @@ std::vector<std::pair<QString, QString>> ReceiptQueries::requisitioningDepartmen
 
 std::vector<QStringList> ReceiptQueries::heldBooks(const QString &departmentCode)
 {
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral(
             "SELECT L.入库单编号, K.份数, K.起始编号, K.终止编号, K.入库时间, R.领用日期,"
             " T.票据类型, T.票据类型代号, K.票据类型编号"
@@ -94,7 +94,7 @@ ReceiptLookup ReceiptQueries::lookUpReceipt(const QString &bookNumber, const QSt
         return result;
     }
 
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT DISTINCT B.状态, C.票据类型, C.票据类型代号, B.票据类型编号,"
                        " F.职能部门编号, F.职能部门名称"
                        " FROM 票据 A"
@@ -135,7 +135,7 @@ ReceiptLookup ReceiptQueries::lookUpReceipt(const QString &bookNumber, const QSt
     }
 
     // The receipt's own row is unique by book and number.
-    QSqlQuery issue = m_db.query(
+    RowCursor issue = m_db.query(
         QStringLiteral("SELECT A.开票部门编号, A.开票日期, A.金额, A.开票人, B.职能部门名称"
                        " FROM 票据 A LEFT JOIN 职能部门new B ON A.开票部门编号 = B.职能部门编号"
                        " WHERE A.票据编号 = ? AND A.入库单编号 = ?"),
@@ -156,7 +156,7 @@ ReceiptLookup ReceiptQueries::lookUpReceipt(const QString &bookNumber, const QSt
 
 std::vector<ReceiptTypeColumn> ReceiptQueries::types(const QString &orderBy)
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT 票据类型代号, 票据类型, 税控 FROM 票据类型") + orderBy);
     std::vector<ReceiptTypeColumn> out;
     while (q.next()) {
@@ -181,7 +181,7 @@ std::vector<ReceiptTypeColumn> ReceiptQueries::typesByCode()
 std::vector<QStringList> ReceiptQueries::stockByState(const QStringList &typeCodes)
 {
     const QStringList &stateList = states();
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 状态, 票据类型编号, COUNT(*) FROM 票据入库单"
+    RowCursor q = m_db.query(QStringLiteral("SELECT 状态, 票据类型编号, COUNT(*) FROM 票据入库单"
                                             " WHERE 税务注销日期 IS NULL AND 状态 IN (?, ?, ?)"
                                             " GROUP BY 状态, 票据类型编号"),
                              {stateList[0], stateList[1], stateList[2]});
@@ -231,7 +231,7 @@ ReceiptQueries::heldByDepartment(const std::vector<DepartmentPick> &departments,
             marks << QStringLiteral("?");
             params << c;
         }
-        QSqlQuery q = m_db.query(
+        RowCursor q = m_db.query(
             QStringLiteral("SELECT R.领用部门代号, K.票据类型编号, COUNT(*)"
                            " FROM 票据领用清单 L"
                            " INNER JOIN 票据领用记录 R ON L.领用记录编号 = R.票据领用记录编号"

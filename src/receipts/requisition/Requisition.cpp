@@ -4,8 +4,6 @@
 #include "receipts/common/ReceiptManagerRights.h"
 #include "receipts/common/ReceiptRequisitions.h"
 
-#include <QSqlQuery>
-
 namespace fin {
 
 namespace {
@@ -68,7 +66,7 @@ std::vector<std::pair<int, QString>> RequisitionDesk::groupsForPost(const QStrin
 std::vector<RequisitionType> RequisitionDesk::receiptTypes(int groupId)
 {
     std::vector<RequisitionType> out;
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT 票据类型代号, 票据类型, 税控, 面值 FROM 票据类型"
                        " WHERE 票据类型代号 IN (SELECT 票据类型代号 FROM 票据管理人票据类型"
                        " WHERE 管理人ID = ?)"
@@ -88,7 +86,7 @@ std::vector<RequisitionType> RequisitionDesk::receiptTypes(int groupId)
 QStringList RequisitionDesk::machines(int groupId, const QDateTime &now)
 {
     QStringList out;
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT m.税控机编号, d.职能部门名称 FROM 票据税控机 m"
                        " LEFT JOIN 职能部门new d ON m.使用单位 = d.职能部门编号"
                        " WHERE m.启用日期 IS NOT NULL AND m.启用日期 <= ?"
@@ -107,7 +105,7 @@ QStringList RequisitionDesk::machines(int groupId, const QDateTime &now)
 std::optional<QString> RequisitionDesk::machineDepartment(const QString &machineNumber,
                                                           const QDateTime &now)
 {
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 使用单位 FROM 票据税控机 WHERE 税控机编号 = ?"
+    RowCursor q = m_db.query(QStringLiteral("SELECT 使用单位 FROM 票据税控机 WHERE 税控机编号 = ?"
                                             " AND 启用日期 IS NOT NULL AND 启用日期 <= ?"
                                             " AND (终止日期 IS NULL OR 终止日期 > ?)"
                                             " AND 使用单位 IS NOT NULL AND 使用单位 <> ''"),
@@ -121,7 +119,7 @@ std::optional<QString> RequisitionDesk::machineDepartment(const QString &machine
 std::vector<CodeAndName> RequisitionDesk::departments(int groupId)
 {
     std::vector<CodeAndName> out;
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT d.职能部门编号, d.职能部门名称 FROM 票据管理人管理部门 g"
                                   " INNER JOIN 职能部门new d ON g.部门 = d.职能部门编号"
                                   " WHERE g.管理人ID = ? ORDER BY g.ID"),
@@ -135,7 +133,7 @@ std::vector<CodeAndName> RequisitionDesk::departments(int groupId)
 std::vector<CodeAndName> RequisitionDesk::recipients(const QString &departmentCode)
 {
     std::vector<CodeAndName> out;
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT e.工号, e.姓名 FROM 岗位员工new a"
                        " INNER JOIN 员工档案 e ON a.员工代号 = e.工号"
                        " INNER JOIN 岗位信息new p ON a.岗位代号 = p.岗位代号"
@@ -177,7 +175,7 @@ std::vector<StockBook> RequisitionDesk::stockBooks(int groupId, const QString &t
                    .arg(m_db.dialect().length(QStringLiteral("b.入库单编号")));
     }
     std::vector<StockBook> out;
-    QSqlQuery q = m_db.query(sql, params);
+    RowCursor q = m_db.query(sql, params);
     while (q.next()) {
         StockBook b;
         b.bookNumber = variantToText(q.value(0));
@@ -276,7 +274,7 @@ RequisitionResult RequisitionDesk::post(const RequisitionRequest &r, const QDate
 
 std::optional<HolderInfo> RequisitionDesk::holder(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = m_db.query(sql, params);
+    RowCursor q = m_db.query(sql, params);
     if (!q.next()) {
         return std::nullopt;
     }

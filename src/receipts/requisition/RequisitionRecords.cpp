@@ -2,8 +2,6 @@
 
 #include "platform/TextRules.h"
 
-#include <QSqlQuery>
-
 namespace fin {
 
 namespace {
@@ -14,7 +12,7 @@ const QString kHeaderColumns = QStringLiteral(
     " LEFT JOIN 员工档案 e ON r.领用人代号 = e.工号"
     " LEFT JOIN 职能部门new d ON r.领用部门代号 = d.职能部门编号");
 
-RequisitionRecordRow readHeader(const QSqlQuery &q)
+RequisitionRecordRow readHeader(const RowCursor &q)
 {
     RequisitionRecordRow row;
     row.number = variantToText(q.value(0));
@@ -49,7 +47,7 @@ std::vector<RequisitionRecordRow> RequisitionRecords::list(int groupId, const QD
     }
     sql += QStringLiteral(" ORDER BY r.票据领用记录编号");
     std::vector<RequisitionRecordRow> out;
-    QSqlQuery q = m_db.query(sql, params);
+    RowCursor q = m_db.query(sql, params);
     while (q.next()) {
         out.push_back(readHeader(q));
     }
@@ -58,7 +56,7 @@ std::vector<RequisitionRecordRow> RequisitionRecords::list(int groupId, const QD
 
 std::optional<RequisitionRecordRow> RequisitionRecords::record(const QString &number)
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(kHeaderColumns + QStringLiteral(" WHERE r.票据领用记录编号 = ?"), {number});
     if (!q.next()) {
         return std::nullopt;
@@ -69,7 +67,7 @@ std::optional<RequisitionRecordRow> RequisitionRecords::record(const QString &nu
 std::vector<RequisitionLineRow> RequisitionRecords::lines(const QString &number)
 {
     std::vector<RequisitionLineRow> out;
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT t.票据类型, l.入库单编号, b.入库时间, b.起始编号, b.终止编号,"
                        " l.领用份数, l.起始编号, l.金额, l.核销日期, l.归还日期"
                        " FROM 票据领用清单 l"

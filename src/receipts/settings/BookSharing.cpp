@@ -6,7 +6,7 @@ namespace fin {
 
 QStringList BookSharing::requisitioningDepartments()
 {
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"
+    RowCursor q = m_db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"
                                             " WHERE 发票领用 = 1 ORDER BY 职能部门编号"));
     QStringList out;
     while (q.next()) {
@@ -17,7 +17,7 @@ QStringList BookSharing::requisitioningDepartments()
 
 QStringList BookSharing::sharingDepartments(const QString &departmentCode)
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT s.共用部门编号, d.职能部门名称 FROM 票据共用设置 s"
                                   " INNER JOIN 职能部门new d ON s.共用部门编号 = d.职能部门编号"
                                   " WHERE s.领用部门编号 = ? ORDER BY s.共用部门编号"),

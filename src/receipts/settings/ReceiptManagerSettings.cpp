@@ -55,7 +55,7 @@ QString memberListText(const QString &departmentText, const QString &postText)
 
 std::vector<ManagerGroup> ReceiptManagerSettings::groups()
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT 管理人ID, 名称 FROM 票据管理人组 ORDER BY 管理人ID"));
     std::vector<ManagerGroup> out;
     while (q.next()) {
@@ -97,7 +97,7 @@ ReceiptManagerSettings::GroupDeleteResult ReceiptManagerSettings::deleteGroup(qi
 
 std::vector<MemberListItem> ReceiptManagerSettings::members(qint64 groupId)
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT m.ID, m.部门, p.岗位名称, m.姓名 FROM 票据管理人员 m"
                                   " INNER JOIN 岗位信息new p ON m.岗位 = p.岗位代号"
                                   " WHERE m.结束日期 IS NULL AND m.管理人ID = ? ORDER BY m.ID"),
@@ -114,7 +114,7 @@ std::vector<MemberListItem> ReceiptManagerSettings::members(qint64 groupId)
 
 std::optional<MemberDetail> ReceiptManagerSettings::member(qint64 memberId)
 {
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT m.ID, m.部门, m.岗位, m.姓名, p.岗位名称, m.入库, m.领用, m.核销,"
                        " m.凭证审核 FROM 票据管理人员 m"
                        " INNER JOIN 岗位信息new p ON m.岗位 = p.岗位代号 WHERE m.ID = ?"),
@@ -136,7 +136,7 @@ std::optional<MemberDetail> ReceiptManagerSettings::member(qint64 memberId)
 
 QStringList ReceiptManagerSettings::postsOfDepartment(const QString &departmentCode)
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT p.岗位代号, p.岗位名称, e.姓名 FROM 岗位信息new p"
                                   " LEFT JOIN 员工档案 e ON p.工号 = e.工号"
                                   " WHERE p.职能部门代号 = ? ORDER BY p.岗位代号"),
@@ -181,7 +181,7 @@ void ReceiptManagerSettings::deleteMember(qint64 memberId)
 
 std::vector<ReceiptTypeItem> ReceiptManagerSettings::receiptTypes()
 {
-    QSqlQuery q = m_db.query(kReceiptTypeUnion + QStringLiteral(" ORDER BY 票据类型代号"));
+    RowCursor q = m_db.query(kReceiptTypeUnion + QStringLiteral(" ORDER BY 票据类型代号"));
     std::vector<ReceiptTypeItem> out;
     while (q.next()) {
         ReceiptTypeItem t;
@@ -197,7 +197,7 @@ std::vector<ReceiptTypeItem> ReceiptManagerSettings::receiptTypes()
 
 std::vector<GroupGridRow> ReceiptManagerSettings::groupDepartments(qint64 groupId)
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT m.ID, m.部门, d.职能部门名称 FROM 票据管理人管理部门 m"
                                   " INNER JOIN 职能部门new d ON m.部门 = d.职能部门编号"
                                   " WHERE m.管理人ID = ? ORDER BY m.ID"),
@@ -212,7 +212,7 @@ std::vector<GroupGridRow> ReceiptManagerSettings::groupDepartments(qint64 groupI
 
 std::vector<GroupGridRow> ReceiptManagerSettings::groupReceiptTypes(qint64 groupId)
 {
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT m.ID, m.票据类型代号, t.票据类型"
+    RowCursor q = m_db.query(QStringLiteral("SELECT m.ID, m.票据类型代号, t.票据类型"
                                             " FROM 票据管理人票据类型 m INNER JOIN (") +
                                  kReceiptTypeUnion +
                                  QStringLiteral(") t ON m.票据类型代号 = t.票据类型代号"

@@ -22,7 +22,7 @@ bool machineValidOn(const TaxMachine &machine, const QDate &day)
 QStringList TaxMachineRegister::machineNumbers(bool includeStopped)
 {
     const QString len = m_db.dialect().length(QStringLiteral("t.税控机编号"));
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT t.税控机编号 FROM 票据税控机 t"
                                   " INNER JOIN 职能部门new d ON t.使用单位 = d.职能部门编号") +
                    (includeStopped ? QString() : QStringLiteral(" WHERE t.终止日期 IS NULL")) +
@@ -36,7 +36,7 @@ QStringList TaxMachineRegister::machineNumbers(bool includeStopped)
 
 std::optional<TaxMachine> TaxMachineRegister::find(const QString &number)
 {
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT t.税控机编号, t.使用单位, d.职能部门名称, t.对应票据类型, t.税控码,"
                        " t.税务登记号, t.开户银行, t.银行帐号, t.启用日期, t.终止日期"
                        " FROM 票据税控机 t INNER JOIN 职能部门new d ON t.使用单位 = d.职能部门编号"
@@ -61,7 +61,7 @@ std::optional<TaxMachine> TaxMachineRegister::find(const QString &number)
 
 QStringList TaxMachineRegister::receiptTypeEntries()
 {
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT 票据类型代号, 票据类型 FROM 票据类型 ORDER BY ") +
         m_db.dialect().length(QStringLiteral("票据类型代号")) + QStringLiteral(", 票据类型代号"));
     QStringList out;
@@ -136,7 +136,7 @@ TaxMachineRegister::DateResult TaxMachineRegister::setStopDate(const QString &nu
                                                                const QDate &date)
 {
     Transaction tx(m_db);
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT 启用日期 FROM 票据税控机 WHERE 税控机编号 = ? AND 使用单位 = ?"),
         {number.trimmed(), departmentCode});
     if (!q.next()) {

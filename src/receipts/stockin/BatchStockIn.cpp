@@ -179,7 +179,7 @@ QStringList BatchStockInBooks::existingBookNumbers(const BatchNumbers &numbers)
             params << batchBook(numbers, i).number;
         }
         const QString marks = placeholderList(params.size());
-        QSqlQuery q = m_db.query(QStringLiteral("SELECT 入库单编号 FROM 票据入库单"
+        RowCursor q = m_db.query(QStringLiteral("SELECT 入库单编号 FROM 票据入库单"
                                                 " WHERE 入库单编号 IN (%1) ORDER BY 入库单编号")
                                      .arg(marks),
                                  params);

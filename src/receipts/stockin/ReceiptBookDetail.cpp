@@ -56,7 +56,7 @@ std::optional<BookTypeInfo> ReceiptBookDetail::bookType(const QString &bookNumbe
 {
     // Receipt types and the custom receipt formats kept for receipts, as one
     // table; a custom format shows 项目, 摘要, 数量, 单价 and 金额.
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral(
             "SELECT t.定额, t.面值, t.类别, t.品名, t.规格, t.项目, t.摘要, t.单位, t.数量,"
             " t.单价, t.金额, t.自定义 FROM 票据入库单 b INNER JOIN ("
@@ -119,7 +119,7 @@ std::vector<ListedReceipt> ReceiptBookDetail::receipts(const ReceiptSelection &s
 {
     QVariantList params{s.bookNumber};
     const QString filter = filterSql(s, params);
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT 票据.票据编号, 票据.ID, 票据.开票日期, 票据.收款日期,"
                        " 票据.作废日期, 票据.核销日期, 收入凭证.凭证编号, 收入凭证.交审日期,"
                        " 收入凭证.审批日期 FROM 票据"
@@ -145,7 +145,7 @@ std::vector<QStringList> ReceiptBookDetail::detailedRows(const ReceiptSelection 
 {
     QVariantList params{s.bookNumber};
     const QString filter = filterSql(s, params);
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral(
             "SELECT 票据.票据编号, 票据.付款人, 票据.金额, 票据.开票日期, 票据.收款日期,"
             " 职能部门new.职能部门名称, 票据.开票部门编号, 票据.收款人, 票据.退票日期,"
@@ -194,7 +194,7 @@ std::optional<ReceiptIssue> ReceiptBookDetail::issue(qint64 receiptId, const QSt
         }
         selected << QStringLiteral("B.") + c;
     }
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT A.付款人, A.开票日期, C.职能部门名称, A.开票人, A.金额,"
                                   " A.开票部门编号, %1 FROM 票据 A"
                                   " INNER JOIN 票据开票数据 B ON A.票据编号 = B.票据编号"

@@ -69,7 +69,7 @@ bool isTrueFlag(const QVariant &v)
     return !v.isNull() && v.isValid() && valueOfText(v.toString()) != 0;
 }
 
-BookListRow rowFromQuery(const QSqlQuery &q, const QString &typeName)
+BookListRow rowFromQuery(const RowCursor &q, const QString &typeName)
 {
     BookListRow r;
     r.bookNumber = variantToText(q.value(0));
@@ -132,7 +132,7 @@ struct OwnedBook
 
 OwnedBook requireBookRight(Database &db, const QString &bookNumber, const QString &postCode)
 {
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT 管理人ID, ID FROM 票据入库单 WHERE 入库单编号 = ?"), {bookNumber});
     if (!q.next()) {
         throw Refused{QStringLiteral("票据本") + bookNumber + QStringLiteral("已经不存在")};
@@ -291,7 +291,7 @@ std::optional<std::vector<BookListRow>> StockIn::listBooks(qint64 groupId, const
         }
     }
     sql += bookListOrder(m_db.dialect(), query.order);
-    QSqlQuery q = m_db.query(sql, params);
+    RowCursor q = m_db.query(sql, params);
     std::vector<BookListRow> rows;
     while (q.next()) {
         rows.push_back(rowFromQuery(q, query.typeName));
@@ -301,7 +301,7 @@ std::optional<std::vector<BookListRow>> StockIn::listBooks(qint64 groupId, const
 
 std::optional<BookListRow> StockIn::readRow(qint64 id, const QString &typeName)
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(listSelect(QStringLiteral("NULL")) +
                        QStringLiteral(" FROM 票据入库单 K LEFT JOIN (") + kLatestRequisition +
                        QStringLiteral(") B ON K.入库单编号 = B.入库单编号 WHERE K.ID = ?"),

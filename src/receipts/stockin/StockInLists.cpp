@@ -32,7 +32,7 @@ std::vector<StockInType> groupReceiptTypes(Database &db, qint64 groupId)
 {
     const QString codes =
         QStringLiteral("SELECT 票据类型代号 FROM 票据管理人票据类型 WHERE 管理人ID = ?");
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT 票据类型代号, 票据类型, 类别, 税控, 面值, 份数, 0 AS 来源 "
                                 "FROM 票据类型 WHERE 票据类型代号 IN (") +
                      codes +
@@ -58,7 +58,7 @@ std::vector<StockInType> groupReceiptTypes(Database &db, qint64 groupId)
 std::vector<StockInMachine> groupMachinesInUse(Database &db, qint64 groupId, const QDate &day)
 {
     const QDateTime start(day, QTime(0, 0));
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT T.税控机编号, D.职能部门名称 FROM 票据税控机 T "
                        "LEFT JOIN 职能部门new D ON T.使用单位 = D.职能部门编号 "
                        "WHERE T.启用日期 IS NOT NULL AND T.启用日期 <= ? "

@@ -20,7 +20,7 @@ QString nameOrCode(const QVariant &name, const QVariant &code)
 
 QStringList TaxDeregistration::typeEntries()
 {
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT 票据类型代号, 票据类型 FROM 票据类型 ORDER BY 票据类型代号"));
     QStringList out;
     while (q.next()) {
@@ -73,7 +73,7 @@ std::vector<DeregistrationCandidate> TaxDeregistration::candidates(const QString
     sql += QStringLiteral(" ORDER BY ") +
            m_db.dialect().orderKey(QStringLiteral("B.票据类型编号")) + QStringLiteral(", ") +
            m_db.dialect().length(QStringLiteral("B.入库单编号")) + QStringLiteral(", B.入库单编号");
-    QSqlQuery q = m_db.query(sql, params);
+    RowCursor q = m_db.query(sql, params);
     std::vector<DeregistrationCandidate> out;
     while (q.next()) {
         DeregistrationCandidate c;
@@ -155,7 +155,7 @@ DeregistrationResult TaxDeregistration::post(const DeregistrationRequest &reques
 
 std::vector<DeregistrationRecordRow> TaxDeregistration::records(const QDate &from, const QDate &to)
 {
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT H.注销记录编号, H.注销日期, H.注销人, E.姓名, H.注销数量"
                        " FROM 票据税务注销记录 H LEFT JOIN 员工档案 E ON E.工号 = H.注销人"
                        " WHERE H.注销日期 >= ? AND H.注销日期 < ? ORDER BY H.注销记录编号"),
@@ -174,7 +174,7 @@ std::vector<DeregistrationRecordRow> TaxDeregistration::records(const QDate &fro
 
 std::vector<DeregistrationRecordLine> TaxDeregistration::recordLines(const QString &number)
 {
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT T.票据类型, B.票据类型编号, W.入库单编号, B.入库时间, B.起始编号,"
                        " B.终止编号, W.注销份数 FROM 票据税务注销清单 W"
                        " LEFT JOIN 票据入库单 B ON B.入库单编号 = W.入库单编号"

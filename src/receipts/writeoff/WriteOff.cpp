@@ -19,7 +19,7 @@ const QString CountColumns =
                    " AND P.收款日期 IS NULL THEN 1 END),"
                    " COUNT(CASE WHEN P.核销日期 IS NOT NULL THEN 1 END)");
 
-BookCounts countsFrom(const QSqlQuery &q, int first)
+BookCounts countsFrom(const RowCursor &q, int first)
 {
     BookCounts c;
     c.issued = q.value(first).toInt();
@@ -39,7 +39,7 @@ ReceiptAmounts receiptAmounts(Database &db, const QString &key, const QString &f
                               const QVariantList &params)
 {
     ReceiptAmounts out;
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT %1, P.金额, CASE WHEN P.预开 = 1 AND"
                                 " P.收款日期 IS NULL THEN 1 ELSE 0 END")
                          .arg(key) +
@@ -83,7 +83,7 @@ PrefixedNumber proposeRecordNumber(Database &db, const QString &table, const QSt
     if (!name.match(table).hasMatch()) {
         throw DbError(QStringLiteral("bad table name"));
     }
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT 字, MAX(CASE WHEN 流水号 IS NOT NULL THEN 流水号 ELSE 0 END) + 1"
                        " FROM %1 GROUP BY 字 ORDER BY %2")
             .arg(table, db.dialect().orderKey(QStringLiteral("字"))));
@@ -105,7 +105,7 @@ int writtenOffCopies(const BookCounts &counts, bool voidBlanks)
 
 std::vector<WriteOffGroup> ReceiptWriteOff::groups(const QString &postCode)
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT G.管理人ID, G.名称 FROM 票据管理人组 G"
                                   " WHERE G.管理人ID IN (SELECT M.管理人ID FROM 票据管理人员 M"
                                   " WHERE M.岗位 = ? AND M.核销 = 1 AND M.结束日期 IS NULL)"
@@ -120,7 +120,7 @@ std::vector<WriteOffGroup> ReceiptWriteOff::groups(const QString &postCode)
 
 QStringList ReceiptWriteOff::typeNames(int groupId)
 {
-    QSqlQuery q =
+    RowCursor q =
         m_db.query(QStringLiteral("SELECT T.票据类型代号, T.票据类型 FROM 票据管理人票据类型 G"
                                   " INNER JOIN (") +
                        receiptTypeUnion() +
@@ -151,7 +151,7 @@ std::vector<ManagedDepartment> ReceiptWriteOff::departments(int groupId, const Q
         params << likePattern(nameFilter, true, true);
     }
     sql += QStringLiteral(" ORDER BY D.职能部门编号");
-    QSqlQuery q = m_db.query(sql, params);
+    RowCursor q = m_db.query(sql, params);
     std::vector<ManagedDepartment> out;
     while (q.next()) {
         out.push_back({variantToText(q.value(0)), variantToText(q.value(1))});
@@ -193,7 +193,7 @@ std::vector<WriteOffBookRow> ReceiptWriteOff::books(int groupId, const QString &
             " HAVING COUNT(CASE WHEN P.开票日期 IS NULL AND P.作废日期 IS NULL THEN 1 END) = 0");
     }
     sql += QStringLiteral(" ORDER BY T.票据类型代号, B.入库单编号, L.ID");
-    QSqlQuery q = m_db.query(sql, params);
+    RowCursor q = m_db.query(sql, params);
     std::vector<WriteOffBookRow> out;
     while (q.next()) {
         WriteOffBookRow r;
@@ -216,7 +216,7 @@ std::vector<WriteOffBookRow> ReceiptWriteOff::books(int groupId, const QString &
 BookCounts ReceiptWriteOff::countBook(const QString &bookNumber)
 {
     const QString from = QStringLiteral(" FROM 票据 P WHERE P.入库单编号 = ?");
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT ") + CountColumns + from, {bookNumber});
+    RowCursor q = m_db.query(QStringLiteral("SELECT ") + CountColumns + from, {bookNumber});
     BookCounts c = q.next() ? countsFrom(q, 0) : BookCounts{};
     takeAmounts(c, receiptAmounts(m_db, QStringLiteral("P.入库单编号"), from, {bookNumber}),
                 bookNumber);

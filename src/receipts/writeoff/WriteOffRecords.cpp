@@ -12,7 +12,7 @@ const QString RecordColumns = QStringLiteral(
     " LEFT JOIN 职能部门new D ON D.职能部门编号 = H.核销部门代号"
     " LEFT JOIN 员工档案 E ON E.工号 = H.核销人");
 
-WriteOffRecordRow recordFrom(const QSqlQuery &q)
+WriteOffRecordRow recordFrom(const RowCursor &q)
 {
     WriteOffRecordRow r;
     r.number = variantToText(q.value(0));
@@ -47,7 +47,7 @@ std::vector<WriteOffRecordRow> WriteOffRecords::list(int groupId, const QString 
         params << departmentCode;
     }
     sql += QStringLiteral(" ORDER BY H.核销记录编号");
-    QSqlQuery q = m_db.query(sql, params);
+    RowCursor q = m_db.query(sql, params);
     std::vector<WriteOffRecordRow> out;
     while (q.next()) {
         out.push_back(recordFrom(q));
@@ -57,7 +57,7 @@ std::vector<WriteOffRecordRow> WriteOffRecords::list(int groupId, const QString 
 
 std::optional<WriteOffRecordRow> WriteOffRecords::find(const QString &number)
 {
-    QSqlQuery q = m_db.query(RecordColumns + QStringLiteral(" WHERE H.核销记录编号 = ?"), {number});
+    RowCursor q = m_db.query(RecordColumns + QStringLiteral(" WHERE H.核销记录编号 = ?"), {number});
     if (!q.next()) {
         return std::nullopt;
     }
@@ -66,7 +66,7 @@ std::optional<WriteOffRecordRow> WriteOffRecords::find(const QString &number)
 
 std::vector<WriteOffRecordLine> WriteOffRecords::lines(const QString &number)
 {
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral("SELECT T.票据类型, B.票据类型编号, W.入库单编号, B.入库时间, B.起始编号,"
                        " B.终止编号, W.核销份数, W.开票份数, W.作废份数, W.未用份数, W.预开份数,"
                        " W.预开金额合计, W.开票金额合计 FROM 票据核销 W"

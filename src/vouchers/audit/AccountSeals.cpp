@@ -1,13 +1,11 @@
 #include "AccountSeals.h"
 
-#include <QSqlQuery>
-
 namespace fin {
 
 std::vector<AccountSealRow> AccountSeals::list(const QString &departmentCode)
 {
     std::vector<AccountSealRow> rows;
-    QSqlQuery q = m_db.query(
+    RowCursor q = m_db.query(
         QStringLiteral(
             "SELECT S.ID, S.职能部门代号, D.职能部门名称, S.封帐日期, E.姓名, S.封帐人 FROM 封帐 S"
             " LEFT JOIN 员工档案 E ON S.封帐人 = E.工号"

@@ -1,7 +1,6 @@
 #include "ReceiptAttachments.h"
 
 #include <QHash>
-#include <QSqlQuery>
 
 #include <map>
 
@@ -131,7 +130,7 @@ struct BookLine
 std::vector<BookLine> rangeLines(Database &db, const QString &book, qint64 first, qint64 last)
 {
     std::vector<BookLine> out;
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT 票据编号, 项目, 摘要, 单位, 数量, 单价, 金额, 税额,"
                                 " 科目代号 FROM 票据开票数据 WHERE 入库单编号 = ?"
                                 " ORDER BY ID"),
@@ -168,7 +167,7 @@ QHash<QString, std::vector<ListedLine>> linesOfBooks(Database &db, const QString
     constexpr qsizetype chunk = 500;
     for (qsizetype at = 0; at < books.size(); at += chunk) {
         const QStringList part = books.mid(at, chunk);
-        QSqlQuery q = db.query(
+        RowCursor q = db.query(
             QStringLiteral("SELECT 入库单编号, 票据编号, 项目, 金额, 税额, 摘要 FROM 票据开票数据"
                            " WHERE 入库单编号 IN (") +
                 placeholderList(part.size()) + QStringLiteral(") ORDER BY ID"),
@@ -216,7 +215,7 @@ namespace {
 // books of its single receipts go into books, each once.
 std::vector<QVariantList> readAttachmentRows(Database &db, qint64 voucherId, QStringList &books)
 {
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT ID, 票据本编号, 票据编号, 付款人, 开票日期,"
                                 " 开票人, 收款人, 收款日期, 金额, 税额"
                                 " FROM 收入凭证附件清单 WHERE 凭证ID = ? ORDER BY ") +
@@ -334,7 +333,7 @@ BillingLines loadBillingLines(Database &db, const QString &book, const QString &
     BillingLines out;
     const ReceiptNumberText number = ReceiptNumberText::parse(numberText);
     if (!number.range) {
-        QSqlQuery q =
+        RowCursor q =
             db.query(QStringLiteral("SELECT 项目, 摘要, 单位, 数量, 单价, 金额, 税额, 科目代号"
                                     " FROM 票据开票数据 WHERE 票据编号 = ?"
                                     " AND 入库单编号 = ? ORDER BY ID"),

@@ -3,7 +3,6 @@
 #include "platform/Money.h"
 
 #include <QHash>
-#include <QSqlQuery>
 
 #include <iterator>
 
@@ -127,7 +126,7 @@ std::vector<AuditDepartmentNode> VoucherAudit::queriedTree(const QString &postCo
 QStringList VoucherAudit::departmentsLike(const QString &keyword)
 {
     QStringList names;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new"
+    RowCursor q = m_db.query(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new"
                                             " WHERE 职能部门名称 LIKE ? ESCAPE '!'"
                                             " ORDER BY 职能部门编号"),
                              {likePattern(keyword, true, true)});

@@ -2,8 +2,6 @@
 
 #include "platform/TextRules.h"
 
-#include <QSqlQuery>
-
 namespace fin {
 
 int VoucherPanelData::pageCount() const
@@ -64,7 +62,7 @@ CollectionVoucherEntry VoucherPanelData::collectionEntry(const QString &attachme
 
 std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId)
 {
-    QSqlQuery q = db.query(
+    RowCursor q = db.query(
         QStringLiteral("SELECT V.凭证编号, V.收款部门编号, D.职能部门名称, V.凭证日期, V.收款方式,"
                        " V.交审日期, V.制单人, V.作废日期, V.审批日期, V.审批同意, V.转帐,"
                        " L.ID, L.摘要, L.科目代号, L.科目名称, L.借方金额, L.贷方金额"

@@ -4,13 +4,11 @@
 #include "platform/TextRules.h"
 #include "report/ChineseCapitals.h"
 
-#include <QSqlQuery>
-
 namespace fin {
 
 std::vector<CollectionLine> readCollectionLines(Database &db, qint64 voucherId)
 {
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT m.摘要, m.科目代号, m.科目名称, m.贷方金额, m.借方金额 "
                                 "FROM 收入凭证明细 m INNER JOIN 收入凭证 v ON m.凭证ID = v.ID "
                                 "WHERE m.凭证ID = ? ORDER BY m.ID"),

@@ -2,7 +2,6 @@
 
 #include "platform/Database.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -25,7 +24,7 @@ QString malformed(const QString &table, const QVariant &id, const QString &colum
 class RowReader
 {
 public:
-    RowReader(const QSqlQuery &q, QString table)
+    RowReader(const RowCursor &q, QString table)
         : m_q(q)
         , m_table(std::move(table))
     {}
@@ -65,7 +64,7 @@ public:
     }
 
 private:
-    const QSqlQuery &m_q;
+    const RowCursor &m_q;
     QString m_table;
 };
 
@@ -178,7 +177,7 @@ void refuseWithoutLayoutTables(Database &db)
 VoucherLayout readLayoutHead(Database &db)
 {
     VoucherLayout layout;
-    QSqlQuery q = db.query(db.dialect().limit(
+    RowCursor q = db.query(db.dialect().limit(
         QStringLiteral("SELECT ID, 格式代号, 格式名称, 高, 宽 FROM 凭证自定义格式 ORDER BY ID"),
         1));
     if (!q.next()) {
@@ -196,7 +195,7 @@ VoucherLayout readLayoutHead(Database &db)
 
 void readLayoutLines(Database &db, const QVariantList &id, VoucherLayout &layout)
 {
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT ID, 格式ID, X1, X2, Y1, Y2, W FROM 凭证自定义格式线 "
                                 "WHERE 格式ID = ? ORDER BY ID"),
                  id);
@@ -215,7 +214,7 @@ void readLayoutLines(Database &db, const QVariantList &id, VoucherLayout &layout
 
 void readLayoutTexts(Database &db, const QVariantList &id, VoucherLayout &layout)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT ID, 格式ID, 内容, L, T, 字体, 字号, 粗体 FROM "
+    RowCursor q = db.query(QStringLiteral("SELECT ID, 格式ID, 内容, L, T, 字体, 字号, 粗体 FROM "
                                           "凭证自定义格式文字 WHERE 格式ID = ? ORDER BY ID"),
                            id);
     const RowReader r(q, QStringLiteral("凭证自定义格式文字"));
@@ -234,7 +233,7 @@ void readLayoutTexts(Database &db, const QVariantList &id, VoucherLayout &layout
 
 void readLayoutFields(Database &db, const QVariantList &id, VoucherLayout &layout)
 {
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT ID, 格式ID, 内容, L, T, W, 行, 字体, 字号, 粗体 FROM "
                                 "凭证自定义格式内容 WHERE 格式ID = ? ORDER BY ID"),
                  id);

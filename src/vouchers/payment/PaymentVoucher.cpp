@@ -4,7 +4,6 @@
 #include "platform/TextRules.h"
 #include "report/ChineseCapitals.h"
 
-#include <QSqlQuery>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -268,7 +267,7 @@ void placeApprovals(VoucherPage &page, int approvalSlot, const std::optional<QSt
 QString LookupDisplayName(Database &db, const QString &code, int kind, const QDate &date)
 {
     if (kind == 1) {
-        QSqlQuery q = db.query(
+        RowCursor q = db.query(
             QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = ?"), {code});
         return q.next() ? withoutLineBreaks(variantToText(q.value(0))) : QString();
     }
@@ -276,7 +275,7 @@ QString LookupDisplayName(Database &db, const QString &code, int kind, const QDa
         return {};
     }
     if (date.isValid()) {
-        QSqlQuery q = db.query(
+        RowCursor q = db.query(
             QStringLiteral(
                 "SELECT e.姓名 FROM 岗位员工new p INNER JOIN 员工档案 e ON p.员工代号 = e.工号 "
                 "WHERE p.岗位代号 = ? AND p.入岗日期 < ? "
@@ -284,7 +283,7 @@ QString LookupDisplayName(Database &db, const QString &code, int kind, const QDa
             {code, date.addDays(1), date});
         return q.next() ? variantToText(q.value(0)) : QString();
     }
-    QSqlQuery q =
+    RowCursor q =
         db.query(QStringLiteral("SELECT e.姓名 FROM 岗位员工new p INNER JOIN 员工档案 e ON "
                                 "p.员工代号 = e.工号 WHERE p.岗位代号 = ? AND p.离岗日期 IS NULL "
                                 "ORDER BY p.ID"),
@@ -310,7 +309,7 @@ PaymentVoucherData readPaymentForm(Database &db, qint64 formId)
     PaymentVoucherData data;
     // The form and its department (LEFT JOIN: a missing one leaves the name
     // empty).
-    QSqlQuery form = db.query(
+    RowCursor form = db.query(
         QStringLiteral(
             "SELECT f.报销日期, f.凭证编号, f.付款方式, f.报销人, f.银行卡号, f.对方单位名称, "
             "f.对方帐号, f.对方银行, f.制单人, d.职能部门名称 FROM 报销单表 f "
@@ -330,7 +329,7 @@ PaymentVoucherData readPaymentForm(Database &db, qint64 formId)
         data.department = withoutLineBreaks(variantToText(form.value(9)));
     }
     // The attachment sheets of all its lines.
-    QSqlQuery att = db.query(
+    RowCursor att = db.query(
         QStringLiteral(
             "SELECT SUM(a.附件数量), MIN(CASE WHEN a.附件数量 <> 0 THEN m.ID END) FROM 报销附件 a "
             "INNER JOIN 报销单明细 m ON a.报销单明细ID = m.ID WHERE m.报销单ID = ?"),
@@ -342,7 +341,7 @@ PaymentVoucherData readPaymentForm(Database &db, qint64 formId)
         data.iconLineId = att.value(1).toLongLong();
     }
     // Expense lines, the unknown account's code shown with an empty name.
-    QSqlQuery lines = db.query(
+    RowCursor lines = db.query(
         QStringLiteral(
             "SELECT m.科目代号, m.摘要, m.金额, k.科目名称, m.税额 FROM 报销单明细 m "
             "LEFT JOIN 财务科目 k ON m.科目代号 = k.科目代号 WHERE m.报销单ID = ? ORDER BY m.ID"),
@@ -357,7 +356,7 @@ PaymentVoucherData readPaymentForm(Database &db, qint64 formId)
 
 QStringList readApprovalChain(Database &db, qint64 formId)
 {
-    QSqlQuery steps =
+    RowCursor steps =
         db.query(QStringLiteral("SELECT 审批日期, 部门代号, 岗位代号 FROM 报销单审批 "
                                 "WHERE 报销单ID = ? AND 审批日期 IS NOT NULL ORDER BY ") +
                      db.dialect().orderKey(QStringLiteral("审批环节序号"), SortOrder::Descending) +

@@ -78,7 +78,7 @@ TEST_P(ReceiptRecordsTest, RequisitionHeaderAndLinesAreWrittenAsGiven)
                            {QStringLiteral("B2"), 100, QStringLiteral("51"),
                             Money::fromText(QStringLiteral("1000"))}});
     });
-    QSqlQuery h = db().query(QStringLiteral(
+    RowCursor h = db().query(QStringLiteral(
         "SELECT 票据领用记录编号, 流水号, 管理人ID, 领用日期, 领用部门代号, 领用人代号, 领用数量, "
         "领用票面金额合计, 领用时核销 FROM 票据领用记录"));
     ASSERT_TRUE(h.next());
@@ -90,7 +90,7 @@ TEST_P(ReceiptRecordsTest, RequisitionHeaderAndLinesAreWrittenAsGiven)
     EXPECT_EQ(h.value(6).toInt(), 2);
     EXPECT_EQ(Money::fromVariant(h.value(7)).toText(), QStringLiteral("1500.50"));
     EXPECT_EQ(h.value(8).toInt(), 0);
-    QSqlQuery l =
+    RowCursor l =
         db().query(QStringLiteral("SELECT 领用记录编号, 入库单编号, 领用份数, 起始编号, 金额 "
                                   "FROM 票据领用清单 ORDER BY 入库单编号"));
     ASSERT_TRUE(l.next());

@@ -173,7 +173,7 @@ TEST_P(RequisitionTest, PostsWithAndWithoutWriteOffAtIssue)
         ASSERT_TRUE(r.posted) << r.message.toStdString();
         EXPECT_EQ(r.number, writeOff ? "PL-00000002" : "PL-00000001");
 
-        QSqlQuery h = db().query("SELECT 流水号, 管理人ID, 领用部门代号, 领用人代号, 领用数量,"
+        RowCursor h = db().query("SELECT 流水号, 管理人ID, 领用部门代号, 领用人代号, 领用数量,"
                                  " 领用票面金额合计, 领用时核销, 领用日期 FROM 票据领用记录"
                                  " WHERE 票据领用记录编号 = ?",
                                  {r.number});
@@ -187,7 +187,7 @@ TEST_P(RequisitionTest, PostsWithAndWithoutWriteOffAtIssue)
         EXPECT_EQ(h.value(6).toInt(), writeOff ? 1 : 0);
         EXPECT_EQ(variantToDateTime(h.value(7)), QDateTime(QDate(2026, 6, 15), QTime(9, 0)));
 
-        QSqlQuery l = db().query("SELECT 入库单编号, 领用份数, 起始编号, 金额 FROM 票据领用清单"
+        RowCursor l = db().query("SELECT 入库单编号, 领用份数, 起始编号, 金额 FROM 票据领用清单"
                                  " WHERE 领用记录编号 = ? ORDER BY 入库单编号",
                                  {r.number});
         ASSERT_TRUE(l.next());

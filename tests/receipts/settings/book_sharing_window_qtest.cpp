@@ -80,7 +80,7 @@ private slots:
             QStringLiteral("SELECT 共用部门编号 FROM 票据共用设置 WHERE 领用部门编号 = '11'"
                            " ORDER BY 共用部门编号");
         QStringList stored;
-        for (QSqlQuery q = f.db().query(rows); q.next();) {
+        for (RowCursor q = f.db().query(rows); q.next();) {
             stored << q.value(0).toString();
         }
         QCOMPARE(stored, QStringList({"13", "14"}));

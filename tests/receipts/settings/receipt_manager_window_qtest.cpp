@@ -304,7 +304,7 @@ private slots:
         const QString names = QStringLiteral("SELECT 名称 FROM 票据管理人组 ORDER BY 管理人ID");
         const auto stored = [&] {
             QStringList out;
-            QSqlQuery q = f.db().query(names);
+            RowCursor q = f.db().query(names);
             while (q.next()) {
                 out << q.value(0).toString();
             }

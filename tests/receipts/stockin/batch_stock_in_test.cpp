@@ -415,7 +415,7 @@ TEST_P(BatchStockInTest, WritesEveryBookWithExactlyItsReceipts)
     ASSERT_EQ(r.outcome, BatchOutcome::Saved);
     EXPECT_EQ(progress.back(), 3);
 
-    QSqlQuery q = db().query(QStringLiteral(
+    RowCursor q = db().query(QStringLiteral(
         "SELECT 管理人ID, 入库单编号, 票据类型编号, 份数, 起始编号, 终止编号, 入库时间, 状态,"
         " 税控机编号, 税控, 流水号, 备注, 使用 FROM 票据入库单 ORDER BY 入库单编号"));
     QStringList rows;
@@ -435,7 +435,7 @@ TEST_P(BatchStockInTest, WritesEveryBookWithExactlyItsReceipts)
     // Each book holds its own range, each receipt the face value.
     for (const char *book : {"0001", "0101", "0201"}) {
         SCOPED_TRACE(book);
-        QSqlQuery r2 = db().query(
+        RowCursor r2 = db().query(
             QStringLiteral("SELECT MIN(票据编号), MAX(票据编号), COUNT(*), COUNT(DISTINCT 票据编号)"
                            " FROM 票据 WHERE 入库单编号 = ?"),
             {QString::fromUtf8(book)});

@@ -258,7 +258,7 @@ TEST_P(StockInTest, ReceiptsFollowTheRangeAndTheFaceValue)
         if (c.count == 0) {
             continue;
         }
-        QSqlQuery q = db().query(
+        RowCursor q = db().query(
             QStringLiteral("SELECT 票据编号, 金额 FROM 票据 WHERE 入库单编号 = ? ORDER BY ID"),
             {book});
         QStringList numbers;
@@ -417,7 +417,7 @@ TEST_P(StockInTest, DirectRequisitionIssuesTheBookToTheMachinesDepartment)
         QStringList({QStringLiteral("直接领用处理完成\n领用编号：PL-00000001，票据本：") + book}));
     EXPECT_EQ(bookValue(book, QStringLiteral("状态")).toString(), QStringLiteral("领用"));
 
-    QSqlQuery h = db().query(QStringLiteral(
+    RowCursor h = db().query(QStringLiteral(
         "SELECT 票据领用记录编号, 流水号, 管理人ID, 领用日期, 领用部门代号, 领用人代号, 领用数量, "
         "领用票面金额合计, 领用时核销 FROM 票据领用记录"));
     ASSERT_TRUE(h.next());
@@ -431,7 +431,7 @@ TEST_P(StockInTest, DirectRequisitionIssuesTheBookToTheMachinesDepartment)
     EXPECT_EQ(Money::fromVariant(h.value(7)).toText(), QStringLiteral("500.00"));
     EXPECT_EQ(h.value(8).toInt(), 0);
     EXPECT_FALSE(h.next());
-    QSqlQuery l = db().query(QStringLiteral(
+    RowCursor l = db().query(QStringLiteral(
         "SELECT 领用记录编号, 入库单编号, 领用份数, 起始编号, 金额, 归还日期 FROM 票据领用清单"));
     ASSERT_TRUE(l.next());
     EXPECT_EQ(l.value(0).toString(), QStringLiteral("PL-00000001"));

@@ -243,7 +243,7 @@ inline QStringList WriteOffDbTest::snapshot()
           QStringLiteral("SELECT 核销记录编号, 入库单编号 FROM 票据核销"),
           QStringLiteral("SELECT 注销记录编号 FROM 票据税务注销记录"),
           QStringLiteral("SELECT 注销记录编号, 入库单编号 FROM 票据税务注销清单")}) {
-        QSqlQuery q = db().query(sql);
+        RowCursor q = db().query(sql);
         while (q.next()) {
             QStringList cells;
             for (int i = 0; i < q.record().count(); ++i) {

@@ -146,7 +146,7 @@ TEST_P(DeregistrationTest, PostingStampsTheBooksUnderOneRecord)
                                    " AND 状态 = '核销' AND 入库单编号 IN ('R1', 'R4', 'R7')"),
                     {QDate(2026, 5, 20)}),
               3);
-    QSqlQuery q = db().query(QStringLiteral("SELECT 注销日期, 注销数量, 注销人, 流水号, 注销说明,"
+    RowCursor q = db().query(QStringLiteral("SELECT 注销日期, 注销数量, 注销人, 流水号, 注销说明,"
                                             " CzyDH, updatedate, 字 FROM 票据税务注销记录"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(variantToDate(q.value(0)), QDate(2026, 5, 20));

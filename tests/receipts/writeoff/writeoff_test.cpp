@@ -225,7 +225,7 @@ TEST_P(WriteOffTest, OptionsDecideVoidingStateAndLine)
         }
         EXPECT_EQ(variantToDate(lineOff), day);
         EXPECT_EQ(variantToDate(lineBack), c.returned ? day : QDate());
-        QSqlQuery q = db().query(
+        RowCursor q = db().query(
             QStringLiteral(
                 "SELECT L.核销份数, L.开票份数, L.作废份数, L.未用份数, L.预开份数,"
                 " L.开票金额合计, L.预开金额合计, H.核销数量, H.已开数量, H.作废数量,"
@@ -356,7 +356,7 @@ TEST_P(WriteOffTest, NumbersKeepTheirPrefixAndSkipTakenSerials)
     const WriteOffResult posted = w.post(r);
     ASSERT_EQ(posted.status, WriteOffResult::Posted);
     EXPECT_EQ(posted.number.text(), QStringLiteral("00006"));
-    QSqlQuery q = db().query(
+    RowCursor q = db().query(
         QStringLiteral("SELECT 流水号, 字 FROM 票据核销记录 WHERE 核销记录编号 = '00006'"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 6);

@@ -42,7 +42,7 @@ protected:
     QStringList seals()
     {
         QStringList out;
-        QSqlQuery q = db().query(QStringLiteral("SELECT 职能部门代号, 封帐年月, 封帐日期, 封帐人 "
+        RowCursor q = db().query(QStringLiteral("SELECT 职能部门代号, 封帐年月, 封帐日期, 封帐人 "
                                                 "FROM 封帐 ORDER BY 职能部门代号, 封帐日期"));
         while (q.next()) {
             out << QStringList{variantToText(q.value(0)), variantToText(q.value(1)),

@@ -84,7 +84,7 @@ protected:
 
     QStringList voucherRow(qint64 id)
     {
-        QSqlQuery q = db().query(
+        RowCursor q = db().query(
             QStringLiteral("SELECT 审批日期, 审批同意 FROM 收入凭证 WHERE ID = ?"), {id});
         q.next();
         return {variantToDateTime(q.value(0)).toString(Qt::ISODate),
@@ -94,7 +94,7 @@ protected:
     QStringList receiptLinks()
     {
         QStringList out;
-        QSqlQuery q = db().query(QStringLiteral(
+        RowCursor q = db().query(QStringLiteral(
             "SELECT 票据编号, 收款凭证编号, 退票凭证编号, 内换凭证编号, 税额凭证编号 FROM 票据"
             " ORDER BY 票据编号"));
         while (q.next()) {
@@ -293,7 +293,7 @@ QStringList referenceTree(Database &db, const QString &post, const QString &filt
     QStringList out;
     try {
         QStringList roots;
-        QSqlQuery names = db.query(
+        RowCursor names = db.query(
             QStringLiteral("SELECT DISTINCT D.职能部门名称 FROM 职能部门new D WHERE EXISTS"
                            " (SELECT 1 FROM 收入凭证 V WHERE V.收款部门编号 = D.职能部门编号)"
                            " AND ") +
@@ -306,7 +306,7 @@ QStringList referenceTree(Database &db, const QString &post, const QString &filt
         }
         QVariantList params{post};
         params += filterParams;
-        QSqlQuery q = db.query(
+        RowCursor q = db.query(
             QStringLiteral("SELECT V.ID, V.凭证编号, D.职能部门名称, V.金额, ") +
                 db.dialect().dateTextIso(QStringLiteral("V.审批日期")) +
                 QStringLiteral(", V.审批同意 FROM 收入凭证 V INNER JOIN 职能部门new D"
