@@ -400,7 +400,6 @@ void refuseLinesWithoutStaff(Database &db, const QStringList &sheets)
     if (unlisted.next()) {
         const QString sheet = variantToText(unlisted.value(0));
         const QString employee = variantToText(unlisted.value(1));
-        unlisted.finish();
         throw SheetLineWithoutStaff(sheet, employee);
     }
 }

@@ -309,12 +309,15 @@ TEST_P(DatabaseTest, BorrowedTextsAndOwnTextsOfALongBatchGoInAsTheRowsHoldThem)
         EXPECT_EQ(q.value(2).toInt(), int(i)) << i;
     }
     EXPECT_FALSE(q.next());
-    RowCursor p = db().query(QStringLiteral(
-        "SELECT 内容, COALESCE(LENGTH(内容), 0) FROM 凭证明细 WHERE 凭证ID >= 1000 ORDER BY 行号"));
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        expectStored(p, kinds[i], "prepared " + std::to_string(i));
+    {
+        // Let go of before the statements below.
+        RowCursor p =
+            db().query(QStringLiteral("SELECT 内容, COALESCE(LENGTH(内容), 0) FROM 凭证明细 "
+                                      "WHERE 凭证ID >= 1000 ORDER BY 行号"));
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            expectStored(p, kinds[i], "prepared " + std::to_string(i));
+        }
     }
-    p.finish();
 
     for (const int textColumns : {2, 599}) {
         QStringList names = {QStringLiteral("行号")};
@@ -422,8 +425,7 @@ TEST_P(DatabaseTest, TextsAtOneAddressGoInAsEachRowHoldsThem)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(1).toString(), rowText(i + 7000)) << "statement " << i;
     }
-    EXPECT_FALSE(q.next());
-    q.finish();
+    EXPECT_FALSE(q.next()); // the rows ended: the statement is let go of
 
     // A date is written out for its bind alone: the text of one row's date is
     // freed before the next row's, of the same length, is made in its place.
@@ -499,8 +501,7 @@ TEST_P(DatabaseTest, TextsBoundAgainInOneStatementGoInAsEachRowHoldsThem)
         const QString expected = sqlite && r % 6 == 3 ? storedLone : textOf(r);
         EXPECT_EQ(q.value(1).toString(), expected) << "row " << r;
     }
-    EXPECT_FALSE(q.next());
-    q.finish();
+    EXPECT_FALSE(q.next()); // the rows ended: the statement is let go of
 
     const QVariantList params = {longText, QString::fromRawData(longText.constData(), 5), shared,
                                  QString::fromRawData(shared.constData(), 2), longText};

@@ -45,9 +45,12 @@ protected:
               "SELECT 报销支付单编号, 流水号, 金额 FROM 报销支付确认单 ORDER BY ID",
               "SELECT 报销支付单编号, 凭证编号, 金额 FROM 报销支付确认清单 ORDER BY ID",
               "SELECT 支付确认单编号 FROM 合同付款记录 ORDER BY ID"}) {
-            RowCursor q = db().query(QString::fromUtf8(sql));
+            const QString text = QString::fromUtf8(sql);
+            // The columns named between SELECT and FROM.
+            const qsizetype columns = text.section(QStringLiteral(" FROM "), 0, 0).count(u',') + 1;
+            RowCursor q = db().query(text);
             while (q.next()) {
-                for (int i = 0; i < q.record().count(); ++i) {
+                for (int i = 0; i < columns; ++i) {
                     out += variantToText(q.value(i)) + QLatin1Char('|');
                 }
                 out += QLatin1Char('\n');

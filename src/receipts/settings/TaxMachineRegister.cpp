@@ -136,14 +136,17 @@ TaxMachineRegister::DateResult TaxMachineRegister::setStopDate(const QString &nu
                                                                const QDate &date)
 {
     Transaction tx(m_db);
-    RowCursor q = m_db.query(
-        QStringLiteral("SELECT 启用日期 FROM 票据税控机 WHERE 税控机编号 = ? AND 使用单位 = ?"),
-        {number.trimmed(), departmentCode});
-    if (!q.next()) {
-        return DateResult::NotFound;
+    QDate start;
+    {
+        // Let go of before the change below.
+        RowCursor q = m_db.query(
+            QStringLiteral("SELECT 启用日期 FROM 票据税控机 WHERE 税控机编号 = ? AND 使用单位 = ?"),
+            {number.trimmed(), departmentCode});
+        if (!q.next()) {
+            return DateResult::NotFound;
+        }
+        start = variantToDate(q.value(0));
     }
-    const QDate start = variantToDate(q.value(0));
-    q.finish();
     if (!start.isValid()) {
         return DateResult::NotStarted;
     }

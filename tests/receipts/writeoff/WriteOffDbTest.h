@@ -243,10 +243,12 @@ inline QStringList WriteOffDbTest::snapshot()
           QStringLiteral("SELECT 核销记录编号, 入库单编号 FROM 票据核销"),
           QStringLiteral("SELECT 注销记录编号 FROM 票据税务注销记录"),
           QStringLiteral("SELECT 注销记录编号, 入库单编号 FROM 票据税务注销清单")}) {
+        // The columns named between SELECT and FROM.
+        const qsizetype columns = sql.section(QStringLiteral(" FROM "), 0, 0).count(u',') + 1;
         RowCursor q = db().query(sql);
         while (q.next()) {
             QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i) {
+            for (int i = 0; i < columns; ++i) {
                 cells << variantToText(q.value(i));
             }
             out << cells.join(QLatin1Char('|'));
