@@ -10,7 +10,8 @@ namespace fin::test {
 // or a batch included (counting only statements that contain failText, when one is given),
 // as a broken connection or a full disk would. Shows that a posting broken
 // anywhere leaves nothing behind. beforeStatement lets a test look at what the
-// caller holds while its statements run (failAt 0: none fails).
+// caller holds while its statements run (failAt 0: none fails). lostCommit
+// loses a COMMIT's answer.
 class FailingDatabase final : public Database
 {
 public:
@@ -65,18 +66,48 @@ public:
         m_inner.insertEach(sql, width, rowCount, fill);
     }
     void beginTransaction() override { m_inner.beginTransaction(); }
-    void commit() override { m_inner.commit(); }
+    void commit() override
+    {
+        if (lostCommit == LostCommit::None || m_inner.transactionDepth() != 1) {
+            m_inner.commit();
+            return;
+        }
+        if (lostCommit == LostCommit::Saved) {
+            m_inner.commit();
+        } else {
+            m_inner.rollback();
+        }
+        m_down = lostCommit == LostCommit::Unreachable;
+        lostCommit = LostCommit::None;
+        throw CommitOutcomeUnknown();
+    }
     void rollback() override { m_inner.rollback(); }
     int transactionDepth() const override { return m_inner.transactionDepth(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    void ensureOpen() override { m_inner.ensureOpen(); }
+    bool isOpen() const override { return !m_down && m_inner.isOpen(); }
+    void ensureOpen() override
+    {
+        if (m_down) {
+            throw DbError(QStringLiteral("injected: the server cannot be reached"));
+        }
+        m_inner.ensureOpen();
+    }
 
     // Called with each statement before it is passed on (or failed).
     std::function<void(const QString &sql)> beforeStatement;
 
+    // The answer to the next outermost COMMIT lost on the way back
+    // (CommitOutcomeUnknown), the transaction committed (Saved) or not
+    // (NotSaved, Unreachable); after Unreachable no statement reaches the
+    // server any more, as when it cannot be reached again.
+    enum class LostCommit { None, Saved, NotSaved, Unreachable };
+    LostCommit lostCommit = LostCommit::None;
+
 private:
     void check(const QString &sql)
     {
+        if (m_down) {
+            throw DbError(QStringLiteral("injected: the server cannot be reached"));
+        }
         if (beforeStatement) {
             beforeStatement(sql);
         }
@@ -89,6 +120,7 @@ private:
     QString m_failText;
     int m_failAt;
     int m_seen = 0;
+    bool m_down = false;
 };
 
 } // namespace fin::test
