@@ -468,6 +468,31 @@ qint64 unusedPayoutSerial(Database &db, const QDate &today)
     return serial;
 }
 
+// The lines the rows add up, and their sum in cents as the rows pay them.
+ListFigures figuresOf(const std::vector<BonusRow> &rows)
+{
+    ListFigures figures;
+    qsizetype lines = 0;
+    for (const BonusRow &r : rows) {
+        lines += r.amount.count();
+        figures.addRow(r.amount);
+    }
+    figures.counts = {{QStringLiteral("奖金明细"), lines}};
+    return figures;
+}
+
+// Whether payout is stored with its sheets (one tells: they are stored in its
+// transaction).
+bool payoutStored(Database &db, const QString &payout, const QStringList &sheets)
+{
+    return sheets.isEmpty()
+               ? db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = ?"),
+                           {payout})
+               : db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录详细 WHERE 发放编号 = ?"
+                                          " AND 奖金单编号 = ?"),
+                           {payout, sheets.first()});
+}
+
 // Each sheet is marked paid out today, or the posting stops.
 void markSheetsPaidOut(Database &db, const QStringList &sheets, const QDate &today)
 {
@@ -503,8 +528,13 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
     }
     const std::vector<BonusRow> &rows = checked.empty() ? typedRows : checked;
     QString number;
+    const ListFigures paid = figuresOf(rows);
+    const SavedProbe stored = [&](Database &db) { return payoutStored(db, number, sheets); };
     m_db.ensureOpen();
-    runPosting(m_db, [&] {
+    runPosting(m_db, stored, [&] {
+        // The rows pay every line of the sheets they mark paid, as the sheets
+        // stand inside this transaction: a list read short is never paid.
+        requireWholeSheets(QStringLiteral("奖金单"), sheets, figuresOf(paymentList(sheets)), paid);
         // Statements every payout runs again, the card statements over and over,
         // each made as it is sent.
         if (storeCards == StoreCards::Yes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/PayrollAmount.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
 
@@ -125,7 +126,9 @@ public:
     // withCheckedCards gives them. A row whose amount cannot be read, or whose
     // amount a money column cannot hold exactly, throws AmountError naming it
     // before anything is written. Throws BonusCardInvalid (before anything is
-    // written), BonusSheetNotPayable or DbError; then nothing is written.
+    // written), BonusSheetNotPayable, ListNotWholeSheets (rows that are not
+    // every line of the sheets as they stand) or DbError; then nothing is
+    // written.
     // Returns the payout number.
     QString post(const std::vector<BonusRow> &rows, const QStringList &sheets,
                  StoreCards storeCards, const QDate &payDate, const QString &handler,

@@ -51,4 +51,28 @@ QString unreadableRowText(const QString &sheetKind, const QString &sheet, const 
         .arg(sheetKind, sheet, employee, name, sum.refusal());
 }
 
+QString ListFigures::text() const
+{
+    QStringList parts;
+    for (const auto &[kind, count] : counts) {
+        parts << (kind.isEmpty() ? QString() : kind + QLatin1Char(' ')) +
+                     QStringLiteral("%1 行").arg(count);
+    }
+    return parts.join(QStringLiteral("、")) + QStringLiteral("，共 %1 元").arg(total.text());
+}
+
+void requireWholeSheets(const QString &sheetKind, const QStringList &sheets,
+                        const ListFigures &stored, const ListFigures &paid)
+{
+    const bool sameSum = stored.total.isReadable() && paid.total.isReadable() &&
+                         stored.total.value() == paid.total.value();
+    if (sameSum && stored.counts == paid.counts) {
+        return;
+    }
+    throw ListNotWholeSheets(
+        QStringLiteral("%1 %2 现有%3；本次支付清单是%4，与%1不符（读取%1时与数据库的连接可能"
+                       "断开了，或%1已被改动）。本次支付没有保存，请重新选择%1后再支付。")
+            .arg(sheetKind, sheets.join(QStringLiteral("、")), stored.text(), paid.text()));
+}
+
 } // namespace fin

@@ -4,8 +4,13 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace fin {
 
@@ -34,5 +39,39 @@ QString listedPayAmount(const MoneySum &sum);
 // employee, and what the sum says of that value.
 QString unreadableRowText(const QString &sheetKind, const QString &sheet, const QString &employee,
                           const QString &name, const MoneySum &sum);
+
+// What a payment list holds, or what the sheets it pays hold: its rows (or
+// lines) counted by kind ("入卡", "现金"; an empty kind for one count), and the
+// sum of their amounts each in cents, as the list shows and the payment stores
+// them (a row whose amount cannot be read marks the sum).
+struct ListFigures
+{
+    std::vector<std::pair<QString, qsizetype>> counts;
+    MoneySum total;
+
+    // Adds a row's amount in cents.
+    void addRow(const MoneySum &amount) { total.add(amount.inCents()); }
+    // "入卡 3 行、现金 2 行，共 2300.00 元".
+    QString text() const;
+};
+
+// A payment whose list is not every line of the sheets it marks paid: the list
+// was read short (the link to the database broke while its rows arrived) or a
+// sheet changed since. Nothing was paid or marked.
+class ListNotWholeSheets : public std::runtime_error
+{
+public:
+    explicit ListNotWholeSheets(const QString &text)
+        : std::runtime_error(text.toStdString())
+    {}
+};
+
+// Throws ListNotWholeSheets unless paid, the list a payment pays, counts as
+// many rows of each kind as stored, the same list made again from the sheets
+// inside the posting, and sums the same in cents (a sum that cannot be read is
+// never the same). The text names the sheets (sheetKind "工资单" or "奖金单")
+// and both figures.
+void requireWholeSheets(const QString &sheetKind, const QStringList &sheets,
+                        const ListFigures &stored, const ListFigures &paid);
 
 } // namespace fin

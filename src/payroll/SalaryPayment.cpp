@@ -387,6 +387,21 @@ PaidAmounts paidAmounts(const SalaryLists &lists)
     return paid;
 }
 
+// The rows of lists by kind, and their sum in cents.
+ListFigures figuresOf(const SalaryLists &lists)
+{
+    ListFigures figures;
+    figures.counts = {{QStringLiteral("入卡"), qsizetype(lists.card.size())},
+                      {QStringLiteral("现金"), qsizetype(lists.cash.size())}};
+    for (const CardRow &r : lists.card) {
+        figures.addRow(r.amount);
+    }
+    for (const CashRow &r : lists.cash) {
+        figures.addRow(r.amount);
+    }
+    return figures;
+}
+
 // A line of the sheets whose employee has no record stops the payment.
 void refuseLinesWithoutStaff(Database &db, const QStringList &sheets)
 {
@@ -454,6 +469,17 @@ std::vector<qint64> insertCashRows(Database &db, const std::vector<CashRow> &row
     return idsOf(db, cashTable, number);
 }
 
+// Whether payment number is stored with its sheets marked paid by it (one
+// sheet tells: they are marked in its transaction).
+bool paymentStored(Database &db, const QString &number, const QStringList &sheets)
+{
+    return db.exists(QStringLiteral("SELECT 1 FROM 工资支付表 WHERE 编号 = ?"), {number}) &&
+           (sheets.isEmpty() ||
+            db.exists(
+                QStringLiteral("SELECT 1 FROM 工资单 WHERE 工资单编号 = ? AND 支付表编号 = ?"),
+                {sheets.first(), number}));
+}
+
 // Each sheet is marked paid by payment number, or the posting stops.
 void markSheetsPaid(Database &db, const QStringList &sheets, const QString &number,
                     const QDate &today)
@@ -476,11 +502,18 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
 {
     PostedSalaryPayment posted;
     const PaidAmounts paid = paidAmounts(lists);
-    runPosting(m_db, [&] {
+    const SavedProbe stored = [&](Database &db) {
+        return paymentStored(db, posted.number, sheets);
+    };
+    runPosting(m_db, stored, [&] {
         if (!hasSpecialRight(deptCode, postCode)) {
             throw NoSalaryRight();
         }
         refuseLinesWithoutStaff(m_db, sheets);
+        // The lists pay every line of the sheets they mark paid, as the sheets
+        // stand inside this transaction: a list read short is never paid.
+        requireWholeSheets(QStringLiteral("工资单"), sheets, figuresOf(buildLists(sheets)),
+                           figuresOf(lists));
         const qint64 serial = unusedPaymentSerial(m_db, today);
         const QString number = salaryPaymentNumber(today, serial);
         m_db.insertRows(QStringLiteral("工资支付表"),

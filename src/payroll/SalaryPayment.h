@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/PayrollAmount.h"
 #include "platform/Database.h"
 #include "platform/Money.h"
 
@@ -150,7 +151,8 @@ public:
     // all in one transaction. A row whose amount cannot be read, or whose
     // amount a money column cannot hold exactly, throws AmountError naming it
     // before anything is written. Throws NoSalaryRight, SheetLineWithoutStaff,
-    // SheetNotPayable or DbError; then nothing is written.
+    // SheetNotPayable, ListNotWholeSheets (lists that are not every line of
+    // the sheets as they stand) or DbError; then nothing is written.
     PostedSalaryPayment post(const SalaryLists &lists, const QStringList &sheets,
                              const QString &userName, const QString &deptCode,
                              const QString &postCode, const QDate &today);

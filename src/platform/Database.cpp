@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "platform/BatchValue.h"
+#include "platform/DbFailure.h"
 #include "platform/Money.h"
 #include "platform/QueryRow.h"
 
@@ -145,6 +146,34 @@ void Transaction::commit()
     m_db.commit();
 }
 
+void Transaction::commit(const SavedProbe &isSaved)
+{
+    m_done = true;
+    try {
+        m_db.commit();
+        return;
+    } catch (const CommitOutcomeUnknown &) {
+        if (!isSaved) {
+            throw;
+        }
+    }
+    // Looked for on a new session: the old one is gone with the answer.
+    bool saved = false;
+    try {
+        m_db.ensureOpen();
+        saved = isSaved(m_db);
+    } catch (...) {
+        throw CommitOutcomeUnknown();
+    }
+    if (!saved) {
+        throw DbError(QString::fromUtf16(detail::kNotSavedAtCommit));
+    }
+}
+
+CommitOutcomeUnknown::CommitOutcomeUnknown()
+    : DbError(QString::fromUtf16(detail::kLostAtCommit))
+{}
+
 void setBorrowedText(QVariant &slot, const QString &text)
 {
     // A text made over the characters holds no share of their storage (and
@@ -154,11 +183,17 @@ void setBorrowedText(QVariant &slot, const QString &text)
 
 void runPosting(Database &db, const std::function<void()> &work, int attempts)
 {
+    runPosting(db, SavedProbe(), work, attempts);
+}
+
+void runPosting(Database &db, const SavedProbe &isSaved, const std::function<void()> &work,
+                int attempts)
+{
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(db);
             work();
-            tx.commit();
+            tx.commit(isSaved);
             return;
         } catch (const DbError &e) {
             const bool again = e.isUniqueViolation() || e.isDeadlockVictim();

@@ -255,6 +255,19 @@ private:
     SqlDialect m_dialect;
 };
 
+// COMMIT was sent and the link to the server broke before the driver had its
+// answer whole: the transaction may be saved whole or not at all. Its text
+// tells the clerk so and to look before going on.
+class CommitOutcomeUnknown : public DbError
+{
+public:
+    CommitOutcomeUnknown();
+};
+
+// Asked on a new session once COMMIT's answer was lost: whether the posting's
+// own record (its number, or what it alone writes) is stored. Reads only.
+using SavedProbe = std::function<bool(Database &db)>;
+
 // Commits when commit() is called, rolls back when the scope is left without it
 // (an exception or an early return). Nests: only the outermost guard talks to the
 // server, and an inner guard left without commit() dooms the whole transaction.
@@ -267,6 +280,12 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     void commit();
+    // The same; when COMMIT's answer is lost (CommitOutcomeUnknown) the
+    // connection is made anew and isSaved asked: saved, commit returns as
+    // committed; not saved, it throws a DbError saying nothing was saved; when
+    // it cannot be told (no new connection, isSaved failed), the
+    // CommitOutcomeUnknown stands.
+    void commit(const SavedProbe &isSaved);
 
 private:
     Database &m_db;
@@ -277,6 +296,10 @@ private:
 // the same record number) or the server undid it as a deadlock's victim, it is
 // run again, up to attempts times.
 void runPosting(Database &db, const std::function<void()> &work, int attempts = 5);
+// The same for a posting with a record of its own: isSaved tells, after a lost
+// COMMIT answer, whether it is stored (see Transaction::commit).
+void runPosting(Database &db, const SavedProbe &isSaved, const std::function<void()> &work,
+                int attempts = 5);
 
 // Values from a row, the same on every back end.
 QDate variantToDate(const QVariant &v);

@@ -16,6 +16,8 @@ inline constexpr char16_t kLostInPosting[] =
     u"与数据库的连接已断开，本次操作的内容都没有保存，请重新操作。";
 inline constexpr char16_t kLostAtCommit[] =
     u"提交时与数据库的连接断开了，无法确认本次操作是否已保存，请查看后再操作。";
+inline constexpr char16_t kNotSavedAtCommit[] =
+    u"提交时与数据库的连接断开了；重新连接后查看，本次操作没有保存，请重新操作。";
 inline constexpr char16_t kLostAgain[] = u"与数据库的连接已断开，请稍后再试。";
 inline constexpr char16_t kReconnectFailed[] = u"与数据库的连接已断开，重新连接没有成功：";
 // What the clerk is told when the SQLite file the desk opened is no longer the

@@ -456,7 +456,7 @@ public:
             endTransaction(true);
         } catch (const ConnectionLost &) {
             dropConnection();
-            throw DbError(QString::fromUtf16(kLostAtCommit));
+            throw CommitOutcomeUnknown();
         }
         // Gone while it committed: the posting is only in the log of the file
         // this connection opened, not in the database now at the path.

@@ -269,6 +269,41 @@ void checkBankFields(PayMethod method, const SlipLine &line)
     }
 }
 
+void requireWholeSlip(Database &db, const QString &slip, const std::vector<SlipLine> &lines)
+{
+    MoneySum read;
+    for (const SlipLine &l : lines) {
+        read.addInCents(l.amount);
+    }
+    // Counted and totalled by the server in one row each: an answer cut off
+    // reads as no value, never as a smaller one.
+    const QVariant count = db.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM 报销支付确认清单 WHERE 报销支付单编号 = ?"), {slip});
+    const QVariant total = db.scalar(
+        QStringLiteral("SELECT 金额 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"), {slip});
+    const bool counted = count.isValid() && !count.isNull();
+    MoneySum stored;
+    if (total.isValid() && !total.isNull()) {
+        stored.add(total);
+    }
+    // A slip without a stored total (lines a sibling program wrote alone) is
+    // held to its count; a line whose amount cannot be read is refused by name
+    // as its file is built.
+    const bool sumsDiffer = stored.count() > 0 && stored.isReadable() && read.isReadable() &&
+                            stored.value().roundedToCents() != read.value();
+    if (counted && count.toLongLong() == qint64(lines.size()) && !sumsDiffer) {
+        return;
+    }
+    const QString storedText =
+        (counted ? QStringLiteral("%1 行").arg(count.toLongLong()) : QStringLiteral("行数不明")) +
+        (stored.count() > 0 ? QStringLiteral("，金额合计 %1 元").arg(stored.inCents().text())
+                            : QString());
+    throw SlipNotWhole(QStringLiteral("银行文件没有写入：支付确认单 %1 存有 %2；读到的是 %3 行，"
+                                      "金额合计 %4 元，与支付确认单不符（读取时与数据库的连接可能"
+                                      "断开了，或支付确认单已被改动）。请稍后重新生成银行文件。")
+                           .arg(slip, storedText, QString::number(lines.size()), read.text()));
+}
+
 namespace {
 
 // A stored line's amount, which a bank file never holds below zero (a bank
@@ -296,10 +331,12 @@ void checkLineAmount(const SlipLine &line)
     }
 }
 
-// The lines of a slip, each checked for what its method's file writes.
+// The lines of a slip, each checked for what its method's file writes, and
+// together every line the slip stores.
 std::vector<SlipLine> checkedSlipLines(Database &db, PayMethod method, const QString &slip)
 {
     std::vector<SlipLine> lines = slipLines(db, slip);
+    requireWholeSlip(db, slip, lines);
     for (const SlipLine &l : lines) {
         checkBankFields(method, l);
         checkLineAmount(l);
@@ -447,6 +484,9 @@ QString saveBankFile(Session &session, PayMethod method, const QString &stamp, c
         session.prompter().message(e.text(), {}, MsgIcon::Warning);
         return {};
     } catch (const AmountError &e) {
+        session.prompter().message(e.text(), {}, MsgIcon::Warning);
+        return {};
+    } catch (const SlipNotWhole &e) {
         session.prompter().message(e.text(), {}, MsgIcon::Warning);
         return {};
     }

@@ -85,6 +85,28 @@ struct SlipLine
     QVariant amount;
 };
 std::vector<SlipLine> slipLines(Database &db, const QString &slip);
+// Lines of a slip that are not every line it stores: fewer or more than the
+// server counts (a list read short when the link to the database broke, or a
+// slip changed meanwhile), or amounts that do not add up in cents to the total
+// the slip stores. No file is written from them.
+class SlipNotWhole : public std::runtime_error
+{
+public:
+    explicit SlipNotWhole(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Throws SlipNotWhole, naming the slip and what it stores against what was
+// read, unless lines, read from the slip just now, are as many as the server
+// counts and (where the slip stores its total) add up in cents to that total.
+void requireWholeSlip(Database &db, const QString &slip, const std::vector<SlipLine> &lines);
+
 // The form a line names: its form's 报销单编号, else its own 凭证编号.
 QString formOfLine(const SlipLine &line);
 
@@ -100,7 +122,8 @@ void checkBankFields(PayMethod method, const SlipLine &line);
 // the slip's lines by line id. A line holding a value its file cannot hold
 // (checkBankFields) throws UnsafeBankText, and one whose amount cannot be read or
 // is below zero throws AmountError naming the form and the line, before a byte
-// is built: no bank file holds a negative amount.
+// is built: no bank file holds a negative amount. Lines that are not every line
+// of the slip (requireWholeSlip) throw SlipNotWhole.
 QByteArray cashFile(Database &db, const QString &slip);
 QByteArray onlineFile(Database &db, const QString &slip);
 QByteArray chequeList(Database &db, const QString &slip);
@@ -118,8 +141,8 @@ QString writeBankFile(const QString &folder, PayMethod method, const QString &st
 
 // Writes the slip's bank file into the program's data folder and opens it; a
 // value refused by the layout, an amount refused, a text outside GBK or a
-// failed write is shown and nothing is written. Returns the path, empty on
-// failure.
+// failed write, or lines that are not the whole slip, is shown and nothing is
+// written. Returns the path, empty on failure.
 QString saveBankFile(Session &session, PayMethod method, const QString &stamp, const QString &slip);
 
 } // namespace fin

@@ -329,7 +329,13 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
     }
     PostedSlip slip;
     const QDateTime confirmed(today, QTime(0, 0));
-    runPosting(db, [&] {
+    // Its forms are marked paid by its number in its transaction: one tells.
+    const SavedProbe stored = [&](Database &d) {
+        return d.exists(QStringLiteral("SELECT 1 FROM 报销单表 WHERE 报销单ID = ?"
+                                       " AND 报销支付单编号 = ?"),
+                        {formIds.first(), slip.number});
+    };
+    runPosting(db, stored, [&] {
         requirePaymentRight(db, cashier);
         slip = PostedSlip{};
         numberSlip(db, method, paymentTime.date().year(), slip);

@@ -102,7 +102,18 @@ std::vector<SourceRecord> UploadMarker::mark(const std::vector<SourceRecord> &re
             }
         }
     }
-    tx.commit();
+    tx.commit([&](Database &db) {
+        // The marks stand or fall together: one this desk set tells.
+        if (changed.empty()) {
+            return true;
+        }
+        const SourceRecord &first = *changed.begin();
+        const TableKey tk = tableOf(first.table);
+        return db.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND 上传日期 = ?"
+                                        " AND 上传人 = ?")
+                             .arg(QString::fromUtf8(tk.table), QString::fromUtf8(tk.key)),
+                         {first.id, at, userCode});
+    });
     std::vector<SourceRecord> elsewhere;
     for (const SourceRecord &r : records) {
         if (r.table != SourceTable::None && !changed.count(r)) {

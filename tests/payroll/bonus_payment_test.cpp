@@ -5,6 +5,7 @@
 #include "support/ListCutOnSqlServer.h"
 #include "support/TestDb.h"
 
+#include <functional>
 #include <memory>
 
 namespace fin {
@@ -450,6 +451,101 @@ TEST_P(BonusPaymentTest, AnAmountIsRefusedBeforeAnyCard)
     }
 }
 
+// Rows that are not every line of the ticked sheets as they stand when the
+// payout is posted (a list read short when the link broke, a line added
+// since the list was read) are refused whole: nothing is paid, stamped or
+// stored.
+TEST_P(BonusPaymentTest, RowsThatAreNotEveryLineOfTheSheetsPayNothing)
+{
+    const QString refusalStart = QStringLiteral("奖金单 JJ-001、JJ-002 现有");
+    const struct
+    {
+        const char *what;
+        std::function<void(std::vector<BonusRow> &)> plant;
+        const char *expected; // the whole refusal, or nullptr
+    } cases[] = {
+        {"an employee's row missing", [](std::vector<BonusRow> &rows) { rows.pop_back(); },
+         "奖金单 JJ-001、JJ-002 现有奖金明细 6 行，共 2800.00 元；本次支付清单是奖金明细 5 行，"
+         "共 2300.00 元，与奖金单不符（读取奖金单时与数据库的连接可能断开了，或奖金单已被改动）。"
+         "本次支付没有保存，请重新选择奖金单后再支付。"},
+        {"one line of an employee's row missing",
+         [](std::vector<BonusRow> &rows) {
+             rows[0].amount = MoneySum();
+             rows[0].amount.add(QVariant(QStringLiteral("500")));
+         },
+         nullptr},
+        {"a line added after the list was read",
+         [this](std::vector<BonusRow> &) {
+             db().execute(QStringLiteral("INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 姓名, 金额)"
+                                         " VALUES ('JJ-002', 'X9', '新增', 0.01)"));
+         },
+         "奖金单 JJ-001、JJ-002 现有奖金明细 7 行，共 2800.01 元；本次支付清单是奖金明细 6 行，"
+         "共 2800.00 元，与奖金单不符（读取奖金单时与数据库的连接可能断开了，或奖金单已被改动）。"
+         "本次支付没有保存，请重新选择奖金单后再支付。"},
+    };
+    BonusPayments p(db());
+    const QString before = snapshot();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BonusRow> rows = p.paymentList(sheets);
+        ASSERT_EQ(rows.size(), 5u);
+        c.plant(rows);
+        try {
+            p.post(rows, sheets, StoreCards::Yes, today, QStringLiteral("李丽"),
+                   QStringLiteral("现金"), today);
+            ADD_FAILURE() << "paid rows that are not the whole sheets";
+        } catch (const ListNotWholeSheets &e) {
+            const QString text = QString::fromUtf8(e.what());
+            if (c.expected) {
+                EXPECT_EQ(text, QString::fromUtf8(c.expected));
+            }
+            EXPECT_TRUE(text.startsWith(refusalStart)) << text.toStdString();
+        }
+        EXPECT_EQ(snapshot(), before);
+        db().execute(QStringLiteral("DELETE FROM 奖金单详细 WHERE 员工编号 = 'X9'"));
+    }
+    EXPECT_EQ(post(db(), sheets), QStringLiteral("JF-%1-00000003").arg(today.year()));
+    EXPECT_NE(snapshot(), before);
+}
+
+// COMMIT's answer lost on the way back: the desk looks for the payout on a
+// new session and tells saved from not saved; only when it cannot look does
+// the clerk read that it cannot be told.
+TEST_P(BonusPaymentTest, ALostCommitAnswerIsLookedFor)
+{
+    using Lost = test::FailingDatabase::LostCommit;
+    const QString before = snapshot();
+    const struct
+    {
+        Lost lost;
+        const QString *told; // nullptr: posted
+    } cases[] = {
+        {Lost::NotSaved, &test::kNotSavedAtCommit},
+        {Lost::Unreachable, &test::kLostAtCommit},
+        {Lost::Saved, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.lost));
+        test::FailingDatabase desk(db(), 0);
+        desk.lostCommit = c.lost;
+        try {
+            EXPECT_EQ(post(desk, sheets), QStringLiteral("JF-%1-00000003").arg(today.year()));
+            EXPECT_EQ(c.told, nullptr) << "told saved";
+        } catch (const DbError &e) {
+            ASSERT_NE(c.told, nullptr) << e.text().toStdString();
+            EXPECT_EQ(e.text(), *c.told);
+        }
+        if (c.told) {
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM 奖金出纳记录详细 WHERE 发放编号 = ?"),
+                    {QStringLiteral("JF-%1-00000003").arg(today.year())})
+            .toInt(),
+        2);
+}
+
 TEST_P(BonusPaymentTest, FailureAtEveryStatementWritesNothing)
 {
     const QString before = snapshot();
@@ -577,7 +673,23 @@ TEST_P(BonusPaymentTest, AManyRowPayoutKeepsEachRowsOwnLineAndCard)
                             QLatin1Char(';') + card;
         cards[r.employee] = r.bank + QLatin1Char(';') + card;
     }
-    const QString number = BonusPayments(db()).post(*rows, sheets, StoreCards::Yes, today,
+    // A sheet holding a line for each row: a payout pays every line of the
+    // sheets it stamps.
+    const QString sheet = QStringLiteral("JJ-790");
+    db().execute(QStringLiteral("INSERT INTO 奖金单 (编号, 标题, 审批日期, 同意, 退回)"
+                                " VALUES (?, '大批奖金', ?, 1, 0)"),
+                 {sheet, today});
+    db().insertRows(QStringLiteral("奖金单详细"),
+                    {QStringLiteral("奖金单编号"), QStringLiteral("员工编号"),
+                     QStringLiteral("姓名"), QStringLiteral("金额")},
+                    qsizetype(rows->size()), [&](qsizetype i, QVariant *v) {
+                        const BonusRow &r = (*rows)[std::size_t(i)];
+                        v[0] = sheet;
+                        v[1] = r.employee;
+                        v[2] = r.name;
+                        v[3] = r.amount.value().toVariant();
+                    });
+    const QString number = BonusPayments(db()).post(*rows, {sheet}, StoreCards::Yes, today,
                                                     QStringLiteral("李丽"), BonusPaidByCard, today);
     for (BonusRow &r : *rows) {
         r.employee.fill(QLatin1Char('w'));

@@ -6,6 +6,7 @@
 #include "support/ListCutOnSqlServer.h"
 #include "support/TestDb.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -158,6 +159,11 @@ protected:
         }
         addSheet("S1", "202403", "15");
         addSheet("S2", nullptr, nullptr);
+        addLines();
+    }
+
+    void addLines()
+    {
         addLine("S1", "E1", "1000", "300", 0, "111");
         addLine("S2", "E1", "500", "0", 1, "111");
         addLine("S1", "E2", "800", nullptr, 0, nullptr);
@@ -473,6 +479,95 @@ TEST_P(SalaryPaymentTest, ALineWithoutStaffRecordStopsThePayment)
     }
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(post(db(), {QStringLiteral("S2")}, today).number, "202403-00000001");
+}
+
+// Lists that are not every line of the sheets as they stand when the payment
+// is posted (a list read short when the link broke, a line added or changed
+// since the list was read) are refused whole: nothing is paid or marked.
+TEST_P(SalaryPaymentTest, AListThatIsNotEveryLineOfTheSheetsPaysNothing)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(SalaryLists &)> plant;
+        const char *expected; // the refusal, or nullptr when only its start is checked
+    };
+    const Case cases[] = {
+        {"an employee's cash row missing", [](SalaryLists &l) { l.cash.pop_back(); },
+         "工资单 S1、S2 现有入卡 1 行、现金 2 行，共 2300.00 元；本次支付清单是入卡 1 行、"
+         "现金 1 行，共 1500.00 元，与工资单不符（读取工资单时与数据库的连接可能断开了，"
+         "或工资单已被改动）。本次支付没有保存，请重新选择工资单后再支付。"},
+        {"a card row missing", [](SalaryLists &l) { l.card.clear(); }, nullptr},
+        {"a line added after the list was read",
+         [this](SalaryLists &) { addLine("S2", "E2", "0.01", nullptr, 0, nullptr); },
+         "工资单 S1、S2 现有入卡 1 行、现金 2 行，共 2300.01 元；本次支付清单是入卡 1 行、"
+         "现金 2 行，共 2300.00 元，与工资单不符（读取工资单时与数据库的连接可能断开了，"
+         "或工资单已被改动）。本次支付没有保存，请重新选择工资单后再支付。"},
+        {"a line's amount changed after the list was read",
+         [this](SalaryLists &) {
+             db().execute(
+                 QStringLiteral("UPDATE 工资单明细 SET 实发金额 = ? WHERE 员工编号 = 'E2'"),
+                 {Money::fromText(QStringLiteral("799.99")).toVariant()});
+         },
+         nullptr},
+    };
+    SalaryPayments p(db());
+    const QString before = snapshot();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SalaryLists lists = p.buildLists(both);
+        c.plant(lists);
+        try {
+            p.post(lists, both, QStringLiteral("李丽"), QStringLiteral("02"),
+                   QStringLiteral("CW02"), today);
+            ADD_FAILURE() << "paid a list that is not the whole sheets";
+        } catch (const ListNotWholeSheets &e) {
+            const QString text = QString::fromUtf8(e.what());
+            if (c.expected) {
+                EXPECT_EQ(text, QString::fromUtf8(c.expected));
+            }
+            EXPECT_TRUE(text.startsWith(QStringLiteral("工资单 S1、S2 现有")))
+                << text.toStdString();
+        }
+        EXPECT_EQ(snapshot(), before);
+        // The sheets' lines as the fixture made them, for the next case.
+        db().execute(QStringLiteral("DELETE FROM 工资单明细"));
+        addLines();
+    }
+    EXPECT_EQ(post(db(), both, today).number, "202403-00000001");
+    EXPECT_EQ(snapshot(), "1;1;2;S11202403-00000001;S21202403-00000001;");
+}
+
+// COMMIT's answer lost on the way back: the desk looks for the payment on a
+// new session and tells saved from not saved; only when it cannot look does
+// the clerk read that it cannot be told.
+TEST_P(SalaryPaymentTest, ALostCommitAnswerIsLookedFor)
+{
+    using Lost = test::FailingDatabase::LostCommit;
+    const QString before = snapshot();
+    const QString paid = QStringLiteral("1;1;2;S11202403-00000001;S21202403-00000001;");
+    const struct
+    {
+        Lost lost;
+        const QString *told; // nullptr: posted
+    } cases[] = {
+        {Lost::NotSaved, &test::kNotSavedAtCommit},
+        {Lost::Unreachable, &test::kLostAtCommit},
+        {Lost::Saved, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.lost));
+        test::FailingDatabase desk(db(), 0);
+        desk.lostCommit = c.lost;
+        try {
+            EXPECT_EQ(post(desk, both, today).number, "202403-00000001");
+            EXPECT_EQ(c.told, nullptr) << "told saved";
+        } catch (const DbError &e) {
+            ASSERT_NE(c.told, nullptr) << e.text().toStdString();
+            EXPECT_EQ(e.text(), *c.told);
+        }
+        EXPECT_EQ(snapshot(), c.told ? before : paid);
+    }
 }
 
 TEST_P(SalaryPaymentTest, FailureAtEveryStatementWritesNothing)

@@ -21,6 +21,7 @@ namespace {
 
 using test::kLostAtCommit;
 using test::kLostInPosting;
+using test::kNotSavedAtCommit;
 using test::kReconnectFailed;
 
 // A new session as the desk sets it up: the driver's own SET, then the lock
@@ -248,6 +249,66 @@ TEST(SqlServerLinkLoss, APostingTheLinkBrokeUnderSavesNothingAndSaysSo)
         EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
         const QStringList next = concat({kNewSession, {QStringLiteral("batch: ") + kRead}});
         EXPECT_EQ(seen(desk.listener, next.size()), next);
+    }
+}
+
+// COMMIT's answer lost with the link: the desk looks for the posting's own
+// record on a new session and says whether it was saved; only when no new
+// session can be had is the clerk told that it cannot be known.
+TEST(SqlServerLinkLoss, ALostCommitAnswerIsLookedForOnANewSession)
+{
+    // The listener answers kRead with a row, any other read with none.
+    const SavedProbe found = [](Database &db) {
+        return db.scalar(kRead).toString() == QLatin1String("test");
+    };
+    const SavedProbe notFound = [](Database &db) {
+        return db.exists(QStringLiteral("SELECT 1 FROM 工资支付表 WHERE 编号 = '202403-00000003'"));
+    };
+    const QStringList posted = {
+        QStringLiteral("BEGIN TRANSACTION"),
+        QStringLiteral("call: UPDATE 员工档案 SET 姓名 = @P1 WHERE 工号 = @P2"),
+        QStringLiteral("call: UPDATE 员工档案 SET 备注 = @P1 WHERE 工号 = @P2"),
+        QStringLiteral("COMMIT AND BEGIN"), QStringLiteral("dropped")};
+    const struct
+    {
+        const char *how;
+        QStringList options;
+        SavedProbe probe;
+        std::optional<QString> told;
+        QStringList seenAfter; // after the posting's own lines
+    } cases[] = {
+        {"the record is found",
+         {QStringLiteral("--drop"), QStringLiteral("COMMIT")},
+         found,
+         std::nullopt,
+         concat({kNewSession, {QStringLiteral("batch: ") + kRead}})},
+        {"the record is not found",
+         {QStringLiteral("--drop"), QStringLiteral("COMMIT")},
+         notFound,
+         kNotSavedAtCommit,
+         concat({kNewSession,
+                 {QStringLiteral("batch: SELECT 1 FROM 工资支付表 WHERE 编号 = "
+                                 "'202403-00000003'")}})},
+        {"no new session can be had",
+         {QStringLiteral("--drop"), QStringLiteral("COMMIT"), QStringLiteral("--down-on-drop")},
+         found,
+         kLostAtCommit,
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        ServedDesk desk(c.options);
+        ASSERT_TRUE(desk.db) << "the loopback listener did not start";
+        const std::optional<QString> error = errorOf([&] {
+            runPosting(*desk.db, c.probe, [&] {
+                desk.db->execute(kNameUpdate, {QStringLiteral("钱禄"), QStringLiteral("A01")});
+                desk.db->execute(kNoteUpdate, {QStringLiteral("调岗"), QStringLiteral("A01")});
+            });
+        });
+        EXPECT_EQ(error, c.told);
+        EXPECT_EQ(desk.db->transactionDepth(), 0);
+        const QStringList expected = concat({posted, c.seenAfter});
+        EXPECT_EQ(seen(desk.listener, expected.size()), expected);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 namespace fin {
 namespace {
 
@@ -499,6 +501,109 @@ TEST_P(BankFilesTest, ABankFileIsNotWrittenThroughALink)
     ASSERT_TRUE(v.open(QIODevice::ReadOnly));
     EXPECT_EQ(v.readAll(), QByteArray("the clerk's own file"));
     EXPECT_TRUE(QFileInfo(name).isSymLink());
+}
+
+// A file is written only from every line of the slip: lines read short (the
+// link broke while they came), a line added meanwhile, or lines that do not
+// add up to the total the slip stores refuse it, and no file is written or
+// replaced.
+TEST_P(BankFilesTest, AFileIsWrittenOnlyFromEveryLineOfTheSlip)
+{
+    forms();
+    const auto slipOf = [&](const QString &slip, const char *method, const char *total) {
+        line(slip, "o1", "工商银行", "6222001", "赵磊", "上海清洁服务有限公司", "100");
+        line(slip, "o2", "建设银行", "6217002", "孙晓燕", "上海清洁服务有限公司", "50.5");
+        line(slip, {}, "农业银行", "6228", "吴思远", "上海五金机电有限公司", "2.25");
+        db().execute(
+            QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 支付方式,"
+                           " 金额) VALUES (?, 1, ?, ?, ?)"),
+            {slip, QDateTime(QDate(2024, 1, 15), QTime(9, 30)), QString::fromUtf8(method),
+             Money::fromText(QString::fromLatin1(total)).toVariant()});
+    };
+    const QString cash = QStringLiteral("现金-2024-00001");
+    slipOf(cash, "现金", "152.75");
+
+    // Lines read short, and the stored total not met.
+    std::vector<SlipLine> lines = slipLines(db(), cash);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NO_THROW(requireWholeSlip(db(), cash, lines));
+    lines.pop_back();
+    try {
+        requireWholeSlip(db(), cash, lines);
+        ADD_FAILURE() << "two lines of three taken for the slip";
+    } catch (const SlipNotWhole &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("银行文件没有写入：支付确认单 现金-2024-00001 存有 3 "
+                                           "行，金额合计 152.75 元；读到的是 2 行，金额合计 "
+                                           "150.50 元，与支付确认单不符（读取时与数据库的连接可能"
+                                           "断开了，或支付确认单已被改动）。请稍后重新生成银行文"
+                                           "件。"));
+    }
+    db().execute(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = 152.76"));
+    EXPECT_THROW(requireWholeSlip(db(), cash, slipLines(db(), cash)), SlipNotWhole);
+    db().execute(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = 152.75"));
+
+    // A line another desk adds while the file is made, for each kind of file.
+    for (const auto &[method, word, number] :
+         {std::tuple{PayMethod::Cash, "现金", "现金-2024-00001"},
+          std::tuple{PayMethod::Online, "网上银行", "网上银行-2024-00001"},
+          std::tuple{PayMethod::Cheque, "支票", "支票-2024-00001"}}) {
+        const QString slip = QString::fromUtf8(number);
+        SCOPED_TRACE(slip.toStdString());
+        if (method != PayMethod::Cash) {
+            slipOf(slip, word, "152.75");
+        }
+        EXPECT_FALSE(bankFile(db(), method, slip).isEmpty());
+        test::FailingDatabase sibling(db(), 0);
+        bool added = false;
+        sibling.beforeStatement = [&](const QString &sql) {
+            if (!added && sql.contains(QStringLiteral("COUNT(*)"))) {
+                added = true;
+                line(slip, "o1", "工商银行", "6222001", "赵磊", "上海清洁服务有限公司", "1");
+            }
+        };
+        EXPECT_THROW(bankFile(sibling, method, slip), SlipNotWhole);
+        EXPECT_TRUE(added);
+        db().execute(
+            QStringLiteral("DELETE FROM 报销支付确认清单 WHERE 报销支付单编号 = ? AND 金额 = 1"),
+            {slip});
+    }
+
+    // Refused to the cashier: a file of the same name left by an earlier run
+    // stays as it was, and nothing is opened.
+    QStandardPaths::setTestModeEnabled(true);
+    test::TestSession t(QDateTime(QDate(2024, 1, 15), QTime(9, 30)));
+    t.session.setDatabase(scratch().connect(), scratch().connectionString());
+    const QString stamp = QStringLiteral("20240115093000");
+    const QString file =
+        QDir(appDataFolder()).filePath(QStringLiteral("现金_%1_%2.TXT").arg(stamp, cash));
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        earlier.write("earlier");
+    }
+    db().execute(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = 152.74 WHERE 报销支付单编号 = ?"),
+                 {cash});
+    EXPECT_EQ(saveBankFile(t.session, PayMethod::Cash, stamp, cash), QString());
+    EXPECT_EQ(t.prompter.lastText(),
+              QStringLiteral("银行文件没有写入：支付确认单 现金-2024-00001 存有 3 行，金额合计 "
+                             "152.74 元；读到的是 3 行，金额合计 152.75 元，与支付确认单不符（读取"
+                             "时与数据库的连接可能断开了，或支付确认单已被改动）。请稍后重新生成"
+                             "银行文件。"));
+    EXPECT_TRUE(t.shell.opened.isEmpty());
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+    kept.close();
+    QFile::remove(file);
+
+    // The whole slip is written.
+    db().execute(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = 152.75 WHERE 报销支付单编号 = ?"),
+                 {cash});
+    EXPECT_EQ(saveBankFile(t.session, PayMethod::Cash, stamp, cash), file);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    QFile::remove(file);
+    t.session.setDatabase(nullptr, {});
 }
 
 FIN_DB_TEST_SUITE(BankFilesTest);

@@ -12,7 +12,8 @@ namespace fin::test {
 // or a batch included (counting only statements that contain failText, when one is given),
 // as a broken connection or a full disk would. Shows that a posting broken
 // anywhere leaves nothing behind. beforeStatement lets a test look at what the
-// caller holds while its statements run (failAt 0: none fails).
+// caller holds while its statements run (failAt 0: none fails). lostCommit
+// loses a COMMIT's answer.
 class FailingDatabase final : public Database
 {
 public:
@@ -71,11 +72,31 @@ public:
         m_inner.insertEach(sql, width, rowCount, fill);
     }
     void beginTransaction() override { m_inner.beginTransaction(); }
-    void commit() override { m_inner.commit(); }
+    void commit() override
+    {
+        if (lostCommit == LostCommit::None || m_inner.transactionDepth() != 1) {
+            m_inner.commit();
+            return;
+        }
+        if (lostCommit == LostCommit::Saved) {
+            m_inner.commit();
+        } else {
+            m_inner.rollback();
+        }
+        m_down = lostCommit == LostCommit::Unreachable;
+        lostCommit = LostCommit::None;
+        throw CommitOutcomeUnknown();
+    }
     void rollback() override { m_inner.rollback(); }
     int transactionDepth() const override { return m_inner.transactionDepth(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    void ensureOpen() override { m_inner.ensureOpen(); }
+    bool isOpen() const override { return !m_down && m_inner.isOpen(); }
+    void ensureOpen() override
+    {
+        if (m_down) {
+            throw DbError(QStringLiteral("injected: the server cannot be reached"));
+        }
+        m_inner.ensureOpen();
+    }
 
     // The rows of every statement that contains text (and of readRows, which
     // reads them through query) stop after the first rows rows, as a link
@@ -89,6 +110,13 @@ public:
 
     // Called with each statement before it is passed on (or failed).
     std::function<void(const QString &sql)> beforeStatement;
+
+    // The answer to the next outermost COMMIT lost on the way back
+    // (CommitOutcomeUnknown), the transaction committed (Saved) or not
+    // (NotSaved, Unreachable); after Unreachable no statement reaches the
+    // server any more, as when it cannot be reached again.
+    enum class LostCommit { None, Saved, NotSaved, Unreachable };
+    LostCommit lostCommit = LostCommit::None;
 
 private:
     class BrokenList final : public RowCursor::Source
@@ -115,6 +143,9 @@ private:
 
     void check(const QString &sql)
     {
+        if (m_down) {
+            throw DbError(QStringLiteral("injected: the server cannot be reached"));
+        }
         if (beforeStatement) {
             beforeStatement(sql);
         }
@@ -129,6 +160,7 @@ private:
     int m_seen = 0;
     QString m_breakText;
     int m_breakAfter = -1;
+    bool m_down = false;
 };
 
 // Runs read over inner with every list it reads cut short after 0, 1, 2, ...

@@ -27,20 +27,30 @@ int AccountSeals::seal(const QStringList &departmentCodes, const QDate &date,
 {
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
     const QString month = date.toString(QStringLiteral("yyyyMM"));
-    int added = 0;
+    QStringList added;
+    // The seals it added stand or fall together: one tells.
+    const SavedProbe stored = [&](Database &db) {
+        return added.isEmpty() ||
+               db.exists(QStringLiteral("SELECT 1 FROM 封帐 WHERE 职能部门代号 = ?"
+                                        " AND 封帐日期 = ? AND 封帐人 = ?"),
+                         {added.first(), day, userCode});
+    };
     // A unique violation means another desk sealed one of them meanwhile: the
     // whole posting runs again and skips it.
-    runPosting(m_db, [&] {
-        added = 0;
+    runPosting(m_db, stored, [&] {
+        added.clear();
         for (const QString &code : departmentCodes) {
-            added += m_db.execute(
+            const int rows = m_db.execute(
                 QStringLiteral("INSERT INTO 封帐 (职能部门代号, 封帐年月, 封帐日期, 封帐人)"
                                " SELECT ?, ?, ?, ? WHERE NOT EXISTS"
                                " (SELECT 1 FROM 封帐 WHERE 职能部门代号 = ? AND 封帐日期 = ?)"),
                 {code.trimmed(), month, day, userCode, code.trimmed(), day});
+            if (rows > 0) {
+                added << code.trimmed();
+            }
         }
     });
-    return added;
+    return int(added.size());
 }
 
 bool AccountSeals::unseal(qint64 sealId)
