@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -181,6 +182,11 @@ QString ensureDemoDatabase(const QString &path)
                            .arg(QDir::toNativeSeparators(path), reason));
     };
     dropPartial();
+    // A folder on a read-only disk, or one the user may not write, is said as
+    // such before SQLite tries it (and can only say it cannot open the file).
+    if (const QString reason = folderWriteReason(folder); !reason.isEmpty()) {
+        throw failed(reason);
+    }
     try {
         auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + partial);
         createSchema(*db);
@@ -191,8 +197,18 @@ QString ensureDemoDatabase(const QString &path)
     } catch (const DbError &e) {
         // SQLite's "database or disk is full" (SQLITE_FULL) is said after
         // its rollback has given the room back.
+        // A file that ran into the user's file-size limit is said as such, not
+        // as SQLite's input/output error.
+        qint64 largest = 0;
+        for (const QString &file : partialFiles) {
+            largest = std::max(largest, QFileInfo(file).size());
+        }
         const bool full = e.nativeCode() == QLatin1String("13") || diskIsFull(folder);
-        throw failed(full ? fileErrorReason(ENOSPC) : e.text());
+        QString reason = full ? fileErrorReason(ENOSPC) : folderWriteReason(folder);
+        if (!full && atFileSizeLimit(largest)) {
+            reason = fileErrorReason(EFBIG);
+        }
+        throw failed(reason.isEmpty() ? e.text() : reason);
     }
     if (QFileInfo::exists(partial + QStringLiteral("-wal"))) {
         throw failed(QStringLiteral("数据库的预写日志没能并入数据库"));
