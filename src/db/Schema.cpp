@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 static void initDbResources()
 {
@@ -187,22 +188,27 @@ QString ensureDemoDatabase(const QString &path)
     if (const QString reason = folderWriteReason(folder); !reason.isEmpty()) {
         throw failed(reason);
     }
+    // Open until its files are measured: closing it would fold and drop the
+    // log that ran into a file-size limit.
+    std::unique_ptr<Database> db;
     try {
-        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + partial);
+        db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + partial);
         createSchema(*db);
         loadDemoData(*db);
         // Back to a single file before it is renamed: leaving write-ahead mode
         // folds the log into the database.
         db->query(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        db.reset();
     } catch (const DbError &e) {
-        // SQLite's "database or disk is full" (SQLITE_FULL) is said after
-        // its rollback has given the room back.
-        // A file that ran into the user's file-size limit is said as such, not
-        // as SQLite's input/output error.
+        // A file that ran into the user's file-size limit is said as such,
+        // not as SQLite's input/output error.
         qint64 largest = 0;
         for (const QString &file : partialFiles) {
             largest = std::max(largest, QFileInfo(file).size());
         }
+        db.reset();
+        // SQLite's "database or disk is full" (SQLITE_FULL) is said after
+        // its rollback has given the room back.
         const bool full = e.nativeCode() == QLatin1String("13") || diskIsFull(folder);
         QString reason = full ? fileErrorReason(ENOSPC) : folderWriteReason(folder);
         if (!full && atFileSizeLimit(largest)) {

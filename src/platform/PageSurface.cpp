@@ -264,7 +264,7 @@ void PrinterPageSurface::finishDocument()
     m_pdfTemp.clear();
     m_printer.setOutputFileName(m_pdfFile);
     // Read back whole, with every page drawn, before it replaces anything.
-    const auto failed = placeWrittenFile(temp, m_pdfFile, m_painter ? m_pages : 0);
+    const auto failed = placeWrittenFile(temp, m_pdfFile, m_pages);
     if (failed) {
         throw PrintError(writeFailureText(m_pdfFile, *failed));
     }
