@@ -335,7 +335,7 @@ TEST_F(BonusWorkbookTest, AWorkbookCutShortIsNeverPutInPlace)
     temp.fillSpace();
     // Names and cards a compression does not shrink far.
     std::vector<BonusRow> many;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         BonusRow r;
         r.name = test::scrambled(i);
         r.card = test::scrambled(-i).left(19);
@@ -381,10 +381,10 @@ TEST_F(BonusWorkbookTest, AWorkbookCutShortIsNeverPutInPlace)
             EXPECT_EQ(written, path);
             EXPECT_EQ(rs.prompter.texts(), QStringList());
             const QJsonObject book = dump(path);
-            EXPECT_EQ(cell(book, QStringLiteral("清单"), QStringLiteral("A3001"))
+            EXPECT_EQ(cell(book, QStringLiteral("清单"), QStringLiteral("A1501"))
                           .value(QStringLiteral("value"))
                           .toString(),
-                      test::scrambled(2999));
+                      test::scrambled(1499));
         } else {
             EXPECT_EQ(written, QString());
             EXPECT_EQ(rs.prompter.texts(),

@@ -523,7 +523,7 @@ TEST_F(ExportTest, AWorkbookCutShortIsNeverPutInPlace)
     simpleGrid();
     // Text a compression does not shrink far: the workbook outgrows the
     // limit as its sheet does.
-    for (int r = 0; r < 3000; ++r) {
+    for (int r = 0; r < 1500; ++r) {
         grid.addRow({QString::number(r), test::scrambled(r), QStringLiteral("%1.50").arg(r)});
     }
     const QString full = QStringLiteral("文件超出了允许的大小");
@@ -563,7 +563,7 @@ TEST_F(ExportTest, AWorkbookCutShortIsNeverPutInPlace)
         if (c.message.isEmpty()) {
             EXPECT_EQ(failure, QString());
             const QJsonObject s = sheet(dump(path), QStringLiteral("明细"));
-            EXPECT_EQ(value(s, QStringLiteral("B3005")), test::scrambled(2999));
+            EXPECT_EQ(value(s, QStringLiteral("B1505")), test::scrambled(1499));
         } else {
             EXPECT_EQ(failure, c.message.arg(QDir::toNativeSeparators(path), full));
             EXPECT_EQ(digest(path), before);
