@@ -209,7 +209,13 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
             }
         }
     } unplaced{tempPath};
-    write(tempPath);
+    try {
+        write(tempPath);
+    } catch (const WorkbookWriteError &e) {
+        // The library could not write the new file: the name still holds
+        // what it held, which the clerk is told.
+        throw WorkbookError(writeFailureText(path, {e.reason(), {}, existing, true}));
+    }
     // The temporary file was made private; the file keeps the access it had,
     // and a new one gets what any new file of the user gets.
     if (existing) {

@@ -108,8 +108,7 @@ public:
         const int systemError = errno;
         m_book = nullptr;
         if (e != LXW_NO_ERROR) {
-            throw WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）")
-                                    .arg(m_path, xlsxWriteReason(e, systemError)));
+            throw WorkbookWriteError(m_path, xlsxWriteReason(e, systemError));
         }
     }
 

@@ -193,9 +193,8 @@ public:
         const int systemError = errno;
         m_book = nullptr;
         if (e != LXW_NO_ERROR) {
-            throw WorkbookError(
-                QStringLiteral("无法写入工作簿文件：%1（%2）")
-                    .arg(QDir::toNativeSeparators(shown), xlsxWriteReason(e, systemError)));
+            throw WorkbookWriteError(QDir::toNativeSeparators(shown),
+                                     xlsxWriteReason(e, systemError));
         }
         return textStyle;
     }
@@ -236,37 +235,38 @@ private:
 // marked is said with what reading it back finds wrong with it.
 void setQuotePrefix(const QString &file, int xfIndex, const QString &shown)
 {
-    const auto failed = [&](const QString &why) {
-        const QString broken = readBackReason(file, shown);
-        return WorkbookError(
-            QStringLiteral("无法设置工作簿的文本格式：%1（%2）")
-                .arg(QDir::toNativeSeparators(shown), broken.isEmpty() ? why : broken));
+    const auto fail = [&](const QString &why) {
+        if (const QString broken = readBackReason(file, shown); !broken.isEmpty()) {
+            throw WorkbookWriteError(QDir::toNativeSeparators(shown), broken);
+        }
+        throw WorkbookError(QStringLiteral("无法设置工作簿的文本格式：%1（%2）")
+                                .arg(QDir::toNativeSeparators(shown), why));
     };
     const QString unreadable = QStringLiteral("写入后读不出工作簿的样式");
     int err = 0;
     zip_t *zip = zip_open(QFile::encodeName(file).constData(), 0, &err);
     if (!zip) {
-        throw failed(unreadable);
+        fail(unreadable);
     }
     std::unique_ptr<zip_t, decltype(&zip_discard)> guard(zip, &zip_discard);
     const char *name = "xl/styles.xml";
     zip_stat_t st;
     zip_file_t *entry = zip_stat(zip, name, 0, &st) == 0 ? zip_fopen(zip, name, 0) : nullptr;
     if (!entry) {
-        throw failed(unreadable);
+        fail(unreadable);
     }
     QByteArray xml(static_cast<qsizetype>(st.size), Qt::Uninitialized);
     const zip_int64_t got = zip_fread(entry, xml.data(), st.size);
     zip_fclose(entry);
     if (got != static_cast<zip_int64_t>(st.size)) {
-        throw failed(unreadable);
+        fail(unreadable);
     }
     qsizetype at = xml.indexOf("<cellXfs");
     for (int i = 0; at >= 0 && i <= xfIndex; ++i) {
         at = xml.indexOf("<xf ", at + 1);
     }
     if (at < 0) {
-        throw failed(QStringLiteral("工作簿的样式中缺少文本列的格式"));
+        fail(QStringLiteral("工作簿的样式中缺少文本列的格式"));
     }
     xml.insert(at + 3, " quotePrefix=\"1\"");
     auto *buffer = static_cast<char *>(std::malloc(static_cast<size_t>(xml.size())));
@@ -277,18 +277,17 @@ void setQuotePrefix(const QString &file, int xfIndex, const QString &shown)
     zip_source_t *source = zip_source_buffer(zip, buffer, static_cast<zip_uint64_t>(xml.size()), 1);
     if (!source) {
         std::free(buffer);
-        throw failed(zipWriteReason(zip_get_error(zip)));
+        fail(zipWriteReason(zip_get_error(zip)));
     }
     if (zip_file_add(zip, name, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
         zip_source_free(source);
-        throw failed(zipWriteReason(zip_get_error(zip)));
+        fail(zipWriteReason(zip_get_error(zip)));
     }
     guard.release();
     if (zip_close(zip) != 0) {
         const QString why = zipWriteReason(zip_get_error(zip));
         zip_discard(zip);
-        throw WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）")
-                                .arg(QDir::toNativeSeparators(shown), why));
+        throw WorkbookWriteError(QDir::toNativeSeparators(shown), why);
     }
 }
 

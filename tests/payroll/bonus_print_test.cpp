@@ -354,7 +354,7 @@ TEST_F(BonusWorkbookTest, AWorkbookCutShortIsNeverPutInPlace)
         {"file-size limit, new file", true, false,
          QStringLiteral("导出失败：无法写入文件 %1（文件超出了允许的大小），没有建立这个文件。")},
         {"file-size limit, existing file", true, true,
-         QStringLiteral("导出失败：无法写入工作簿文件：%1（文件超出了允许的大小）")},
+         QStringLiteral("导出失败：无法写入文件 %1（文件超出了允许的大小），文件保持原样。")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -539,7 +539,7 @@ TEST_F(ExportTest, AWorkbookCutShortIsNeverPutInPlace)
         {"file-size limit, new file", true, false,
          QStringLiteral("无法写入文件 %1（%2），没有建立这个文件。")},
         {"file-size limit, existing file", true, true,
-         QStringLiteral("无法写入工作簿文件：%1（%2）")},
+         QStringLiteral("无法写入文件 %1（%2），文件保持原样。")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

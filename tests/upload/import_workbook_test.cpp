@@ -422,8 +422,8 @@ TEST_F(ImportExportTest, OnAFullDiskTheOldWorkbookStaysAndTheMessageSaysWhy)
         prompter.clear();
         EXPECT_FALSE(run(in));
         EXPECT_EQ(prompter.lastText(),
-                  QStringLiteral("凭证数据导出失败！错误描述: 无法写入工作簿文件：%1（磁盘已满："
-                                 "没有剩余空间，或已不能再建立文件）")
+                  QStringLiteral("凭证数据导出失败！错误描述: 无法写入文件 %1（磁盘已满："
+                                 "没有剩余空间，或已不能再建立文件），文件保持原样。")
                       .arg(QDir::toNativeSeparators(chooser.answer)));
         EXPECT_EQ(contents(chooser.answer), QByteArray("old workbook"));
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
