@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -344,6 +345,11 @@ int main(int argc, char **argv)
         return 0;
     }
     fin::setDemoDataExtension(fin::addDemoAttachmentFiles);
+#ifdef SIGXFSZ
+    // A write past the user's file-size limit fails (EFBIG) and is said as
+    // such, instead of the system ending the program in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     fin::keepFreedMemoryForReuse();
     if (argc > 1 && std::strcmp(argv[1], "--create-schema") == 0) {
         return createSchemaOnly(argc, argv);

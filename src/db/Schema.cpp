@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 static void initDbResources()
 {
@@ -181,18 +183,38 @@ QString ensureDemoDatabase(const QString &path)
                            .arg(QDir::toNativeSeparators(path), reason));
     };
     dropPartial();
+    // A folder on a read-only disk, or one the user may not write, is said as
+    // such before SQLite tries it (and can only say it cannot open the file).
+    if (const QString reason = folderWriteReason(folder); !reason.isEmpty()) {
+        throw failed(reason);
+    }
+    // Open until its files are measured: closing it would fold and drop the
+    // log that ran into a file-size limit.
+    std::unique_ptr<Database> db;
     try {
-        auto db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + partial);
+        db = Database::create(QStringLiteral("Provider=SQLite;Data Source=") + partial);
         createSchema(*db);
         loadDemoData(*db);
         // Back to a single file before it is renamed: leaving write-ahead mode
         // folds the log into the database.
         db->query(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        db.reset();
     } catch (const DbError &e) {
+        // A file that ran into the user's file-size limit is said as such,
+        // not as SQLite's input/output error.
+        qint64 largest = 0;
+        for (const QString &file : partialFiles) {
+            largest = std::max(largest, QFileInfo(file).size());
+        }
+        db.reset();
         // SQLite's "database or disk is full" (SQLITE_FULL) is said after
         // its rollback has given the room back.
         const bool full = e.nativeCode() == QLatin1String("13") || diskIsFull(folder);
-        throw failed(full ? fileErrorReason(ENOSPC) : e.text());
+        QString reason = full ? fileErrorReason(ENOSPC) : folderWriteReason(folder);
+        if (!full && atFileSizeLimit(largest)) {
+            reason = fileErrorReason(EFBIG);
+        }
+        throw failed(reason.isEmpty() ? e.text() : reason);
     }
     if (QFileInfo::exists(partial + QStringLiteral("-wal"))) {
         throw failed(QStringLiteral("数据库的预写日志没能并入数据库"));

@@ -157,6 +157,11 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
     }
     const QFileInfo target = writtenFile(path);
     if (target.exists() && isReadOnly(target)) {
+        // A file on a disk mounted read-only is said as such: it is the disk,
+        // not the file, that refuses.
+        if (folderWriteReason(target.absolutePath()) == fileErrorReason(EROFS)) {
+            throw WorkbookError(writeFailureText(path, {fileErrorReason(EROFS), {}, true, true}));
+        }
         throw WorkbookError(QStringLiteral("文件是只读的，不能写入：%1").arg(path));
     }
     if (!target.absoluteDir().exists()) {
@@ -174,14 +179,17 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
             throw WorkbookError(QStringLiteral("另一位用户正在写入这个文件，请稍后再试：%1\n%2")
                                     .arg(path, lockHolder(lock, lockPath)));
         }
-        // The lock file beside it could not be made.
-        throw WorkbookError(writeFailureText(
-            path, {lock.error() == QLockFile::PermissionError ? fileErrorReason(EACCES)
-                   : diskIsFull(target.absolutePath())        ? fileErrorReason(ENOSPC)
-                                                       : QStringLiteral("无法在文件夹中建立锁文件"),
-                   {},
-                   target.exists(),
-                   true}));
+        // The lock file beside it could not be made: a read-only disk or a
+        // folder the user may not write (which Qt's lock calls alike), or a
+        // full disk.
+        QString reason = folderWriteReason(target.absolutePath());
+        if (reason.isEmpty()) {
+            reason = lock.error() == QLockFile::PermissionError ? fileErrorReason(EACCES)
+                     : diskIsFull(target.absolutePath())
+                         ? fileErrorReason(ENOSPC)
+                         : QStringLiteral("无法在文件夹中建立锁文件");
+        }
+        throw WorkbookError(writeFailureText(path, {reason, {}, target.exists(), true}));
     }
     signLock(lockPath);
     const bool existing = QFileInfo::exists(target.absoluteFilePath());
@@ -201,7 +209,13 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
             }
         }
     } unplaced{tempPath};
-    write(tempPath);
+    try {
+        write(tempPath);
+    } catch (const WorkbookWriteError &e) {
+        // The library could not write the new file: the name still holds
+        // what it held, which the clerk is told.
+        throw WorkbookError(writeFailureText(path, {e.reason(), {}, existing, true}));
+    }
     // The temporary file was made private; the file keeps the access it had,
     // and a new one gets what any new file of the user gets.
     if (existing) {
@@ -209,8 +223,13 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
     }
     QFile::setPermissions(tempPath, existing ? QFile::permissions(target.absoluteFilePath())
                                              : newFilePermissions());
-    // On the disk whole before it takes the name.
-    if (const QString failed = syncWrittenFile(tempPath); !failed.isEmpty()) {
+    // On the disk, and read back whole, before it takes the name: a library
+    // may have written it without noticing that its own writes failed.
+    QString failed = syncWrittenFile(tempPath);
+    if (failed.isEmpty()) {
+        failed = readBackReason(tempPath, target.absoluteFilePath());
+    }
+    if (!failed.isEmpty()) {
         throw WorkbookError(writeFailureText(path, {failed, {}, existing, true}));
     }
     std::error_code ec;

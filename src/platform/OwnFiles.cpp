@@ -1,12 +1,14 @@
 #include "platform/OwnFiles.h"
 
 #include "platform/Database.h"
+#include "platform/xlsx/PackageCheck.h"
 
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -428,21 +431,14 @@ QString newFileBeside(const QString &path, QString &tempPath)
 #endif
 }
 
-std::optional<FileWriteFailure>
-placeWrittenFile(const QString &tempPath, const QString &path,
-                 const std::function<QString(const QByteArray &tail)> &check)
+std::optional<FileWriteFailure> placeWrittenFile(const QString &tempPath, const QString &path,
+                                                 int pdfPages)
 {
     FileWriteFailure failure;
     failure.existed = QFileInfo::exists(path);
     failure.reason = syncWrittenFile(tempPath);
-    if (failure.reason.isEmpty() && check) {
-        QFile written(tempPath);
-        if (!written.open(QIODevice::ReadOnly) ||
-            !written.seek(std::max<qint64>(0, written.size() - 1024))) {
-            failure.reason = QStringLiteral("无法读回写入的文件");
-        } else {
-            failure.reason = check(written.readAll());
-        }
+    if (failure.reason.isEmpty()) {
+        failure.reason = readBackReason(tempPath, path, pdfPages);
     }
 #ifdef Q_OS_UNIX
     if (failure.reason.isEmpty()) {
@@ -484,6 +480,125 @@ placeWrittenFile(const QString &tempPath, const QString &path,
     return failure;
 }
 
+namespace {
+
+// What the system shows cut a file in folder short at reached bytes: the
+// file-size limit, or a full disk; empty when neither.
+QString shortFileCause(const QString &folder, qint64 reached)
+{
+    if (atFileSizeLimit(reached)) {
+        return fileErrorReason(EFBIG);
+    }
+    return !folder.isEmpty() && diskIsFull(folder) ? fileErrorReason(ENOSPC) : QString();
+}
+
+enum class WrittenKind { Other, Package, Pdf };
+
+// What a written file is to be: by its first bytes, or by the suffix of the
+// name it is to take when those are missing or wrong.
+WrittenKind writtenKind(const QByteArrayView head, const QString &path)
+{
+    if (head.startsWith("PK\x03\x04")) {
+        return WrittenKind::Package;
+    }
+    if (head.startsWith("%PDF-")) {
+        return WrittenKind::Pdf;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"xlsx" || suffix == u"xlsm" || suffix == u"xltx" || suffix == u"xltm") {
+        return WrittenKind::Package;
+    }
+    return suffix == u"pdf" ? WrittenKind::Pdf : WrittenKind::Other;
+}
+
+// The page objects of a PDF as this desk's printing writes it (no object
+// streams): each "/Type /Page" dictionary, not the "/Type /Pages" tree.
+int pdfPageCount(const QByteArrayView pdf)
+{
+    const QByteArrayView type("/Type");
+    int pages = 0;
+    for (qsizetype at = pdf.indexOf(type); at >= 0; at = pdf.indexOf(type, at + 1)) {
+        qsizetype i = at + type.size();
+        while (i < pdf.size() && (pdf[i] == ' ' || pdf[i] == '\n' || pdf[i] == '\r')) {
+            ++i;
+        }
+        const QByteArrayView page("/Page");
+        if (pdf.sliced(i).startsWith(page)) {
+            const qsizetype after = i + page.size();
+            if (after >= pdf.size() || !std::isalnum(static_cast<unsigned char>(pdf[after]))) {
+                ++pages;
+            }
+        }
+    }
+    return pages;
+}
+
+// Empty when the PDF is whole: "%%EOF" at its end, after the last
+// "startxref" and the offset it gives, where the cross-reference table
+// begins; and, with pages >= 0, that many pages.
+QString pdfReadBackFault(const QByteArrayView pdf, int pages)
+{
+    QByteArrayView end = pdf;
+    while (!end.isEmpty() && std::isspace(static_cast<unsigned char>(end.back()))) {
+        end.chop(1);
+    }
+    const QByteArrayView eof("%%EOF");
+    const qsizetype startxref = end.lastIndexOf(QByteArrayView("startxref"));
+    bool ok = end.endsWith(eof) && startxref >= 0;
+    if (ok) {
+        const QByteArray offset = end.sliced(startxref + 9, end.size() - eof.size() - startxref - 9)
+                                      .trimmed()
+                                      .toByteArray();
+        const qlonglong at = offset.toLongLong(&ok);
+        ok = ok && at >= 0 && at < startxref && pdf.sliced(qsizetype(at)).startsWith("xref");
+    }
+    if (!ok) {
+        return QStringLiteral("读回时 PDF 文件不完整");
+    }
+    const int found = pdfPageCount(pdf);
+    if (pages >= 0 && found != pages) {
+        return QStringLiteral("读回时 PDF 文件有 %1 页，应有 %2 页").arg(found).arg(pages);
+    }
+    return {};
+}
+
+} // namespace
+
+QString readBackReason(const QString &file, const QString &path, int pdfPages)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QFile written(file);
+    if (!written.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("无法读回写入的文件");
+    }
+    const qint64 size = written.size();
+    const WrittenKind kind = writtenKind(written.peek(8), path);
+    if (kind == WrittenKind::Package) {
+        written.close();
+        const auto fault = xlsx::packageFault(file);
+        if (!fault) {
+            return {};
+        }
+        const QString cause = shortFileCause(folder, std::max(fault->cutAt, size));
+        return cause.isEmpty() ? fault->what : cause;
+    }
+    if (kind == WrittenKind::Pdf) {
+        // Mapped, not copied: a long report's PDF is read in place.
+        const uchar *bytes = size > 0 ? written.map(0, size) : nullptr;
+        if (size > 0 && !bytes) {
+            return QStringLiteral("无法读回写入的文件");
+        }
+        const QString fault = pdfReadBackFault(
+            QByteArrayView(reinterpret_cast<const char *>(bytes), qsizetype(size)), pdfPages);
+        if (fault.isEmpty()) {
+            return {};
+        }
+        const QString cause = shortFileCause(folder, size);
+        return cause.isEmpty() ? fault : cause;
+    }
+    return {};
+}
+
 bool diskIsFull(const QString &folder)
 {
 #ifdef Q_OS_UNIX
@@ -496,9 +611,39 @@ bool diskIsFull(const QString &folder)
 #endif
 }
 
-QString unfinishedFileReason(const QString &folder)
+bool atFileSizeLimit(qint64 size)
 {
-    return diskIsFull(folder) ? fileErrorReason(ENOSPC) : QStringLiteral("文件没有写完整");
+#ifdef Q_OS_UNIX
+    struct rlimit limit;
+    return size >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           rlim_t(size) >= limit.rlim_cur;
+#else
+    Q_UNUSED(size);
+    return false;
+#endif
+}
+
+QString unfinishedFileReason(const QString &folder, qint64 reached)
+{
+    const QString cause = shortFileCause(folder, reached);
+    return cause.isEmpty() ? QStringLiteral("文件没有写完整") : cause;
+}
+
+QString folderWriteReason(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    QFileInfo info(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    while (!info.exists() && !info.isRoot() && info.absolutePath() != info.absoluteFilePath()) {
+        info = QFileInfo(info.absolutePath());
+    }
+    if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK | X_OK) != 0) {
+        return fileErrorReason(errno);
+    }
+    return {};
+#else
+    Q_UNUSED(folder);
+    return {};
+#endif
 }
 
 bool appendWhole(QFile &file, const QByteArray &bytes)

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // Writing the files the desk makes itself (its support log, the attachment
@@ -81,19 +80,40 @@ QString writeFailureText(const QString &path, const FileWriteFailure &failure);
 QString newFileBeside(const QString &path, QString &tempPath);
 
 // Puts the file another library wrote at tempPath (newFileBeside) at path:
-// only once it is on the disk, passes check (a reason in Chinese, or empty
-// when whole) and has the permissions of the file it replaces (or what any
-// new file of the user gets). The temporary file is removed when it fails.
-std::optional<FileWriteFailure>
-placeWrittenFile(const QString &tempPath, const QString &path,
-                 const std::function<QString(const QByteArray &tail)> &check = {});
+// only once it is on the disk, reads back whole (readBackReason; pdfPages the
+// pages a PDF is to hold, -1 for any) and has the permissions of the file it
+// replaces (or what any new file of the user gets). The temporary file is
+// removed when it fails.
+std::optional<FileWriteFailure> placeWrittenFile(const QString &tempPath, const QString &path,
+                                                 int pdfPages = -1);
+
+// Reads the file another library wrote at file back whole before it takes the
+// name path, as what it is by its first bytes or by that name's suffix: a
+// workbook package opens as a zip whose every part inflates to its size and
+// checksum, each worksheet ending with its closing tag
+// (xlsx::packageFault); a PDF ends with "%%EOF" after the cross-reference
+// table its last "startxref" points at, and holds pdfPages pages (when not
+// -1). Any other file passes. Empty when whole, else the reason in Chinese:
+// what cut it short (unfinishedFileReason) when the system shows it, else what
+// is missing.
+QString readBackReason(const QString &file, const QString &path, int pdfPages = -1);
 
 // Whether the disk folder is on has no room or no file left now.
 bool diskIsFull(const QString &folder);
 
-// Why a file another library wrote into folder came out short: the disk is
-// full (diskIsFull), else that it is incomplete.
-QString unfinishedFileReason(const QString &folder);
+// Why a file another library wrote into folder came out short, reached bytes
+// long (-1: unknown): it ran into the user's file-size limit, or the disk is
+// full (diskIsFull); else that it is incomplete.
+QString unfinishedFileReason(const QString &folder, qint64 reached = -1);
+
+// Whether a file of size bytes stands at or past the file-size limit the
+// system sets this process (none: false).
+bool atFileSizeLimit(qint64 size);
+
+// Why the user cannot make a file in folder now (the first folder of its path
+// that exists answering for one still to be made): the disk is read-only, no
+// permission, ... (fileErrorReason); empty when nothing stands in the way.
+QString folderWriteReason(const QString &folder);
 
 // Appends bytes to an open file whole: what a failed write left of them is cut
 // off again. False when they could not all be written.

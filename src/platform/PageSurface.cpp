@@ -220,8 +220,21 @@ void PrinterPageSurface::startNewPage()
 {
     painter();
     if (!m_printer.newPage()) {
+        if (!m_pdfTemp.isEmpty()) {
+            // The PDF's file could not take the page: said as that file, and
+            // why, while what was written of it still shows the cause.
+            const QString file = m_pdfFile;
+            const FileWriteFailure failure{
+                unfinishedFileReason(QFileInfo(file).absolutePath(), QFileInfo(m_pdfTemp).size()),
+                {},
+                QFileInfo::exists(file),
+                true};
+            abortDoc();
+            throw PrintError(writeFailureText(file, failure));
+        }
         throw PrintError(QStringLiteral("打印机无法换页"));
     }
+    ++m_pages;
 }
 
 void PrinterPageSurface::finishDocument()
@@ -232,13 +245,15 @@ void PrinterPageSurface::finishDocument()
     m_finished = true;
     if (m_painter && !m_painter->end()) {
         if (!m_pdfTemp.isEmpty()) {
+            // The reason before the temporary file goes and gives its room back.
             const QString file = m_pdfFile;
+            const FileWriteFailure failure{
+                unfinishedFileReason(QFileInfo(file).absolutePath(), QFileInfo(m_pdfTemp).size()),
+                {},
+                QFileInfo::exists(file),
+                true};
             dropPdfTemp();
-            throw PrintError(
-                writeFailureText(file, {unfinishedFileReason(QFileInfo(file).absolutePath()),
-                                        {},
-                                        QFileInfo::exists(file),
-                                        true}));
+            throw PrintError(writeFailureText(file, failure));
         }
         throw PrintError(QStringLiteral("打印文档无法结束"));
     }
@@ -248,11 +263,8 @@ void PrinterPageSurface::finishDocument()
     const QString temp = m_pdfTemp;
     m_pdfTemp.clear();
     m_printer.setOutputFileName(m_pdfFile);
-    // A PDF ends with its "%%EOF" line: one cut short by a full disk does not.
-    const QString folder = QFileInfo(m_pdfFile).absolutePath();
-    const auto failed = placeWrittenFile(temp, m_pdfFile, [&](const QByteArray &tail) {
-        return tail.contains("%%EOF") ? QString() : unfinishedFileReason(folder);
-    });
+    // Read back whole, with every page drawn, before it replaces anything.
+    const auto failed = placeWrittenFile(temp, m_pdfFile, m_pages);
     if (failed) {
         throw PrintError(writeFailureText(m_pdfFile, *failed));
     }

@@ -143,6 +143,7 @@ private:
     // put in its place only once it is whole.
     QString m_pdfFile;
     QString m_pdfTemp;
+    int m_pages = 1; // drawn so far, counting the one being drawn
 };
 
 // Keeps every page as a list of drawing steps: the recorder of the tests and

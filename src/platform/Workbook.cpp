@@ -72,10 +72,12 @@ class NewWorkbookWriter
 public:
     NewWorkbookWriter(const QString &file, const QString &path)
         : m_path(path)
+        , m_tempFolder(workbookTempFolder(file))
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.use_zip64 = LXW_TRUE;
+        options.tmpdir = m_tempFolder.data();
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
         if (!m_book) {
             throw WorkbookError(QStringLiteral("无法创建工作簿文件：%1").arg(path));
@@ -106,8 +108,7 @@ public:
         const int systemError = errno;
         m_book = nullptr;
         if (e != LXW_NO_ERROR) {
-            throw WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）")
-                                    .arg(m_path, xlsxWriteReason(e, systemError)));
+            throw WorkbookWriteError(m_path, xlsxWriteReason(e, systemError));
         }
     }
 
@@ -281,6 +282,7 @@ private:
     }
 
     QString m_path;
+    QByteArray m_tempFolder;
     lxw_workbook *m_book = nullptr;
     std::map<CellStyle, lxw_format *> m_formats;
 };
@@ -343,6 +345,11 @@ QString xlsxWriteReason(int libraryError, int systemError)
     default:
         return QStringLiteral("写入工作簿的压缩包出错（代码 %1）").arg(libraryError);
     }
+}
+
+QByteArray workbookTempFolder(const QString &file)
+{
+    return QFile::encodeName(QFileInfo(file).absolutePath());
 }
 
 QString workbookWriteFailure(const std::function<void()> &write)

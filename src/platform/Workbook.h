@@ -41,6 +41,12 @@ inline constexpr std::chrono::milliseconds kFileInPlaceLockWait{10 * 1000};
 void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write,
                       std::chrono::milliseconds lockWait = kFileInPlaceLockWait);
 
+// The folder libxlsxwriter is to keep its temporary files in while it writes
+// the workbook file: file's own. There a full disk or a file-size limit
+// stops the workbook's own writes too, which the library reports, and the
+// system's temporary folder, perhaps on a smaller disk, plays no part.
+QByteArray workbookTempFolder(const QString &file);
+
 // Why libxlsxwriter could not close (write) a workbook, in Chinese: its error
 // code, and the system's error number right after (0 when none).
 QString xlsxWriteReason(int libraryError, int systemError);

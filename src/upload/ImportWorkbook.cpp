@@ -1,5 +1,6 @@
 #include "ImportWorkbook.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "platform/Workbook.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace fin::upload {
 
@@ -96,9 +98,11 @@ class WorkbookWriter
 {
 public:
     explicit WorkbookWriter(const QString &file)
+        : m_tempFolder(workbookTempFolder(file))
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
+        options.tmpdir = m_tempFolder.data();
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
         if (!m_book) {
             throw WorkbookError(QStringLiteral("无法创建工作簿文件：%1").arg(file));
@@ -189,9 +193,8 @@ public:
         const int systemError = errno;
         m_book = nullptr;
         if (e != LXW_NO_ERROR) {
-            throw WorkbookError(
-                QStringLiteral("无法写入工作簿文件：%1（%2）")
-                    .arg(QDir::toNativeSeparators(shown), xlsxWriteReason(e, systemError)));
+            throw WorkbookWriteError(QDir::toNativeSeparators(shown),
+                                     xlsxWriteReason(e, systemError));
         }
         return textStyle;
     }
@@ -219,6 +222,7 @@ private:
         }
     }
 
+    QByteArray m_tempFolder;
     lxw_workbook *m_book = nullptr;
     lxw_format *m_heading = nullptr;
     std::array<lxw_format *, 4> m_body{};
@@ -227,53 +231,63 @@ private:
 // Marks the cell style xfIndex of the workbook at file as quote-prefixed, so the
 // spreadsheet keeps a text typed into such a cell as text. The package is
 // written again beside it: a disk with no room for that is said as the
-// workbook shown, and why.
+// workbook shown, and why. A workbook the library left without what is to be
+// marked is said with what reading it back finds wrong with it.
 void setQuotePrefix(const QString &file, int xfIndex, const QString &shown)
 {
-    const QString failed = QStringLiteral("无法设置工作簿的文本格式");
+    const auto fail = [&](const QString &why) {
+        if (const QString broken = readBackReason(file, shown); !broken.isEmpty()) {
+            throw WorkbookWriteError(QDir::toNativeSeparators(shown), broken);
+        }
+        throw WorkbookError(QStringLiteral("无法设置工作簿的文本格式：%1（%2）")
+                                .arg(QDir::toNativeSeparators(shown), why));
+    };
+    const QString unreadable = QStringLiteral("写入后读不出工作簿的样式");
     int err = 0;
     zip_t *zip = zip_open(QFile::encodeName(file).constData(), 0, &err);
     if (!zip) {
-        throw WorkbookError(failed);
+        fail(unreadable);
     }
     std::unique_ptr<zip_t, decltype(&zip_discard)> guard(zip, &zip_discard);
     const char *name = "xl/styles.xml";
     zip_stat_t st;
     zip_file_t *entry = zip_stat(zip, name, 0, &st) == 0 ? zip_fopen(zip, name, 0) : nullptr;
     if (!entry) {
-        throw WorkbookError(failed);
+        fail(unreadable);
     }
     QByteArray xml(static_cast<qsizetype>(st.size), Qt::Uninitialized);
     const zip_int64_t got = zip_fread(entry, xml.data(), st.size);
     zip_fclose(entry);
     if (got != static_cast<zip_int64_t>(st.size)) {
-        throw WorkbookError(failed);
+        fail(unreadable);
     }
     qsizetype at = xml.indexOf("<cellXfs");
     for (int i = 0; at >= 0 && i <= xfIndex; ++i) {
         at = xml.indexOf("<xf ", at + 1);
     }
     if (at < 0) {
-        throw WorkbookError(failed);
+        fail(QStringLiteral("工作簿的样式中缺少文本列的格式"));
     }
     xml.insert(at + 3, " quotePrefix=\"1\"");
     auto *buffer = static_cast<char *>(std::malloc(static_cast<size_t>(xml.size())));
+    if (!buffer) {
+        throw std::bad_alloc();
+    }
     std::memcpy(buffer, xml.constData(), static_cast<size_t>(xml.size()));
     zip_source_t *source = zip_source_buffer(zip, buffer, static_cast<zip_uint64_t>(xml.size()), 1);
     if (!source) {
         std::free(buffer);
-        throw WorkbookError(failed);
+        fail(zipWriteReason(zip_get_error(zip)));
     }
     if (zip_file_add(zip, name, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
         zip_source_free(source);
-        throw WorkbookError(failed);
+        fail(zipWriteReason(zip_get_error(zip)));
     }
     guard.release();
     if (zip_close(zip) != 0) {
         const QString why = zipWriteReason(zip_get_error(zip));
         zip_discard(zip);
-        throw WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）")
-                                .arg(QDir::toNativeSeparators(shown), why));
+        throw WorkbookWriteError(QDir::toNativeSeparators(shown), why);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace fin {
 namespace {
 
@@ -66,6 +68,68 @@ TEST(DemoDatabase, OnAFullDiskNoneIsMadeAndTheMessageSaysWhy)
         EXPECT_EQ(QDir(disk.path())
                       .entryList({QStringLiteral("finance-demo*")}, QDir::Files | QDir::Hidden),
                   QStringList());
+    }
+}
+
+// Where the demo database cannot be made for another reason than a full
+// disk, the first start says that reason in Chinese too (not SQLite's English,
+// nor an input/output error) and leaves nothing half-made: a folder on a disk
+// mounted read-only, one the clerk may not write, and a file-size limit
+// smaller than the database.
+TEST(DemoDatabase, WhereItCannotBeMadeTheMessageSaysWhy)
+{
+    const auto make = [](const QString &path) {
+        try {
+            ensureDemoDatabase(path);
+        } catch (const DbError &e) {
+            return e.text();
+        }
+        return QStringLiteral("made");
+    };
+    const auto said = [](const QString &path, const char *reason) {
+        return QStringLiteral("无法建立演示数据库文件 %1（%2），没有建立这个文件。")
+            .arg(QDir::toNativeSeparators(path), QString::fromUtf8(reason));
+    };
+    const auto leftBehind = [](const QString &folder) {
+        return QDir(folder).entryList({QStringLiteral("finance-demo*")},
+                                      QDir::Files | QDir::Hidden);
+    };
+    {
+        SCOPED_TRACE("read-only disk");
+        test::SmallDisk disk(64, 64);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << disk.whyNot().toStdString();
+        }
+        ASSERT_TRUE(disk.makeReadOnly());
+        for (const QString &path : {disk.path(QStringLiteral("finance-demo.db")),
+                                    disk.path(QStringLiteral("demo/finance-demo.db"))}) {
+            EXPECT_EQ(make(path), said(path, "磁盘是只读的"));
+        }
+        EXPECT_EQ(leftBehind(disk.path()), QStringList());
+    }
+    {
+        SCOPED_TRACE("file-size limit");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("finance-demo.db"));
+        QString text;
+        {
+            const test::FileSizeLimit limit(64 * 1024);
+            ASSERT_TRUE(limit.set());
+            text = make(path);
+        }
+        EXPECT_EQ(text, said(path, "文件超出了允许的大小"));
+        EXPECT_EQ(leftBehind(dir.path()), QStringList());
+    }
+    {
+        SCOPED_TRACE("folder the clerk may not write");
+        if (test::asClerk([] { return QString(); }) != QString()) {
+            GTEST_SKIP() << "cannot run as the unprivileged user nobody";
+        }
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = dir.filePath(QStringLiteral("finance-demo.db"));
+        EXPECT_EQ(test::asClerk([&] { return make(path); }), said(path, "没有写入的权限"));
+        EXPECT_EQ(leftBehind(dir.path()), QStringList());
     }
 }
 

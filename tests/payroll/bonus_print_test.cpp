@@ -5,10 +5,12 @@
 #include "report/PrintJob.h"
 #include "report/WorkbookTestSupport.h"
 #include "support/QtPrinters.h"
+#include "support/SmallDisk.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -317,6 +319,84 @@ TEST_F(BonusWorkbookTest, UnreadableFileIsRefusedAndLeftAlone)
     // A cancelled dialog: nothing written, nothing said.
     EXPECT_TRUE(exportBonusList(rs.context(), QString(), rows).isEmpty());
     EXPECT_EQ(rs.prompter.texts().size(), 2);
+}
+
+// The bonus list into a new file or into a workbook the clerk keeps. With the
+// system's temporary folder full it is written whole all the same; under a
+// file-size limit nothing cut short takes the name: the old workbook stays,
+// or none is made, nothing else is left, nothing is opened, and the clerk is
+// told which file and why.
+TEST_F(BonusWorkbookTest, AWorkbookCutShortIsNeverPutInPlace)
+{
+    test::SmallDisk temp(16, 64);
+    if (!temp.mounted()) {
+        GTEST_SKIP() << temp.whyNot().toStdString();
+    }
+    temp.fillSpace();
+    // Names and cards a compression does not shrink far.
+    std::vector<BonusRow> many;
+    for (int i = 0; i < 1500; ++i) {
+        BonusRow r;
+        r.name = test::scrambled(i);
+        r.card = test::scrambled(-i).left(19);
+        r.amount = test::storedSum(QStringLiteral("%1.25").arg(i));
+        many.push_back(r);
+    }
+    const struct
+    {
+        const char *name;
+        bool fileSizeLimit;
+        bool existing;
+        QString message; // %1 the file; empty: written whole
+    } cases[] = {
+        {"temporary folder full, new file", false, false, {}},
+        {"temporary folder full, existing file", false, true, {}},
+        {"file-size limit, new file", true, false,
+         QStringLiteral("导出失败：无法写入文件 %1（文件超出了允许的大小），没有建立这个文件。")},
+        {"file-size limit, existing file", true, true,
+         QStringLiteral("导出失败：无法写入文件 %1（文件超出了允许的大小），文件保持原样。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("奖金.xlsx"));
+        if (c.existing) {
+            ASSERT_EQ(exportBonusRoster(rs.context(), path, lines), path);
+        }
+        QFile old(path);
+        const QByteArray before = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
+        old.close();
+        rs.prompter.clear();
+        rs.shell.opened.clear();
+        QString written;
+        if (c.fileSizeLimit) {
+            const test::FileSizeLimit limit(64 * 1024);
+            ASSERT_TRUE(limit.set());
+            written = exportBonusList(rs.context(), path, many);
+        } else {
+            const test::TempFolderAt at(temp.path());
+            written = exportBonusList(rs.context(), path, many);
+        }
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(written, path);
+            EXPECT_EQ(rs.prompter.texts(), QStringList());
+            const QJsonObject book = dump(path);
+            EXPECT_EQ(cell(book, QStringLiteral("清单"), QStringLiteral("A1501"))
+                          .value(QStringLiteral("value"))
+                          .toString(),
+                      test::scrambled(1499));
+        } else {
+            EXPECT_EQ(written, QString());
+            EXPECT_EQ(rs.prompter.texts(),
+                      QStringList{c.message.arg(QDir::toNativeSeparators(path))});
+            EXPECT_TRUE(rs.shell.opened.isEmpty());
+            QFile after(path);
+            EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), before);
+        }
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QFileInfo::exists(path) ? QStringList{QStringLiteral("奖金.xlsx")}
+                                          : QStringList());
+    }
 }
 
 // A workbook of the user's own, with a sheet whose name differs from the

@@ -13,6 +13,8 @@
 #include <QPrinter>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 // On a real small disk that is full (no byte left, or no file left), every
@@ -106,7 +108,9 @@ TEST_P(FullDisk, AWholeFileIsLeftAsItWasOrNeverMade)
     EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
-// A voucher printed to a PDF over last month's: the old PDF stays whole.
+// A voucher printed to a PDF over last month's: the old PDF stays whole. A
+// long print fails as the PDF takes a new page, a short one as it ends: both
+// say which file and why, neither blames the printer.
 TEST_P(FullDisk, APrintedPdfLeavesTheOldOneAsItWas)
 {
     SmallDisk disk;
@@ -118,24 +122,35 @@ TEST_P(FullDisk, APrintedPdfLeavesTheOldOneAsItWas)
     before += QByteArray(3000, 'v') + "\n%%EOF\n";
     ASSERT_TRUE(putBytes(path, before));
     fill(disk);
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    try {
-        PrinterPageSurface surface(printer);
-        for (int i = 0; i < 40; ++i) {
-            surface.print(QStringLiteral("记账凭证 第 %1 行 管理费用 办公用品 1,234.56").arg(i));
+    for (const int pages : {1, 5, 12}) {
+        SCOPED_TRACE(pages);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        try {
+            PrinterPageSurface surface(printer);
+            for (int page = 0; page < pages; ++page) {
+                if (page > 0) {
+                    surface.newPage();
+                }
+                for (int i = 0; i < 40; ++i) {
+                    surface.print(QStringLiteral("记账凭证 %1 第 %2 行 管理费用 办公用品 1,234.56")
+                                      .arg(test::scrambled(page * 40 + i))
+                                      .arg(i));
+                }
+            }
+            surface.endDoc();
+            ADD_FAILURE() << "printed on a full disk";
+        } catch (const PrintError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("无法写入文件 %1（%2），文件保持原样。")
+                                       .arg(QDir::toNativeSeparators(path), kFull));
         }
-        surface.endDoc();
-        ADD_FAILURE() << "printed on a full disk";
-    } catch (const PrintError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("无法写入文件 %1（%2），文件保持原样。")
-                                   .arg(QDir::toNativeSeparators(path), kFull));
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(printer.outputFileName(), path);
+        EXPECT_EQ(
+            QDir(disk.path()).entryList({QStringLiteral("*.tmp")}, QDir::Hidden | QDir::Files),
+            QStringList());
     }
-    EXPECT_EQ(fileBytes(path), before);
-    EXPECT_EQ(printer.outputFileName(), path);
-    EXPECT_EQ(QDir(disk.path()).entryList({QStringLiteral("*.tmp")}, QDir::Hidden | QDir::Files),
-              QStringList());
 }
 
 // An export into a workbook the clerk keeps: the old workbook stays whole.
@@ -198,6 +213,71 @@ INSTANTIATE_TEST_SUITE_P(SmallTmpfs, FullDisk,
                          testing::Values(FullDiskCase{"NoByteLeft", Fill::Space},
                                          FullDiskCase{"NoFileLeft", Fill::Files}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// On a disk mounted read-only every file the desk writes, new or old, is
+// refused saying that the disk is read-only (not that the clerk lacks the
+// permission), and what was there stays.
+TEST(ReadOnlyDisk, EveryWriteSaysTheDiskIsReadOnly)
+{
+    SmallDisk disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    const QString oldBook = disk.path(QStringLiteral("工资表.xlsx"));
+    Sheet first(QStringLiteral("一月"));
+    first.setText(0, 0, QStringLiteral("姓名"));
+    saveSheetToWorkbook(oldBook, first);
+    const QString oldPdf = disk.path(QStringLiteral("凭证.pdf"));
+    ASSERT_TRUE(putBytes(oldPdf, "%PDF-1.4\n%%EOF\n"));
+    const QByteArray bookBefore = fileBytes(oldBook);
+    ASSERT_TRUE(disk.makeReadOnly());
+    const QString readOnly = QStringLiteral("磁盘是只读的");
+    const auto print = [](const QString &path) {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        try {
+            PrinterPageSurface surface(printer);
+            surface.print(QStringLiteral("记账凭证"));
+            surface.endDoc();
+        } catch (const PrintError &e) {
+            return e.message();
+        }
+        return QStringLiteral("printed");
+    };
+    const auto save = [](const QString &path) {
+        Sheet second(QStringLiteral("二月"));
+        second.setText(0, 0, QStringLiteral("姓名"));
+        return workbookWriteFailure([&] { saveSheetToWorkbook(path, second); });
+    };
+    const struct
+    {
+        const char *name;
+        QString path;
+        std::function<QString(const QString &)> write;
+        bool existed;
+    } cases[] = {
+        {"new workbook", disk.path(QStringLiteral("新清单.xlsx")), save, false},
+        {"existing workbook", oldBook, save, true},
+        {"new PDF", disk.path(QStringLiteral("新凭证.pdf")), print, false},
+        {"existing PDF", oldPdf, print, true},
+        {"whole file", disk.path(QStringLiteral("ZH_20240105_0001.TXT")),
+         [](const QString &path) {
+             return replaceFile(path, "bank file\r\n",
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.write(c.path), QStringLiteral("无法写入文件 %1（%2），%3")
+                                       .arg(QDir::toNativeSeparators(c.path), readOnly,
+                                            c.existed ? QStringLiteral("文件保持原样。")
+                                                      : QStringLiteral("没有建立这个文件。")));
+        EXPECT_EQ(QFileInfo::exists(c.path), c.existed);
+    }
+    EXPECT_EQ(fileBytes(oldBook), bookBefore);
+}
 
 TEST(FullDisk, WithRoomTheNewFileIsWholeAndKeepsItsModeAndLink)
 {

@@ -2,6 +2,7 @@
 #include "platform/OwnFiles.h"
 #include "platform/PageSurface.h"
 #include "platform/SupportLog.h"
+#include "support/FileBytes.h"
 #include "support/SmallDisk.h"
 #include "support/SqliteLocks.h"
 
@@ -13,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
+
+#include <zip.h>
 
 #include <sys/stat.h>
 
@@ -292,6 +297,117 @@ TEST(OwnFiles, APrintDoesNotReplaceAPdfTheClerkMayNotWrite)
     }
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden),
               QStringList());
+}
+
+// A zip package of parts, as a library would leave it; stored parts are
+// kept as they are (not deflated), so a test can spoil their bytes.
+QByteArray package(const std::vector<std::pair<const char *, QByteArray>> &parts, bool stored)
+{
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("p.zip")));
+    int error = 0;
+    zip_t *zip = zip_open(file.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip) {
+        return {};
+    }
+    for (const auto &[name, bytes] : parts) {
+        zip_source_t *source = zip_source_buffer(zip, bytes.constData(), bytes.size(), 0);
+        const zip_int64_t i = zip_file_add(zip, name, source, 0);
+        zip_set_file_compression(zip, zip_uint64_t(i), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        return {};
+    }
+    return test::fileBytes(QFile::decodeName(file));
+}
+
+// A PDF of pages pages, printed as the desk prints.
+QByteArray printedPdf(int pages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.pdf"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    PrinterPageSurface surface(printer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) {
+            surface.newPage();
+        }
+        surface.print(QStringLiteral("记账凭证 第 %1 页").arg(page + 1));
+    }
+    surface.endDoc();
+    return test::fileBytes(path);
+}
+
+// What a library wrote is read back before it takes a name: a workbook
+// package part by part to its size, checksum and (for a worksheet) closing
+// tag; a PDF to its last line and its pages. Each fault is said in Chinese.
+TEST(ReadBack, WorkbooksAndPdfsAreReadBackWhole)
+{
+    const QByteArray types = "<Types xmlns=\"x\"><Default Extension=\"xml\"/></Types>";
+    const QByteArray sheet = "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"x\"><sheetData>"
+                             "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>收据</t></is>"
+                             "</c></row></sheetData></worksheet>";
+    const QByteArray whole = package(
+        {{"[Content_Types].xml", types}, {"xl/worksheets/sheet1.xml", sheet + "\r\n"}}, false);
+    ASSERT_FALSE(whole.isEmpty());
+    QByteArray badChecksum = package({{"xl/worksheets/sheet1.xml", sheet}}, true);
+    badChecksum.replace("收据", "收款");
+    const QByteArray pdf = printedPdf(3);
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    const QString cut = QStringLiteral("读回时工作簿中的 xl/worksheets/sheet1.xml 不完整");
+    const QString noPackage = QStringLiteral("读回时不是完整的工作簿压缩包");
+    const struct
+    {
+        const char *name;
+        const char *file; // the name the file is to take
+        QByteArray bytes;
+        int pdfPages;
+        QString reason;
+    } cases[] = {
+        {"whole workbook", "清单.xlsx", whole, -1, {}},
+        {"whole workbook under another name", "清单.dat", whole, -1, {}},
+        {"prefixed worksheet",
+         "清单.xlsx",
+         package({{"xl/worksheets/sheet1.xml",
+                   "<x:worksheet xmlns:x=\"x\"><x:sheetData/></x:worksheet>"}},
+                 false),
+         -1,
+         {}},
+        {"sheet cut short", "清单.xlsx",
+         package({{"[Content_Types].xml", types}, {"xl/worksheets/sheet1.xml", sheet.chopped(14)}},
+                 false),
+         -1, cut},
+        {"sheet cut short under another name", "清单.dat",
+         package({{"xl/worksheets/sheet1.xml", sheet.left(65)}}, false), -1, cut},
+        {"checksum wrong", "清单.xlsx", badChecksum, -1, cut},
+        {"package cut short", "清单.xlsx", whole.left(whole.size() / 2), -1, noPackage},
+        {"empty workbook", "清单.xlsx", {}, -1, noPackage},
+        {"no package at all", "清单.xlsx", "PK workbook", -1, noPackage},
+        {"whole PDF", "凭证.pdf", pdf, 3, {}},
+        {"whole PDF, any pages", "凭证.pdf", pdf, -1, {}},
+        {"whole PDF under a workbook's name", "凭证.xlsx", pdf, 3, {}},
+        {"PDF cut short under a workbook's name", "凭证.xlsx", pdf.left(pdf.size() - 40), 3,
+         QStringLiteral("读回时 PDF 文件不完整")},
+        {"PDF short of a page", "凭证.pdf", pdf, 4,
+         QStringLiteral("读回时 PDF 文件有 3 页，应有 4 页")},
+        {"PDF cut short", "凭证.pdf", pdf.left(pdf.size() - 40), 3,
+         QStringLiteral("读回时 PDF 文件不完整")},
+        {"PDF without its end", "凭证.pdf", pdf.left(pdf.lastIndexOf("startxref")), 3,
+         QStringLiteral("读回时 PDF 文件不完整")},
+        {"empty PDF", "凭证.pdf", {}, -1, QStringLiteral("读回时 PDF 文件不完整")},
+        {"any other file", "ZH_20240105_0001.TXT", "bank file\r\n", -1, {}},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString written = dir.filePath(QStringLiteral("written.tmp"));
+        ASSERT_TRUE(test::putBytes(written, c.bytes));
+        EXPECT_EQ(readBackReason(written, dir.filePath(QString::fromUtf8(c.file)), c.pdfPages),
+                  c.reason);
+    }
 }
 
 } // namespace

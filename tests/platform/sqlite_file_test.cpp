@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 #include "platform/PageSurface.h"
 #include "platform/Workbook.h"
+#include "support/FileBytes.h"
 #include "support/SqliteLocks.h"
 
 #include <QDir>
@@ -149,11 +150,12 @@ TEST(SqliteFile, WorkbooksAndPrintsRefuseTheOpenDatabasesFiles)
 
     const QString allowed[] = {dir.filePath(QStringLiteral("sub/finance.db")),
                                dir.filePath(QStringLiteral("finance.db.xlsx"))};
+    const QByteArray workbook = test::wholeWorkbookBytes();
     for (const QString &path : allowed) {
-        EXPECT_NO_THROW(writeFileInPlace(path, [](const QString &temp) {
+        EXPECT_NO_THROW(writeFileInPlace(path, [&](const QString &temp) {
             QFile f(temp);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("PK workbook");
+            f.write(workbook);
         })) << path.toStdString();
         EXPECT_TRUE(QFile::exists(path));
     }

@@ -1,4 +1,5 @@
 #include "platform/Workbook.h"
+#include "support/FileBytes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -139,12 +140,14 @@ TEST(FileInPlaceLock, ALockOfAnotherMachineNamesItsHolderAndSince)
 
     // The desk's own lock, read while it writes.
     QByteArray own;
+    const QByteArray workbook = test::wholeWorkbookBytes();
     writeFileInPlace(path, [&](const QString &temp) {
         QFile f(lockPath);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         own = f.readAll();
         QFile out(temp);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(workbook);
     });
     const QList<QByteArray> lines = own.split('\n');
     ASSERT_EQ(lines.size(), 8) << own.toStdString();

@@ -4,6 +4,7 @@
 #include "platform/xlsx/WorkbookPackage.h"
 #include "report/GridExport.h"
 #include "support/QtPrinters.h"
+#include "support/SmallDisk.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -505,6 +506,73 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportTarget,
                                            LinkCase{"danglingLink", "dangling", false},
                                            LinkCase{"linkToReadOnly", "direct", true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A list export into a new file or into a workbook the clerk keeps. With the
+// system's temporary folder full it is written whole all the same (the
+// library's temporary files go beside the workbook). Under a file-size limit
+// what would be cut short never takes the name: the old workbook stays, or
+// none is made, nothing is left beside it, and the message names the file and
+// the reason.
+TEST_F(ExportTest, AWorkbookCutShortIsNeverPutInPlace)
+{
+    test::SmallDisk temp(16, 64);
+    if (!temp.mounted()) {
+        GTEST_SKIP() << temp.whyNot().toStdString();
+    }
+    temp.fillSpace();
+    simpleGrid();
+    // Text a compression does not shrink far: the workbook outgrows the
+    // limit as its sheet does.
+    for (int r = 0; r < 1500; ++r) {
+        grid.addRow({QString::number(r), test::scrambled(r), QStringLiteral("%1.50").arg(r)});
+    }
+    const QString full = QStringLiteral("文件超出了允许的大小");
+    const struct
+    {
+        const char *name;
+        bool fileSizeLimit;
+        bool existing;
+        QString message; // %1 the file; empty: written whole
+    } cases[] = {
+        {"temporary folder full, new file", false, false, {}},
+        {"temporary folder full, existing file", false, true, {}},
+        {"file-size limit, new file", true, false,
+         QStringLiteral("无法写入文件 %1（%2），没有建立这个文件。")},
+        {"file-size limit, existing file", true, true,
+         QStringLiteral("无法写入文件 %1（%2），文件保持原样。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("清单.xlsx"));
+        if (c.existing) {
+            make(path);
+        }
+        const QByteArray before = digest(path);
+        QString failure;
+        if (c.fileSizeLimit) {
+            const test::FileSizeLimit limit(64 * 1024);
+            ASSERT_TRUE(limit.set());
+            failure = workbookWriteFailure(
+                [&] { exportGridToWorkbook(grid, layout, path, QStringLiteral("明细")); });
+        } else {
+            const test::TempFolderAt at(temp.path());
+            failure = workbookWriteFailure(
+                [&] { exportGridToWorkbook(grid, layout, path, QStringLiteral("明细")); });
+        }
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(failure, QString());
+            const QJsonObject s = sheet(dump(path), QStringLiteral("明细"));
+            EXPECT_EQ(value(s, QStringLiteral("B1505")), test::scrambled(1499));
+        } else {
+            EXPECT_EQ(failure, c.message.arg(QDir::toNativeSeparators(path), full));
+            EXPECT_EQ(digest(path), before);
+        }
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QFileInfo::exists(path) ? QStringList{QStringLiteral("清单.xlsx")}
+                                          : QStringList());
+    }
+}
 
 // Two desks exporting into one workbook at once each add their sheet: the
 // second waits until the first has replaced the file and then works on what it

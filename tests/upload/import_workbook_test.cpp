@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -421,12 +422,85 @@ TEST_F(ImportExportTest, OnAFullDiskTheOldWorkbookStaysAndTheMessageSaysWhy)
         prompter.clear();
         EXPECT_FALSE(run(in));
         EXPECT_EQ(prompter.lastText(),
-                  QStringLiteral("凭证数据导出失败！错误描述: 无法写入工作簿文件：%1（磁盘已满："
-                                 "没有剩余空间，或已不能再建立文件）")
+                  QStringLiteral("凭证数据导出失败！错误描述: 无法写入文件 %1（磁盘已满："
+                                 "没有剩余空间，或已不能再建立文件），文件保持原样。")
                       .arg(QDir::toNativeSeparators(chooser.answer)));
         EXPECT_EQ(contents(chooser.answer), QByteArray("old workbook"));
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("凭证数据.xlsx")});
+    }
+}
+
+// The library's temporary files go beside the workbook, not into the
+// system's temporary folder: with that folder full the workbook is written
+// whole all the same. Under a file-size limit the sheet the library writes is
+// cut short where the limit stands, which the library does not notice; read
+// back, such a workbook is not put in place: the old one stays, or none is
+// made, and the message says why.
+TEST_F(ImportExportTest, AWorkbookCutShortIsNeverPutInPlace)
+{
+    ImportWorkbookInput in = sampleInput();
+    for (int r = 3; r < 300; ++r) {
+        in.voucherRows << line(r);
+    }
+    SmallDisk temp(16, 64);
+    if (!temp.mounted()) {
+        GTEST_SKIP() << temp.whyNot().toStdString();
+    }
+    temp.fillSpace();
+    enum class Trouble { FullTempFolder, FileSizeLimit };
+    const struct
+    {
+        const char *name;
+        Trouble trouble;
+        bool existing;
+    } cases[] = {
+        {"temporary folder full, new file", Trouble::FullTempFolder, false},
+        {"temporary folder full, existing file", Trouble::FullTempFolder, true},
+        {"file-size limit, new file", Trouble::FileSizeLimit, false},
+        {"file-size limit, existing file", Trouble::FileSizeLimit, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        chooser.answer = QDir(folder.path()).filePath(QStringLiteral("凭证数据.xlsx"));
+        if (c.existing) {
+            plant(chooser.answer, "old workbook");
+        }
+        prompter.clear();
+        if (c.trouble == Trouble::FullTempFolder) {
+            const TempFolderAt full(temp.path());
+            EXPECT_TRUE(run(in));
+            EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("凭证数据导出成功!")});
+            const QJsonObject book = readBack(chooser.answer);
+            EXPECT_EQ(book[QStringLiteral("凭证")].toObject()[QStringLiteral("rows")].toInt(), 300);
+            EXPECT_EQ(cell(book, QStringLiteral("凭证"), QStringLiteral("G300"))
+                          .value(QStringLiteral("value"))
+                          .toInt(),
+                      1);
+        } else {
+            {
+                const FileSizeLimit limit(64 * 1024);
+                ASSERT_TRUE(limit.set());
+                EXPECT_FALSE(run(in));
+            }
+            EXPECT_EQ(
+                prompter.texts(),
+                QStringList{QStringLiteral("凭证数据导出失败！错误描述: 无法写入文件 %1（文件超出了"
+                                           "允许的大小），%2")
+                                .arg(QDir::toNativeSeparators(chooser.answer),
+                                     c.existing ? QStringLiteral("文件保持原样。")
+                                                : QStringLiteral("没有建立这个文件。"))});
+            EXPECT_EQ(QFileInfo::exists(chooser.answer), c.existing);
+            if (c.existing) {
+                EXPECT_EQ(contents(chooser.answer), QByteArray("old workbook"));
+            }
+        }
+        // Nothing but the workbook, if any, is left in its folder.
+        const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QFileInfo::exists(chooser.answer)
+                            ? QStringList{QStringLiteral("凭证数据.xlsx")}
+                            : QStringList());
     }
 }
 

@@ -6,6 +6,11 @@ WorkbookError::WorkbookError(const QString &message)
     : std::runtime_error(message.toStdString())
 {}
 
+WorkbookWriteError::WorkbookWriteError(const QString &path, const QString &reason)
+    : WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）").arg(path, reason))
+    , m_reason(reason)
+{}
+
 namespace xlsx {
 
 WorkbookError notAWorkbook(const QString &path)

@@ -14,6 +14,19 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The workbook's file at path could not be written, reason saying why in
+// Chinese. A write that puts the file in place (writeFileInPlace) says it as
+// the file the clerk chose, and what that file holds now.
+class WorkbookWriteError : public WorkbookError
+{
+public:
+    WorkbookWriteError(const QString &path, const QString &reason);
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 namespace xlsx {
 
 // The file at path is no .xlsx workbook at all.

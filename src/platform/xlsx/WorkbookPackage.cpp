@@ -31,12 +31,16 @@ void writePackage(const SourcePackage &pkg, const QString &file,
     int error = 0;
     zip_t *out = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!out) {
-        throw WorkbookError(QStringLiteral("无法写入工作簿文件：%1").arg(pkg.path()));
+        zip_error_t opening;
+        zip_error_init_with_code(&opening, error);
+        const QString why = zipWriteReason(&opening);
+        zip_error_fini(&opening);
+        throw WorkbookWriteError(pkg.path(), why);
     }
     const auto fail = [&] {
         const QString why = zipWriteReason(zip_get_error(out));
         zip_discard(out);
-        return WorkbookError(QStringLiteral("无法写入工作簿文件：%1（%2）").arg(pkg.path(), why));
+        return WorkbookWriteError(pkg.path(), why);
     };
     const auto addBuffer = [&](const QByteArray &name, const QByteArray &data) {
         zip_source_t *source = zip_source_buffer(out, data.constData(), data.size(), 0);
