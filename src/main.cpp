@@ -31,6 +31,8 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,14 +47,38 @@ void say(std::FILE *to, const QString &text)
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), to);
 }
 
-// Overwrites the program's arguments in place (the memory the system shows as
-// its command line), the program's own name apart.
-void blankArguments(int argc, char **argv)
+// The program's arguments, copied before the ones the system shows as its
+// command line are overwritten, the program's own name apart: a connection
+// string from the launcher or --create-schema holds the database password,
+// which any local user's process list would show for as long as it stands
+// there. The copies are what the program reads.
+class KeptArguments
 {
-    for (int i = 1; i < argc; ++i) {
-        std::memset(argv[i], 0, std::strlen(argv[i]));
+public:
+    KeptArguments(int argc, char **argv)
+        : m_texts(argv, argv + argc)
+        , m_count(argc)
+    {
+        for (std::string &text : m_texts) {
+            m_values.push_back(text.data());
+        }
+        m_values.push_back(nullptr);
+        for (int i = 1; i < argc; ++i) {
+            std::memset(argv[i], 0, std::strlen(argv[i]));
+        }
     }
-}
+    KeptArguments(const KeptArguments &) = delete;
+    KeptArguments &operator=(const KeptArguments &) = delete;
+
+    // As main's argc and argv, for the application object to keep.
+    int &count() { return m_count; }
+    char **values() { return m_values.data(); }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<char *> m_values;
+    int m_count;
+};
 
 // "--create-schema [CONNECTION] [--demo-rows]": creates the suite's tables on an
 // empty SQLite or PostgreSQL database (and the demo rows when asked), then ends.
@@ -69,9 +95,6 @@ int createSchemaOnly(int argc, char **argv)
     QGuiApplication app(argc, argv);
     fin::installFontSubstitutions();
     const QStringList args = app.arguments().mid(2);
-    // A connection string given here may hold a password: read now, it is
-    // blanked where any local user's process list shows it.
-    blankArguments(argc, argv);
     const bool demoRows = args.contains(QStringLiteral("--demo-rows"));
     QStringList given = args;
     given.removeAll(QStringLiteral("--demo-rows"));
@@ -338,8 +361,12 @@ bool isUnknownOption(int argc, char **argv)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int shownCount, char **shown)
 {
+    // Before anything else: the password leaves the command line at once.
+    KeptArguments kept(shownCount, shown);
+    int &argc = kept.count();
+    char **argv = kept.values();
     // Answered before any application object exists: they need no display.
     if (answerHelpOrVersion(argc, argv)) {
         return 0;
@@ -396,9 +423,6 @@ int main(int argc, char **argv)
         }
     } else {
         commandLine = args.join(QLatin1Char(' '));
-        // The launcher's text holds the database password: read now, it is
-        // blanked where any local user's process list shows it.
-        blankArguments(argc, argv);
     }
 
     fin::Session session(prompter, clock, settings, shell);

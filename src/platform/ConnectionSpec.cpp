@@ -4,54 +4,104 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 namespace fin {
 
 namespace {
 
-// The keywords of the connection texts and the settings file's own keys,
-// lower case.
+// The keywords of the connection texts, lower case.
 const char *const kKeywords[] = {
-    "provider", "data source", "server", "address",  "addr",        "network address",
-    "user id",  "uid",         "user",   "password", "pwd",         "initial catalog",
-    "database", "host",        "port",   "schema",   "odbc driver", "svr",
-    "dbname",   "connection"};
+    "provider", "data source", "server",    "address",         "addr",   "network address",
+    "user id",  "uid",         "user",      "password",        "pwd",    "passwd",
+    "database", "host",        "port",      "initial catalog", "schema", "odbc driver",
+    "svr",      "dbname",      "connection"};
 
-bool isEqualsSign(QChar c)
+// The settings file's own keys, and the names a password goes by.
+const char *const kSettingsKeys[] = {"svr", "uid", "pwd", "dbname", "password", "passwd"};
+
+bool isPasswordKeyword(QStringView keyword)
 {
-    return c == QLatin1Char('=') || c == QChar(0xFF1D);
+    return keyword.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0 ||
+           keyword.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0 ||
+           keyword.compare(QLatin1String("passwd"), Qt::CaseInsensitive) == 0;
+}
+
+// A text as it reads: the characters that show nothing (a zero-width blank or
+// byte order mark, a soft hyphen) taken out, and the full-width letters and
+// signs a Chinese input method types ("ＰＷＤ＝", "；") as the ASCII ones.
+QString asItReads(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Format) {
+            out += c;
+        }
+    }
+    return out.normalized(QString::NormalizationForm_KC);
+}
+
+bool isSeparator(QChar c)
+{
+    return c.isSpace() || c == QLatin1Char(';') || c == QLatin1Char(',');
 }
 
 // A value holding "Password=…" lacks the separator (a ';', or a line break in
 // the settings file) before that key: the next value would go to the server as
 // part of this one, and a password into a message that names this value. The
-// key may follow anything, a blank or a ';' as well as the value's last letter
-// ("1433PWD=" once a line break is deleted). The value is refused, naming the
-// key it holds and never the text after it (which a support log would also
-// cut at "Password=", losing the reason).
-void refuseRunTogether(const QString &valueName, const QString &value, bool inSettingsFile)
+// value is refused, naming the key it holds and never the text after it
+// (which a support log would also cut at "Password=", losing the reason).
+//
+// A password's name counts wherever it stands, run into the value's last
+// letter too ("1433PWD=", "sapasswd=" once a line break is deleted). Another
+// key's name counts where it begins the value, follows a blank, ';' or ',', or
+// begins a new word ("saDBname=", "db1Provider="), and anywhere in a value
+// that never holds "=" (a server's name, a provider): "report=2024" is a
+// database's name, "/tmp/report=2024.db" a file. The settings file's values
+// are looked into for its own keys only: "user=1" is a login name there.
+void refuseRunTogether(const QString &valueName, const QString &written, bool inSettingsFile,
+                       bool mayHoldEquals)
 {
+    const QString value = asItReads(written);
     for (qsizetype sign = 0; sign < value.size(); ++sign) {
-        if (!isEqualsSign(value[sign])) {
+        if (value[sign] != QLatin1Char('=')) {
             continue;
         }
         qsizetype end = sign;
         while (end > 0 && value[end - 1].isSpace()) {
             --end;
         }
-        // The longest keyword the text before the sign ends with.
+        const auto counts = [&](qsizetype from, QStringView keyword) {
+            if (isPasswordKeyword(keyword) || !mayHoldEquals) {
+                return true;
+            }
+            if (from == 0 || isSeparator(value[from - 1])) {
+                return true;
+            }
+            return value[from].isUpper() && !value[from - 1].isUpper();
+        };
+        // The longest keyword that counts the text before the sign ends with.
         qsizetype longest = 0;
-        for (const char *keyword : kKeywords) {
+        const auto consider = [&](const char *keyword) {
             const qsizetype length = qsizetype(qstrlen(keyword));
-            if (length > longest && end >= length &&
-                QStringView(value)
-                        .sliced(end - length, length)
-                        .compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0) {
+            if (length <= longest || end < length) {
+                return;
+            }
+            const QStringView candidate = QStringView(value).sliced(end - length, length);
+            if (candidate.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0 &&
+                counts(end - length, candidate)) {
                 longest = length;
             }
+        };
+        if (inSettingsFile) {
+            std::for_each(std::begin(kSettingsKeys), std::end(kSettingsKeys), consider);
+        } else {
+            std::for_each(std::begin(kKeywords), std::end(kKeywords), consider);
         }
         if (longest == 0) {
             continue;
@@ -72,26 +122,57 @@ bool isPasswordKey(const QString &key)
     return key == QLatin1String("password") || key == QLatin1String("pwd");
 }
 
+// A piece of a connection text that is no "key=value": refused, naming the key
+// before a full-width "＝" and nothing else of the piece (it may be a
+// password).
+[[noreturn]] void refuseWithoutEquals(const QString &piece, const QString &origin)
+{
+    const QString read = asItReads(piece);
+    const QString key = read.left(read.indexOf(QLatin1Char('='))).trimmed();
+    if (read.contains(QLatin1Char('=')) && !key.isEmpty()) {
+        throw DbError(QStringLiteral("%1中“%2”后面的等号是全角的“＝”，没有连接。"
+                                     "请改成半角的等号 = 后再试。")
+                          .arg(origin, key));
+    }
+    throw DbError(QStringLiteral("%1中有一段文字不是“名称=值”的形式，没有连接。"
+                                 "请检查其中的分号和等号后再试。")
+                      .arg(origin));
+}
+
 // Splits "k=v;k='v;w';..." into lower-cased keys and values. As OLE DB reads
 // it, blanks around a key and around an unquoted value do not count; a value in
 // single or double quotes is the text between them, a doubled quote standing
 // for one. A quote left open is refused: the rest of the text would otherwise
-// become that value.
+// become that value. So is a piece without its "=" ("Password＝…" typed with a
+// full-width sign): it would swallow the next key, or be dropped with the
+// password it holds.
 QHash<QString, QString> splitPairs(const QString &text, const QString &origin)
 {
-    QHash<QString, QString> out;
+    struct Pair
+    {
+        QString keyText, key, value;
+    };
+    QList<Pair> pairs;
     int i = 0;
     const int n = static_cast<int>(text.size());
     while (i < n) {
         while (i < n && (text[i] == QLatin1Char(';') || text[i].isSpace())) {
             ++i;
         }
-        const int eq = static_cast<int>(text.indexOf(QLatin1Char('='), i));
-        if (eq < 0) {
+        if (i >= n) {
             break;
         }
+        const int eq = static_cast<int>(text.indexOf(QLatin1Char('='), i));
+        const int semi = static_cast<int>(text.indexOf(QLatin1Char(';'), i));
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            refuseWithoutEquals(text.mid(i, (semi < 0 ? n : semi) - i), origin);
+        }
         const QString keyText = text.mid(i, eq - i).trimmed();
-        const QString key = keyText.toLower();
+        if (asItReads(keyText).contains(QLatin1Char('='))) {
+            refuseWithoutEquals(keyText, origin);
+        }
+        // Read as it shows: "ＰＷＤ" is the password's key.
+        const QString key = asItReads(keyText).trimmed().toLower();
         i = eq + 1;
         while (i < n && text[i].isSpace() && text[i] != QLatin1Char(';')) {
             ++i;
@@ -141,11 +222,31 @@ QHash<QString, QString> splitPairs(const QString &text, const QString &origin)
             }
             i = end;
         }
-        // A password may hold anything and is not looked into.
-        if (!isPasswordKey(key)) {
-            refuseRunTogether(QStringLiteral("%1中“%2”").arg(origin, keyText), value, false);
+        pairs.append({keyText, key, value});
+    }
+    QHash<QString, QString> out;
+    for (const Pair &pair : pairs) {
+        out.insert(pair.key, pair.value);
+    }
+    // A password may hold anything and is not looked into. A file's name
+    // (SQLite's Data Source), a login or a database's name may hold "=";
+    // a server's name, a port or a provider never does.
+    const bool sqlite =
+        out.value(QStringLiteral("provider")).trimmed().toLower() == QLatin1String("sqlite");
+    static const QStringList neverEquals = {
+        QStringLiteral("provider"),   QStringLiteral("data source"),
+        QStringLiteral("server"),     QStringLiteral("address"),
+        QStringLiteral("addr"),       QStringLiteral("network address"),
+        QStringLiteral("host"),       QStringLiteral("port"),
+        QStringLiteral("odbc driver")};
+    for (const Pair &pair : pairs) {
+        if (isPasswordKey(pair.key)) {
+            continue;
         }
-        out.insert(key, value);
+        const bool mayHoldEquals =
+            !neverEquals.contains(pair.key) || (sqlite && pair.key == QLatin1String("data source"));
+        refuseRunTogether(QStringLiteral("%1中“%2”").arg(origin, pair.keyText), pair.value, false,
+                          mayHoldEquals);
     }
     return out;
 }
@@ -272,7 +373,7 @@ ConnectionSpec ConnectionSpec::sqlServer(const QString &server, const QString &u
     const std::pair<Value, const QString &> checked[] = {
         {Value::Server, server}, {Value::User, user}, {Value::Database, catalogue}};
     for (const auto &[which, value] : checked) {
-        refuseRunTogether(spec.valueName(which), value, origin.isEmpty());
+        refuseRunTogether(spec.valueName(which), value, origin.isEmpty(), which != Value::Server);
     }
     spec.host = withoutBrackets(server);
     const qsizetype comma = server.indexOf(QLatin1Char(','));

@@ -46,10 +46,11 @@ struct ConnectionSpec
     QString origin;
 
     // Throws DbError when the text names no known provider, leaves a quote
-    // open, or names a server whose port is not a port, or a value (but a
-    // password) holds another key followed by "=" (a missing ';'); origin names the text
-    // in that message and in later ones about its values. Blanks around the
-    // keys and unquoted values do not count.
+    // open, holds a piece without its "=" (a full-width "＝"), or names a
+    // server whose port is not a port, or a value (but a password) holds
+    // another key followed by "=" (a missing ';'); origin names the text in
+    // that message and in later ones about its values. Blanks around the keys
+    // and unquoted values do not count.
     static ConnectionSpec parse(const QString &connectionString,
                                 const QString &origin = QStringLiteral("连接字符串"));
     // SQL Server from its four values, taken as they are. A server "host,port"

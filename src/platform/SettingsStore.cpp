@@ -38,8 +38,8 @@ struct Encoding
 {
     const char *codec = "UTF-8";
     QByteArray mark; // the byte order mark the file starts with, if any
-    // Read as GBK, though its bytes are valid UTF-8 too (guessed by
-    // looksLikeGbkOnlyAsLetters): which one it is cannot be told.
+    // Read as GBK, though its bytes are valid UTF-8 too and only the letters
+    // they read as in UTF-8 say otherwise: which one it is cannot be told.
     bool guessed = false;
     bool isUtf8() const { return qstrcmp(codec, "UTF-8") == 0; }
 };
@@ -75,58 +75,197 @@ std::optional<QString> decodeStrictly(const QByteArray &bytes, const char *codec
 // Extended-B, IPA, spacing modifiers, combining marks, Armenian, Hebrew, Arabic
 // and the scripts after them, the private-use area). "钱禄" in GBK reads "Ǯ»".
 // The pinyin letters and tone marks the Chinese code page holds itself (ǎ, ǚ,
-// ɑ, ˇ) are written on purpose.
+// ɑ, ˇ) and the Vietnamese ơ and ư are written on purpose.
+constexpr char32_t kWrittenOnPurpose[] = {0x01A0, 0x01A1, 0x01AF, 0x01B0, 0x01CE, 0x01D0, 0x01D2,
+                                          0x01D4, 0x01D6, 0x01D8, 0x01DA, 0x01DC, 0x01F9, 0x0251,
+                                          0x0261, 0x02C7, 0x02C9, 0x02CA, 0x02CB, 0x02D9};
+
+bool writtenOnPurpose(char32_t c)
+{
+    return std::find(std::begin(kWrittenOnPurpose), std::end(kWrittenOnPurpose), c) !=
+           std::end(kWrittenOnPurpose);
+}
+
 bool isGbkMisreadSign(char32_t c)
 {
-    static constexpr char32_t pinyin[] = {0x01CE, 0x01D0, 0x01D2, 0x01D4, 0x01D6, 0x01D8,
-                                          0x01DA, 0x01DC, 0x01F9, 0x0251, 0x0261, 0x02C7,
-                                          0x02C9, 0x02CA, 0x02CB, 0x02D9};
-    if (std::find(std::begin(pinyin), std::end(pinyin), c) != std::end(pinyin)) {
+    if (writtenOnPurpose(c)) {
         return false;
     }
     return (c >= 0x80 && c <= 0x9F) || (c >= 0x180 && c <= 0x36F) || (c >= 0x500 && c <= 0x7FF) ||
            (c >= 0xE000 && c <= 0xF8FF);
 }
 
-bool looksLikeMisreadGbk(const QString &text)
+// Chinese, Japanese and Korean text: ideographs, their punctuation and the
+// full-width forms. A GBK text almost never reads as valid UTF-8 that holds
+// one: such a letter takes three bytes, across two GBK characters.
+bool isCjk(char32_t c)
 {
-    const QList<uint> chars = text.toUcs4();
-    return std::any_of(chars.begin(), chars.end(),
-                       [](uint c) { return isGbkMisreadSign(static_cast<char32_t>(c)); });
+    return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-// Some two-byte GBK characters are one valid UTF-8 Cyrillic or Greek letter
-// ("一路" reads "һ·", "学校" "ѧУ", "伟业" "ΰҵ"): a UTF-8 reading whose only
-// letters beyond ASCII are those, beside Latin-1 signs at most, and none of
-// them in a word with ASCII letters or digits ("Ωmega"), is taken for GBK.
-bool looksLikeGbkOnlyAsLetters(const QString &text)
+enum class Script { None, Latin, Greek, Cyrillic };
+
+Script scriptOf(char32_t c)
 {
-    bool letters = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const ushort u = text[i].unicode();
-        if (u < 0x80) {
-            continue;
+    if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || writtenOnPurpose(c)) {
+        return Script::Latin;
+    }
+    if (c >= 0x370 && c <= 0x3FF) {
+        return Script::Greek;
+    }
+    if (c >= 0x400 && c <= 0x4FF) {
+        return Script::Cyrillic;
+    }
+    return Script::None;
+}
+
+// The Greek and Cyrillic letters living languages write: not the archaic and
+// Coptic ones, numeral signs and gaps of those blocks.
+bool isLivingLetter(char32_t c)
+{
+    if (c >= 0x370 && c <= 0x3FF) {
+        return c >= 0x386 && c <= 0x3CE && c != 0x387 && c != 0x38B && c != 0x38D && c != 0x3A2;
+    }
+    return !(c >= 0x460 && c <= 0x489);
+}
+
+// The letters every Greek or Cyrillic word holds some of: the plain Greek
+// alphabet, Russian and its neighbours' letters.
+bool isBasicLetter(char32_t c)
+{
+    return (c >= 0x391 && c <= 0x3A9) || (c >= 0x3B1 && c <= 0x3C9) || (c >= 0x400 && c <= 0x45F);
+}
+
+// Latin-1 signs: « » · ° ± ½ £ © and the like.
+bool isLatin1Sign(char32_t c)
+{
+    return (c >= 0xA1 && c <= 0xBF) || c == 0xD7 || c == 0xF7;
+}
+
+bool isAsciiLetter(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiLetterOrDigit(char32_t c)
+{
+    return isAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+
+// How much a UTF-8 reading says that the bytes are GBK.
+enum class GbkEvidence {
+    None,
+    Likely, // letters no word is written with: still a guess
+    Plain,  // characters no office writes
+};
+
+// A run of characters beyond ASCII standing together, as a GBK text reads
+// in UTF-8 (one letter or sign for each Chinese character), and the text
+// around it. Whole words of one alphabet, with their quotes and units, read as
+// written ("ООО «Восток»", "Epson μ-200", "Café", "50 м²"); a GBK text reads
+// as letters of two alphabets ("伟业" reads "ΰҵ"), archaic letters or a capital
+// after a small one ("学校": "ѧУ"), no plain letter of its alphabet ("营业":
+// "Ӫҵ"), a sign beside a letter ("一路": "һ·"), a sign standing alone ("路":
+// "·"), or a Latin letter in no Latin word ("茅台": "ę́").
+bool runLooksLikeGbk(const QList<uint> &chars, qsizetype from, qsizetype to)
+{
+    const auto at = [&](qsizetype i) -> char32_t {
+        return i >= 0 && i < chars.size() ? char32_t(chars[i]) : U'\n';
+    };
+    const auto hasAfter = [&](char32_t c, qsizetype i) {
+        return std::find(chars.begin() + i, chars.end(), uint(c)) != chars.end();
+    };
+    const auto hasBefore = [&](char32_t c, qsizetype i) {
+        return std::find(chars.begin(), chars.begin() + i, uint(c)) != chars.begin() + i;
+    };
+    Script script = Script::None;
+    bool basic = false;
+    for (qsizetype i = from; i < to; ++i) {
+        const char32_t c = at(i);
+        const Script s = scriptOf(c);
+        if (s != Script::None) {
+            if (!isLivingLetter(c) || (script != Script::None && s != script)) {
+                return true;
+            }
+            script = s;
+            basic = basic || isBasicLetter(c);
         }
-        if (u >= 0x370 && u <= 0x4FF) {
-            letters = true;
-        } else if (u < 0xA0 || u > 0xFF) {
-            return false;
-        }
-        const auto asciiWord = [&](qsizetype at) {
-            return at >= 0 && at < text.size() && text[at].unicode() < 0x80 &&
-                   text[at].isLetterOrNumber();
-        };
-        if (asciiWord(i - 1) || asciiWord(i + 1)) {
-            return false;
+        if (i + 1 < to) {
+            const char32_t next = at(i + 1);
+            const bool letter = s != Script::None;
+            const bool nextLetter = scriptOf(next) != Script::None;
+            if (QChar::isLower(c) && QChar::isUpper(next)) {
+                return true;
+            }
+            // A sign beside a letter or sign: only quotes that close, units
+            // and degrees stand so.
+            if (isLatin1Sign(c) || isLatin1Sign(next)) {
+                const bool quoted = (c == 0xAB && nextLetter && hasAfter(0xBB, i + 1)) ||
+                                    (next == 0xBB && letter && hasBefore(0xAB, i + 1));
+                const bool unit = letter && (next == 0xB2 || next == 0xB3 || next == 0xB9);
+                const bool degrees = c == 0xB0 && nextLetter;
+                if (!quoted && !unit && !degrees) {
+                    return true;
+                }
+            }
         }
     }
-    return letters;
+    const char32_t before = at(from - 1);
+    const char32_t after = at(to);
+    if (to - from == 1 && isLatin1Sign(at(from)) && !isAsciiLetterOrDigit(before) &&
+        !isAsciiLetterOrDigit(after) && before != U' ' && after != U' ') {
+        return true;
+    }
+    if (script == Script::Latin) {
+        return !isAsciiLetter(before) && !isAsciiLetter(after);
+    }
+    return script != Script::None && !basic;
+}
+
+GbkEvidence gbkEvidence(const QString &text)
+{
+    const QList<uint> chars = text.toUcs4();
+    const bool plain = std::any_of(chars.begin(), chars.end(), [](uint c) {
+        return isGbkMisreadSign(static_cast<char32_t>(c));
+    });
+    const bool cjk = std::any_of(chars.begin(), chars.end(),
+                                 [](uint c) { return isCjk(static_cast<char32_t>(c)); });
+    if (cjk) {
+        // Beside Chinese text a Vietnamese, Uyghur or Mongolian word is one.
+        const bool unwritten = std::any_of(chars.begin(), chars.end(), [](uint c) {
+            return (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF);
+        });
+        return unwritten ? GbkEvidence::Plain : GbkEvidence::None;
+    }
+    if (plain) {
+        return GbkEvidence::Plain;
+    }
+    const auto standsInRun = [](uint c) { return c >= 0x80 && c != 0xA0; };
+    for (qsizetype i = 0; i < chars.size();) {
+        if (!standsInRun(chars[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < chars.size() && standsInRun(chars[end])) {
+            ++end;
+        }
+        if (runLooksLikeGbk(chars, i, end)) {
+            return GbkEvidence::Likely;
+        }
+        i = end;
+    }
+    return GbkEvidence::None;
 }
 
 // The text of a settings file, or nothing when no encoding reads it. A file
-// without a mark is UTF-8 when it is valid UTF-8, unless that reading is
-// plainly GBK read in the wrong encoding ("钱禄" in GBK reads "Ǯ»" as UTF-8);
-// then, and when the bytes are no UTF-8, it is GBK.
+// without a mark is UTF-8 when it is valid UTF-8, unless that reading is GBK
+// read in the wrong encoding ("钱禄" in GBK reads "Ǯ»" as UTF-8, see
+// gbkEvidence); then, and when the bytes are no UTF-8, it is GBK. The
+// encoding holds for the whole file: one Vietnamese or Uyghur word beside
+// Chinese text does not turn a UTF-8 file into GBK.
 std::optional<FileText> decodeFile(const QByteArray &bytes)
 {
     const struct
@@ -149,16 +288,12 @@ std::optional<FileText> decodeFile(const QByteArray &bytes)
         }
     }
     const auto utf8 = decodeStrictly(bytes, "UTF-8");
-    if (utf8 && looksLikeGbkOnlyAsLetters(*utf8)) {
-        if (const auto gbk = decodeStrictly(bytes, "GBK")) {
-            return FileText{*gbk, {"GBK", {}, true}};
-        }
-    }
-    if (utf8 && !looksLikeMisreadGbk(*utf8)) {
+    const GbkEvidence evidence = utf8 ? gbkEvidence(*utf8) : GbkEvidence::Plain;
+    if (utf8 && evidence == GbkEvidence::None) {
         return FileText{*utf8, {"UTF-8", {}}};
     }
     if (const auto gbk = decodeStrictly(bytes, "GBK")) {
-        return FileText{*gbk, {"GBK", {}}};
+        return FileText{*gbk, {"GBK", {}, utf8 && evidence == GbkEvidence::Likely}};
     }
     if (utf8) {
         return FileText{*utf8, {"UTF-8", {}}};

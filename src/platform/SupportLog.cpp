@@ -113,9 +113,26 @@ QString withoutPasswords(QString text)
                                                    QStringLiteral("(?:;[^;=\\r\\n]*=") + value +
                                                    QStringLiteral(")*;?"),
                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression password(QStringLiteral("(password|pwd|passwd)(\\s*=\\s*)") +
-                                                 value,
-                                             QRegularExpression::CaseInsensitiveOption);
+    // A password's key, its letters ASCII or full-width ("ＰＷＤ"), and its "="
+    // or full-width "＝", characters that show nothing allowed before the sign.
+    const auto eitherWidth = [](const char *word) {
+        QString out;
+        for (const char *c = word; *c; ++c) {
+            const char upper = char(*c - 'a' + 'A');
+            out += QStringLiteral("[%1%2\\x{%3}\\x{%4}]")
+                       .arg(QLatin1Char(*c))
+                       .arg(QLatin1Char(upper))
+                       .arg(*c + 0xFEE0, 0, 16)
+                       .arg(upper + 0xFEE0, 0, 16);
+        }
+        return out;
+    };
+    static const QRegularExpression password(
+        QStringLiteral(
+            "(%1|%2|%3)([\\s\\x{AD}\\x{200B}-\\x{200F}\\x{2060}\\x{FEFF}]*[=\\x{FF1D}]\\s*)")
+                .arg(eitherWidth("password"), eitherWidth("pwd"), eitherWidth("passwd")) +
+            value,
+        QRegularExpression::CaseInsensitiveOption);
     text.replace(connection, QStringLiteral("<connection>"));
     return text.replace(password, QStringLiteral("\\1\\2***"));
 }

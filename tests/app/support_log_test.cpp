@@ -90,6 +90,11 @@ TEST(SupportLog, NoPasswordOrConnectionTextReachesTheLog)
         QStringLiteral("connect: password='S3cret;''x' refused"),
         QStringLiteral("connect: Password=\"S3cret\"\nsecond line"),
         QStringLiteral("Provider=SQLOLEDB.1;Password=S3cret;User ID=sa;Data Source='srv'"),
+        // A full-width sign or key, a mark that shows nothing, a third name.
+        QStringLiteral("找不到数据库服务器 db01 PWD＝S3cret"),
+        QStringLiteral("Login failed for user 'ＰＷＤ＝S3cret'"),
+        QStringLiteral("Login failed for user 'sa pwd\uFEFF=S3cret'"),
+        QStringLiteral("Login failed for user 'sapasswd=S3cret'"),
     };
     LoggedPrompter p;
     for (const QString &text : texts) {

@@ -2,11 +2,12 @@
 """Starts the desk with a connection string that holds the database password,
 as the suite's launcher does and as an administrator's --create-schema does,
 and reads the process's command line as any local user's process list does
-(/proc/PID/cmdline): once the desk has read its arguments, the password is no
-longer there. The launcher's server is a port on loopback where nothing
-listens, so the desk ends up showing its refusal; --create-schema's is a port
-that takes the connection and never answers, so the desk waits on it. Each is
-then stopped."""
+(/proc/PID/cmdline): the password is gone before the application object
+exists, which is seen as the platform plugin it loads (read in the process's
+map before the command line, so that a blank seen there came first), and stays
+gone. The launcher's server is a port on loopback where nothing listens, so the
+desk ends up showing its refusal; --create-schema's is a port that takes the
+connection and never answers, so the desk waits on it. Each is then stopped."""
 
 import os
 import socket
@@ -20,19 +21,34 @@ program = sys.argv[1]
 password = "S3cr3t-Launcher-Pw"
 
 
+def application_exists(pid):
+    """Whether the process has loaded the offscreen platform plugin, as the
+    application object does when it is made."""
+    return b"libqoffscreen" in Path(f"/proc/{pid}/maps").read_bytes()
+
+
 def command_line_once_read(args, env):
-    """The desk's command line once the password has gone from it, or the last
-    one read (the password still in it) before the desk ended or the time ran out."""
+    """The desk's command line once the application object exists and the
+    password has gone from it; else the first one read that still held the
+    password once the application existed, or the last one read before the desk
+    ended or the time ran out."""
     desk = subprocess.Popen([program] + args, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
         cmdline = b""
+        exists = False
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and desk.poll() is None:
-            cmdline = Path(f"/proc/{desk.pid}/cmdline").read_bytes()
-            if password.encode() not in cmdline and cmdline.startswith(program.encode()):
+            try:
+                exists = application_exists(desk.pid)
+                cmdline = Path(f"/proc/{desk.pid}/cmdline").read_bytes()
+            except OSError:
+                break  # the desk ended between the two reads
+            if exists and password.encode() in cmdline:
+                break  # the application was made before the password left
+            if exists and cmdline.startswith(program.encode()):
                 break
-            time.sleep(0.05)
+            time.sleep(0.002)
         running = desk.poll() is None
     finally:
         desk.kill()
@@ -40,6 +56,8 @@ def command_line_once_read(args, env):
     if not running and password.encode() not in cmdline:
         sys.exit(f"{args[:1]}: the desk ended before its command line could be read: "
                  f"{desk.returncode}")
+    if not exists:
+        sys.exit(f"{args[:1]}: the desk made no application object in time")
     return cmdline
 
 

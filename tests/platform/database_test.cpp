@@ -1672,6 +1672,16 @@ TEST(ConnectionString, MistypedTextsAreRefusedNamingTheKeyAndNeverThePassword)
     EXPECT_EQ(
         ConnectionSpec::parse(QStringLiteral("Provider=SQLite;Data Source=C:\\a=b\\x.db")).database,
         QStringLiteral("C:\\a=b\\x.db"));
+    // Nor is a key's name within a word of a file's or a database's name.
+    EXPECT_EQ(
+        ConnectionSpec::parse(QStringLiteral("Provider=SQLite;Data Source=/tmp/report=2024.db"))
+            .database,
+        QStringLiteral("/tmp/report=2024.db"));
+    EXPECT_EQ(
+        ConnectionSpec::parse(QStringLiteral("Provider=PostgreSQL;Host=h;Database=report=2024;"
+                                             "User ID=superuser=1"))
+            .database,
+        QStringLiteral("report=2024"));
     EXPECT_EQ(ConnectionSpec::parse(
                   QStringLiteral("Provider=SQLOLEDB.1;Data Source=db01;Password=a user=b"))
                   .password,

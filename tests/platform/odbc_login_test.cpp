@@ -346,6 +346,18 @@ TEST_F(OdbcLogin, AKeyRunIntoTheLastLetterOfAValueIsRefusedByItsName)
          QStringLiteral("UID")},
         {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("saDBname=db1"), QString(), uid,
          QStringLiteral("DBname")},
+        // Disguised: a byte order mark before the sign, a password's third
+        // name run into the value, full-width letters and sign.
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("sa"),
+         QStringLiteral("db1PWD\uFEFF=S3cr3t-Pw"), dbname, QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("sapasswd=S3cr3t-Pw"),
+         QStringLiteral("db1"), uid, QStringLiteral("passwd")},
+        {QStringLiteral("127.0.0.1,%1ＰＷＤ＝S3cr3t-Pw").arg(port), QStringLiteral("sa"),
+         QStringLiteral("db1"), svr, QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1,%1 ｐｗｄ ＝ S3cr3t-Pw").arg(port), QStringLiteral("sa"),
+         QStringLiteral("db1"), svr, QStringLiteral("pwd")},
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("sa\u200BPassword=S3cr3t-Pw"),
+         QStringLiteral("db1"), uid, QStringLiteral("Password")},
     };
     for (const auto &c : settings) {
         SCOPED_TRACE(c.server.toStdString() + " / " + c.user.toStdString() + " / " +
@@ -391,9 +403,22 @@ TEST_F(OdbcLogin, AKeyRunIntoTheLastLetterOfAValueIsRefusedByItsName)
         {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password=pw;"
          "Database=db1Provider=SQLOLEDB.1",
          "Database", "Provider"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sapasswd=S3cr3t-Pw;Database=db1",
+         "User ID", "passwd"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;"
+         "Initial Catalog=db1PWD\xEF\xBB\xBF=S3cr3t-Pw",
+         "Initial Catalog", "PWD"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1ＰＡＳＳＷＯＲＤ＝S3cr3t-Pw;User ID=sa",
+         "Data Source", "PASSWORD"},
+    };
+    // A text without "%1" is taken as it stands: QString::arg would print it,
+    // password and all, into the test's log.
+    const auto withPort = [&](const char *text) {
+        const QString t = QString::fromUtf8(text);
+        return t.contains(QLatin1String("%1")) ? t.arg(port) : t;
     };
     for (const auto &c : strings) {
-        const QString text = QString::fromUtf8(c.text).arg(port);
+        const QString text = withPort(c.text);
         SCOPED_TRACE(c.text);
         try {
             Database::open(ConnectionSpec::parse(text, launcher));
@@ -406,10 +431,79 @@ TEST_F(OdbcLogin, AKeyRunIntoTheLastLetterOfAValueIsRefusedByItsName)
             EXPECT_EQ(withoutPasswords(e.text()), e.text());
         }
     }
+    // A password's key typed with a full-width "＝": no ASCII "=" ends that
+    // piece, which would otherwise run into the next key up to its "=" (and be
+    // quoted as that key's name) or, last in the text, be dropped with the
+    // password. A piece with no sign at all is refused naming nothing of it.
+    const struct
+    {
+        const char *text;
+        const char *key; // nullptr: a piece without any sign
+    } withoutSign[] = {
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password＝S3cr3t-Pw;"
+         "Initial Catalog='db1",
+         "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Password＝S3cr3t-Pw;User ID=saPWD=x",
+         "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Initial Catalog=db1;"
+         "Password＝S3cr3t-Pw",
+         "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;ＰＷＤ＝S3cr3t-Pw;"
+         "Initial Catalog=db1",
+         "PWD"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;S3cr3t-Pw;Initial Catalog=db1",
+         nullptr},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password S3cr3t-Pw", nullptr},
+    };
+    for (const auto &c : withoutSign) {
+        SCOPED_TRACE(c.text);
+        try {
+            Database::open(ConnectionSpec::parse(withPort(c.text), launcher));
+            ADD_FAILURE() << "taken";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), c.key
+                                    ? QStringLiteral("%1中“%2”后面的等号是全角的“＝”，没有连接。"
+                                                     "请改成半角的等号 = 后再试。")
+                                          .arg(launcher, QString::fromUtf8(c.key))
+                                    : QStringLiteral("%1中有一段文字不是“名称=值”的形式，没有连接。"
+                                                     "请检查其中的分号和等号后再试。")
+                                          .arg(launcher));
+            EXPECT_EQ(withoutPasswords(e.text()), e.text());
+        }
+    }
     // Nothing reached the listener: the next log-in it sees is this one.
     connectWith({"127.0.0.1", "after", "p", "db"}, m_listener.port());
     EXPECT_EQ(m_listener.nextLogin().value(QStringLiteral("user")).toString(),
               QStringLiteral("after"));
+}
+
+// A value may hold a key's name and "=" where no key was run into it: within
+// a word ("report=2024", the "port" of it), or a name the settings file does
+// not use ("user=1"). Each reaches the server as written.
+TEST_F(OdbcLogin, AValueHoldingAKeysNameWithinAWordReachesTheServer)
+{
+    const Values settings[] = {
+        {"127.0.0.1", "sa", "pw", "report=2024"},
+        {"127.0.0.1", "user=1", "pw", "db1"},
+        {"127.0.0.1", "clerk", "pw", "airport=1"},
+        {"127.0.0.1", "user=1", "pw", "database=report"},
+    };
+    for (const Values &v : settings) {
+        SCOPED_TRACE(std::string(v.user) + " / " + v.database);
+        EXPECT_EQ(connectWith(v, m_listener.port()).contains(QStringLiteral("没有连接")), false);
+        const QJsonObject login = m_listener.nextLogin();
+        EXPECT_EQ(login.value(QStringLiteral("user")).toString(), QString::fromUtf8(v.user));
+        EXPECT_EQ(login.value(QStringLiteral("database")).toString(),
+                  QString::fromUtf8(v.database));
+    }
+    const QString text =
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=clerk;Password=pw;"
+                       "Initial Catalog=report=2024")
+            .arg(m_listener.port());
+    EXPECT_THROW(Database::open(ConnectionSpec::parse(text)), DbError); // the listener drops it
+    const QJsonObject login = m_listener.nextLogin();
+    EXPECT_EQ(login.value(QStringLiteral("database")).toString(), QStringLiteral("report=2024"));
+    EXPECT_EQ(login.value(QStringLiteral("user")).toString(), QStringLiteral("clerk"));
 }
 
 // A log-in the server turns down, to an instance named with its port: the

@@ -188,6 +188,158 @@ TEST(SettingsFile, AFileReadableAsGbkAndAsUtf8TakesNoNewChineseText)
     }
 }
 
+// The 328 common Chinese characters whose two GBK bytes are also one valid
+// UTF-8 letter or sign a European text could hold (Latin-1, Latin
+// Extended-A, Greek, Cyrillic), in the order of the code page.
+const char kGbkAlsoUtf8[] = "隆垄拢陇楼娄搂篓漏陋芦卢颅庐炉掳卤虏鲁麓碌露路赂鹿潞禄录陆戮"
+                            "驴谩芒茫盲氓忙莽猫茅锚毛矛铆卯茂冒帽貌贸么玫枚梅酶霉煤没眉媒"
+                            "镁每摹蘑模膜磨摩魔抹末莫墨默沫漠寞陌谋牟某拇牡亩姆母墓暮幕募"
+                            "慕木目拧泞牛扭钮纽脓浓农弄奴努怒女暖虐疟挪懦糯诺哦欧鸥殴藕呕"
+                            "偶沤啪趴枪伞桶捅筒统痛偷投头透凸秃突图徒途涂巍微危韦违桅围唯"
+                            "惟为潍维苇萎委伟伪尾纬未蔚味畏胃喂魏位渭谓尉慰稀息希悉膝夕惜"
+                            "熄烯溪汐犀檄袭席习媳喜铣洗系隙戏细瞎虾匣霞辖暇峡小孝校肖啸笑"
+                            "效楔些歇蝎鞋协挟携邪斜胁谐写械卸蟹懈泄泻谢屑薪芯锌选癣眩绚靴"
+                            "薛学穴雪血勋熏循旬询寻驯巡殉汛训讯逊迅压押鸦鸭呀丫芽摇尧遥窑"
+                            "谣姚咬舀药要耀椰噎耶爷野冶也页掖业叶曳腋夜液一壹医揖铱印英樱"
+                            "婴鹰应缨莹萤营荧蝇迎赢盈影颖硬映哟拥佣臃痈庸雍踊蛹咏泳涌";
+
+// A file in GBK is read as GBK, and written back in GBK byte for byte, when
+// its only Chinese text is among the characters above, whose bytes read as
+// valid UTF-8 too: as a clerk's name after the surname 叶 or 魏 (each of the
+// 328), and as the words offices write ("学校" reads "ѧУ" in UTF-8, "伟业"
+// "ΰҵ", "一路" "һ·", "营业" "Ӫҵ", "目录" "Ŀ¼", "系统" "ϵͳ").
+TEST(SettingsFile, GbkTextWhoseBytesAreAlsoUtf8ReadsAndStaysGbk)
+{
+    const QString chars = QString::fromUtf8(kGbkAlsoUtf8);
+    ASSERT_EQ(chars.size(), 328);
+    QStringList texts;
+    // From 小 on the characters read as Cyrillic letters: they follow a
+    // surname read as a Greek one, the others one read as a Cyrillic one.
+    const qsizetype cyrillic = chars.indexOf(QStringLiteral("小"));
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        texts.append((i >= cyrillic ? QStringLiteral("魏") : QStringLiteral("叶")) + chars[i]);
+    }
+    texts << QStringLiteral("学校") << QStringLiteral("伟业") << QStringLiteral("一路")
+          << QStringLiteral("营业") << QStringLiteral("小学") << QStringLiteral("医药")
+          << QStringLiteral("唯一") << QStringLiteral("一些") << QStringLiteral("一页")
+          << QStringLiteral("夜校") << QStringLiteral("学位") << QStringLiteral("学习")
+          << QStringLiteral("系统") << QStringLiteral("影印") << QStringLiteral("目录")
+          << QStringLiteral("陆路") << QStringLiteral("芦苇") << QStringLiteral("末尾")
+          << QStringLiteral("叶小雪") << QStringLiteral("姚英") << QStringLiteral("路")
+          << QStringLiteral("Room 一") << QStringLiteral("一路 A");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ansi.ini"));
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray before =
+            encoded("GBK", {}, QStringLiteral("[DBConfig]\r\nUID=%1\r\n").arg(text));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString asUtf8 = utf8(before);
+        ASSERT_FALSE(utf8.hasError()) << asUtf8.toStdString();
+        ASSERT_TRUE(putBytes(path, before));
+        QtSettingsStore store(path);
+        EXPECT_EQ(store.value(QStringLiteral("DBConfig"), QStringLiteral("UID")), text);
+        EXPECT_EQ(store.setValue(QStringLiteral("DBConfig"), QStringLiteral("Svr"),
+                                 QStringLiteral("SQL01")),
+                  QString());
+        EXPECT_EQ(fileBytes(path), before + "Svr=SQL01\r\n");
+    }
+}
+
+struct SettingsCase
+{
+    const char *section;
+    const char *key;
+    const char *value;
+};
+
+// Values in Cyrillic and Greek as offices in those countries write them: whole
+// words, quotes, units, single letters standing for a symbol.
+const SettingsCase kCyrillicAndGreek[] = {
+    {"CompanyName", "Name", "ООО «Восток»"},
+    {"CompanyName", "Name", "ЗАО «Северный дом»"},
+    {"CompanyName", "Name", "ТОО «Алматы Сервис»"},
+    {"CompanyName", "Name", "ИП Иванов"},
+    {"CompanyName", "Name", "Διαχείριση Ακινήτων ΑΕ"},
+    {"CompanyName", "Name", "ЖК Київ"},
+    {"Printer", "Voucher", "Принтер-1"},
+    {"Printer", "Voucher", "Epson μ-200"},
+    {"Printer", "Voucher", "Бухгалтерия"},
+    {"Printer", "Voucher", "Касса 2"},
+    {"Printer", "Voucher", "Γραφείο-3"},
+    {"Printer", "Voucher", "HP Δ-5"},
+    {"Printer", "List", "Склад №2"},
+    {"DBConfig", "PWD", "пароль"},
+    {"DBConfig", "PWD", "π#2024"},
+    {"DBConfig", "PWD", "Пароль123"},
+    {"DBConfig", "PWD", "σοφία!"},
+    {"DBConfig", "PWD", "Ω-Ω"},
+    {"DBConfig", "PWD", "qwerty-ЙЦУКЕН"},
+    {"DBConfig", "PWD", "ж"},
+    {"DBConfig", "UID", "бухгалтер"},
+    {"DBConfig", "UID", "Ярослав"},
+    {"DBConfig", "UID", "Αλέξανδρος"},
+    {"Archive", "DBname", "склад_1"},
+    {"Archive", "DBname", "ПМК-7"},
+    {"Export", "Folder", "D:/Отчёты/2024"},
+    {"Export", "Folder", "/home/γιάννης/pdf"},
+    {"House", "Area", "Площадь 50 м²"},
+    {"House", "Heating", "20°С"},
+    {"Printer", "Voucher", "Phương"}, // Vietnamese, without Chinese beside it
+};
+
+// Beside Chinese text a word of another script is that word: the file is
+// UTF-8 as a whole.
+const SettingsCase kBesideChinese[] = {
+    {"Printer", "Voucher", "Phương"},            // Vietnamese
+    {"Printer", "Voucher", "Nguyễn Văn Trường"}, // Vietnamese
+    {"CompanyName", "Name", "ئۈرۈمچى"},          // Uyghur
+    {"CompanyName", "Name", "قەشقەر مۈلۈك"},     // Uyghur
+    {"CompanyName", "Name", "Өскемен"},          // Kazakh
+    {"CompanyName", "Name", "Қазақстан"},        // Kazakh
+    {"DBConfig", "UID", "Улаанбаатар"},          // Mongolian in Cyrillic
+    {"DBConfig", "UID", "ᠮᠣᠩᠭᠣᠯ"},               // Mongolian in its own script
+    {"DBConfig", "PWD", "пароль"},
+    {"DBConfig", "PWD", "Ǯ»"}, // GBK's "钱禄" misread, here the text written
+};
+
+// A file in UTF-8 without a mark, each value in its key beside the connection
+// (and, in the second table, a database named in Chinese), reads every value
+// as written, and the desk's store of another key, Chinese text included,
+// writes the file back in UTF-8 byte for byte.
+TEST(SettingsFile, Utf8FilesInOtherScriptsReadAsWrittenAndStayUtf8)
+{
+    const auto check = [](const SettingsCase &c, const QString &db) {
+        const QString section = QString::fromUtf8(c.section);
+        const QString key = QString::fromUtf8(c.key);
+        const QString value = QString::fromUtf8(c.value);
+        SCOPED_TRACE(
+            (section + QLatin1Char('/') + key + QLatin1Char('=') + value + QLatin1Char(' ') + db)
+                .toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+        const QString text =
+            QStringLiteral("[DBConfig]\r\nSvr=SQL01\r\nDBname=%1\r\n[%2]\r\n%3=%4\r\n")
+                .arg(db, section, key, value);
+        ASSERT_TRUE(putBytes(path, text.toUtf8()));
+        QtSettingsStore store(path);
+        EXPECT_EQ(store.value(section, key), value);
+        EXPECT_EQ(store.value(QStringLiteral("DBConfig"), QStringLiteral("DBname")), db);
+        EXPECT_EQ(store.setValue(QStringLiteral("Output"), QStringLiteral("Pdf"),
+                                 QStringLiteral("D:\\凭证\\2024.pdf")),
+                  QString());
+        EXPECT_EQ(fileBytes(path),
+                  (text + QStringLiteral("[Output]\r\nPdf=D:\\\\凭证\\\\2024.pdf\r\n")).toUtf8());
+        EXPECT_EQ(QtSettingsStore(path).value(section, key), value);
+    };
+    for (const SettingsCase &c : kCyrillicAndGreek) {
+        check(c, QStringLiteral("finance"));
+    }
+    for (const SettingsCase &c : kBesideChinese) {
+        check(c, QStringLiteral("物业管理"));
+    }
+}
+
 // A key given twice: the first counts, as the Windows profile functions take
 // it, and a write changes that line and leaves the second as it was.
 TEST(SettingsFile, TheFirstOfAKeyGivenTwiceCounts)
