@@ -772,8 +772,7 @@ QString failedCheckRefusal(const QString &path, const QStringList &found, int tr
                "2. 要这个日志里保存的内容：把现在的 %1 移到别的文件夹留存，把这个日志所属的那个"
                "数据库文件放回 %1，再打开本程序；现在的 %1 里的内容就不在使用中的数据库里了。")
         .arg(native(path), native(path + QStringLiteral("-wal")), found.join(QStringLiteral("；")),
-             native(path + QStringLiteral("-shm")))
-        .arg(transactions);
+             native(path + QStringLiteral("-shm")), QString::number(transactions));
 }
 
 // Makes what was written to the folder at path (a new name in it) last
