@@ -91,17 +91,43 @@ QString liveLogRefusal(const QString &path)
         .arg(native(path), native(path + QStringLiteral("-wal")));
 }
 
-// The lock between desks is a file this desk may not open.
-QString lockLeftRefusal(const QString &path, const QString &lock)
+// Why the lock between desks cannot be taken, as the refusal says it.
+enum class LockTrouble {
+    // The lock file is there, readable only by the user whose desk left it.
+    OtherUsers,
+    // The name of the lock file is a link to no file.
+    BrokenLink,
+    // The lock file cannot be made (disk full, too many open files, …).
+    CannotMake,
+};
+
+// The lock between desks cannot be taken: nothing was looked at.
+QString lockLeftRefusal(const QString &path, const QString &lock, LockTrouble trouble)
 {
-    return QStringLiteral(
-               "数据库文件 %1 旁边留有一个日志文件 %2，要检查它，本程序要先锁住锁文件 %3（同一时间"
-               "只让一台财务程序检查），但运行本程序的用户打不开这个锁文件：它是别的用户的财务程序"
-               "异常退出时留下的，只有那个用户能读。本程序没有打开数据库文件，也没有改动任何文件。"
-               "\n"
-               "请让管理员把 %3 移到别的文件夹（它不含任何数据），或者让那个用户打开一次本程序"
-               "（那时它会被取走），再打开本程序。")
-        .arg(native(path), native(path + QStringLiteral("-wal")), native(lock));
+    const QString start =
+        QStringLiteral("数据库文件 %1 旁边留有一个日志文件 %2，要检查它，本程序要先锁住锁文件 "
+                       "%3（同一时间只让一台财务程序检查），")
+            .arg(native(path), native(path + QStringLiteral("-wal")), native(lock));
+    const QString unchanged = QStringLiteral("本程序没有打开数据库文件，也没有改动任何文件。\n");
+    switch (trouble) {
+    case LockTrouble::OtherUsers:
+        return start +
+               QStringLiteral("但运行本程序的用户打不开这个锁文件：它是别的用户的财务程序异常退出"
+                              "时留下的，只有那个用户能读。") +
+               unchanged +
+               QStringLiteral("请让管理员把 %1 移到别的文件夹（它不含任何数据），或者让那个用户"
+                              "打开一次本程序（那时它会被取走），再打开本程序。")
+                   .arg(native(lock));
+    case LockTrouble::BrokenLink:
+        return start + QStringLiteral("但这个名字是一个指向不存在的文件的链接，锁不住。") +
+               unchanged +
+               QStringLiteral("请让管理员把 %1 移到别的文件夹（它不含任何数据），再打开本程序。")
+                   .arg(native(lock));
+    case LockTrouble::CannotMake:
+        break;
+    }
+    return start + QStringLiteral("但本程序建不了这个锁文件（例如磁盘已满）。") + unchanged +
+           QStringLiteral("请腾出磁盘空间（或请管理员查明原因）后再打开本程序。");
 }
 
 // Neither the file alone nor the file with its log passes SQLite's check.
@@ -1160,16 +1186,31 @@ LogCheckLock::LogCheckLock(const QString &path)
         // desk's umask, so that a desk of another user can take it in a
         // shared folder, also once this desk died and left it there.
         int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        LockTrouble trouble = LockTrouble::OtherUsers;
         if (fd >= 0) {
             ::fchmod(fd, 0644);
+        } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+            // A folder this user may not make files in (no lock file stands
+            // there: that would have said so first). Looked at without the
+            // lock, which is sound: the look changes nothing a desk holding
+            // the lock relies on. Setting the log aside and keeping a dated
+            // copy need new names in this folder, so they fail and refuse;
+            // what is left is opening the file as SQLite does after any
+            // crash, which a desk holding the lock sees as a live log.
+            return;
         } else if (errno != EEXIST) {
-            // A folder the desk may not make files in: no log can be set
-            // aside or kept there either.
+            // Not to be made now (a full disk, no descriptors left, …): the
+            // log is not looked at without the lock.
+            m_refusal = lockLeftRefusal(path, m_name, LockTrouble::CannotMake);
             return;
         } else {
             fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) {
-                continue; // let go of meanwhile
+                struct stat link;
+                if (::lstat(name.constData(), &link) != 0) {
+                    continue; // let go of meanwhile
+                }
+                trouble = LockTrouble::BrokenLink;
             }
         }
         if (fd < 0) {
@@ -1179,9 +1220,9 @@ LogCheckLock::LogCheckLock(const QString &path)
             unheld = !lockers.known || lockers.processes.isEmpty() ? unheld + 1 : 0;
             if (unheld > 25) {
                 // Left by a desk of another user that died holding it, made
-                // only for that user: it cannot be taken, and is not to be
-                // skipped.
-                m_refusal = lockLeftRefusal(path, m_name);
+                // only for that user, or a link to no file: it cannot be
+                // taken, and is not to be skipped.
+                m_refusal = lockLeftRefusal(path, m_name, trouble);
                 return;
             }
             // Another desk holds it: waited for until it lets go.

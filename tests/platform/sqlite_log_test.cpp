@@ -1926,6 +1926,67 @@ TEST_F(LeftLog, ALockFileOfAnotherUserIsWaitedForOrRefusedNeverSkipped)
     EXPECT_EQ(QString::fromUtf8(bytesOf(said)), QStringLiteral("posted"));
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
     expectOpensWith(m_file, QStringLiteral("55,1,104"));
+
+    // The lock file as a desk of the superuser leaves it when it dies
+    // (readable by all, whatever its umask): the other user's desk takes it
+    // and opens.
+    killDeskAfter(m_file, "c = desk()\nfor n in range(105, 110):\n    post(c, n)\n");
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(m_file + QLatin1String(suffix)).constData(), 65534, 65534),
+            0);
+    }
+    {
+        QFile left(lock);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(left.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    {
+        QProcess taker;
+        startDesk(taker, m_file, 110, said, go, asUser);
+        ASSERT_TRUE(taker.waitForFinished(60000));
+    }
+    EXPECT_EQ(QString::fromUtf8(bytesOf(said)), QStringLiteral("posted"));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
+    expectOpensWith(m_file, QStringLiteral("65,1,114"));
+}
+
+// A lock between desks that cannot be taken for another reason than another
+// user's rights refuses too, naming it, and changes nothing: a link to no
+// file under its name, and a lock file whose name is too long for the file
+// system though the database file's and its log's are not.
+TEST_F(LeftLog, ALockThatCannotBeTakenRefusesAndChangesNothing)
+{
+    const QString start =
+        QStringLiteral("数据库文件 %1 旁边留有一个日志文件 %1-wal，要检查它，本程序要先锁住锁文件 "
+                       "%1-check.lock（同一时间只让一台财务程序检查），");
+    const QString unchanged = QStringLiteral("本程序没有打开数据库文件，也没有改动任何文件。\n");
+
+    killDeskAfter(m_file, kPostsTillKilled);
+    const QByteArray lock = QFile::encodeName(m_file + QStringLiteral("-check.lock"));
+    ASSERT_EQ(::symlink(QFile::encodeName(m_dir.filePath(QStringLiteral("gone.lock"))).constData(),
+                        lock.constData()),
+              0);
+    const QString f = QDir::toNativeSeparators(m_file);
+    expectRefused(
+        m_file, start.arg(f) + QStringLiteral("但这个名字是一个指向不存在的文件的链接，锁不住。") +
+                    unchanged +
+                    QStringLiteral("请让管理员把 %1-check.lock 移到别的文件夹（它不含任何数据），"
+                                   "再打开本程序。")
+                        .arg(f));
+    ASSERT_EQ(::unlink(lock.constData()), 0);
+    expectOpensWith(m_file, QStringLiteral("45,1,45"));
+
+    const QString longName = m_dir.filePath(QString(245, QLatin1Char('n')));
+    ASSERT_TRUE(QFile::copy(m_file, longName));
+    killDeskAfter(longName, "c = desk()\nfor n in range(46, 51):\n    post(c, n)\n");
+    ASSERT_TRUE(QFileInfo::exists(longName + QStringLiteral("-wal")));
+    expectRefused(longName,
+                  start.arg(QDir::toNativeSeparators(longName)) +
+                      QStringLiteral("但本程序建不了这个锁文件（例如磁盘已满）。") + unchanged +
+                      QStringLiteral("请腾出磁盘空间（或请管理员查明原因）后再打开本程序。"));
 }
 
 // What a sibling program did to the shared file through the log while a
