@@ -146,6 +146,12 @@ DbError statementError(const QSqlError &e, Backend backend)
                                   "请确认连接中的数据文件（Data Source）是本程序的数据库。\n") +
                    text;
         }
+        if (bool number = false; (code.toInt(&number) & 0xff) == 13 && number) {
+            // SQLITE_FULL: no room on the disk for what the statement writes.
+            text = QStringLiteral("数据库文件所在的磁盘已满（或临时文件夹所在的磁盘已满），本次操作"
+                                  "没有保存。请腾出磁盘空间后再试。\n") +
+                   text;
+        }
         if (isSqliteBusy(code)) {
             text = busy;
         }

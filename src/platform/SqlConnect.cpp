@@ -102,6 +102,9 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
             throw DbError(refusal);
         }
         checking.emplace(file);
+        if (const QString refusal = checking->refusal(); !refusal.isEmpty()) {
+            throw DbError(refusal);
+        }
         const LeftLogCheck check = checkLeftLog(file, spec.createFile);
         if (!check.refusal.isEmpty()) {
             throw DbError(check.refusal);

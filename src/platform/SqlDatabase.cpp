@@ -444,7 +444,7 @@ public:
                               ? QString::fromUtf16(kLostInPosting)
                               : QStringLiteral("the transaction was rolled back by an inner step"));
         }
-        if (!fileInPlace()) {
+        if (!fileInPlace() || !moreNamesRefusal().isEmpty()) {
             try {
                 endTransaction(false);
             } catch (const DbError &) {
@@ -460,7 +460,7 @@ public:
         }
         // Gone while it committed: the posting is only in the log of the file
         // this connection opened, not in the database now at the path.
-        refuseUnlessFileInPlace();
+        refuseIfFileGone();
     }
 
     void rollback() override
@@ -557,11 +557,29 @@ private:
 
     // Refuses a posting, before it writes anything, once the file is not in
     // place (no open transaction).
-    void refuseUnlessFileInPlace()
+    void refuseIfFileGone()
     {
         if (!fileInPlace()) {
             foldLogIntoOpenedFile();
             throw DbError(QString::fromUtf16(kFileNotInPlace));
+        }
+    }
+
+    // Why the SQLite file may not take a posting now: it gained another name
+    // (a hard link) since it was opened. Empty when it may (always on a
+    // server).
+    QString moreNamesRefusal() const
+    {
+        return m_fileWatch ? m_fileWatch->moreNamesRefusal() : QString();
+    }
+
+    // refuseIfFileGone, and refused too while the file has more than one
+    // name: a desk opening it by the other name would not see the posting.
+    void refuseUnlessFileInPlace()
+    {
+        refuseIfFileGone();
+        if (const QString refusal = moreNamesRefusal(); !refusal.isEmpty()) {
+            throw DbError(refusal);
         }
     }
 

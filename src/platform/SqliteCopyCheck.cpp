@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -28,16 +28,17 @@ enum class Soundness { Sound, Damaged, Untold };
 struct Reading
 {
     Soundness soundness = Soundness::Untold;
-    QSet<QString> objects;
+    // Each object and the statement that made it.
+    QHash<QString, QByteArray> objects;
 };
 
-QSet<QString> objectsOf(sqlite3 *db)
+QHash<QString, QByteArray> objectsOf(sqlite3 *db)
 {
-    QSet<QString> objects;
+    QHash<QString, QByteArray> objects;
     sqlite3_stmt *list = nullptr;
     if (sqlite3_prepare_v2(db,
-                           "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' "
-                           "ESCAPE '\\'",
+                           "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE "
+                           "'sqlite\\_%' ESCAPE '\\'",
                            -1, &list, nullptr) != SQLITE_OK) {
         return objects;
     }
@@ -49,7 +50,8 @@ QSet<QString> objectsOf(sqlite3 *db)
                              : type == "index" ? QStringLiteral("索引")
                              : type == "view"  ? QStringLiteral("视图")
                                                : QStringLiteral("触发器");
-        objects.insert(kind + QLatin1Char(' ') + name);
+        objects.insert(kind + QLatin1Char(' ') + name,
+                       QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(list, 2))));
     }
     sqlite3_finalize(list);
     return objects;
@@ -140,10 +142,45 @@ CopyCheck checkOnCopy(const QString &path)
     check.fileSound = file.soundness == Soundness::Sound;
     check.withLogSound = withLog.soundness == Soundness::Sound;
     if (check.fileSound && check.withLogSound) {
-        check.dropped = QStringList(file.objects.cbegin(), file.objects.cend());
-        check.dropped.removeIf([&](const QString &o) { return withLog.objects.contains(o); });
-        check.dropped.sort();
+        for (auto it = file.objects.cbegin(); it != file.objects.cend(); ++it) {
+            if (!withLog.objects.contains(it.key())) {
+                check.dropped.insert(it.key(), it.value());
+            }
+        }
     }
+    return check;
+}
+
+InPlaceCheck quickCheckInPlace(const QString &path)
+{
+    InPlaceCheck check;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *quick = nullptr;
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &quick, nullptr);
+    }
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(quick);
+        if (rc == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(quick, 0));
+            if (!text || std::strcmp(text, "ok") != 0) {
+                check.found << QString::fromUtf8(text ? text : "?");
+            }
+        }
+    }
+    if (rc == SQLITE_DONE) {
+        check.told = true;
+    } else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
+        check.told = true;
+        check.found << QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(quick);
+    sqlite3_close(db);
     return check;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +18,9 @@ struct CopyCheck
     bool fileSound = false;
     bool withLogSound = false;
     // What the file alone holds and the file with the log does not (both
-    // sound), sorted.
-    QStringList dropped;
+    // sound, "表 NAME"), each with the statement that made it (sorted by
+    // name as a QMap).
+    QMap<QString, QByteArray> dropped;
 };
 
 // Copies the file at path and then its log (PATH-wal) into a folder of their
@@ -25,5 +28,18 @@ struct CopyCheck
 // and lets SQLite check the copy alone and with the log. Removes first the
 // check folders that desks killed during their check left there. Unix only.
 CopyCheck checkOnCopy(const QString &path);
+
+// What SQLite's quick check (PRAGMA quick_check) finds in the file at path
+// with the log beside it read in, through a connection of its own that leaves
+// both files as they were: it never folds the log into the file, not even as
+// it closes. Unix only.
+struct InPlaceCheck
+{
+    // SQLite read the file through (else nothing is known).
+    bool told = false;
+    // What the check found wrong, as SQLite words it; empty when sound.
+    QStringList found;
+};
+InPlaceCheck quickCheckInPlace(const QString &path);
 
 } // namespace fin::detail

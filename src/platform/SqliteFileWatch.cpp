@@ -19,6 +19,11 @@ bool SqliteFileWatch::inPlace()
     return !m_gone;
 }
 
+QString SqliteFileWatch::moreNamesRefusal() const
+{
+    return moreNamesPostingRefusal(m_entry.file());
+}
+
 void SqliteFileWatch::foldLog(const QSqlDatabase &db)
 {
     if (m_logFolded || othersAttachedToLog(m_entry.file())) {

@@ -21,6 +21,11 @@ public:
     // back.
     bool inPlace();
 
+    // Why a posting is refused while the file has more than one name (a hard
+    // link made since it was opened: moreNamesPostingRefusal); empty while it
+    // has one. One stat.
+    QString moreNamesRefusal() const;
+
     // The write-ahead log of a file no longer at its path stays under the old
     // name beside the path (SQLite closes a moved file without folding it in
     // or removing it), and the next connection to open whatever database is

@@ -58,7 +58,11 @@ QString sqliteFileName(const QString &path)
            target.fileName();
 }
 
-QString moreNamesRefusal(const QString &path)
+namespace {
+
+// How many names the file at path has; 1 when it is not there or not a
+// regular file.
+quint64 namesOf(const QString &path)
 {
     quint64 names = 1;
 #ifdef Q_OS_WIN
@@ -79,20 +83,69 @@ QString moreNamesRefusal(const QString &path)
         names = quint64(st.st_nlink);
     }
 #endif
+    return names;
+}
+
+// How to give the file at path one name again without losing a posting,
+// whichever name's log holds them: every program closed (a desk folds its
+// log into the file as it closes), the file copied together with what the
+// log left by a dead program holds (SQLite's own back-up, run on the name
+// beside which that log lies), and the copy put in place of every name.
+QString oneNameSteps(const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString copy = QDir::toNativeSeparators(path + QStringLiteral(".new"));
+    const QString log = QDir::toNativeSeparators(path + QStringLiteral("-wal"));
+    const QFileInfo logInfo(path + QStringLiteral("-wal"));
+    const QString logNow = logInfo.exists() && logInfo.size() > 0
+                               ? QStringLiteral("现在 %1 旁边有日志文件 %2").arg(file, log)
+                               : QStringLiteral("现在 %1 旁边没有日志文件 %2").arg(file, log);
+    return QStringLiteral(
+               "请照下面的步骤让它只有一个名字（照做不会丢失已保存的内容）：\n"
+               "1. 关闭所有使用这个数据库的程序（每一台电脑上的财务程序，以及别的程序）；\n"
+               "2. 找出这个文件的每个名字（在命令行执行 find / -samefile \"%1\" 可以列出），"
+               "看哪个名字旁边有日志文件（名字后面加 -wal，且不是 0 字节；%2）。下面的“那个名字”"
+               "就是它；若每个名字旁边都没有，就用 %1；若不止一个名字旁边有，请不要继续，交给"
+               "技术支持；\n"
+               "3. 在命令行执行 sqlite3 \"那个名字\" \".backup '%3'\"，把数据库连同日志里已保存的"
+               "内容复制成新文件 %3；\n"
+               "4. 把这个文件的每个名字，连同每个名字旁边的 -wal、-shm 文件，都移到别的文件夹留存"
+               "（不要删除），交给技术支持核对；\n"
+               "5. 把 %3 改名为 %1，再打开本程序。")
+        .arg(file, logNow, copy);
+}
+
+} // namespace
+
+QString moreNamesRefusal(const QString &path)
+{
+    const quint64 names = namesOf(path);
     if (names <= 1) {
         return {};
     }
-    const QString file = QDir::toNativeSeparators(path);
     return QStringLiteral(
                "数据库文件 %1 还有别的名字（硬链接：同一个文件共有 %2 个名字）。SQLite 按打开时用的"
                "名字在文件旁边放日志，一个文件有几个名字就会有几个日志：从不同名字打开的程序看不到"
                "彼此保存的内容，一个名字的日志还会被读进另一个名字已保存的内容之上，已保存的内容会"
-               "丢失。所以本程序没有打开它，也没有改动任何文件。\n"
-               "请关闭所有使用这个数据库的程序，让它只有一个名字：例如把 %1 复制成一个新文件，再用"
-               "新文件替换 %1。每个名字旁边的 -wal、-shm 文件都不要删除，移到别的文件夹留存，交给"
-               "技术支持核对。")
-        .arg(file)
-        .arg(names);
+               "丢失。所以本程序没有打开它，也没有改动任何文件。\n")
+               .arg(QDir::toNativeSeparators(path))
+               .arg(names) +
+           oneNameSteps(path);
+}
+
+QString moreNamesPostingRefusal(const QString &path)
+{
+    const quint64 names = namesOf(path);
+    if (names <= 1) {
+        return {};
+    }
+    return QStringLiteral(
+               "数据库文件 %1 在本程序打开以后有了别的名字（硬链接：同一个文件现在共有 %2 个"
+               "名字）。从别的名字打开的程序看不到本程序保存的内容，还会把它盖掉，所以本次操作没有"
+               "保存；有别的名字期间，本程序不再保存任何操作。\n")
+               .arg(QDir::toNativeSeparators(path))
+               .arg(names) +
+           oneNameSteps(path);
 }
 
 std::optional<FileIdentity> fileIdentity(const QString &path)

@@ -34,6 +34,11 @@ QString sqliteFileName(const QString &path);
 // there.
 QString moreNamesRefusal(const QString &path);
 
+// Why a posting on the SQLite file at path (sqliteFileName), opened while it
+// had one name, is refused: it gained another name since. Empty while it has
+// one name (one stat).
+QString moreNamesPostingRefusal(const QString &path);
+
 // The identity of the file path names now (through links), or none when the
 // path names no file.
 std::optional<FileIdentity> fileIdentity(const QString &path);

@@ -9,12 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -87,6 +89,45 @@ QString liveLogRefusal(const QString &path)
                "请关闭所有使用这个数据库的财务程序，再打开本程序：那时本程序会再检查这两个文件，"
                "日志若不是这个数据库文件的，就把它改名留存，不会删除。")
         .arg(native(path), native(path + QStringLiteral("-wal")));
+}
+
+// Why the lock between desks cannot be taken, as the refusal says it.
+enum class LockTrouble {
+    // The lock file is there, readable only by the user whose desk left it.
+    OtherUsers,
+    // The name of the lock file is a link to no file.
+    BrokenLink,
+    // The lock file cannot be made (disk full, too many open files, …).
+    CannotMake,
+};
+
+// The lock between desks cannot be taken: nothing was looked at.
+QString lockLeftRefusal(const QString &path, const QString &lock, LockTrouble trouble)
+{
+    const QString start =
+        QStringLiteral("数据库文件 %1 旁边留有一个日志文件 %2，要检查它，本程序要先锁住锁文件 "
+                       "%3（同一时间只让一台财务程序检查），")
+            .arg(native(path), native(path + QStringLiteral("-wal")), native(lock));
+    const QString unchanged = QStringLiteral("本程序没有打开数据库文件，也没有改动任何文件。\n");
+    switch (trouble) {
+    case LockTrouble::OtherUsers:
+        return start +
+               QStringLiteral("但运行本程序的用户打不开这个锁文件：它是别的用户的财务程序异常退出"
+                              "时留下的，只有那个用户能读。") +
+               unchanged +
+               QStringLiteral("请让管理员把 %1 移到别的文件夹（它不含任何数据），或者让那个用户"
+                              "打开一次本程序（那时它会被取走），再打开本程序。")
+                   .arg(native(lock));
+    case LockTrouble::BrokenLink:
+        return start + QStringLiteral("但这个名字是一个指向不存在的文件的链接，锁不住。") +
+               unchanged +
+               QStringLiteral("请让管理员把 %1 移到别的文件夹（它不含任何数据），再打开本程序。")
+                   .arg(native(lock));
+    case LockTrouble::CannotMake:
+        break;
+    }
+    return start + QStringLiteral("但本程序建不了这个锁文件（例如磁盘已满）。") + unchanged +
+           QStringLiteral("请腾出磁盘空间（或请管理员查明原因）后再打开本程序。");
 }
 
 // Neither the file alone nor the file with its log passes SQLite's check.
@@ -179,6 +220,9 @@ QString setAsideNotice(const QString &path, const SetAside &aside, Beside beside
 // the frame's own header.
 constexpr qint64 kLogHeader = 32;
 constexpr qint64 kFrameHeader = 24;
+// A transaction that writes every page of a database this size or larger
+// rewrote it (a VACUUM); a posting on a smaller one may touch every page.
+constexpr quint32 kLeastRewritten = 16;
 // The bytes of the log-index file (-shm) that connections lock; every open
 // connection keeps a shared lock on the last one.
 constexpr off_t kShmLocks = 120;
@@ -261,6 +305,15 @@ struct CommittedLog
     // first.
     quint32 pagesAfter = 0;
     quint32 firstPagesAfter = 0;
+    // How many transactions the log holds (each a posting of a desk, or a
+    // sibling program's change).
+    int transactions = 0;
+    // The log itself made its database smaller (a sibling's VACUUM through
+    // the log): a transaction left fewer pages than the one before, or wrote
+    // every page of what it left. The most pages the log's own file had is
+    // then the most any transaction left, or, past such a rewrite, any.
+    bool shrinksItself = false;
+    quint32 mostPagesLeft = 0;
 };
 
 CommittedLog committedLog(int fd, qint64 size)
@@ -302,13 +355,27 @@ CommittedLog committedLog(int fd, qint64 size)
             break;
         }
         pending.push_back({page, at + kFrameHeader});
-        if (bigEndian32(f + 4) != 0) {
-            log.pagesAfter = bigEndian32(f + 4);
+        if (const quint32 left = bigEndian32(f + 4); left != 0) {
+            QSet<quint32> written;
+            for (const Frame &p : pending) {
+                if (p.page <= left) {
+                    written.insert(p.page);
+                }
+            }
+            if (left >= kLeastRewritten && quint32(written.size()) == left) {
+                log.shrinksItself = true;
+                log.mostPagesLeft = std::numeric_limits<quint32>::max();
+            } else if (log.pagesAfter != 0 && left < log.pagesAfter) {
+                log.shrinksItself = true;
+            }
+            log.mostPagesLeft = std::max(log.mostPagesLeft, left);
+            log.pagesAfter = left;
             if (log.firstPagesAfter == 0) {
                 log.firstPagesAfter = log.pagesAfter;
             }
             log.frames.insert(log.frames.end(), pending.begin(), pending.end());
             pending.clear();
+            ++log.transactions;
         }
     }
     return log;
@@ -660,8 +727,9 @@ std::shared_ptr<void> showCheckNote(const QString &path)
                : nullptr;
 }
 
-// The log makes a sound file, but would take away what the file alone holds.
-QString conflictRefusal(const QString &path, const QStringList &lost)
+// The log makes a sound file, but would take away what the file alone holds;
+// the log holds transactions (postings) the file does not.
+QString conflictRefusal(const QString &path, const QStringList &lost, int transactions)
 {
     return QStringLiteral(
                "数据库文件 %1 旁边留有一个日志文件 %2。把它读进数据库文件，数据库虽然还能用，却会"
@@ -673,7 +741,12 @@ QString conflictRefusal(const QString &path, const QStringList &lost)
                "支持核对），再打开本程序；\n"
                "2. 要这个日志里保存的内容：把现在的 %1 移到别的文件夹留存，把这个日志所属的那个"
                "数据库文件放回 %1，再打开本程序。")
-        .arg(native(path), native(path + QStringLiteral("-wal")), lost.join(QStringLiteral("；")),
+        .arg(native(path), native(path + QStringLiteral("-wal")),
+             lost.join(QStringLiteral("；")) +
+                 QStringLiteral("（下面第 2 种做法也会让这些内容不在使用中的数据库里）；而日志里"
+                                "有 %1 次已保存的提交，数据库文件里没有（第 1 种做法会让它们不在"
+                                "使用中的数据库里，只留在移走的日志里）")
+                     .arg(transactions),
              native(path + QStringLiteral("-shm")));
 }
 
@@ -711,9 +784,42 @@ QString keptNotice(const QString &path, const QString &kept)
         .arg(native(path), native(path + QStringLiteral("-wal")), native(kept));
 }
 
+// The log read into the file fails SQLite's check: neither file was changed.
+QString failedCheckRefusal(const QString &path, const QStringList &found, int transactions)
+{
+    return QStringLiteral(
+               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过。本程序把日志读进去"
+               "检查，SQLite 的检查（PRAGMA quick_check）发现：%3。这个日志多半不是这个数据库"
+               "文件的（例如程序运行时，备份或别的数据库文件被移到了这里），所以本程序没有打开"
+               "它，也没有改动任何文件。\n"
+               "请关闭所有使用这个数据库的财务程序，再二选一：\n"
+               "1. 要保留数据库文件现在的内容：把 %2 和 %4 移到别的文件夹留存（不要删除，交给技术"
+               "支持核对），再打开本程序；日志里已保存的 %5 次提交不会读进数据库文件；\n"
+               "2. 要这个日志里保存的内容：把现在的 %1 移到别的文件夹留存，把这个日志所属的那个"
+               "数据库文件放回 %1，再打开本程序；现在的 %1 里的内容就不在使用中的数据库里了。")
+        .arg(native(path), native(path + QStringLiteral("-wal")), found.join(QStringLiteral("；")),
+             native(path + QStringLiteral("-shm")), QString::number(transactions));
+}
+
+// Makes what was written to the folder at path (a new name in it) last
+// through a power cut.
+bool syncFolderOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return synced;
+}
+
 // Copies the file beside itself under a dated name, and has the copy on
-// disk, before the log is read into the file. Refuses when it cannot.
-LeftLogCheck keepFileAndOpen(const QString &path)
+// disk, before the log is read into the file; then has SQLite check the file
+// with the log read in, leaving both as they were, before any desk posts.
+// Refuses when it cannot keep the copy, and when the check fails (the copy is
+// removed then: the file is as it was).
+LeftLogCheck keepFileAndOpen(const QString &path, int transactions)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString kept = asideName(path, stamp);
@@ -726,6 +832,7 @@ LeftLogCheck keepFileAndOpen(const QString &path)
         if (fd >= 0) {
             ::close(fd);
         }
+        done = done && syncFolderOf(kept);
         if (!done) {
             QFile::remove(kept);
         }
@@ -737,7 +844,26 @@ LeftLogCheck keepFileAndOpen(const QString &path)
                                : cannotKeepInFolderRefusal(path, kept),
                 {}};
     }
-    return {{}, keptNotice(path, kept)};
+    struct stat before;
+    const bool known = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    const InPlaceCheck check = quickCheckInPlace(path);
+    if (check.told && check.found.isEmpty()) {
+        return {{}, keptNotice(path, kept)};
+    }
+    // The check leaves the file as it was; should anything have written it
+    // meanwhile, the copy kept is put back in its place.
+    struct stat after;
+    if (known && ::stat(QFile::encodeName(path).constData(), &after) == 0 &&
+        after.st_ino == before.st_ino && sameState(after, before)) {
+        QFile::remove(kept);
+    } else {
+        ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
+        syncFolderOf(path);
+    }
+    if (!check.told) {
+        return {cannotCheckRefusal(path), {}};
+    }
+    return {failedCheckRefusal(path, check.found, transactions), {}};
 }
 
 // What the first look at the file beside a log tells.
@@ -791,10 +917,30 @@ std::optional<LeftLogCheck> lookAtFileBesideLog(const QString &path, int logFd,
     return std::nullopt;
 }
 
+// The objects the file alone holds and the file with the log does not, less
+// those the log itself dropped: an image in it of a page that held the
+// statement that made the object (the log's own file had it while the log
+// was written, and a transaction in the log dropped it).
+QStringList droppedOutsideLog(int logFd, const CommittedLog &log,
+                              const QMap<QString, QByteArray> &dropped)
+{
+    QMap<QString, QByteArray> left = dropped;
+    QByteArray image(qsizetype(log.pageSize), Qt::Uninitialized);
+    for (size_t i = 0; i < log.frames.size() && !left.isEmpty(); ++i) {
+        if (!readAt(logFd, image.data(), log.pageSize, log.frames[i].image)) {
+            break;
+        }
+        for (auto it = left.begin(); it != left.end();) {
+            it = !it.value().isEmpty() && image.contains(it.value()) ? left.erase(it) : ++it;
+        }
+    }
+    return left.keys();
+}
+
 // What of the file alone would be lost with the log read in, as the refusal
 // names it; empty when nothing.
 QStringList lostWithLog(const FileBesideLog &beside, bool pagesFit, const CommittedLog &committed,
-                        const CopyCheck &check)
+                        const CopyCheck &check, int logFd)
 {
     const quint32 filePages = beside.pages;
     QStringList lost;
@@ -811,9 +957,9 @@ QStringList lostWithLog(const FileBesideLog &beside, bool pagesFit, const Commit
                     .arg(filePages)
                     .arg(beside.mostPages);
     }
-    if (!check.dropped.isEmpty()) {
-        lost << QStringLiteral("数据库文件里的%1会消失")
-                    .arg(check.dropped.join(QStringLiteral("、")));
+    if (const QStringList dropped = droppedOutsideLog(logFd, committed, check.dropped);
+        !dropped.isEmpty()) {
+        lost << QStringLiteral("数据库文件里的%1会消失").arg(dropped.join(QStringLiteral("、")));
     }
     return lost;
 }
@@ -838,11 +984,17 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
     const quint32 mostPages = beside.mostPages;
     const bool shrinks = beside.shrinks;
     const struct stat &fileState = beside.state;
-    const bool pagesFit = shrinks || (filePages <= committed.pagesAfter && filePages <= mostPages);
+    const bool pagesFit = shrinks || (committed.shrinksItself ? filePages <= committed.mostPagesLeft
+                                                              : filePages <= committed.pagesAfter &&
+                                                                    filePages <= mostPages);
     // The file stood there, as it was, when the log was last written, and
     // holds no more pages than the log's file can (a file moved in under the
-    // desk that then died stood there too).
-    if (fits && !later(fileState.st_ctim, logState.st_mtim) && pagesFit) {
+    // desk that then died stood there too). A file whose name or rights
+    // changed after its bytes were last written (renamed into place, linked,
+    // given other rights) may not be the file the log was written on, even
+    // when a desk wrote the log after that: it is checked.
+    if (fits && !later(fileState.st_ctim, fileState.st_mtim) &&
+        !later(fileState.st_ctim, logState.st_mtim) && pagesFit) {
         return {};
     }
     CopyCheck check;
@@ -862,9 +1014,9 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         // A sound file with the log read in proves only that the log's pages
         // fit the pages it does not touch: the log is this file's only when
         // nothing the file alone holds would be lost with it.
-        const QStringList lost = lostWithLog(beside, pagesFit, committed, check);
+        const QStringList lost = lostWithLog(beside, pagesFit, committed, check, logFd);
         if (!lost.isEmpty()) {
-            return {conflictRefusal(path, lost), {}};
+            return {conflictRefusal(path, lost, committed.transactions), {}};
         }
         // A checkpoint that died copying the log into its file: the file
         // holds nothing of its own that the log does not.
@@ -874,7 +1026,7 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         if (!stillLeft(path, logState)) {
             return checkLeftLog(path, false);
         }
-        return keepFileAndOpen(path);
+        return keepFileAndOpen(path, committed.transactions);
     }
     if (check.fileSound) {
         if (!stillLeft(path, logState)) {
@@ -1028,12 +1180,57 @@ LogCheckLock::LogCheckLock(const QString &path)
     m_name = path + QStringLiteral("-check.lock");
     const QByteArray name = QFile::encodeName(m_name);
     std::shared_ptr<void> busy;
+    int unheld = 0;
     for (;;) {
-        // Read-only: a lock needs no more, and a desk of another user can
-        // take it in a shared folder.
-        const int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        // Read-only: a lock needs no more. Readable by everyone whatever the
+        // desk's umask, so that a desk of another user can take it in a
+        // shared folder, also once this desk died and left it there.
+        int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        LockTrouble trouble = LockTrouble::OtherUsers;
+        if (fd >= 0) {
+            ::fchmod(fd, 0644);
+        } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+            // A folder this user may not make files in (no lock file stands
+            // there: that would have said so first). Looked at without the
+            // lock, which is sound: the look changes nothing a desk holding
+            // the lock relies on. Setting the log aside and keeping a dated
+            // copy need new names in this folder, so they fail and refuse;
+            // what is left is opening the file as SQLite does after any
+            // crash, which a desk holding the lock sees as a live log.
             return;
+        } else if (errno != EEXIST) {
+            // Not to be made now (a full disk, no descriptors left, …): the
+            // log is not looked at without the lock.
+            m_refusal = lockLeftRefusal(path, m_name, LockTrouble::CannotMake);
+            return;
+        } else {
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) {
+                struct stat link;
+                if (::lstat(name.constData(), &link) != 0) {
+                    continue; // let go of meanwhile
+                }
+                trouble = LockTrouble::BrokenLink;
+            }
+        }
+        if (fd < 0) {
+            // A desk that just made it makes it readable, then locks it: a
+            // lock file nobody holds is looked at for a while.
+            const Lockers lockers = lockersOf(m_name);
+            unheld = !lockers.known || lockers.processes.isEmpty() ? unheld + 1 : 0;
+            if (unheld > 25) {
+                // Left by a desk of another user that died holding it, made
+                // only for that user, or a link to no file: it cannot be
+                // taken, and is not to be skipped.
+                m_refusal = lockLeftRefusal(path, m_name, trouble);
+                return;
+            }
+            // Another desk holds it: waited for until it lets go.
+            if (!busy) {
+                busy = showCheckNote(path);
+            }
+            ::usleep(20000);
+            continue;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (!busy) {
@@ -1056,6 +1253,11 @@ LogCheckLock::LogCheckLock(const QString &path)
 #else
     Q_UNUSED(path);
 #endif
+}
+
+QString LogCheckLock::refusal() const
+{
+    return m_refusal;
 }
 
 LogCheckLock::~LogCheckLock()

@@ -153,6 +153,13 @@ protected:
         EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral("-journal")));
         EXPECT_EQ(stateOf(m_otherFile, true), m_otherBefore);
         EXPECT_EQ(nameMode(name), m_plantedMode);
+        if (GetParam().planted == Planted::HardLinkToDatabase) {
+            // While the database has a second name the desk saves nothing;
+            // once the name is gone it posts on.
+            EXPECT_THROW(test::post(*m_db, 2), DbError);
+            EXPECT_EQ(test::rowsOf(*m_db), QStringLiteral("1"));
+            ASSERT_TRUE(QFile::remove(name));
+        }
         test::post(*m_db, 2);
         EXPECT_EQ(test::rowsOf(*m_db), QStringLiteral("1,2"));
     }

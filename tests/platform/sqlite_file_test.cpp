@@ -82,6 +82,34 @@ TEST(SqliteFile, CreateMakesTheFileNamedAndOpenFindsIt)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT n FROM t")).toInt(), 7);
 }
 
+// A disk with no room left for a posting (SQLite's own limit on the file's
+// pages stands for the full disk: SQLite answers both alike): the posting is
+// refused in the desk's words, saves nothing, and the desk goes on.
+TEST(SqliteFile, APostingOnAFullDiskIsRefusedInPlainWords)
+{
+    QTemporaryDir dir;
+    auto db = Database::create(sqlite(dir.filePath(QStringLiteral("full.db"))));
+    db->execute(QStringLiteral("CREATE TABLE t (n INTEGER, note TEXT)"));
+    db->execute(QStringLiteral("INSERT INTO t (n) VALUES (1)"));
+    const int pages = db->scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    db->scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    try {
+        runPosting(*db, [&] {
+            db->execute(QStringLiteral("INSERT INTO t (n, note) VALUES (?, ?)"),
+                        {2, QString(20000, QLatin1Char('x'))});
+        });
+        ADD_FAILURE() << "posted onto a full disk";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("数据库文件所在的磁盘已满（或临时文件夹所在的磁盘已满），本次操作没有"
+                           "保存。请腾出磁盘空间后再试。\n")))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(rows(*db), QStringLiteral("1"));
+    post(*db, 3);
+    EXPECT_EQ(rows(*db), QStringLiteral("1,3"));
+}
+
 // A workbook or a print to a file chosen onto the open database, its log or
 // its journal, under any name of it, is refused by name before the file is
 // opened: the database keeps its content and no file is added beside it (a

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -1173,26 +1174,87 @@ INSTANTIATE_TEST_SUITE_P(AfterACrash, FilePutBesideALeftLog, ::testing::ValuesIn
                              return std::string(info.param.name);
                          });
 
-QString twoNamesRefusal(const QString &file)
+// How the refusals of a file with more than one name tell to give it one name
+// again; logThere: its log (PATH-wal) stands beside the name the desk used.
+QString oneNameSteps(const QString &file, bool logThere)
+{
+    const QString f = QDir::toNativeSeparators(file);
+    return QStringLiteral(
+               "请照下面的步骤让它只有一个名字（照做不会丢失已保存的内容）：\n"
+               "1. 关闭所有使用这个数据库的程序（每一台电脑上的财务程序，以及别的程序）；\n"
+               "2. 找出这个文件的每个名字（在命令行执行 find / -samefile \"%1\" 可以列出），"
+               "看哪个名字旁边有日志文件（名字后面加 -wal，且不是 0 字节；现在 %1 旁边%2日志文件 "
+               "%1-wal）。下面的“那个名字”就是它；若每个名字旁边都没有，就用 %1；若不止一个名字"
+               "旁边有，请不要继续，交给技术支持；\n"
+               "3. 在命令行执行 sqlite3 \"那个名字\" \".backup '%1.new'\"，把数据库连同日志里"
+               "已保存的内容复制成新文件 %1.new；\n"
+               "4. 把这个文件的每个名字，连同每个名字旁边的 -wal、-shm 文件，都移到别的文件夹留存"
+               "（不要删除），交给技术支持核对；\n"
+               "5. 把 %1.new 改名为 %1，再打开本程序。")
+        .arg(f, logThere ? QStringLiteral("有") : QStringLiteral("没有"));
+}
+
+QString twoNamesRefusal(const QString &file, bool logThere)
 {
     const QString f = QDir::toNativeSeparators(file);
     return QStringLiteral(
                "数据库文件 %1 还有别的名字（硬链接：同一个文件共有 2 个名字）。SQLite 按打开时用的"
                "名字在文件旁边放日志，一个文件有几个名字就会有几个日志：从不同名字打开的程序看不到"
                "彼此保存的内容，一个名字的日志还会被读进另一个名字已保存的内容之上，已保存的内容会"
-               "丢失。所以本程序没有打开它，也没有改动任何文件。\n"
-               "请关闭所有使用这个数据库的程序，让它只有一个名字：例如把 %1 复制成一个新文件，再用"
-               "新文件替换 %1。每个名字旁边的 -wal、-shm 文件都不要删除，移到别的文件夹留存，交给"
-               "技术支持核对。")
-        .arg(f);
+               "丢失。所以本程序没有打开它，也没有改动任何文件。\n")
+               .arg(f) +
+           oneNameSteps(file, logThere);
+}
+
+// Does what oneNameSteps tells, word for word, for the file of the given
+// names (the file the desk uses first) once every desk is closed: the name
+// whose log is there and not empty (else the file's) backed up with SQLite's
+// shell (or, where it is not installed, the same back-up through Python's
+// SQLite) into FILE.new, every name with its -wal and -shm moved into
+// another folder, and FILE.new renamed to the file.
+void followOneNameSteps(const QStringList &names, const QString &keepIn)
+{
+    const QString file = names.first();
+    QString thatName = file;
+    int withLog = 0;
+    for (const QString &name : names) {
+        if (QFileInfo(name + QStringLiteral("-wal")).size() > 0) {
+            thatName = name;
+            ++withLog;
+        }
+    }
+    ASSERT_LE(withLog, 1);
+    const QString copy = file + QStringLiteral(".new");
+    const QString shell = QStringLiteral("/usr/bin/sqlite3");
+    if (QFileInfo(shell).isExecutable()) {
+        run(shell, {thatName, QStringLiteral(".backup '%1'").arg(copy)});
+    } else {
+        run(test::python3(), {QStringLiteral("-c"),
+                              QStringLiteral("import sqlite3, sys\n"
+                                             "s = sqlite3.connect(sys.argv[1])\n"
+                                             "d = sqlite3.connect(sys.argv[2])\n"
+                                             "s.backup(d)\n"
+                                             "d.close()\n"
+                                             "s.close()\n"),
+                              thatName, copy});
+    }
+    for (const QString &name : names) {
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            const QString from = name + QLatin1String(suffix);
+            if (QFileInfo::exists(from)) {
+                ASSERT_TRUE(QFile::rename(from, QDir(keepIn).filePath(QFileInfo(from).fileName())));
+            }
+        }
+    }
+    ASSERT_TRUE(QFile::rename(copy, file));
 }
 
 // real/hard.db is a second name of real/f.db (a hard link). A desk in another
 // process opened it by hard.db, posted and died: its log is hard.db-wal, which
 // a desk opening f.db never sees. Either name, and a symbolic link to one, is
 // refused before SQLite opens the file, naming the file the name ends at, and
-// nothing changes. Once the file has one name again (copied and replaced as
-// the message says), each file opens with its own postings.
+// nothing changes. Once the file has one name again, as the message says, it
+// opens with every posting, those of the log beside the other name too.
 TEST_F(LeftLog, AFileWithTwoNamesIsRefusedByEitherName)
 {
     const QString real = m_dir.filePath(QStringLiteral("real"));
@@ -1211,15 +1273,77 @@ TEST_F(LeftLog, AFileWithTwoNamesIsRefusedByEitherName)
             Database::open(sqlite(name));
             ADD_FAILURE() << "opened a file of two names by " << name.toStdString();
         } catch (const DbError &e) {
-            EXPECT_EQ(e.text(), twoNamesRefusal(named));
+            EXPECT_EQ(e.text(), twoNamesRefusal(named, named == hard));
         }
         EXPECT_EQ(folderContents(real), before);
     }
-    run(QStringLiteral("cp"), {file, real + QStringLiteral("/new.db")});
-    std::filesystem::rename((real + QStringLiteral("/new.db")).toStdU16String(),
-                            file.toStdU16String());
-    expectOpensWith(file, QStringLiteral("40,1,40"));
-    expectOpensWith(hard, QStringLiteral("45,1,45"));
+    const QTemporaryDir keptNames;
+    followOneNameSteps({file, hard}, keptNames.path());
+    expectOpensWith(file, QStringLiteral("45,1,45"));
+}
+
+// A second name (a hard link) given to the file while desks run on it. This
+// program's desk refuses its next posting, saving nothing while the file has
+// two names, and says how to give it one name again; a desk of another
+// program goes on posting and dies, and desks by either name are then
+// refused. Followed word for word once every desk is closed, the steps keep
+// every posting a desk was told was saved.
+TEST_F(LeftLog, ALinkMadeUnderRunningDesksLosesNoPostingFollowingTheSteps)
+{
+    const QString hard = m_dir.filePath(QStringLiteral("hard.db"));
+    const QString f = QDir::toNativeSeparators(m_file);
+    {
+        auto desk = Database::open(sqlite(m_file));
+        for (int n = 41; n <= 43; ++n) {
+            test::post(*desk, n);
+        }
+        ASSERT_EQ(
+            ::link(QFile::encodeName(m_file).constData(), QFile::encodeName(hard).constData()), 0);
+        for (const int n : {44, 45}) {
+            try {
+                test::post(*desk, n);
+                ADD_FAILURE() << "posted " << n << " into a file of two names";
+            } catch (const DbError &e) {
+                EXPECT_EQ(e.text(), QStringLiteral(
+                                        "数据库文件 %1 在本程序打开以后有了别的名字（硬链接：同一个"
+                                        "文件现在共有 2 个名字）。从别的名字打开的程序看不到本程序"
+                                        "保存的内容，还会把它盖掉，所以本次操作没有保存；有别的"
+                                        "名字期间，本程序不再保存任何操作。\n")
+                                            .arg(f) +
+                                        oneNameSteps(m_file, true));
+            }
+        }
+        EXPECT_EQ(rowsOf(*desk), QStringLiteral("43,1,43"));
+    }
+    const QTemporaryDir keptFirst;
+    followOneNameSteps({m_file, hard}, keptFirst.path());
+    expectOpensWith(m_file, QStringLiteral("43,1,43"));
+
+    // A desk of another program goes on posting after the link, and dies.
+    killDeskAfter(m_file, R"(
+c = desk()
+for n in range(44, 50):
+    post(c, n)
+os.link(path, os.path.join(os.path.dirname(path), 'hard.db'))
+for n in range(50, 56):
+    post(c, n)
+c.execute('BEGIN IMMEDIATE')
+c.execute('INSERT INTO t (n) VALUES (99)')
+)");
+    ASSERT_GT(QFileInfo(m_file + QStringLiteral("-wal")).size(), 32);
+    for (const auto &[name, logThere] : {std::pair{m_file, true}, {hard, false}}) {
+        const auto before = folderContents(m_dir.path());
+        try {
+            Database::open(sqlite(name));
+            ADD_FAILURE() << "opened a file of two names by " << name.toStdString();
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), twoNamesRefusal(name, logThere));
+        }
+        EXPECT_EQ(folderContents(m_dir.path()), before);
+    }
+    const QTemporaryDir keptSecond;
+    followOneNameSteps({m_file, hard}, keptSecond.path());
+    expectOpensWith(m_file, QStringLiteral("55,1,55"));
 }
 
 // The log beside a back-up copied in is renamed away by another program while
@@ -1631,6 +1755,307 @@ TEST_F(LeftLog, AFileMadeSmallerByItsOwnLogOpensWithIt)
                   chmod ? 1 : 0);
     }
 }
+
+// True when some file in the folder holds bytes, byte for byte.
+bool folderKeeps(const QString &folder, const QByteArray &bytes)
+{
+    const auto contents = folderContents(folder);
+    return std::find(contents.cbegin(), contents.cend(), bytes) != contents.cend();
+}
+
+class BackUpMovedInUnderRunningDesks : public LeftLog, public ::testing::WithParamInterface<bool>
+{
+};
+
+// A desk posts 20 books and checkpoints, then 3 more; a sibling program has
+// the path open too. This morning's back-up (the file before the 20 books)
+// is renamed onto the path under both; the sibling writes one more row (or
+// not), and both die. The log is not the back-up's: a desk never opens the
+// two together unchecked. It opens a sound file or refuses, and what it
+// keeps holds both the back-up and the log, byte for byte.
+TEST_P(BackUpMovedInUnderRunningDesks, NoDamagedFileIsOpenedAndNothingIsLost)
+{
+    const bool siblingWrites = GetParam();
+    const QString backUp = m_dir.filePath(QStringLiteral("this-morning.db"));
+    OtherDesk desk(m_file, QByteArray(R"(
+shutil.copy(path, sys.argv[2])
+c = desk()
+for n in range(41, 61):
+    post(c, n)
+c.execute('PRAGMA wal_checkpoint(TRUNCATE)')
+for n in range(61, 64):
+    post(c, n)
+s = desk()
+s.execute('SELECT COUNT(*) FROM t').fetchall()
+later_than(sys.argv[2])
+os.rename(sys.argv[2], path)
+)") + (siblingWrites ? "later_than(path)\npost(s, 99)\n" : ""),
+                   {backUp});
+    ASSERT_TRUE(desk.ready());
+    desk.kill();
+    const QString log = m_file + QStringLiteral("-wal");
+    const QByteArray logBytes = bytesOf(log);
+    ASSERT_GT(logBytes.size(), 32);
+    const QByteArray backUpBytes = bytesOf(m_file);
+    const Told told;
+    try {
+        auto db = Database::open(sqlite(m_file));
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+        const QString rows = rowsOf(*db);
+        EXPECT_TRUE(folderKeeps(m_dir.path(), backUpBytes)) << rows.toStdString();
+        EXPECT_TRUE(folderKeeps(m_dir.path(), logBytes) || rows == QStringLiteral("63,1,63"))
+            << rows.toStdString();
+        EXPECT_EQ(told.m_notices.size(), 1);
+    } catch (const DbError &e) {
+        EXPECT_EQ(bytesOf(m_file), backUpBytes) << e.text().toStdString();
+        EXPECT_EQ(bytesOf(log), logBytes) << e.text().toStdString();
+    }
+    EXPECT_EQ(told.m_notes, QStringList{busyNote(m_file)});
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutASiblingWriting, BackUpMovedInUnderRunningDesks,
+                         ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "SiblingWritesAfter" : "NoneWrites");
+                         });
+
+// The lock that lets one desk at a time look at a left log, across users. A
+// desk started with umask 077 makes the lock file readable by everyone. A
+// lock file another user's desk left readable only by that user is never
+// skipped: while a desk holds it, a desk of another user waits; once nobody
+// holds it, that desk refuses, naming it, and changes nothing.
+TEST_F(LeftLog, ALockFileOfAnotherUserIsWaitedForOrRefusedNeverSkipped)
+{
+    const QString lock = m_file + QStringLiteral("-check.lock");
+    {
+        killDeskAfter(m_file, QByteArray(kPostsTillKilled) + kPostingUnderWay);
+        passClockBeyond(m_file + QStringLiteral("-wal"));
+        run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+        const mode_t umask = ::umask(077);
+        QStringList modes;
+        Database::setFileCheckIndicator([&](const QString &) {
+            struct stat st
+            {
+            };
+            ::stat(QFile::encodeName(lock).constData(), &st);
+            modes << QString::number(st.st_mode & 0777, 8);
+            return std::shared_ptr<void>();
+        });
+        expectOpensWith(m_file, QStringLiteral("45,1,45"));
+        Database::setFileCheckIndicator({});
+        ::umask(umask);
+        EXPECT_EQ(modes, QStringList{QStringLiteral("644")});
+        EXPECT_FALSE(QFileInfo::exists(lock));
+    }
+
+    if (::geteuid() != 0 || !QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) {
+        GTEST_SKIP() << "another user's desk needs the superuser and setpriv";
+    }
+    const QStringList asUser = {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
+                                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    killDeskAfter(m_file, "c = desk()\nfor n in range(46, 51):\n    post(c, n)\n");
+    passClockBeyond(m_file + QStringLiteral("-wal"));
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(m_file + QLatin1String(suffix)).constData(), 65534, 65534),
+            0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    QTemporaryDir side;
+    ASSERT_EQ(::chmod(QFile::encodeName(side.path()).constData(), 0777), 0);
+    {
+        QFile left(lock);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(left.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    QProcess reach;
+    reach.start(
+        asUser.first(),
+        asUser.mid(1) +
+            QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                        QStringLiteral("test -x \"$0\" && test -w \"$1\" && test -w \"$2\""),
+                        QCoreApplication::applicationFilePath(), m_file, side.path()});
+    ASSERT_TRUE(reach.waitForFinished(60000));
+    if (reach.exitCode() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
+        GTEST_SKIP() << "another user cannot reach this program or the temporary folder";
+    }
+    const QString go = side.filePath(QStringLiteral("go"));
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+    const QString said = side.filePath(QStringLiteral("said"));
+
+    // Nobody holds it: refused, nothing changed.
+    const auto before = folderContents(m_dir.path());
+    {
+        QProcess desk;
+        startDesk(desk, m_file, 100, said, go, asUser);
+        ASSERT_TRUE(desk.waitForFinished(60000));
+    }
+    const QString f = QDir::toNativeSeparators(m_file);
+    EXPECT_EQ(
+        QString::fromUtf8(bytesOf(said)),
+        QStringLiteral("数据库文件 %1 旁边留有一个日志文件 %1-wal，要检查它，本程序要先锁住"
+                       "锁文件 %1-check.lock（同一时间只让一台财务程序检查），但运行本程序的"
+                       "用户打不开这个锁文件：它是别的用户的财务程序异常退出时留下的，只有那个"
+                       "用户能读。本程序没有打开数据库文件，也没有改动任何文件。\n"
+                       "请让管理员把 %1-check.lock 移到别的文件夹（它不含任何数据），或者让"
+                       "那个用户打开一次本程序（那时它会被取走），再打开本程序。")
+            .arg(f));
+    EXPECT_EQ(folderContents(m_dir.path()), before);
+
+    // A desk of the lock file's user holds it: the other user's desk waits,
+    // and goes on once that desk let go (removing the file, as desks do).
+    const QString letGo = side.filePath(QStringLiteral("let-go"));
+    OtherDesk holder(lock,
+                     "import fcntl, time\n"
+                     "held = open(path)\n"
+                     "fcntl.flock(held, fcntl.LOCK_EX)\n"
+                     "def let_go():\n"
+                     "    while not os.path.exists(sys.argv[2]):\n"
+                     "        time.sleep(0.01)\n"
+                     "    os.remove(path)\n"
+                     "    held.close()\n"
+                     "threading.Thread(target=let_go).start()\n",
+                     {letGo});
+    ASSERT_TRUE(holder.ready());
+    QProcess desk;
+    startDesk(desk, m_file, 100, said, go, asUser);
+    EXPECT_FALSE(desk.waitForFinished(1500));
+    EXPECT_EQ(folderContents(m_dir.path()).keys(), before.keys());
+    ASSERT_TRUE(QFile(letGo).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(desk.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(bytesOf(said)), QStringLiteral("posted"));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
+    expectOpensWith(m_file, QStringLiteral("55,1,104"));
+
+    // The lock file as a desk of the superuser leaves it when it dies
+    // (readable by all, whatever its umask): the other user's desk takes it
+    // and opens.
+    killDeskAfter(m_file, "c = desk()\nfor n in range(105, 110):\n    post(c, n)\n");
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(m_file + QLatin1String(suffix)).constData(), 65534, 65534),
+            0);
+    }
+    {
+        QFile left(lock);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(left.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    {
+        QProcess taker;
+        startDesk(taker, m_file, 110, said, go, asUser);
+        ASSERT_TRUE(taker.waitForFinished(60000));
+    }
+    EXPECT_EQ(QString::fromUtf8(bytesOf(said)), QStringLiteral("posted"));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
+    expectOpensWith(m_file, QStringLiteral("65,1,114"));
+}
+
+// A lock between desks that cannot be taken for another reason than another
+// user's rights refuses too, naming it, and changes nothing: a link to no
+// file under its name, and a lock file whose name is too long for the file
+// system though the database file's and its log's are not.
+TEST_F(LeftLog, ALockThatCannotBeTakenRefusesAndChangesNothing)
+{
+    const QString start =
+        QStringLiteral("数据库文件 %1 旁边留有一个日志文件 %1-wal，要检查它，本程序要先锁住锁文件 "
+                       "%1-check.lock（同一时间只让一台财务程序检查），");
+    const QString unchanged = QStringLiteral("本程序没有打开数据库文件，也没有改动任何文件。\n");
+
+    killDeskAfter(m_file, kPostsTillKilled);
+    const QByteArray lock = QFile::encodeName(m_file + QStringLiteral("-check.lock"));
+    ASSERT_EQ(::symlink(QFile::encodeName(m_dir.filePath(QStringLiteral("gone.lock"))).constData(),
+                        lock.constData()),
+              0);
+    const QString f = QDir::toNativeSeparators(m_file);
+    expectRefused(
+        m_file, start.arg(f) + QStringLiteral("但这个名字是一个指向不存在的文件的链接，锁不住。") +
+                    unchanged +
+                    QStringLiteral("请让管理员把 %1-check.lock 移到别的文件夹（它不含任何数据），"
+                                   "再打开本程序。")
+                        .arg(f));
+    ASSERT_EQ(::unlink(lock.constData()), 0);
+    expectOpensWith(m_file, QStringLiteral("45,1,45"));
+
+    const QString longName = m_dir.filePath(QString(245, QLatin1Char('n')));
+    ASSERT_TRUE(QFile::copy(m_file, longName));
+    killDeskAfter(longName, "c = desk()\nfor n in range(46, 51):\n    post(c, n)\n");
+    ASSERT_TRUE(QFileInfo::exists(longName + QStringLiteral("-wal")));
+    expectRefused(longName,
+                  start.arg(QDir::toNativeSeparators(longName)) +
+                      QStringLiteral("但本程序建不了这个锁文件（例如磁盘已满）。") + unchanged +
+                      QStringLiteral("请腾出磁盘空间（或请管理员查明原因）后再打开本程序。"));
+}
+
+// What a sibling program did to the shared file through the log while a
+// desk posted on it.
+struct SiblingCase
+{
+    const char *name;
+    // The sibling's step: on its own table 外部程序表 (300 rows) and its index.
+    const char *step;
+    // The file given other rights after the crash.
+    bool chmod;
+};
+
+class SiblingChangeInTheLog : public LeftLog, public ::testing::WithParamInterface<SiblingCase>
+{
+};
+
+// A sibling program shrinks the shared file (VACUUM after deleting its
+// rows), or drops its own table or index, through the same log while a desk
+// posts before and after it; the desk dies. What the log takes away it took
+// away itself: the file opens with every posting of the desk, as after any
+// crash (after a chmod, once the file is kept under a dated name).
+TEST_P(SiblingChangeInTheLog, IsTheLogsOwnHistory)
+{
+    const SiblingCase c = GetParam();
+    runDesk(
+        m_file,
+        "c = desk()\n"
+        "c.execute('CREATE TABLE 外部程序表 (x INTEGER, note TEXT)')\n"
+        "c.execute('CREATE INDEX 外部程序索引 ON 外部程序表 (x)')\n"
+        "c.executemany('INSERT INTO 外部程序表 VALUES (?, ?)', ((x, NOTE) for x in range(300)))\n"
+        "c.close()\n",
+        {});
+    killDeskAfter(m_file, QByteArray("c = desk()\n"
+                                     "s = desk()\n"
+                                     "for n in range(41, 61):\n"
+                                     "    post(c, n)\n") +
+                              c.step +
+                              "\nfor n in range(61, 65):\n"
+                              "    post(c, n)\n" +
+                              kPostingUnderWay);
+    ASSERT_GT(QFileInfo(m_file + QStringLiteral("-wal")).size(), 32);
+    if (c.chmod) {
+        passClockBeyond(m_file + QStringLiteral("-wal"));
+        run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+    }
+    const Told told;
+    expectOpensWith(m_file, QStringLiteral("64,1,64"));
+    ASSERT_EQ(told.m_notices.size(), c.chmod ? 1 : 0) << told.m_notices.join('\n').toStdString();
+    if (c.chmod) {
+        EXPECT_TRUE(told.m_notices[0].contains(QStringLiteral("原样复制为")))
+            << told.m_notices[0].toStdString();
+    }
+}
+
+const SiblingCase kSiblingCases[] = {
+    {"Vacuum", "s.execute('DELETE FROM 外部程序表')\ns.execute('VACUUM')", false},
+    {"DropTable", "s.execute('DROP TABLE 外部程序表')", false},
+    {"DropIndex", "s.execute('DROP INDEX 外部程序索引')", false},
+    {"VacuumThenChmod", "s.execute('DELETE FROM 外部程序表')\ns.execute('VACUUM')", true},
+    {"DropTableThenChmod", "s.execute('DROP TABLE 外部程序表')", true},
+    {"DropIndexThenChmod", "s.execute('DROP INDEX 外部程序索引')", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(PlainCrashAndChmod, SiblingChangeInTheLog,
+                         ::testing::ValuesIn(kSiblingCases),
+                         [](const ::testing::TestParamInfo<SiblingCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace fin
