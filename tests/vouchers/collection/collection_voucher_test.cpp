@@ -121,11 +121,12 @@ TEST_P(CollectionVoucherTest, PrintedTotalsAddTheCentsTheCellsPrint)
             printVoucherPage(page, rec);
             auto columns = printedAmounts(rec, *layout, 96);
             for (const int k : {4, 5, 7}) {
-                EXPECT_EQ(columns[k].total, printedSum(columns[k].cells)) << data.number << k;
+                EXPECT_EQ(columns[k].total, printedSum(columns[k].cells))
+                    << data.number.toStdString() << k;
             }
             EXPECT_EQ(printedAfter(rec, QStringLiteral("合计(大写):")),
                       AmountToChineseCapitals(columns[5].total))
-                << data.number;
+                << data.number.toStdString();
             debitCells << columns[4].cells;
             creditCells << columns[5].cells;
             pageTotals << columns[5].total;
