@@ -182,6 +182,34 @@ void refuseCardOverNet(SalaryLists &lists, const std::vector<CardOverNet> &over,
     }
 }
 
+// A card row of the employee that comes out below zero in cents (a sheet that
+// puts a net pay below zero wholly on the card): the row is marked, and its
+// refusal names the sheets and the lines that payroll corrects, as a card part
+// beyond the net pay is named.
+void refuseCardBelowZero(SalaryLists &lists, const std::vector<CardOverNet> &below,
+                         std::size_t firstCard)
+{
+    for (std::size_t i = firstCard; i < lists.card.size(); ++i) {
+        CardRow &card = lists.card[i];
+        if (!card.refusal.isEmpty() || !card.amount.isReadable() ||
+            card.amount.value().roundedToCents() >= Money()) {
+            continue;
+        }
+        QStringList named;
+        for (const CardOverNet &b : below) {
+            if (b.cardRow == i) {
+                named << b.text;
+            }
+        }
+        if (named.isEmpty()) {
+            continue;
+        }
+        card.refusal = QStringLiteral("%1，入卡金额 %2 小于零，不能支付")
+                           .arg(named.join(QStringLiteral("；")),
+                                card.amount.value().roundedToCents().toText());
+    }
+}
+
 } // namespace
 
 SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
@@ -193,6 +221,7 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
     std::size_t cashRows = 0;
     MoneySum netPay;
     std::vector<CardOverNet> over;
+    std::vector<CardOverNet> belowZero;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const SalaryLine &line = lines[n];
         if (n == 0 || lines[n - 1].employee != line.employee) {
@@ -200,6 +229,7 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
             cashRows = lists.cash.size();
             netPay = MoneySum();
             over.clear();
+            belowZero.clear();
         }
         netPay.add(line.netPay);
         const LineSplit split = splitLine(line);
@@ -218,6 +248,17 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
                               line.cardAmount.value().toText(), line.netPay.value().toText()),
                      lists.card.size() - 1});
             }
+            if (split.card->isReadable() && split.card->value().roundedToCents() < Money()) {
+                belowZero.push_back(
+                    {line.wholeToCard.value_or(false)
+                         ? QStringLiteral("工资单 %1 中员工 %2 %3 的实发金额 %4 全部入卡")
+                               .arg(line.sheet, line.employee, line.name,
+                                    split.card->value().roundedToCents().toText())
+                         : QStringLiteral("工资单 %1 中员工 %2 %3 的入卡金额 %4")
+                               .arg(line.sheet, line.employee, line.name,
+                                    split.card->value().roundedToCents().toText()),
+                     lists.card.size() - 1});
+            }
         }
         if (!split.cash.isReadable() || !split.cash.value().isZero()) {
             if (lists.cash.empty() || lists.cash.back().employee != line.employee) {
@@ -228,6 +269,7 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
         if (n + 1 == lines.size() || lines[n + 1].employee != line.employee) {
             settleCashRow(lists, firstCard, netPay, cashRows);
             refuseCardOverNet(lists, over, cashRows);
+            refuseCardBelowZero(lists, belowZero, firstCard);
         }
     }
     return lists;

@@ -51,6 +51,47 @@ void fillDepartment(QStringList &c, const UploadDepartment &department, const QV
     c[MessageCol::OutsideDepartment] = variantToText(outsideDept);
 }
 
+// A transfer voucher goes out only when its lines balance as they are sent,
+// in whole cents: debits 100.005 + 100.005 against a credit of 200.01 balance
+// as stored but send 200.02 against 200.01, which the package must refuse or
+// would book. No cent is moved to make them balance: the listing is refused,
+// naming every such voucher and its two sums, before anything is listed.
+// rows are the transfer lines (voucher ID, number, credit and debit at 0, 2, 6
+// and 7).
+void refuseUnbalancedTransfers(const std::vector<QVariantList> &rows)
+{
+    struct Sums
+    {
+        QString number;
+        Money debit;
+        Money credit;
+    };
+    std::vector<Sums> vouchers;
+    QHash<qint64, std::size_t> at;
+    for (const QVariantList &r : rows) {
+        const qint64 id = r[0].toLongLong();
+        auto it = at.constFind(id);
+        if (it == at.constEnd()) {
+            it = at.insert(id, vouchers.size());
+            vouchers.push_back({variantToText(r[2]), {}, {}});
+        }
+        Sums &sums = vouchers[*it];
+        sums.debit += Money::fromVariantInCents(r[7]);
+        sums.credit += Money::fromVariantInCents(r[6]);
+    }
+    QStringList unbalanced;
+    for (const Sums &v : vouchers) {
+        if (v.debit != v.credit) {
+            unbalanced << QStringLiteral("转帐凭证 %1 按分计借贷不平：借方合计 %2，贷方合计 %3")
+                              .arg(v.number, v.debit.toText(), v.credit.toText());
+        }
+    }
+    if (!unbalanced.isEmpty()) {
+        throw UploadRefused(unbalanced.join(QStringLiteral("；")) +
+                            QStringLiteral("。凭证列表没有生成，请先核对凭证的金额！"));
+    }
+}
+
 } // namespace
 
 QString settlementAccount(const QVariant &outsideAccount, const QVariant &paymentMethod,
@@ -217,12 +258,13 @@ void MessageLineBuilder::buildPaymentLines(const UploadDepartment &department, U
         main.cells[MessageCol::VoucherDate] = day(r[4]);
         main.cells[MessageCol::Account] = variantToText(r[5]);
         main.cells[MessageCol::AccountName] = variantToText(r[8]);
-        main.cells[MessageCol::Debit] = Money::fromVariant(r[7]).toText();
+        main.cells[MessageCol::Debit] = Money::fromVariantInCents(r[7]).toText();
         main.cells[MessageCol::OutsideAccount] = variantToText(r[9]);
         main.cells[MessageCol::OutsideAccountName] = variantToText(r[10]);
         main.unmapped = main.cells[MessageCol::OutsideAccount].isEmpty();
 
-        const Money tax = Money::fromVariant(r[12]);
+        // A tax that sends 0.00 is no tax line, as a tax of zero.
+        const Money tax = Money::fromVariantInCents(r[12]);
         if (tax.isZero()) {
             continue;
         }
@@ -279,6 +321,7 @@ void MessageLineBuilder::buildTransferLines(const UploadDepartment &department, 
         }
     }
     refuseRepeatedLines(m_db, lineAccounts, department.code);
+    refuseUnbalancedTransfers(rows);
 
     for (const QVariantList &r : rows) {
         const qint64 voucherId = r[0].toLongLong();
@@ -286,8 +329,8 @@ void MessageLineBuilder::buildTransferLines(const UploadDepartment &department, 
         const QDate monthEnd = QDate(dated.year(), dated.month(), 1).addMonths(1).addDays(-1);
         UploadLine &line = lines.append(EntryRole::Debit, {UploadSource::IncomeVoucher, voucherId});
         QStringList &c = line.cells;
-        const Money debit = Money::fromVariant(r[7]);
-        const Money credit = Money::fromVariant(r[6]);
+        const Money debit = Money::fromVariantInCents(r[7]);
+        const Money credit = Money::fromVariantInCents(r[6]);
         line.role = !credit.isZero() && debit.isZero() ? EntryRole::Credit : EntryRole::Debit;
         c[MessageCol::VoucherType] = QStringLiteral("转帐凭证");
         c[MessageCol::VoucherNumber] = variantToText(r[2]);

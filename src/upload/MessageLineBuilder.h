@@ -39,9 +39,11 @@ public:
     void prepare(const QString &voucherStartMonth, const QString &formStartMonth,
                  bool listUnmapped);
 
-    // Append the department's lines. Throw UploadRefused before appending when a
-    // mapping key the lines use is held twice; a failing statement (the
-    // attachment count included) throws DbError.
+    // Append the department's lines, each amount in whole cents as the
+    // vouchers show it. Throw UploadRefused before appending when a mapping key
+    // the lines use is held twice, or (transfer lines) when a voucher's lines do
+    // not balance in those cents; a failing statement (the attachment count
+    // included) throws DbError.
     void buildPaymentLines(const UploadDepartment &department, UploadLines &lines);
     void buildTransferLines(const UploadDepartment &department, UploadLines &lines);
 

@@ -367,6 +367,34 @@ TEST_P(SalaryPaymentTest, SplitOfPartsOfACentPaysTheNetPayInCents)
               netTotal.toPlainText());
 }
 
+// A net pay below zero put wholly on the card is refused as a card part
+// beyond the net pay is: the refusal names the sheet and the line, the card
+// row is marked and left out of the total, and nothing is saved.
+TEST_P(SalaryPaymentTest, NetPayBelowZeroWhollyOnTheCardIsRefusedNamingTheSheet)
+{
+    db().execute(QStringLiteral("DELETE FROM 工资单明细"));
+    addLine("S2", "E1", "-2920", nullptr, 1, "111");
+    addLine("S1", "E2", "800", nullptr, 1, "222");
+    SalaryPayments p(db());
+    const SalaryLists lists = p.buildLists(both);
+    ASSERT_EQ(lists.card.size(), 2u);
+    EXPECT_EQ(lists.card[0].amountText, "有误：-2920.00");
+    EXPECT_EQ(lists.card[1].amountText, "800.00");
+    EXPECT_EQ(lists.cardTotal().text(), "800.00");
+    const QString refusal =
+        QStringLiteral("工资单 S2 中员工 E1 员工E1 的实发金额 -2920.00 全部入卡，"
+                       "入卡金额 -2920.00 小于零，不能支付，本次支付没有保存");
+    EXPECT_EQ(lists.card[0].refusal + QStringLiteral("，本次支付没有保存"), refusal);
+    const QString before = snapshot();
+    try {
+        post(db(), both, today);
+        ADD_FAILURE() << "paid a card part below zero";
+    } catch (const AmountError &e) {
+        EXPECT_EQ(e.text(), refusal);
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
 // A card part beyond the net pay leaves the employee's cash below zero: the
 // refusal names each sheet and line that payroll corrects, both of the
 // employee's rows are marked and left out of the totals, and nothing is saved.

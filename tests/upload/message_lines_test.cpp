@@ -240,11 +240,13 @@ TEST_P(MessageLines, TransferLinesCarryTheMonthEnd)
             {QStringLiteral("Z%1").arg(n), dated, n % 2 ? QVariant(0) : QVariant()},
             QStringLiteral("ID"));
         line(v, QStringLiteral("转入"), QStringLiteral("6001"), "3", "1.5");
+        line(v, QStringLiteral("转出"), QStringLiteral("6001"), nullptr, "1.5");
         ++n;
     }
     const UploadLines lines = list();
     EXPECT_EQ(column(lines, MessageCol::VoucherDate),
-              QStringList({"2019-02-28", "2020-02-29", "2019-01-31", "2019-12-31"}));
+              QStringList({"2019-02-28", "2019-02-28", "2020-02-29", "2020-02-29", "2019-01-31",
+                           "2019-01-31", "2019-12-31", "2019-12-31"}));
     EXPECT_EQ(column(lines, MessageCol::VoucherType).first(), "转帐凭证");
     EXPECT_EQ(column(lines, MessageCol::Debit).first(), "1.50");
     EXPECT_EQ(column(lines, MessageCol::Credit).first(), "3.00");
@@ -273,22 +275,122 @@ TEST_P(MessageLines, LinesSendWholeCentsAndTheCheckAddsThem)
     for (int i = 0; i < 3; ++i) {
         line(v, QStringLiteral("转入"), QStringLiteral("6001"), "10.004", "0.005");
     }
+    line(v, QStringLiteral("转出"), QStringLiteral("6001"), nullptr, "29.97");
 
     const UploadLines lines = list();
     EXPECT_EQ(column(lines, MessageCol::Debit),
               QStringList({"0.00", "0.01", "100.01", "33.33", "33.33", "33.33", "8480.00", "10.00",
-                           "0.01", "0.01", "0.01"}));
+                           "0.01", "0.01", "0.01", "29.97"}));
     EXPECT_EQ(column(lines, MessageCol::Credit),
               QStringList({"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "10.00",
-                           "10.00", "10.00"}));
+                           "10.00", "10.00", "0.00"}));
     QList<upload::UploadLine> sent;
     for (const UploadLine &l : lines.lines()) {
         sent << upload::UploadLine::fromCells(l.cells);
     }
     upload::UploadBatch batch;
     ASSERT_EQ(batch.build(sent), QString());
-    EXPECT_EQ(batch.check(), upload::checkMessage(Money::fromText(QStringLiteral("8690.04")),
+    EXPECT_EQ(batch.check(), upload::checkMessage(Money::fromText(QStringLiteral("8720.01")),
                                                   Money::fromText(QStringLiteral("30"))));
+}
+
+// A transfer voucher is sent only when the lines, as sent in whole cents,
+// balance; one that balances only as stored (or not at all) refuses the
+// listing, naming the voucher and both sums. The closing check carries the
+// sums of the lines sent.
+TEST_P(MessageLines, TransferVoucherUnbalancedInCentsRefusesTheListing)
+{
+    mapAccount(QStringLiteral("6001"), QStringLiteral("11"), QStringLiteral("6001X"));
+    struct Case
+    {
+        QStringList debits;
+        QStringList credits;
+        const char *refusedSums; // "debit/credit" in cents; nullptr: sent
+    };
+    const Case cases[] = {
+        {{"200.01"}, {"100.005", "100.005"}, "200.01/200.02"},
+        {{"0.01"}, {"0.005", "0.005"}, "0.01/0.02"},
+        {{"66.6666"}, {"33.3333", "33.3333"}, "66.67/66.66"},
+        {{"100"}, {"33.3333", "33.3333", "33.3334"}, "100.00/99.99"},
+        {{"30.012"}, {"10.004", "10.004", "10.004"}, "30.01/30.00"},
+        {{"-0.005", "0.01"}, {"0.005"}, "0.00/0.01"},
+        {{"1.5"}, {"3"}, "1.50/3.00"},
+        {{"100.005"}, {"100", "0.005"}, nullptr},
+        {{"8480.0049"}, {"8480.0049"}, nullptr},
+        {{"0.004"}, {"0.004"}, nullptr},
+        {{"10.125", "0.333"}, {"10.458"}, nullptr},
+        {{"0.005", "-0.005"}, {}, nullptr},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        db().execute(QStringLiteral("DELETE FROM 收入凭证明细"));
+        db().execute(QStringLiteral("DELETE FROM 收入凭证"));
+        const QString number = QStringLiteral("ZZ-%1").arg(++n);
+        const qint64 v = db().insert(
+            QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 凭证日期, 转帐, 审批同意)"
+                           " VALUES (?, '11', ?, 1, 1)"),
+            {number, QDate(2019, 2, 10)}, QStringLiteral("ID"));
+        for (const QString &debit : c.debits) {
+            line(v, QStringLiteral("转出"), QStringLiteral("6001"), nullptr,
+                 debit.toLatin1().constData());
+        }
+        for (const QString &credit : c.credits) {
+            line(v, QStringLiteral("转入"), QStringLiteral("6001"), credit.toLatin1().constData());
+        }
+        const UploadLines lines = list();
+        if (c.refusedSums) {
+            const QStringList sums = QString::fromLatin1(c.refusedSums).split(QLatin1Char('/'));
+            EXPECT_TRUE(refused);
+            EXPECT_TRUE(lines.isEmpty());
+            EXPECT_EQ(prompter.lastText(),
+                      QStringLiteral("转帐凭证 %1 按分计借贷不平：借方合计 %2，贷方合计 %3。"
+                                     "凭证列表没有生成，请先核对凭证的金额！")
+                          .arg(number, sums[0], sums[1]));
+            continue;
+        }
+        EXPECT_FALSE(refused);
+        const QStringList debits = column(lines, MessageCol::Debit);
+        const QStringList credits = column(lines, MessageCol::Credit);
+        Money debit;
+        Money credit;
+        for (int i = 0; i < debits.size(); ++i) {
+            debit += Money::fromText(debits[i]);
+            credit += Money::fromText(credits[i]);
+        }
+        EXPECT_EQ(debit, credit);
+        QList<upload::UploadLine> sent;
+        for (const UploadLine &l : lines.lines()) {
+            sent << upload::UploadLine::fromCells(l.cells);
+        }
+        upload::UploadBatch batch;
+        ASSERT_EQ(batch.build(sent), QString());
+        EXPECT_EQ(batch.check(), upload::checkMessage(debit, credit));
+    }
+}
+
+// Every voucher that does not balance in cents is named; one that does is
+// not, and nothing is listed.
+TEST_P(MessageLines, EveryUnbalancedTransferVoucherIsNamed)
+{
+    mapAccount(QStringLiteral("6001"), QStringLiteral("11"), QStringLiteral("6001X"));
+    for (const auto &[number, debit, credit] : {std::tuple{"ZZ-1", "0.005", "0.005"},
+                                                {"ZZ-2", "0.01", "0.015"},
+                                                {"ZZ-3", "5", "5"},
+                                                {"ZZ-4", "0.006", "0.004"}}) {
+        const qint64 v = db().insert(
+            QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 凭证日期, 转帐, 审批同意)"
+                           " VALUES (?, '11', ?, 1, 1)"),
+            {QString::fromLatin1(number), QDate(2019, 2, 10)}, QStringLiteral("ID"));
+        line(v, QStringLiteral("转出"), QStringLiteral("6001"), nullptr, debit);
+        line(v, QStringLiteral("转入"), QStringLiteral("6001"), credit);
+    }
+    EXPECT_TRUE(list().isEmpty());
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(prompter.lastText(),
+              QStringLiteral("转帐凭证 ZZ-2 按分计借贷不平：借方合计 0.01，贷方合计 0.02；"
+                             "转帐凭证 ZZ-4 按分计借贷不平：借方合计 0.01，贷方合计 0.00。"
+                             "凭证列表没有生成，请先核对凭证的金额！"));
 }
 
 FIN_DB_TEST_SUITE(MessageLines);

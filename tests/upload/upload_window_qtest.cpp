@@ -206,6 +206,9 @@ private slots:
         db.execute(QStringLiteral("INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 借方金额,"
                                   " 贷方金额) VALUES (?, '转入', '6602.01', 12.5, 0)"),
                    {id});
+        db.execute(QStringLiteral("INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, 借方金额,"
+                                  " 贷方金额) VALUES (?, '转出', '6602.01', 0, 12.5)"),
+                   {id});
         db.execute(QStringLiteral("UPDATE SystemSetup SET Value = '127.0.0.1' WHERE Code = ?"),
                    {QStringLiteral("财务凭证接口IP")});
         QTcpServer peer;

@@ -4,9 +4,12 @@
 #include "platform/PageSurface.h"
 #include "vouchers/layout/VoucherPage.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
 
 namespace fin::test {
@@ -75,6 +78,64 @@ inline RecordingPageSurface::Step only(const RecordingPageSurface &rec, const QS
     const auto steps = stepsWithText(rec, t);
     EXPECT_EQ(steps.size(), 1u) << qPrintable(t);
     return steps.empty() ? RecordingPageSurface::Step() : steps.front();
+}
+
+// What a page prints in one amount column (4 借方, 5 贷方, 6 税额, 7 合计),
+// read off the recorded texts: the cells of the table's rows top to bottom,
+// and the total printed on the row of 合计(大写).
+struct PrintedColumn
+{
+    QStringList cells;
+    QString total;
+};
+
+// The amount columns of the first page, told by where each text starts; the
+// total is the text on the row at totalsTop mm.
+inline std::map<int, PrintedColumn> printedAmounts(const RecordingPageSurface &rec,
+                                                   const VoucherLayout &layout, double totalsTop)
+{
+    static const QRegularExpression amount(QStringLiteral("^-?[0-9]+\\.[0-9]{2}$"));
+    std::map<int, PrintedColumn> out;
+    for (const auto &s : rec.pages().at(0)) {
+        if (s.kind != RecordingPageSurface::Step::Text || !amount.match(s.text).hasMatch()) {
+            continue;
+        }
+        const double x = mm(s.a.x());
+        for (int k = 4; k <= 7; ++k) {
+            if (x >= layout.columnEdges[k] && x < layout.columnEdges[k + 1]) {
+                PrintedColumn &column = out[k];
+                if (std::abs(mm(s.a.y()) - totalsTop) < 0.005) {
+                    column.total = s.text;
+                } else {
+                    column.cells << s.text;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The sum of printed amounts, as printed ("#0.00").
+inline QString printedSum(const QStringList &texts)
+{
+    Money sum;
+    for (const QString &t : texts) {
+        sum += Money::fromText(t);
+    }
+    return sum.toText();
+}
+
+// The text printed after a prefix ("合计(大写):"); empty when none or several
+// texts start with it.
+inline QString printedAfter(const RecordingPageSurface &rec, const QString &prefix)
+{
+    QStringList found;
+    for (const auto &s : rec.pages().at(0)) {
+        if (s.kind == RecordingPageSurface::Step::Text && s.text.startsWith(prefix)) {
+            found << s.text.mid(prefix.size());
+        }
+    }
+    return found.size() == 1 ? found.front() : QString();
 }
 
 } // namespace fin::test

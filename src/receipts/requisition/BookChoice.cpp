@@ -104,7 +104,7 @@ Money BookChoice::chosenTotal() const
 {
     Money sum;
     for (const StockBook &b : m_chosen) {
-        sum += b.faceTotal;
+        sum += b.faceTotal.roundedToCents();
     }
     return sum;
 }

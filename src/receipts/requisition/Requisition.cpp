@@ -186,7 +186,7 @@ std::vector<StockBook> RequisitionDesk::stockBooks(int groupId, const QString &t
         b.stockInDate = stocked.isValid() ? dateTextIso(stocked) : QString();
         b.freeCount = q.value(5).toInt();
         b.lowestFree = wholeNumberText(q.value(6));
-        b.faceTotal = Money::fromVariant(q.value(7));
+        b.faceTotal = Money::fromVariantInCents(q.value(7));
         b.fixedValue = truthOf(q.value(8));
         b.typeName = variantToText(q.value(9));
         out.push_back(std::move(b));
@@ -227,9 +227,12 @@ RequisitionResult RequisitionDesk::post(const RequisitionRequest &r, const QDate
                         {false, {}, QStringLiteral("领用记录编号已经存在，请输入新的编号"), true}};
                 }
             }
+            // Each book's face total in whole cents, as the window shows it; the
+            // record's total adds them, so that the window, the record and the
+            // records window show one figure.
             Money total;
             for (const StockBook &b : r.books) {
-                total += b.faceTotal;
+                total += b.faceTotal.roundedToCents();
             }
             m_db.execute(
                 QStringLiteral("INSERT INTO 票据领用记录 (票据领用记录编号, 流水号, 管理人ID,"
@@ -239,10 +242,10 @@ RequisitionResult RequisitionDesk::post(const RequisitionRequest &r, const QDate
                  static_cast<int>(r.books.size()), total.toVariant(), r.writeOffAtIssue});
             int changed = 0;
             for (const StockBook &b : r.books) {
-                m_db.execute(
-                    QStringLiteral("INSERT INTO 票据领用清单 (领用记录编号, 入库单编号,"
-                                   " 领用份数, 起始编号, 金额) VALUES (?, ?, ?, ?, ?)"),
-                    {number, b.bookNumber, b.freeCount, b.lowestFree, b.faceTotal.toVariant()});
+                const Money face = b.faceTotal.roundedToCents();
+                m_db.execute(QStringLiteral("INSERT INTO 票据领用清单 (领用记录编号, 入库单编号,"
+                                            " 领用份数, 起始编号, 金额) VALUES (?, ?, ?, ?, ?)"),
+                             {number, b.bookNumber, b.freeCount, b.lowestFree, face.toVariant()});
                 // Only a book still in this group's stock is issued: a second desk
                 // that issued it first wins.
                 changed += m_db.execute(

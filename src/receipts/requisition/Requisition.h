@@ -39,7 +39,9 @@ struct StockBook
     QString endNumber;
     int freeCount = 0;
     QString lowestFree; // the lowest free receipt number as a whole number ("51")
-    Money faceTotal;    // sum of the free receipts' amounts; 0 when none has one
+    // The free receipts' amounts added, in whole cents as every list shows it
+    // and the requisition stores it; 0 when none has one.
+    Money faceTotal;
     bool fixedValue = false;
 
     QString range() const { return startNumber + QLatin1Char('-') + endNumber; }

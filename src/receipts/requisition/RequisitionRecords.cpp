@@ -23,7 +23,7 @@ RequisitionRecordRow readHeader(const RowCursor &q)
     const QString name = variantToText(q.value(5));
     row.recipient = name.isEmpty() ? variantToText(q.value(4)) : name;
     row.count = q.value(6).toInt();
-    row.total = Money::fromVariant(q.value(7));
+    row.total = Money::fromVariantInCents(q.value(7));
     return row;
 }
 
@@ -85,7 +85,7 @@ std::vector<RequisitionLineRow> RequisitionRecords::lines(const QString &number)
         row.range = variantToText(q.value(3)) + QLatin1Char('-') + variantToText(q.value(4));
         row.count = q.value(5).toInt();
         row.startNumber = variantToText(q.value(6));
-        row.amount = Money::fromVariant(q.value(7));
+        row.amount = Money::fromVariantInCents(q.value(7));
         row.open = q.value(8).isNull() && q.value(9).isNull();
         out.push_back(std::move(row));
     }

@@ -18,7 +18,7 @@ struct RequisitionRecordRow
     QString departmentName; // the code when no department has it
     QString recipient;      // the name, or the code when no employee has one
     int count = 0;
-    Money total;
+    Money total; // 领用票面金额合计 in whole cents, as listed
 };
 
 // One book of a requisition.
@@ -30,7 +30,7 @@ struct RequisitionLineRow
     QString range;
     int count = 0;
     QString startNumber;
-    Money amount;
+    Money amount;     // in whole cents, as listed and printed
     bool open = true; // neither written off nor returned
 
     QString stateText() const;

@@ -511,7 +511,8 @@ bool StockIn::requisitionDirect(const QString &bookNumber, const QString &machin
             if (machine.isEmpty() || department.isNull() || !department.isValid()) {
                 throw Refused{QStringLiteral("没有设置使用单位，不能作领用处理？")};
             }
-            const Money face = Money::fromVariant(m_db.scalar(
+            // The book's face total in whole cents, as the records list it.
+            const Money face = Money::fromVariantInCents(m_db.scalar(
                 QStringLiteral("SELECT SUM(金额) FROM 票据 WHERE 入库单编号 = ?"), {bookNumber}));
             RequisitionHeader header;
             header.number = takeRequisitionNumber(m_db);

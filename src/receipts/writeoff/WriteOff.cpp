@@ -32,8 +32,10 @@ BookCounts countsFrom(const RowCursor &q, int first)
 
 // The issued and the unpaid pre-issued amounts of the receipts (alias P) that
 // from (a FROM and WHERE clause, with params) chooses, per key: each receipt's
-// amount as stored, added by the desk (the billing programs write them; the
-// engine's SUM would read a text amount by its leading digits).
+// amount in whole cents, as the receipt printed it, added by the desk (the
+// billing programs write them; the engine's SUM would read a text amount by
+// its leading digits). A book's row, its stored line and the record's total
+// all add these cents, so that they show one figure.
 using ReceiptAmounts = QHash<QString, std::pair<MoneySum, MoneySum>>;
 ReceiptAmounts receiptAmounts(Database &db, const QString &key, const QString &from,
                               const QVariantList &params)
@@ -47,9 +49,9 @@ ReceiptAmounts receiptAmounts(Database &db, const QString &key, const QString &f
                  params);
     while (q.next()) {
         auto &[issued, unpaid] = out[variantToText(q.value(0))];
-        issued.add(q.value(1));
+        issued.addInCents(q.value(1));
         if (q.value(2).toInt() == 1) {
-            unpaid.add(q.value(1));
+            unpaid.addInCents(q.value(1));
         }
     }
     return out;
@@ -433,8 +435,8 @@ BookCounts totalOf(const std::vector<WriteOffBookRow> &books)
         sum.unused += b.counts.unused;
         sum.unpaid += b.counts.unpaid;
         sum.writtenOff += b.counts.writtenOff;
-        sum.issuedAmount.add(b.counts.issuedAmount);
-        sum.unpaidAmount.add(b.counts.unpaidAmount);
+        sum.issuedAmount.add(b.counts.issuedAmount.inCents());
+        sum.unpaidAmount.add(b.counts.unpaidAmount.inCents());
     }
     return sum;
 }

@@ -34,8 +34,9 @@ struct BookCounts
     int unused = 0;     // neither issued nor voided
     int unpaid = 0;     // issued, not voided, 预开 = 1 and 收款日期 empty
     int writtenOff = 0; // 核销日期 set
-    // As stored, added by the desk: one that cannot be read marks the book
-    // ("有误：" and the value) and is refused when written off.
+    // Each receipt's amount in whole cents, added by the desk: one that cannot
+    // be read marks the book ("有误：" and the value) and is refused when
+    // written off.
     MoneySum issuedAmount;
     MoneySum unpaidAmount;
 };
@@ -61,7 +62,7 @@ struct WriteOffBookRow
 };
 
 // The counts and amounts of the books together, as the write-off window totals
-// the books ticked.
+// the books ticked: each book's amounts in whole cents, as its row shows them.
 BookCounts totalOf(const std::vector<WriteOffBookRow> &books);
 
 // A record number: a prefix (字) and a serial written with five digits at least.

@@ -243,7 +243,7 @@ void drawWriteOffRecordPreview(PageSurface &p, const WriteOffRecordSheet &s)
         printAt(p, cx[4], y, l.firstNumber + QLatin1Char('-') + l.lastNumber);
         printAt(p, cx[5] - p.textWidth(l.copies), y, l.copies);
         printAt(p, cx[6], y, l.issued);
-        printAt(p, cx[7], y, Money::fromVariant(l.issuedAmount).toText());
+        printAt(p, cx[7], y, Money::fromVariantInCents(l.issuedAmount).toText());
     }
     const double templateWidth = p.textWidth(TotalTemplate);
     const QString amount = s.header.issuedAmount.toText();
@@ -285,7 +285,7 @@ void drawWriteOffRecordPrintout(PageSurface &p, const WriteOffRecordSheet &s)
         }
         ++onPage;
         const double y = std::round(p.currentY() + lh / 4);
-        const QString amount = Money::fromVariant(l.issuedAmount).toText();
+        const QString amount = Money::fromVariantInCents(l.issuedAmount).toText();
         printAt(p, x0, y, QString::number(++i));
         printClearOf(p, typeX, y, l.typeName, bookX);
         printAt(p, bookX, y, l.bookNumber);

@@ -22,7 +22,7 @@ WriteOffRecordRow recordFrom(const RowCursor &q)
     r.operatorCode = variantToText(q.value(4));
     r.operatorName = q.value(5).isNull() ? r.operatorCode : variantToText(q.value(5));
     r.books = variantToText(q.value(6));
-    r.issuedAmount = Money::fromVariant(q.value(7));
+    r.issuedAmount = Money::fromVariantInCents(q.value(7));
     return r;
 }
 
@@ -33,7 +33,7 @@ QString lineAmountText(const QVariant &amount)
     if (amount.isNull() || !amount.isValid()) {
         return QStringLiteral("0");
     }
-    return Money::fromVariant(amount).toText();
+    return Money::fromVariantInCents(amount).toText();
 }
 
 std::vector<WriteOffRecordRow> WriteOffRecords::list(int groupId, const QString &departmentCode,

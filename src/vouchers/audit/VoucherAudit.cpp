@@ -27,7 +27,7 @@ AuditVoucherNode voucherNode(const ResultRow &row, bool withState)
     node.number = row.text(2);
     if (!withState) {
         node.text = node.number + QStringLiteral(" 【") +
-                    Money::fromVariant(row.value(3)).toText() + QStringLiteral("】");
+                    Money::fromVariantInCents(row.value(3)).toText() + QStringLiteral("】");
     } else if (row.value(3).isNull()) {
         node.text = node.number + QStringLiteral(" 【已交审未审批】");
     } else {

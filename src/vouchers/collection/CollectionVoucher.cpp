@@ -19,8 +19,8 @@ std::vector<CollectionLine> readCollectionLines(Database &db, qint64 voucherId)
         l.summary = variantToText(q.value(0));
         l.accountCode = variantToText(q.value(1));
         l.accountName = variantToText(q.value(2));
-        l.credit = Money::fromVariant(q.value(3));
-        l.debit = Money::fromVariant(q.value(4));
+        l.credit = Money::fromVariantInCents(q.value(3));
+        l.debit = Money::fromVariantInCents(q.value(4));
         out.push_back(std::move(l));
     }
     return out;
@@ -145,12 +145,12 @@ void placeDetailRows(VoucherPage &page, const CollectionPage &data)
 void fillCollectionPage(VoucherPage &page, const CollectionPage &data,
                         const CollectionVoucherEntry &entry)
 {
-    // Page sums over the page's lines.
+    // Page sums add the cents the page's cells print.
     Money debit;
     Money credit;
     for (const CollectionLine &line : data.lines) {
-        debit += line.debit;
-        credit += line.credit;
+        debit += line.debit.roundedToCents();
+        credit += line.credit.roundedToCents();
     }
     const CollectionSlots filled = fillSlotTexts(page, data, entry, credit);
     const int approvalSlot = filled.approval;

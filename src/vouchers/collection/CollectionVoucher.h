@@ -30,7 +30,7 @@ struct CollectionVoucherEntry
 };
 
 // One line of an income voucher as the page grid holds it: texts, and amounts
-// as read (NULL as zero).
+// in whole cents as printed (NULL as zero).
 struct CollectionLine
 {
     QString summary;
@@ -55,7 +55,8 @@ std::vector<CollectionPage> cutCollectionPages(const QString &number,
                                                const std::vector<CollectionLine> &lines);
 
 // Fills a page: header slotTexts, seven table rows, page sums, capitals and the
-// total lines under 审批.
+// total lines under 审批. The page sums and the capitals add the cents the cells
+// print; the total lines are the entry's, which adds the voucher's lines so.
 void fillCollectionPage(VoucherPage &page, const CollectionPage &data,
                         const CollectionVoucherEntry &entry);
 

@@ -44,10 +44,14 @@ LineSums placeExpenseLines(VoucherPage &page, const std::vector<PaymentLine> &li
     int r = 0;
     for (const PaymentLine &line : lines) {
         ++r;
-        // The line total adds the two amounts as shown.
-        const Money lineTotal = line.amount.roundedToCents() + line.tax.roundedToCents();
-        sums.amount += line.amount;
-        sums.tax += line.tax;
+        // Every figure is printed in whole cents; the line total adds the two
+        // amounts as printed, and each column's total the cents above it (the
+        // detail pop-up, the list and the payment add them so too).
+        const Money amount = line.amount.roundedToCents();
+        const Money tax = line.tax.roundedToCents();
+        const Money lineTotal = amount + tax;
+        sums.amount += amount;
+        sums.tax += tax;
         sums.total += lineTotal;
         if (r > tableRows) {
             ++sums.notShown;
@@ -63,10 +67,10 @@ LineSums placeExpenseLines(VoucherPage &page, const std::vector<PaymentLine> &li
             page.placeTextCell(r, 3, line.accountName);
         }
         if (page.usesColumn(4)) {
-            page.placeAmount(r, 4, amountText(line.amount));
+            page.placeAmount(r, 4, amountText(amount));
         }
         if (page.usesColumn(6)) {
-            page.placeAmount(r, 6, amountText(line.tax));
+            page.placeAmount(r, 6, amountText(tax));
         }
         if (page.usesColumn(7)) {
             page.placeAmount(r, 7, amountText(lineTotal));
@@ -348,8 +352,9 @@ PaymentVoucherData readPaymentForm(Database &db, qint64 formId)
         {formId});
     while (lines.next()) {
         data.lines.push_back({variantToText(lines.value(0)), variantToText(lines.value(1)),
-                              variantToText(lines.value(3)), Money::fromVariant(lines.value(2)),
-                              Money::fromVariant(lines.value(4))});
+                              variantToText(lines.value(3)),
+                              Money::fromVariantInCents(lines.value(2)),
+                              Money::fromVariantInCents(lines.value(4))});
     }
     return data;
 }

@@ -19,7 +19,8 @@ class Database;
 // included), or holds it now when date is invalid. Empty when nothing is found.
 QString LookupDisplayName(Database &db, const QString &code, int kind, const QDate &date = {});
 
-// One expense line of a reimbursement form (报销单明细), amounts NULL as zero.
+// One expense line of a reimbursement form (报销单明细), amounts in whole cents
+// as printed, NULL as zero.
 struct PaymentLine
 {
     QString accountCode; // 科目代号

@@ -86,8 +86,9 @@ private slots:
         list->setCurrentIndex(list->model()->index(0, 1));
         w->showClickedRecord();
         QCOMPARE(detail->rows(), 4);
+        // The book of a 3.333 receipt was issued with the 3.33 its row showed.
         QCOMPARE(detail->rowTexts(3), QStringList({"3", "收款收据", "E-3", "2026-03-02", "1-1", "1",
-                                                   "1", "3.333", "使用中"}));
+                                                   "1", "3.33", "使用中"}));
         QVERIFY(print->isEnabled() && preview->isEnabled());
         Fixture::shot(*w, QStringLiteral("Frm票据领用记录"));
 

@@ -1,5 +1,6 @@
 #include "RequisitionBooks.h"
 #include "receipts/requisition/BookChoice.h"
+#include "receipts/requisition/BookLists.h"
 #include "receipts/requisition/Requisition.h"
 #include "receipts/requisition/RequisitionRecords.h"
 #include "support/DemoRows.h"
@@ -183,7 +184,8 @@ TEST_P(RequisitionTest, PostsWithAndWithoutWriteOffAtIssue)
         EXPECT_EQ(h.value(2).toString(), "11");
         EXPECT_EQ(h.value(3).toString(), "1006");
         EXPECT_EQ(h.value(4).toInt(), 2);
-        EXPECT_EQ(Money::fromVariant(h.value(5)).toPlainText(), "33.765");
+        // 30 and the plain book's 3.765 shown as 3.77: the total of the cents shown.
+        EXPECT_EQ(Money::fromVariant(h.value(5)).toPlainText(), "33.77");
         EXPECT_EQ(h.value(6).toInt(), writeOff ? 1 : 0);
         EXPECT_EQ(variantToDateTime(h.value(7)), QDateTime(QDate(2026, 6, 15), QTime(9, 0)));
 
@@ -409,6 +411,73 @@ TEST_P(RequisitionTest, RecordsListAndDetail)
     EXPECT_EQ(lines[1].stateText(), "已核销并归还");
     ASSERT_TRUE(records.record("PL-00000002").has_value());
     EXPECT_FALSE(records.record("PL-00000009").has_value());
+}
+
+// Receipts of parts of a cent: each book's face total is shown in cents, the
+// window's 合计 box adds the books shown, and the record stores and lists
+// those same figures, its total and its lines.
+TEST_P(RequisitionTest, FaceTotalsShownStoredAndListedAreOneFigure)
+{
+    struct Case
+    {
+        std::vector<double> books; // one free receipt each
+        QString total;
+    };
+    const Case cases[] = {
+        {{0.004}, "0.00"},
+        {{0.005}, "0.01"},
+        {{0.005, 0.005, 0.005}, "0.03"},
+        {{100.005, 100.005}, "200.02"},
+        {{33.3333, 33.3333, 33.3333}, "99.99"},
+        {{33.3333, 33.3333, 33.3334}, "99.99"},
+        {{10.004, 10.004, 10.004}, "30.00"},
+        {{8480.0049}, "8480.00"},
+        {{10.125, 0.333}, "10.46"},
+    };
+    RequisitionDesk desk(db());
+    RequisitionRecords records(db());
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.total.toStdString());
+        for (const double amount : c.books) {
+            addBook(db(), finance, QStringLiteral("V-%1").arg(++n, 2, 10, QLatin1Char('0')), "04",
+                    1, 1, 1, amount);
+        }
+        BookChoice choice;
+        choice.loadStock(desk.stockBooks(finance, "04"));
+        ASSERT_EQ(choice.stock().size(), c.books.size());
+        for (int r = 1; r <= static_cast<int>(c.books.size()); ++r) {
+            choice.click(r, false);
+        }
+        ASSERT_TRUE(choice.moveMarked());
+        QStringList shown;
+        Money shownSum;
+        int row = 0;
+        for (const StockBook &b : choice.chosen()) {
+            shown << bookListRow(++row, b, b.typeName)[7];
+            shownSum += Money::fromText(shown.last());
+        }
+        const QString box = choice.totalBox().toText();
+        EXPECT_EQ(box, shownSum.toText());
+        EXPECT_EQ(box, c.total);
+
+        const auto posted = desk.post(request(choice.chosen()), kNow);
+        ASSERT_TRUE(posted.posted) << posted.message.toStdString();
+        // Stored as shown, not a part of a cent more.
+        EXPECT_EQ(Money::fromVariant(db().scalar(
+                      "SELECT 领用票面金额合计 FROM 票据领用记录 WHERE 票据领用记录编号 = ?",
+                      {posted.number})),
+                  Money::fromText(box));
+        const auto record = records.record(posted.number);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->total.toText(), box);
+        QStringList listed;
+        for (const RequisitionLineRow &l : records.lines(posted.number)) {
+            listed << l.amount.toText();
+            EXPECT_EQ(l.amount, Money::fromText(listed.last()));
+        }
+        EXPECT_EQ(listed, shown);
+    }
 }
 
 FIN_DB_TEST_SUITE(RequisitionTest);

@@ -155,6 +155,83 @@ TEST_P(WriteOffTest, IssuedAmountsAreAddedExactlyOrMarkTheirBook)
     EXPECT_EQ(done.status, WriteOffResult::Posted);
 }
 
+// Receipts written with parts of a cent: each book's row shows the cents its
+// receipts printed, the window's total adds the rows, and the record stores
+// and lists those same figures.
+TEST_P(WriteOffTest, RowsTotalsAndRecordsAddTheCentsShown)
+{
+    struct Case
+    {
+        std::vector<QStringList> books; // each book's receipts
+        QStringList rows;
+        QString total;
+    };
+    const Case cases[] = {
+        {{{"100.005", "100.005", "0"}}, {"200.02"}, "200.02"},
+        {{{"0.005", "0.005", "0.005"}}, {"0.03"}, "0.03"},
+        {{{"0.004"}, {"-0.005", "0.005"}}, {"0.00", "0.00"}, "0.00"},
+        {{{"-0.005"}}, {"-0.01"}, "-0.01"},
+        {{{"33.3333"}, {"33.3333"}, {"33.3334"}}, {"33.33", "33.33", "33.33"}, "99.99"},
+        {{{"33.3333", "33.3333", "33.3333"}}, {"99.99"}, "99.99"},
+        {{{"10.004"}, {"10.004"}, {"10.004"}}, {"10.00", "10.00", "10.00"}, "30.00"},
+        {{{"8480.0049", "10.125", "0.333"}}, {"8490.46"}, "8490.46"},
+    };
+    auto w = writeOff();
+    WriteOffRecords records(db());
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.total.toStdString());
+        for (const QStringList &amounts : c.books) {
+            const QString book = QStringLiteral("C%1").arg(++n, 2, 10, QLatin1Char('0'));
+            addBook(book, receipts(static_cast<int>(amounts.size()), K::Paid));
+            issue(book, QStringLiteral("11"), at(2));
+            std::vector<qint64> ids;
+            QSqlQuery q = db().query(
+                QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? ORDER BY ID"), {book});
+            while (q.next()) {
+                ids.push_back(q.value(0).toLongLong());
+            }
+            ASSERT_EQ(ids.size(), static_cast<std::size_t>(amounts.size()));
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                db().execute(QStringLiteral("UPDATE 票据 SET 金额 = ? WHERE ID = ?"),
+                             {amounts[static_cast<qsizetype>(i)], ids[i]});
+            }
+        }
+        const auto rows = w.books(groupId, QStringLiteral("11"));
+        QStringList shown;
+        Money shownSum;
+        std::vector<WriteOffBook> chosen;
+        for (const WriteOffBookRow &r : rows) {
+            shown << r.counts.issuedAmount.text();
+            shownSum += Money::fromText(shown.last());
+            chosen.push_back({r.lineId, r.bookNumber});
+        }
+        EXPECT_EQ(shown, c.rows);
+        const QString total = totalOf(rows).issuedAmount.text();
+        EXPECT_EQ(total, shownSum.toText());
+        EXPECT_EQ(total, c.total);
+
+        const WriteOffResult done =
+            w.post(request(QStringLiteral("11"), chosen, {false, false, true}));
+        ASSERT_EQ(done.status, WriteOffResult::Posted);
+        const QString number = done.number.text();
+        const auto record = records.find(number);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->issuedAmount.toText(), total);
+        // What is stored is the very figure shown, not a part of a cent more.
+        EXPECT_EQ(Money::fromVariant(value(
+                      QStringLiteral("SELECT 开票金额 FROM 票据核销记录 WHERE 核销记录编号 = ?"),
+                      {number})),
+                  Money::fromText(total));
+        QStringList listed;
+        for (const WriteOffRecordLine &l : records.lines(number)) {
+            listed << lineAmountText(l.issuedAmount);
+            EXPECT_EQ(Money::fromVariant(l.issuedAmount), Money::fromText(listed.last()));
+        }
+        EXPECT_EQ(listed, c.rows);
+    }
+}
+
 TEST_P(WriteOffTest, OptionsDecideVoidingStateAndLine)
 {
     struct Case
@@ -523,10 +600,10 @@ TEST_P(WriteOffTest, RecordsListNamesEveryRecordAndTakesTheWholeLastDay)
     EXPECT_FALSE(records.find(QStringLiteral("0000")).has_value());
 }
 
-// The totals add the books' own counts and amounts (four decimals), not the
-// two-decimal texts the list shows: 10.005 + 20.005 is 30.01, where the shown
-// 10.01 and 20.01 would make 30.02.
-TEST(WriteOffTotals, AddTheBooksCountsAndExactAmounts)
+// The totals add the books' own counts and the amounts their rows show, in
+// whole cents: books of 10.005 and 20.005 show 10.01 and 20.01 and total
+// 30.02, not the 30.01 of the exact sum.
+TEST(WriteOffTotals, AddTheBooksCountsAndTheCentsTheirRowsShow)
 {
     auto book = [](int issued, int voided, int unused, int unpaid, const char *issuedAmount,
                    const char *unpaidAmount) {
@@ -551,8 +628,8 @@ TEST(WriteOffTotals, AddTheBooksCountsAndExactAmounts)
     EXPECT_EQ(sum.unused, 22);
     EXPECT_EQ(sum.unpaid, 3);
     EXPECT_EQ(sum.writtenOff, 78);
-    EXPECT_EQ(sum.issuedAmount.text(), QStringLiteral("30.01"));
-    EXPECT_EQ(sum.unpaidAmount.text(), QStringLiteral("0.01"));
+    EXPECT_EQ(sum.issuedAmount.text(), QStringLiteral("30.02"));
+    EXPECT_EQ(sum.unpaidAmount.text(), QStringLiteral("0.02"));
 }
 
 TEST(TypedDates, AreReadInTheFormsUsersTypeAndRefusedOtherwise)

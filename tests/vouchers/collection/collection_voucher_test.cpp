@@ -1,6 +1,9 @@
 // What the collection voucher reads: an income voucher cut into pages of seven
 // lines.
+#include "../VoucherFixtures.h"
+#include "report/ChineseCapitals.h"
 #include "support/TestDb.h"
+#include "vouchers/audit/VoucherPanel.h"
 #include "vouchers/collection/CollectionVoucher.h"
 
 using namespace fin;
@@ -62,6 +65,78 @@ TEST_P(CollectionVoucherTest, CollectionPagesOfSevenLines)
     }
     EXPECT_EQ(cutCollectionPages(QStringLiteral("12-345"), {}).front().number,
               QStringLiteral("12-345-01"));
+}
+
+// Stored amounts with parts of a cent, printed as the audit window prints
+// them: on every page the sums under the 借方, 贷方 and 合计 columns and the
+// capitals add the cents the cells print, and the 借方总计 and 贷方总计 lines
+// add the cells of all pages.
+TEST_P(CollectionVoucherTest, PrintedTotalsAddTheCentsTheCellsPrint)
+{
+    struct Case
+    {
+        QStringList amounts; // each line's debit and credit
+        QStringList pageTotals;
+    };
+    const QStringList thirteen(13, QStringLiteral("10.005"));
+    const Case cases[] = {
+        {{"100.005", "100.005", "0"}, {"200.02"}},
+        {{"0.005", "0.005", "0.005"}, {"0.03"}},
+        {{"0.004"}, {"0.00"}},
+        {{"-0.005", "0.005"}, {"0.00"}},
+        {{"33.3333", "33.3333", "33.3333"}, {"99.99"}},
+        {{"33.3333", "33.3333", "33.3334"}, {"99.99"}},
+        {{"10.004", "10.004", "10.004"}, {"30.00"}},
+        {{"8480.0049", "100.005"}, {"8580.01"}},
+        {{"10.125", "0.333"}, {"10.46"}},
+        {thirteen, {"70.07", "60.06"}},
+    };
+    const auto layout = demoLikeLayout();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amounts.join(QLatin1Char(' ')).toStdString());
+        const QString number = QStringLiteral("SK-%1").arg(++n);
+        const qint64 id = db().insert(
+            QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号) VALUES (?, '11')"),
+            {number}, QStringLiteral("ID"));
+        for (const QString &amount : c.amounts) {
+            db().execute(QStringLiteral("INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号, "
+                                        "科目名称, 借方金额, 贷方金额) VALUES (?, '收费', '6001', "
+                                        "'收入', ?, ?)"),
+                         {id, amount, amount});
+        }
+        const auto panel = loadVoucherPanel(db(), id);
+        ASSERT_TRUE(panel);
+        const CollectionVoucherEntry entry = panel->collectionEntry(QStringLiteral("0"));
+        const auto pages = cutCollectionPages(number, readCollectionLines(db(), id));
+        QStringList debitCells;
+        QStringList creditCells;
+        QStringList pageTotals;
+        QString debitLine;
+        QString creditLine;
+        for (const CollectionPage &data : pages) {
+            VoucherPage page(layout, VoucherKind::Collection);
+            fillCollectionPage(page, data, entry);
+            RecordingPageSurface rec;
+            printVoucherPage(page, rec);
+            auto columns = printedAmounts(rec, *layout, 96);
+            for (const int k : {4, 5, 7}) {
+                EXPECT_EQ(columns[k].total, printedSum(columns[k].cells))
+                    << data.number.toStdString() << k;
+            }
+            EXPECT_EQ(printedAfter(rec, QStringLiteral("合计(大写):")),
+                      AmountToChineseCapitals(columns[5].total))
+                << data.number.toStdString();
+            debitCells << columns[4].cells;
+            creditCells << columns[5].cells;
+            pageTotals << columns[5].total;
+            debitLine = printedAfter(rec, QStringLiteral("借方总计："));
+            creditLine = printedAfter(rec, QStringLiteral("贷方总计："));
+        }
+        EXPECT_EQ(pageTotals, c.pageTotals);
+        EXPECT_EQ(debitLine, printedSum(debitCells) + QStringLiteral("元"));
+        EXPECT_EQ(creditLine, printedSum(creditCells) + QStringLiteral("元"));
+    }
 }
 
 } // namespace

@@ -83,13 +83,13 @@ TEST(PaymentFill, CashFormLandsAtItsMillimetres)
         EXPECT_MM(a.left + a.width, right) << i;
         EXPECT_MM(a.top, 38 + 2.25) << i;
     }
-    // Each line's total adds its amounts as shown (10.01 + 0.01); the column
-    // sums add the amounts as read: 20.01 + 0.01 is not 20.04.
+    // Each line's total adds its amounts as shown (10.01 + 0.01), and each
+    // column's total the cents shown above it: 20.02 + 0.02 = 20.04.
     EXPECT_EQ(first.amounts[0]->text, QStringLiteral("10.01"));
     EXPECT_EQ(first.amounts[2]->text, QStringLiteral("0.01"));
     EXPECT_EQ(first.amounts[3]->text, QStringLiteral("10.02"));
     const QStringList totals = {page.totals[0].text, page.totals[1].text, page.totals[2].text};
-    EXPECT_EQ(totals, (QStringList{"20.01", "0.01", "20.04"}));
+    EXPECT_EQ(totals, (QStringList{"20.02", "0.02", "20.04"}));
     for (int i = 0; i < 3; ++i) {
         EXPECT_MM(page.totals[i].top, 96);
         EXPECT_MM(page.totals[i].left + page.totals[i].width,

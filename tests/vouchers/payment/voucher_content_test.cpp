@@ -1,6 +1,7 @@
 // What the payment voucher reads: a reimbursement form's page with its lines,
 // payee and approval chain.
 #include "../VoucherFixtures.h"
+#include "report/ChineseCapitals.h"
 #include "support/PaymentFixture.h"
 #include "support/TestDb.h"
 #include "vouchers/payment/PaymentVoucher.h"
@@ -315,6 +316,63 @@ TEST_P(VoucherContentTest, LinesBeyondTheTableAreCountedNotShown)
     EXPECT_EQ(r.linesNotShown, 2);
     EXPECT_EQ(page.rows.size(), 7u);
     EXPECT_EQ(page.totals[2].text, QStringLiteral("99.00"));
+}
+
+// Stored amounts with parts of a cent: every row prints its 金额 and 税额 in
+// cents and a line total that adds them; each column's total and the capitals
+// add the cents printed above them, the figures the detail pop-up, the
+// pending list and the payment show for the form.
+TEST_P(VoucherContentTest, PrintedTotalsAddTheCentsTheRowsPrint)
+{
+    using Line = std::pair<const char *, const char *>; // 金额, 税额
+    struct Case
+    {
+        std::vector<Line> lines;
+        QStringList totals; // 金额, 税额, 合计
+    };
+    const Case cases[] = {
+        {{{"10.125", "0.333"}, {"10.125", "0.333"}}, {"20.26", "0.66", "20.92"}},
+        {{{"10.004", "0.004"}, {"10.004", "0.004"}, {"10.004", "0.004"}},
+         {"30.00", "0.00", "30.00"}},
+        {{{"0.004", "0.005"}}, {"0.00", "0.01", "0.01"}},
+        {{{"0.005", "0.005"}, {"0.005", "0.005"}, {"0.005", "0.005"}}, {"0.03", "0.03", "0.06"}},
+        {{{"-0.005", "0"}, {"100.005", "-0.005"}}, {"100.00", "-0.01", "99.99"}},
+        {{{"100.005", "0.005"}, {"100.005", "0.005"}}, {"200.02", "0.02", "200.04"}},
+        {{{"33.3333", "0"}, {"33.3333", "0"}, {"33.3334", "0"}}, {"99.99", "0.00", "99.99"}},
+        {{{"8480.0049", "0.004"}}, {"8480.00", "0.00", "8480.00"}},
+    };
+    organisation();
+    const auto layout = demoLikeLayout();
+    qint64 id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.totals.join(QLatin1Char(' ')).toStdString());
+        form(++id, QStringLiteral("现金"));
+        for (const auto &[amount, tax] : c.lines) {
+            db().execute(QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 科目代号, 摘要, 金额, "
+                                        "税额) VALUES (?, '6602', '办公', ?, ?)"),
+                         {id, QString::fromLatin1(amount), QString::fromLatin1(tax)});
+        }
+        VoucherPage page(layout, VoucherKind::Payment);
+        fillPaymentPage(db(), page, id);
+        RecordingPageSurface rec;
+        printVoucherPage(page, rec);
+        auto columns = printedAmounts(rec, *layout, 96);
+        const PrintedColumn &amounts = columns[4];
+        const PrintedColumn &taxes = columns[6];
+        const PrintedColumn &lineTotals = columns[7];
+        ASSERT_EQ(amounts.cells.size(), static_cast<qsizetype>(c.lines.size()));
+        ASSERT_EQ(taxes.cells.size(), amounts.cells.size());
+        ASSERT_EQ(lineTotals.cells.size(), amounts.cells.size());
+        for (qsizetype r = 0; r < amounts.cells.size(); ++r) {
+            EXPECT_EQ(lineTotals.cells[r], printedSum({amounts.cells[r], taxes.cells[r]})) << r;
+        }
+        for (const PrintedColumn *column : {&amounts, &taxes, &lineTotals}) {
+            EXPECT_EQ(column->total, printedSum(column->cells));
+        }
+        EXPECT_EQ((QStringList{amounts.total, taxes.total, lineTotals.total}), c.totals);
+        EXPECT_EQ(printedAfter(rec, QStringLiteral("合计(大写):")),
+                  AmountToChineseCapitals(lineTotals.total));
+    }
 }
 
 TEST_P(VoucherContentTest, DisplayNamesAreBoundAndDated)
