@@ -723,6 +723,46 @@ private slots:
         QCOMPARE(m_exits, 3);
     }
 
+    // After 注销 the box offers the last 工号, selected whenever it takes the
+    // focus: a clerk who types a new number at once, or comes back to the box
+    // by Tab or by a click, replaces it instead of adding to it.
+    void aNumberTypedAfterLogOffReplacesTheLastOne()
+    {
+        m_session->setDatabase(Database::open(m_connection), m_connection);
+        m_session->login().UserCode = QStringLiteral("1001");
+        m_session->login().PostCode = QStringLiteral("CW01");
+        auto w = mainWindow();
+        whenDialogOpens([](LoginDialog &d) {
+            auto *u = d.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+            auto *p = d.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            QTRY_VERIFY(u->hasFocus());
+            QCOMPARE(u->text(), QStringLiteral("1001"));
+            QTRY_COMPARE(u->selectedText(), QStringLiteral("1001"));
+            QTest::keyClicks(u, QStringLiteral("1002"));
+            QCOMPARE(u->text(), QStringLiteral("1002"));
+
+            // Back by Shift+Tab from the password box, and by a click.
+            QTest::keyClick(u, Qt::Key_Tab);
+            QTRY_VERIFY(p->hasFocus());
+            QTest::keyClick(p, Qt::Key_Backtab);
+            QTRY_VERIFY(u->hasFocus());
+            QTRY_COMPARE(u->selectedText(), QStringLiteral("1002"));
+            QTest::keyClick(u, Qt::Key_Tab);
+            QTRY_VERIFY(p->hasFocus());
+            QTest::mouseClick(u, Qt::LeftButton, {}, QPoint(u->width() - 4, u->height() / 2));
+            QTRY_VERIFY(u->hasFocus());
+            QTRY_COMPARE(u->selectedText(), QStringLiteral("1002"));
+            QTest::keyClicks(u, QStringLiteral("1003"));
+            QCOMPARE(u->text(), QStringLiteral("1003"));
+            QTest::keyClicks(p, QStringLiteral("123456"));
+            QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        });
+        w->logOff();
+        QCOMPARE(m_exits, 0);
+        QCOMPARE(m_session->login().UserCode, QStringLiteral("1003"));
+    }
+
     void windowsThatFailOrCloseThemselvesLeaveTheDeskUsable()
     {
         m_session->setDatabase(Database::open(m_connection), m_connection);
