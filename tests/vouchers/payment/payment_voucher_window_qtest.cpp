@@ -242,8 +242,8 @@ private slots:
     }
 
     // Sixty approval steps with long department names: refused before
-    // printing on the layout's own 200 x 140 mm paper, with the reason, and no
-    // file written; printed whole on A4 in landscape, every word on the sheet.
+    // printing on A5 in landscape, with the reason, and no file written;
+    // printed whole on A4 in landscape, every word on the sheet.
     void aLongApprovalChainPrintsWholeOrIsRefusedForItsPaper()
     {
         Fixture f;
@@ -275,8 +275,8 @@ private slots:
             Fixture::click(w, QStringLiteral("Command1"));
         };
 
-        const QString small = f.dir.filePath(QStringLiteral("layout-paper.pdf"));
-        printOn(small, QPageSize(QSizeF(200, 140), QPageSize::Millimeter), QPageLayout::Portrait);
+        const QString small = f.dir.filePath(QStringLiteral("a5-landscape.pdf"));
+        printOn(small, QPageSize(QPageSize::A5), QPageLayout::Landscape);
         QCOMPARE(f.prompter.entries().size(), std::size_t(1));
         QVERIFY2(f.prompter.entries()[0].text.startsWith(
                      QStringLiteral("打印失败：这张付款凭证的审批环节（60个）在所选纸张上印不下")),
