@@ -330,6 +330,9 @@ void LoginDialog::sayForTried(const QString &typed, const QString &text, MsgIcon
 void LoginDialog::setUserText(const QString &text)
 {
     m_userNumber->setText(text);
+    // Selected from the start, before the focus comes (a window manager may
+    // not give it to the new dialog at once): a number typed replaces it.
+    m_userNumber->selectAll();
 }
 
 void LoginDialog::chooseListedPost()

@@ -771,6 +771,19 @@ private slots:
         QCOMPARE(m_session->login().UserCode, QStringLiteral("1003"));
     }
 
+    // The number a log-off leaves in the box is selected from the start,
+    // before the dialog is shown or given the focus.
+    void theNumberLeftInTheBoxIsSelectedBeforeTheFocusComes()
+    {
+        LoginDialog d(*m_session);
+        d.setRelogin(true);
+        d.setUserText(QStringLiteral("1001"));
+        auto *u = d.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+        QCOMPARE(u->selectedText(), QStringLiteral("1001"));
+        QTest::keyClicks(u, QStringLiteral("1003"));
+        QCOMPARE(u->text(), QStringLiteral("1003"));
+    }
+
     void windowsThatFailOrCloseThemselvesLeaveTheDeskUsable()
     {
         m_session->setDatabase(Database::open(m_connection), m_connection);
