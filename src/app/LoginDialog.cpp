@@ -148,10 +148,25 @@ bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
         if (edit == m_userNumber) {
             m_postPrompt->hide();
             m_postList->hide();
+            m_userClickSelects = true;
         }
         // Select after the focus change has placed the cursor.
         QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
+    } else if (edit == m_userNumber && event->type() == QEvent::MouseButtonRelease &&
+               m_userClickSelects) {
+        // The first click into the 工号 box after it took the focus (a clerk
+        // clicking into the box the dialog opened on, with the last number
+        // selected) leaves the number selected, so that a new one typed
+        // replaces it; a part dragged over stays the selection.
+        m_userClickSelects = false;
+        const qsizetype selected = m_userNumber->selectedText().size();
+        if (selected == 0 || selected == m_userNumber->text().size()) {
+            QMetaObject::invokeMethod(m_userNumber, &QLineEdit::selectAll, Qt::QueuedConnection);
+        }
     } else if (event->type() == QEvent::KeyPress) {
+        if (edit == m_userNumber) {
+            m_userClickSelects = false;
+        }
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (edit == m_userNumber) {
@@ -315,6 +330,9 @@ void LoginDialog::sayForTried(const QString &typed, const QString &text, MsgIcon
 void LoginDialog::setUserText(const QString &text)
 {
     m_userNumber->setText(text);
+    // Selected from the start, before the focus comes (a window manager may
+    // not give it to the new dialog at once): a number typed replaces it.
+    m_userNumber->selectAll();
 }
 
 void LoginDialog::chooseListedPost()

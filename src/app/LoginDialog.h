@@ -60,6 +60,8 @@ private:
 
     Session &m_session;
     bool m_relogin = false;
+    // The 工号 box took the focus and has not been clicked or typed in since.
+    bool m_userClickSelects = false;
     std::vector<PostChoice> m_posts;
     QLineEdit *m_userNumber;
     QLineEdit *m_password;

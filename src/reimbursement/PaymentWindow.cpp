@@ -71,8 +71,8 @@ PaymentWindow::PaymentWindow(Session &session, QWidget *parent)
         loadDepartments();
     });
     const QDateTime now = m_session.clock().now();
-    for (Tab &t : m_tabs) {
-        t.payDate->setDateTime(now);
+    for (Tab &methodTab : m_tabs) {
+        methodTab.payDate->setDateTime(now);
     }
     m_cutOff->setDate(now.date());
     m_methodTabs->setCurrentIndex(0);
@@ -87,8 +87,8 @@ PaymentWindow::~PaymentWindow()
 {
     // The lists go first and the memory the desk kept for the next 刷新 goes
     // back to the system: a closed window holds nothing of a long list.
-    for (Tab &t : m_tabs) {
-        clearList(t);
+    for (Tab &methodTab : m_tabs) {
+        clearList(methodTab);
     }
     giveFreedMemoryBack();
 }
@@ -175,11 +175,11 @@ QWidget *PaymentWindow::buildTab(int i, const QString &caption, const QString &f
     static const char *exp[] = {"Command20", "Command21", "Command22"};
     static const char *slip[] = {"Command9", "Command17", "Command10"};
     static const char *totals[] = {"Label2", "Label4", "Label3"};
-    Tab &t = m_tabs[i];
-    t.method = methods[i];
-    t.page = newControl<QWidget>(this, QStringLiteral("Picture3(%1)").arg(i));
-    auto *pl = new QVBoxLayout(t.page);
-    auto *title = newControl<QWidget>(t.page, QStringLiteral("Picture4(%1)").arg(i));
+    Tab &methodTab = m_tabs[i];
+    methodTab.method = methods[i];
+    methodTab.page = newControl<QWidget>(this, QStringLiteral("Picture3(%1)").arg(i));
+    auto *pl = new QVBoxLayout(methodTab.page);
+    auto *title = newControl<QWidget>(methodTab.page, QStringLiteral("Picture4(%1)").arg(i));
     auto *tl = new QHBoxLayout(title);
     tl->setContentsMargins(2, 0, 2, 0);
     auto *heading = newControl<QLabel>(title, QStringLiteral("Title%1").arg(i), caption);
@@ -188,62 +188,64 @@ QWidget *PaymentWindow::buildTab(int i, const QString &caption, const QString &f
     heading->setFont(bold);
     tl->addWidget(heading);
     tl->addStretch();
-    t.totalLabel = newControl<QLabel>(title, QString::fromLatin1(totals[i]),
-                                      QStringLiteral("合计未支付金额：0.00"));
-    tl->addWidget(t.totalLabel);
+    methodTab.totalLabel = newControl<QLabel>(title, QString::fromLatin1(totals[i]),
+                                              QStringLiteral("合计未支付金额：0.00"));
+    tl->addWidget(methodTab.totalLabel);
     pl->addWidget(title);
 
-    t.grid = newPendingListGrid(t.page, QString::fromLatin1(grids[i]), t.method);
-    t.viewColumn = t.grid->cols() - 4;
-    pl->addWidget(t.grid, 1);
+    methodTab.grid =
+        newPendingListGrid(methodTab.page, QString::fromLatin1(grids[i]), methodTab.method);
+    methodTab.viewColumn = methodTab.grid->cols() - 4;
+    pl->addWidget(methodTab.grid, 1);
 
-    auto *frame = newControl<QWidget>(t.page, QStringLiteral("Frame1(%1)").arg(i));
+    auto *frame = newControl<QWidget>(methodTab.page, QStringLiteral("Frame1(%1)").arg(i));
     auto *fl = new QHBoxLayout(frame);
     fl->setContentsMargins(2, 2, 2, 2);
     fl->addWidget(newControl<QLabel>(frame, QStringLiteral("PayDateLabel%1").arg(i),
                                      QStringLiteral("支付日期")));
-    t.payDate = newDateBox<QDateTimeEdit>(frame, QStringLiteral("DTPicker%1").arg(i + 1));
-    fl->addWidget(t.payDate);
+    methodTab.payDate = newDateBox<QDateTimeEdit>(frame, QStringLiteral("DTPicker%1").arg(i + 1));
+    fl->addWidget(methodTab.payDate);
     fl->addWidget(newControl<QLabel>(frame, QStringLiteral("SelectedLabel%1").arg(i),
                                      QStringLiteral("所选凭证金额合计")));
-    t.selected =
+    methodTab.selected =
         newControl<QLineEdit>(frame, QStringLiteral("Text%1").arg(i + 1), QStringLiteral("0"));
-    t.selected->setReadOnly(true);
-    t.selected->setMaximumWidth(130);
-    t.selected->setAlignment(Qt::AlignRight);
-    fl->addWidget(t.selected);
+    methodTab.selected->setReadOnly(true);
+    methodTab.selected->setMaximumWidth(130);
+    methodTab.selected->setAlignment(Qt::AlignRight);
+    fl->addWidget(methodTab.selected);
     fl->addStretch();
-    t.voucherButton = newControl<QPushButton>(frame, QString::fromLatin1(voucher[i]),
-                                              QStringLiteral("财务凭证打印"));
-    t.confirmButton =
+    methodTab.voucherButton = newControl<QPushButton>(frame, QString::fromLatin1(voucher[i]),
+                                                      QStringLiteral("财务凭证打印"));
+    methodTab.confirmButton =
         newControl<QPushButton>(frame, QString::fromLatin1(confirm[i]), QStringLiteral("支付确认"));
-    t.fileButton = newControl<QPushButton>(frame, QString::fromLatin1(file[i]), fileCaption);
-    t.fileButton->setEnabled(false);
-    t.returnButton =
+    methodTab.fileButton =
+        newControl<QPushButton>(frame, QString::fromLatin1(file[i]), fileCaption);
+    methodTab.fileButton->setEnabled(false);
+    methodTab.returnButton =
         newControl<QPushButton>(frame, QString::fromLatin1(ret[i]), QStringLiteral("出纳退单"));
-    t.returnButton->setEnabled(false);
-    t.exportButton =
+    methodTab.returnButton->setEnabled(false);
+    methodTab.exportButton =
         newControl<QPushButton>(frame, QString::fromLatin1(exp[i]), QStringLiteral("输出EXCEL"));
-    t.slipButton =
+    methodTab.slipButton =
         newControl<QPushButton>(frame, QString::fromLatin1(slip[i]), QStringLiteral("支付单"));
-    t.slipButton->setToolTip(QStringLiteral("报销支付确认单"));
-    for (QPushButton *b : {t.voucherButton, t.confirmButton, t.fileButton, t.returnButton,
-                           t.exportButton, t.slipButton}) {
+    methodTab.slipButton->setToolTip(QStringLiteral("报销支付确认单"));
+    for (QPushButton *b : {methodTab.voucherButton, methodTab.confirmButton, methodTab.fileButton,
+                           methodTab.returnButton, methodTab.exportButton, methodTab.slipButton}) {
         fl->addWidget(b);
     }
     pl->addWidget(frame);
 
-    connect(t.grid, &FlexGrid::cellClicked, this,
+    connect(methodTab.grid, &FlexGrid::cellClicked, this,
             [this, i](int row, int col) { listCellClicked(i, row, col); });
-    connect(t.grid, &FlexGrid::cellDoubleClicked, this,
+    connect(methodTab.grid, &FlexGrid::cellDoubleClicked, this,
             [this, i](int row, int) { showFormDetail(i, row); });
-    connect(t.voucherButton, &QPushButton::clicked, this, [this, i] { printVouchers(i); });
-    connect(t.confirmButton, &QPushButton::clicked, this, [this, i] { confirmPayment(i); });
-    connect(t.fileButton, &QPushButton::clicked, this, [this, i] { writeBankFile(i); });
-    connect(t.returnButton, &QPushButton::clicked, this, [this, i] { startReturn(i); });
-    connect(t.exportButton, &QPushButton::clicked, this, [this, i] { exportList(i); });
-    connect(t.slipButton, &QPushButton::clicked, this, [this, i] { openSlipBrowser(i); });
-    return t.page;
+    connect(methodTab.voucherButton, &QPushButton::clicked, this, [this, i] { printVouchers(i); });
+    connect(methodTab.confirmButton, &QPushButton::clicked, this, [this, i] { confirmPayment(i); });
+    connect(methodTab.fileButton, &QPushButton::clicked, this, [this, i] { writeBankFile(i); });
+    connect(methodTab.returnButton, &QPushButton::clicked, this, [this, i] { startReturn(i); });
+    connect(methodTab.exportButton, &QPushButton::clicked, this, [this, i] { exportList(i); });
+    connect(methodTab.slipButton, &QPushButton::clicked, this, [this, i] { openSlipBrowser(i); });
+    return methodTab.page;
 }
 
 QPlainTextEdit *PaymentWindow::reasonBox() const
@@ -282,7 +284,7 @@ CashierContext PaymentWindow::cashier() const
 
 PaymentWindow::Filled PaymentWindow::fillList(int i)
 {
-    Tab &t = m_tabs[i];
+    Tab &methodTab = m_tabs[i];
     if (!m_allDepartments->isChecked() && m_department.isEmpty()) {
         m_session.prompter().message(QStringLiteral("请选择部门"), {}, MsgIcon::Warning);
         return Filled::ListFailed;
@@ -293,38 +295,39 @@ PaymentWindow::Filled PaymentWindow::fillList(int i)
     // The list shown is let go of before the new one is read, or a long list
     // would be held twice. A read that fails puts it back: read again as it
     // was read, with its ticks.
-    const std::optional<Tab::Shown> before = t.shown;
+    const std::optional<Tab::Shown> before = methodTab.shown;
     std::vector<std::pair<qint64, std::pair<bool, bool>>> ticks;
-    for (size_t r = 0; r < t.forms.size(); ++r) {
-        if (t.pay[r] || t.print[r]) {
-            ticks.push_back({t.forms[r].id, {t.pay[r], t.print[r]}});
+    for (size_t r = 0; r < methodTab.forms.size(); ++r) {
+        if (methodTab.pay[r] || methodTab.print[r]) {
+            ticks.push_back({methodTab.forms[r].id, {methodTab.pay[r], methodTab.print[r]}});
         }
     }
-    clearList(t);
+    clearList(methodTab);
     Filled failed = Filled::ListFailed;
     const bool shown = guarded([&] {
         try {
-            showList(t, loadPendingForms(m_session.db(), t.method, department, cutOff));
-            t.shown = Tab::Shown{department, cutOff};
+            showList(methodTab,
+                     loadPendingForms(m_session.db(), methodTab.method, department, cutOff));
+            methodTab.shown = Tab::Shown{department, cutOff};
         } catch (...) {
             if (isDatabaseFailure(std::current_exception())) {
                 failed = Filled::DatabaseFailed;
             }
             if (before) {
                 try {
-                    showList(t, loadPendingForms(m_session.db(), t.method, before->department,
-                                                 before->cutOff));
+                    showList(methodTab, loadPendingForms(m_session.db(), methodTab.method,
+                                                         before->department, before->cutOff));
                     const QHash<qint64, std::pair<bool, bool>> ticked(ticks.begin(), ticks.end());
-                    for (size_t r = 0; r < t.forms.size(); ++r) {
-                        const auto [pay, print] = ticked.value(t.forms[r].id);
-                        t.pay[r] = pay;
-                        t.print[r] = print;
+                    for (size_t r = 0; r < methodTab.forms.size(); ++r) {
+                        const auto [pay, print] = ticked.value(methodTab.forms[r].id);
+                        methodTab.pay[r] = pay;
+                        methodTab.print[r] = print;
                     }
-                    showRows(t);
+                    showRows(methodTab);
                 } catch (...) {
                     // The first failure is the one reported; the list stays empty.
-                    clearList(t);
-                    t.shown.reset();
+                    clearList(methodTab);
+                    methodTab.shown.reset();
                 }
             }
             throw;
@@ -333,61 +336,62 @@ PaymentWindow::Filled PaymentWindow::fillList(int i)
     return shown ? Filled::Yes : failed;
 }
 
-void PaymentWindow::clearList(Tab &t)
+void PaymentWindow::clearList(Tab &methodTab)
 {
     // New empty vectors, not "= {}": that empties a vector in place and keeps
     // its storage, a long list's worth held on through the next read.
-    t.forms = std::vector<PendingForm>();
-    t.pay = std::vector<bool>();
-    t.print = std::vector<bool>();
-    showRows(t);
-    t.totalLabel->setText(QStringLiteral("合计未支付金额：") + Money().toText());
+    methodTab.forms = std::vector<PendingForm>();
+    methodTab.pay = std::vector<bool>();
+    methodTab.print = std::vector<bool>();
+    showRows(methodTab);
+    methodTab.totalLabel->setText(QStringLiteral("合计未支付金额：") + Money().toText());
 }
 
-void PaymentWindow::showList(Tab &t, std::vector<PendingForm> forms)
+void PaymentWindow::showList(Tab &methodTab, std::vector<PendingForm> forms)
 {
     // The total first: a list whose total cannot be made is not shown.
     Money total;
     for (const PendingForm &f : forms) {
         total += f.total();
     }
-    t.forms = std::move(forms);
-    t.pay.assign(t.forms.size(), false);
-    t.print.assign(t.forms.size(), false);
-    showRows(t);
-    fitColumns(t);
-    if (t.grid->rows() > 1) {
-        t.grid->setRow(t.grid->rows() - 1);
+    methodTab.forms = std::move(forms);
+    methodTab.pay.assign(methodTab.forms.size(), false);
+    methodTab.print.assign(methodTab.forms.size(), false);
+    showRows(methodTab);
+    fitColumns(methodTab);
+    if (methodTab.grid->rows() > 1) {
+        methodTab.grid->setRow(methodTab.grid->rows() - 1);
     }
-    t.totalLabel->setText(QStringLiteral("合计未支付金额：") + total.toText());
+    methodTab.totalLabel->setText(QStringLiteral("合计未支付金额：") + total.toText());
 }
 
-void PaymentWindow::showRows(Tab &t)
+void PaymentWindow::showRows(Tab &methodTab)
 {
-    t.grid->setDataRows(static_cast<int>(t.forms.size()), [&t](int r) {
+    methodTab.grid->setDataRows(static_cast<int>(methodTab.forms.size()), [&methodTab](int r) {
         const size_t i = static_cast<size_t>(r);
-        QStringList cells = pendingRowCells(t.method, r + 1, t.forms[i]);
-        cells[Pay] = payMarkText(t.method, t.pay[i]);
-        cells[Print] = printMarkText(t.print[i]);
+        QStringList cells = pendingRowCells(methodTab.method, r + 1, methodTab.forms[i]);
+        cells[Pay] = payMarkText(methodTab.method, methodTab.pay[i]);
+        cells[Print] = printMarkText(methodTab.print[i]);
         return cells;
     });
 }
 
-void PaymentWindow::fitColumns(Tab &t)
+void PaymentWindow::fitColumns(Tab &methodTab)
 {
     // Widths grow with the texts; a long list is measured on its first rows.
     FlexGrid::ColumnFit fit;
-    fit.lastCol = t.viewColumn;
+    fit.lastCol = methodTab.viewColumn;
     fit.lastRow = 199;
     fit.marginTwips = 90;
-    t.grid->fitColumnsToTexts(fit);
+    methodTab.grid->fitColumnsToTexts(fit);
     // The number columns grow further to their longest text on any row: the
     // last 序 and the largest amounts may lie beyond the rows measured.
     static constexpr int NumberColumns[] = {Number, Amount, Tax, Total};
     std::array<int, std::size(NumberColumns)> longestRow{};
     std::array<qsizetype, std::size(NumberColumns)> longest{};
-    for (size_t r = 0; r < t.forms.size(); ++r) {
-        const QStringList cells = pendingRowCells(t.method, static_cast<int>(r) + 1, t.forms[r]);
+    for (size_t r = 0; r < methodTab.forms.size(); ++r) {
+        const QStringList cells =
+            pendingRowCells(methodTab.method, static_cast<int>(r) + 1, methodTab.forms[r]);
         for (size_t n = 0; n < std::size(NumberColumns); ++n) {
             if (cells[NumberColumns[n]].size() > longest[n]) {
                 longest[n] = cells[NumberColumns[n]].size();
@@ -400,22 +404,22 @@ void PaymentWindow::fitColumns(Tab &t)
             FlexGrid::ColumnFit one = fit;
             one.firstCol = one.lastCol = NumberColumns[n];
             one.firstRow = one.lastRow = longestRow[n];
-            t.grid->fitColumnsToTexts(one);
+            methodTab.grid->fitColumnsToTexts(one);
         }
     }
 }
 
 bool PaymentWindow::updateSelectedTotal(int i)
 {
-    Tab &t = m_tabs[i];
+    Tab &methodTab = m_tabs[i];
     return guarded([&] {
         Money sum;
-        for (size_t r = 0; r < t.forms.size(); ++r) {
-            if (t.pay[r]) {
-                sum += t.forms[r].total();
+        for (size_t r = 0; r < methodTab.forms.size(); ++r) {
+            if (methodTab.pay[r]) {
+                sum += methodTab.forms[r].total();
             }
         }
-        t.selected->setText(sum.toPlainText());
+        methodTab.selected->setText(sum.toPlainText());
     });
 }
 
@@ -483,52 +487,53 @@ void PaymentWindow::chooseDepartmentAndRefresh()
 
 void PaymentWindow::listCellClicked(int i, int row, int col)
 {
-    Tab &t = m_tabs[i];
-    if (row < 1 || row >= t.grid->rows()) {
+    Tab &methodTab = m_tabs[i];
+    if (row < 1 || row >= methodTab.grid->rows()) {
         return;
     }
-    t.returnButton->setEnabled(true);
-    t.grid->setRow(row);
+    methodTab.returnButton->setEnabled(true);
+    methodTab.grid->setRow(row);
     const size_t r = static_cast<size_t>(row - 1);
     if (col == Pay) {
-        if (t.forms[r].needsVoucherBeforePayment(t.method)) {
+        if (methodTab.forms[r].needsVoucherBeforePayment(methodTab.method)) {
             m_session.prompter().message(QStringLiteral("凭证未打印，不能做支付处理"), {},
                                          MsgIcon::None);
             return;
         }
-        t.pay[r] = !t.pay[r];
+        methodTab.pay[r] = !methodTab.pay[r];
         if (!updateSelectedTotal(i)) {
-            t.pay[r] = !t.pay[r]; // the ticked total would not fit: the tick is refused
+            methodTab.pay[r] =
+                !methodTab.pay[r]; // the ticked total would not fit: the tick is refused
             return;
         }
-        t.grid->setTextMatrix(row, Pay, payMarkText(t.method, t.pay[r]));
+        methodTab.grid->setTextMatrix(row, Pay, payMarkText(methodTab.method, methodTab.pay[r]));
     } else if (col == Print) {
-        t.print[r] = !t.print[r];
-        t.grid->setTextMatrix(row, Print, printMarkText(t.print[r]));
-    } else if (col == t.viewColumn) {
+        methodTab.print[r] = !methodTab.print[r];
+        methodTab.grid->setTextMatrix(row, Print, printMarkText(methodTab.print[r]));
+    } else if (col == methodTab.viewColumn) {
         showFormDetail(i, row);
     }
 }
 
 void PaymentWindow::showFormDetail(int i, int row)
 {
-    Tab &t = m_tabs[i];
-    if (row < 1 || row >= t.grid->rows()) {
+    Tab &methodTab = m_tabs[i];
+    if (row < 1 || row >= methodTab.grid->rows()) {
         return;
     }
-    t.grid->setRow(row);
-    guarded([&] { m_detail->showForm(t.forms[static_cast<size_t>(row - 1)]); });
+    methodTab.grid->setRow(row);
+    guarded([&] { m_detail->showForm(methodTab.forms[static_cast<size_t>(row - 1)]); });
 }
 
 void PaymentWindow::printVouchers(int i)
 {
-    Tab &t = m_tabs[i];
+    Tab &methodTab = m_tabs[i];
     QList<qint64> ticked, needNumber;
-    for (size_t r = 0; r < t.forms.size(); ++r) {
-        if (t.print[r]) {
-            ticked << t.forms[r].id;
-            if (t.forms[r].voucherNo.isEmpty()) {
-                needNumber << t.forms[r].id;
+    for (size_t r = 0; r < methodTab.forms.size(); ++r) {
+        if (methodTab.print[r]) {
+            ticked << methodTab.forms[r].id;
+            if (methodTab.forms[r].voucherNo.isEmpty()) {
+                needNumber << methodTab.forms[r].id;
             }
         }
     }
@@ -544,10 +549,11 @@ void PaymentWindow::printVouchers(int i)
                 const auto numbered = numberVouchers(m_session.db(), cashier(), needNumber,
                                                      m_session.clock().today());
                 for (const NumberedForm &n : numbered) {
-                    for (size_t r = 0; r < t.forms.size(); ++r) {
-                        if (t.forms[r].id == n.id) {
-                            t.forms[r].voucherNo = n.voucherNo;
-                            t.grid->setTextMatrix(static_cast<int>(r) + 1, Voucher, n.voucherNo);
+                    for (size_t r = 0; r < methodTab.forms.size(); ++r) {
+                        if (methodTab.forms[r].id == n.id) {
+                            methodTab.forms[r].voucherNo = n.voucherNo;
+                            methodTab.grid->setTextMatrix(static_cast<int>(r) + 1, Voucher,
+                                                          n.voucherNo);
                         }
                     }
                 }
@@ -559,12 +565,13 @@ void PaymentWindow::printVouchers(int i)
             return;
         }
     }
-    if (t.grid->rows() > 1) {
-        t.grid->setRow(t.grid->rows() - 1);
+    if (methodTab.grid->rows() > 1) {
+        methodTab.grid->setRow(methodTab.grid->rows() - 1);
     }
     if (!openPaymentVoucher(
             m_session,
-            {QStringLiteral("报销支付确认"), payMethodInfo(t.method).voucherMode, ticked}, this)) {
+            {QStringLiteral("报销支付确认"), payMethodInfo(methodTab.method).voucherMode, ticked},
+            this)) {
         m_session.prompter().message(QStringLiteral("凭证编号已生成；财务凭证打印功能尚未提供。"),
                                      {}, MsgIcon::Information);
     }
@@ -572,11 +579,11 @@ void PaymentWindow::printVouchers(int i)
 
 void PaymentWindow::confirmPayment(int i)
 {
-    Tab &t = m_tabs[i];
+    Tab &methodTab = m_tabs[i];
     QList<qint64> ids;
-    for (size_t r = 0; r < t.forms.size(); ++r) {
-        if (t.pay[r]) {
-            ids << t.forms[r].id;
+    for (size_t r = 0; r < methodTab.forms.size(); ++r) {
+        if (methodTab.pay[r]) {
+            ids << methodTab.forms[r].id;
         }
     }
     if (ids.isEmpty()) {
@@ -588,10 +595,11 @@ void PaymentWindow::confirmPayment(int i)
     bool refill = false;
     guarded([&] {
         try {
-            const PostedSlip slip = postPayment(m_session.db(), cashier(), t.method, ids,
-                                                t.payDate->dateTime(), m_session.clock().today());
-            t.lastSlip = slip.number;
-            t.fileButton->setEnabled(true);
+            const PostedSlip slip =
+                postPayment(m_session.db(), cashier(), methodTab.method, ids,
+                            methodTab.payDate->dateTime(), m_session.clock().today());
+            methodTab.lastSlip = slip.number;
+            methodTab.fileButton->setEnabled(true);
             refill = true;
             m_session.prompter().message(
                 QStringLiteral("已支付 %1 张报销单，支付确认单编号：%2，金额：%3")
@@ -616,8 +624,8 @@ void PaymentWindow::confirmPayment(int i)
     if (refill) {
         if (fillList(i) == Filled::Yes) {
             // The cash tab's box starts again from "0", as when the window opened.
-            t.selected->setText(t.method == PayMethod::Cash ? QStringLiteral("0")
-                                                            : QStringLiteral("0.00"));
+            methodTab.selected->setText(
+                methodTab.method == PayMethod::Cash ? QStringLiteral("0") : QStringLiteral("0.00"));
         } else {
             updateSelectedTotal(i);
         }
@@ -626,26 +634,26 @@ void PaymentWindow::confirmPayment(int i)
 
 void PaymentWindow::writeBankFile(int i)
 {
-    Tab &t = m_tabs[i];
-    if (t.lastSlip.isEmpty()) {
+    Tab &methodTab = m_tabs[i];
+    if (methodTab.lastSlip.isEmpty()) {
         return;
     }
     guarded([&] {
-        saveBankFile(m_session, t.method,
+        saveBankFile(m_session, methodTab.method,
                      m_tabs[0].payDate->dateTime().toString(QStringLiteral("yyyyMMddHHmmss")),
-                     t.lastSlip);
+                     methodTab.lastSlip);
     });
 }
 
 void PaymentWindow::startReturn(int i)
 {
-    Tab &t = m_tabs[i];
-    const int row = t.grid->row();
-    if (t.grid->rows() <= 1 || row < 1) {
+    Tab &methodTab = m_tabs[i];
+    const int row = methodTab.grid->row();
+    if (methodTab.grid->rows() <= 1 || row < 1) {
         return;
     }
     m_returnTab = i;
-    m_returnPanel->open(t.forms[static_cast<size_t>(row - 1)]);
+    m_returnPanel->open(methodTab.forms[static_cast<size_t>(row - 1)]);
 }
 
 void PaymentWindow::confirmReturn()
@@ -655,13 +663,13 @@ void PaymentWindow::confirmReturn()
         m_session.prompter().message(QStringLiteral("请输入退回原因"), {}, MsgIcon::None);
         return;
     }
-    Tab &t = m_tabs[m_returnTab];
+    Tab &methodTab = m_tabs[m_returnTab];
     // The row of the form the panel names; clicks or a refill meanwhile may
     // have moved it or taken it off the list.
     const qint64 formId = m_returnPanel->formId();
-    const auto at = std::find_if(t.forms.begin(), t.forms.end(),
+    const auto at = std::find_if(methodTab.forms.begin(), methodTab.forms.end(),
                                  [&](const PendingForm &f) { return f.id == formId; });
-    const int row = static_cast<int>(at - t.forms.begin()) + 1;
+    const int row = static_cast<int>(at - methodTab.forms.begin()) + 1;
     BusyPointer busy;
     guarded([&] {
         try {
@@ -673,13 +681,13 @@ void PaymentWindow::confirmReturn()
                     {}, MsgIcon::Warning);
                 fillList(m_returnTab);
                 updateSelectedTotal(m_returnTab);
-            } else if (at != t.forms.end()) {
-                t.forms.erase(t.forms.begin() + static_cast<long>(r));
-                t.pay.erase(t.pay.begin() + static_cast<long>(r));
-                t.print.erase(t.print.begin() + static_cast<long>(r));
-                showRows(t);
-                if (t.grid->rows() > 1) {
-                    t.grid->setRow(std::min(row, t.grid->rows() - 1));
+            } else if (at != methodTab.forms.end()) {
+                methodTab.forms.erase(methodTab.forms.begin() + static_cast<long>(r));
+                methodTab.pay.erase(methodTab.pay.begin() + static_cast<long>(r));
+                methodTab.print.erase(methodTab.print.begin() + static_cast<long>(r));
+                showRows(methodTab);
+                if (methodTab.grid->rows() > 1) {
+                    methodTab.grid->setRow(std::min(row, methodTab.grid->rows() - 1));
                 }
                 updateSelectedTotal(m_returnTab);
             }

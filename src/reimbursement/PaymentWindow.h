@@ -134,16 +134,16 @@ private:
     Filled fillList(int tab);
     // Shows the tab's rows as its forms and marks stand; the grid makes a row's
     // texts when it shows or reads them (a long list holds none).
-    void showRows(Tab &t);
+    void showRows(Tab &methodTab);
     // Fits the columns to their texts: all of them on the first rows, the
     // number columns also on the row of their longest text.
-    void fitColumns(Tab &t);
+    void fitColumns(Tab &methodTab);
     // False (and shown) when the ticked forms' total does not fit.
     bool updateSelectedTotal(int tab);
     // Lets go of the tab's list (an empty grid).
-    void clearList(Tab &t);
+    void clearList(Tab &methodTab);
     // Shows forms as the tab's list, none ticked, with its total.
-    void showList(Tab &t, std::vector<PendingForm> forms);
+    void showList(Tab &methodTab, std::vector<PendingForm> forms);
     CashierContext cashier() const;
     bool guarded(const std::function<void()> &work);
 

@@ -94,16 +94,7 @@ bool printWithDialog(QWidget *parent, Prompter &prompter, const PageDrawing &dra
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, chosen, advice);
     printer.setDocName(jobTitle());
-    PrinterPageSurface surface(printer);
-    try {
-        draw(surface);
-        surface.endDoc();
-    } catch (...) {
-        surface.abortDoc();
-        throw;
-    }
-    makeSurePrintJobWasTaken(surface, printer, advice);
-    tellIfPrinterPaused(prompter, chosen);
+    printDocument(printer, {}, chosen, prompter, advice, draw);
     return true;
 }
 
@@ -148,20 +139,23 @@ void showPrintFailure(Prompter &prompter, const QString &reason)
     prompter.message(QStringLiteral("打印失败：") + reason, {}, MsgIcon::Information);
 }
 
-void makeSurePrintJobWasTaken(const PrinterPageSurface &surface, const QPrinter &printer,
-                              const QString &advice)
+void printDocument(QPrinter &printer, const QMarginsF &area, const PrinterChoice &choice,
+                   Prompter &prompter, const QString &advice, const PageDrawing &draw)
 {
+    PrinterPageSurface surface(printer, area);
+    try {
+        draw(surface);
+        surface.endDoc();
+    } catch (...) {
+        surface.abortDoc();
+        throw;
+    }
     // A document that drew nothing never went to the print system.
-    if (!surface.started()) {
-        return;
+    if (surface.started()) {
+        if (const QString refusal = printJobRefusal(printer, advice); !refusal.isEmpty()) {
+            throw PrintError(refusal);
+        }
     }
-    if (const QString refusal = printJobRefusal(printer, advice); !refusal.isEmpty()) {
-        throw PrintError(refusal);
-    }
-}
-
-void tellIfPrinterPaused(Prompter &prompter, const PrinterChoice &choice)
-{
     if (const QString note = printerPausedNote(choice); !note.isEmpty()) {
         prompter.message(note, {}, MsgIcon::Information);
     }

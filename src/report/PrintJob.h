@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMarginsF>
 #include <QPageLayout>
 #include <QString>
 
@@ -12,7 +13,6 @@ class QWidget;
 namespace fin {
 
 class PageSurface;
-class PrinterPageSurface;
 class Prompter;
 struct PrinterChoice;
 
@@ -50,14 +50,16 @@ void withPrintJob(const QString &title, QPageLayout::Orientation orientation,
 // "打印失败：" and the reason, under the program's title. The prompter's log
 // keeps it.
 void showPrintFailure(Prompter &prompter, const QString &reason);
-// After the document on printer ended: throws PrintError, with advice at the
-// end of the message, when the print system took no job from it (the printer
-// went, or stopped taking jobs, while it was drawn; printJobRefusal).
-void makeSurePrintJobWasTaken(const PrinterPageSurface &surface, const QPrinter &printer,
-                              const QString &advice);
-// After a print went to a paused printer, tells the clerk that the job waits
-// in its queue (printerPausedNote), so that it is not printed twice.
-void tellIfPrinterPaused(Prompter &prompter, const PrinterChoice &choice);
+// Draws one document on printer, set up for choice, and ends it: positions
+// count from the corner of the printer's paint rectangle, or with area (for a
+// printer set up for the full page) from the area within those margins of the
+// paper's edges (points). A failure while drawing drops the job and is passed
+// on; a print system that took no job from the finished document is a
+// PrintError with advice at the end of its message (the printer went, or
+// stopped taking jobs, while it was drawn); a job that went to a paused
+// printer is said to prompter (it waits in the queue: not to be printed twice).
+void printDocument(QPrinter &printer, const QMarginsF &area, const PrinterChoice &choice,
+                   Prompter &prompter, const QString &advice, const PageDrawing &draw);
 // Replaces how print jobs find their printer (tests print into a recorder or a
 // PDF); an empty runner puts the print dialog back.
 void setPrintJobRunner(PrintJobRunner runner);

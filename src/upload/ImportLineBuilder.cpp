@@ -57,36 +57,36 @@ QString firstNullColumn(const EntryRow &r)
 }
 
 // Fills the cells that a voucher's credit and debit lines share.
-void fillVoucherCells(QStringList &c, const EntryRow &r, const QString &voucherNo)
+void fillVoucherCells(QStringList &cells, const EntryRow &r, const QString &voucherNo)
 {
     const QDate &approved = r.approved;
     const QString day = approved.toString(QStringLiteral("yyyy-MM-dd"));
-    c[ImportCol::Company] = variantToText(r.companyCode);
-    c[ImportCol::BusinessDate] = day;
-    c[ImportCol::Period] = QString::number(approved.month());
-    c[ImportCol::VoucherType] = variantToText(r.voucherType);
-    c[ImportCol::VoucherNumber] = voucherNo;
-    c[10] = QStringLiteral("BB01");
-    c[11] = QStringLiteral("1");
-    c[14] = QStringLiteral("0");
-    c[15] = QStringLiteral("0");
-    c[21] = QStringLiteral("1");
-    c[22] = QStringLiteral("FALSE");
-    c[ImportCol::Reference] = variantToText(r.voucherNumber);
-    c[29] = QStringLiteral("6");
-    c[ImportCol::AuxClass1] = QStringLiteral("项目核算");
-    c[ImportCol::AuxCode1] = variantToText(r.outsideDeptCode);
-    c[ImportCol::AuxName1] = variantToText(r.outsideDeptName);
-    c[ImportCol::AuxDate] = day;
-    c[ImportCol::SourceId] = QString::number(r.voucherId);
+    cells[ImportCol::Company] = variantToText(r.companyCode);
+    cells[ImportCol::BusinessDate] = day;
+    cells[ImportCol::Period] = QString::number(approved.month());
+    cells[ImportCol::VoucherType] = variantToText(r.voucherType);
+    cells[ImportCol::VoucherNumber] = voucherNo;
+    cells[10] = QStringLiteral("BB01");
+    cells[11] = QStringLiteral("1");
+    cells[14] = QStringLiteral("0");
+    cells[15] = QStringLiteral("0");
+    cells[21] = QStringLiteral("1");
+    cells[22] = QStringLiteral("FALSE");
+    cells[ImportCol::Reference] = variantToText(r.voucherNumber);
+    cells[29] = QStringLiteral("6");
+    cells[ImportCol::AuxClass1] = QStringLiteral("项目核算");
+    cells[ImportCol::AuxCode1] = variantToText(r.outsideDeptCode);
+    cells[ImportCol::AuxName1] = variantToText(r.outsideDeptName);
+    cells[ImportCol::AuxDate] = day;
+    cells[ImportCol::SourceId] = QString::number(r.voucherId);
 }
 
-void setDimension(QStringList &c, const std::optional<DimensionValue> &v)
+void setDimension(QStringList &cells, const std::optional<DimensionValue> &v)
 {
     if (v) {
-        c[ImportCol::AuxClass2] = v->dimensionClass;
-        c[ImportCol::AuxCode2] = v->code;
-        c[ImportCol::AuxName2] = v->name;
+        cells[ImportCol::AuxClass2] = v->dimensionClass;
+        cells[ImportCol::AuxCode2] = v->code;
+        cells[ImportCol::AuxName2] = v->name;
     }
 }
 
@@ -293,18 +293,19 @@ Money appendCreditLines(const std::vector<EntryRow> &rows, const Run &run, const
         const EntryRow &r = rows[k];
         UploadLine &line =
             lines.append(EntryRole::Credit, {UploadSource::IncomeVoucher, r.voucherId});
-        QStringList &c = line.cells;
-        fillVoucherCells(c, r, voucherNo);
+        QStringList &cells = line.cells;
+        fillVoucherCells(cells, r, voucherNo);
         const QString summary =
             creditSummary(variantToText(r.outsideDeptName), variantToText(r.summary));
-        c[ImportCol::EntryNumber] = QString::number(++entry);
-        c[ImportCol::Summary] = summary;
-        c[ImportCol::Account] = variantToText(r.account);
-        c[12] = QStringLiteral("0");
-        c[ImportCol::Amount] = r.credit.toText();
-        c[ImportCol::Credit] = r.credit.toText();
-        c[ImportCol::AuxSummary] = summary;
-        setDimension(c, dimensions.credit(variantToText(r.companyCode), variantToText(r.summary)));
+        cells[ImportCol::EntryNumber] = QString::number(++entry);
+        cells[ImportCol::Summary] = summary;
+        cells[ImportCol::Account] = variantToText(r.account);
+        cells[ImportCol::Direction] = QStringLiteral("0"); // credit
+        cells[ImportCol::Amount] = r.credit.toText();
+        cells[ImportCol::Credit] = r.credit.toText();
+        cells[ImportCol::AuxSummary] = summary;
+        setDimension(cells,
+                     dimensions.credit(variantToText(r.companyCode), variantToText(r.summary)));
         total += r.credit;
     }
     return total;
@@ -315,17 +316,17 @@ void appendDebitLine(const EntryRow &r, const QString &voucherNo, int entry, con
                      const SecondDimensions &dimensions, UploadLines &lines)
 {
     UploadLine &line = lines.append(EntryRole::Debit, {UploadSource::IncomeVoucher, r.voucherId});
-    QStringList &c = line.cells;
-    fillVoucherCells(c, r, voucherNo);
+    QStringList &cells = line.cells;
+    fillVoucherCells(cells, r, voucherNo);
     const QString summary = variantToText(r.outsideDeptName) + QStringLiteral("收费");
-    c[ImportCol::EntryNumber] = QString::number(entry + 1);
-    c[ImportCol::Summary] = summary;
-    c[ImportCol::Account] = variantToText(r.debitAccount);
-    c[12] = QStringLiteral("1");
-    c[ImportCol::Amount] = total.toText();
-    c[ImportCol::Debit] = total.toText();
-    c[ImportCol::AuxSummary] = summary;
-    setDimension(c, dimensions.debit(variantToText(r.companyCode), r.method));
+    cells[ImportCol::EntryNumber] = QString::number(entry + 1);
+    cells[ImportCol::Summary] = summary;
+    cells[ImportCol::Account] = variantToText(r.debitAccount);
+    cells[ImportCol::Direction] = QStringLiteral("1"); // debit
+    cells[ImportCol::Amount] = total.toText();
+    cells[ImportCol::Debit] = total.toText();
+    cells[ImportCol::AuxSummary] = summary;
+    setDimension(cells, dimensions.debit(variantToText(r.companyCode), r.method));
 }
 
 } // namespace

@@ -42,13 +42,13 @@ void refuseRepeatedLines(Database &db, const std::vector<std::pair<qint64, QStri
     }
 }
 
-void fillDepartment(QStringList &c, const UploadDepartment &department, const QVariant &outsideDept,
-                    const QVariant &itemId, const QVariant &dealerId)
+void fillDepartment(QStringList &cells, const UploadDepartment &department,
+                    const QVariant &outsideDept, const QVariant &itemId, const QVariant &dealerId)
 {
-    c[MessageCol::Department] = department.code + QLatin1Char(' ') + department.name;
-    c[MessageCol::Dealer] = variantToText(dealerId);
-    c[MessageCol::Item] = variantToText(itemId);
-    c[MessageCol::OutsideDepartment] = variantToText(outsideDept);
+    cells[MessageCol::Department] = department.code + QLatin1Char(' ') + department.name;
+    cells[MessageCol::Dealer] = variantToText(dealerId);
+    cells[MessageCol::Item] = variantToText(itemId);
+    cells[MessageCol::OutsideDepartment] = variantToText(outsideDept);
 }
 
 // A transfer voucher goes out only when its lines balance as they are sent,
@@ -240,17 +240,17 @@ void MessageLineBuilder::buildPaymentLines(const UploadDepartment &department, U
         const UploadSourceKey source{UploadSource::ReimbursementForm, formId};
         const QString settlement = settlementAccount(r[15], r[14], m_cashLabel, m_bankLabel);
         const QString attachments = QString::number(formAttachments(formId));
-        auto fillShared = [&](QStringList &c) {
-            c[MessageCol::VoucherType] = QStringLiteral("付款凭证");
-            c[MessageCol::VoucherNumber] = variantToText(r[2]);
-            c[MessageCol::Summary] = variantToText(r[6]);
-            c[MessageCol::Credit] = Money().toText();
-            fillDepartment(c, department, r[11], r[16], r[17]);
-            c[MessageCol::SettlementCopy] = settlement;
-            c[MessageCol::Settlement] = settlement;
-            c[MessageCol::PaymentMethod] = variantToText(r[14]);
-            c[MessageCol::Attachments] = attachments;
-            c[MessageCol::SourceRecord] = QString::number(formId);
+        auto fillShared = [&](QStringList &cells) {
+            cells[MessageCol::VoucherType] = QStringLiteral("付款凭证");
+            cells[MessageCol::VoucherNumber] = variantToText(r[2]);
+            cells[MessageCol::Summary] = variantToText(r[6]);
+            cells[MessageCol::Credit] = Money().toText();
+            fillDepartment(cells, department, r[11], r[16], r[17]);
+            cells[MessageCol::SettlementCopy] = settlement;
+            cells[MessageCol::Settlement] = settlement;
+            cells[MessageCol::PaymentMethod] = variantToText(r[14]);
+            cells[MessageCol::Attachments] = attachments;
+            cells[MessageCol::SourceRecord] = QString::number(formId);
         };
 
         UploadLine &main = lines.append(EntryRole::Debit, source);
@@ -328,24 +328,24 @@ void MessageLineBuilder::buildTransferLines(const UploadDepartment &department, 
         const QDate dated = dayOf(r[3]);
         const QDate monthEnd = QDate(dated.year(), dated.month(), 1).addMonths(1).addDays(-1);
         UploadLine &line = lines.append(EntryRole::Debit, {UploadSource::IncomeVoucher, voucherId});
-        QStringList &c = line.cells;
+        QStringList &cells = line.cells;
         const Money debit = Money::fromVariantInCents(r[7]);
         const Money credit = Money::fromVariantInCents(r[6]);
         line.role = !credit.isZero() && debit.isZero() ? EntryRole::Credit : EntryRole::Debit;
-        c[MessageCol::VoucherType] = QStringLiteral("转帐凭证");
-        c[MessageCol::VoucherNumber] = variantToText(r[2]);
-        c[MessageCol::VoucherDate] = monthEnd.toString(QStringLiteral("yyyy-MM-dd"));
-        c[MessageCol::Summary] = variantToText(r[5]);
-        c[MessageCol::Account] = variantToText(r[4]);
-        c[MessageCol::AccountName] = variantToText(r[8]);
-        c[MessageCol::Debit] = debit.toText();
-        c[MessageCol::Credit] = credit.toText();
-        fillDepartment(c, department, r[11], r[12], r[13]);
-        c[MessageCol::Attachments] = QString::number(voucherAttachments(voucherId));
-        c[MessageCol::OutsideAccount] = variantToText(r[9]);
-        c[MessageCol::OutsideAccountName] = variantToText(r[10]);
-        c[MessageCol::SourceRecord] = QString::number(voucherId);
-        line.unmapped = c[MessageCol::OutsideAccount].isEmpty();
+        cells[MessageCol::VoucherType] = QStringLiteral("转帐凭证");
+        cells[MessageCol::VoucherNumber] = variantToText(r[2]);
+        cells[MessageCol::VoucherDate] = monthEnd.toString(QStringLiteral("yyyy-MM-dd"));
+        cells[MessageCol::Summary] = variantToText(r[5]);
+        cells[MessageCol::Account] = variantToText(r[4]);
+        cells[MessageCol::AccountName] = variantToText(r[8]);
+        cells[MessageCol::Debit] = debit.toText();
+        cells[MessageCol::Credit] = credit.toText();
+        fillDepartment(cells, department, r[11], r[12], r[13]);
+        cells[MessageCol::Attachments] = QString::number(voucherAttachments(voucherId));
+        cells[MessageCol::OutsideAccount] = variantToText(r[9]);
+        cells[MessageCol::OutsideAccountName] = variantToText(r[10]);
+        cells[MessageCol::SourceRecord] = QString::number(voucherId);
+        line.unmapped = cells[MessageCol::OutsideAccount].isEmpty();
     }
 }
 

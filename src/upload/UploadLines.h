@@ -57,6 +57,7 @@ constexpr int VoucherNumber = 6;
 constexpr int EntryNumber = 7;
 constexpr int Summary = 8;
 constexpr int Account = 9;
+constexpr int Direction = 12; // 方向: 0 credit, 1 debit
 constexpr int Amount = 13;
 constexpr int Debit = 16;
 constexpr int Credit = 17;

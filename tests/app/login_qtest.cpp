@@ -723,6 +723,67 @@ private slots:
         QCOMPARE(m_exits, 3);
     }
 
+    // After 注销 the box offers the last 工号 selected: a clerk who types a
+    // new number at once, clicks into the box first, or comes back to it by
+    // Shift+Tab or a click, replaces the number instead of adding to it.
+    void aNumberTypedAfterLogOffReplacesTheLastOne()
+    {
+        m_session->setDatabase(Database::open(m_connection), m_connection);
+        m_session->login().UserCode = QStringLiteral("1001");
+        m_session->login().PostCode = QStringLiteral("CW01");
+        auto w = mainWindow();
+        whenDialogOpens([](LoginDialog &d) {
+            auto *u = d.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+            auto *p = d.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+            const QPoint end(u->width() - 4, u->height() / 2);
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            QTRY_VERIFY(u->hasFocus());
+            QTRY_COMPARE(u->selectedText(), QStringLiteral("1001"));
+            // Typed at once.
+            QTest::keyClicks(u, QStringLiteral("1009"));
+            QCOMPARE(u->text(), QStringLiteral("1009"));
+            // Away and back by Shift+Tab, then a click into the focused box.
+            QTest::keyClick(u, Qt::Key_Tab);
+            QTRY_VERIFY(p->hasFocus());
+            QTest::keyClick(p, Qt::Key_Backtab);
+            QTRY_VERIFY(u->hasFocus());
+            QTRY_COMPARE(u->selectedText(), QStringLiteral("1009"));
+            QTest::mouseClick(u, Qt::LeftButton, {}, end);
+            QTRY_COMPARE(u->selectedText(), QStringLiteral("1009"));
+            QTest::keyClicks(u, QStringLiteral("1002"));
+            QCOMPARE(u->text(), QStringLiteral("1002"));
+            // Back by a click from the password box.
+            QTest::keyClick(u, Qt::Key_Tab);
+            QTRY_VERIFY(p->hasFocus());
+            QTest::mouseClick(u, Qt::LeftButton, {}, end);
+            QTRY_VERIFY(u->hasFocus());
+            QTRY_COMPARE(u->selectedText(), QStringLiteral("1002"));
+            QTest::keyClicks(u, QStringLiteral("1003"));
+            QCOMPARE(u->text(), QStringLiteral("1003"));
+            // A second click places the cursor, as in any box.
+            QTest::mouseClick(u, Qt::LeftButton, {}, end);
+            QTRY_VERIFY(u->selectedText().isEmpty());
+            QTest::keyClicks(p, QStringLiteral("123456"));
+            QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        });
+        w->logOff();
+        QCOMPARE(m_exits, 0);
+        QCOMPARE(m_session->login().UserCode, QStringLiteral("1003"));
+    }
+
+    // The number a log-off leaves in the box is selected from the start,
+    // before the dialog is shown or given the focus.
+    void theNumberLeftInTheBoxIsSelectedBeforeTheFocusComes()
+    {
+        LoginDialog d(*m_session);
+        d.setRelogin(true);
+        d.setUserText(QStringLiteral("1001"));
+        auto *u = d.findChild<QLineEdit *>(QStringLiteral("TxtUser"));
+        QCOMPARE(u->selectedText(), QStringLiteral("1001"));
+        QTest::keyClicks(u, QStringLiteral("1003"));
+        QCOMPARE(u->text(), QStringLiteral("1003"));
+    }
+
     void windowsThatFailOrCloseThemselvesLeaveTheDeskUsable()
     {
         m_session->setDatabase(Database::open(m_connection), m_connection);

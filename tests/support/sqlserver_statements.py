@@ -204,6 +204,11 @@ NOT_COLUMNS = KEYWORDS | TYPE_WORDS | FUNCTIONS | {"NULL"}
 # (SQLite takes any name; TIMESTAMP is SQL Server's row version, not a time).
 CAST_TYPES = (TYPE_WORDS - {"MAX"}) | {"INTEGER", "DEC", "DOUBLE", "CHARACTER", "NATIONAL",
                                        "SYSNAME", "XML", "SQL_VARIANT"}
+# SQL Server's old large-object types: a value cast to one can be neither
+# compared nor sorted, and a number cannot be cast to one at all.
+LARGE_OBJECT_TYPES = {"TEXT", "NTEXT", "IMAGE"}
+LARGE_OBJECT = ("%s: SQL Server's TEXT, NTEXT and IMAGE are large objects that cannot be "
+                "compared or sorted (306) and take no number (529); cast to NVARCHAR(n)")
 CLAUSE_ENDS = {"FROM", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT",
                "OPTION", "FOR", "INTO"}
 
@@ -439,6 +444,27 @@ def derived_tables(level):
             yield t
 
 
+def unnamed_derived_tables(level):
+    """A derived table after FROM, JOIN, APPLY or a FROM's comma needs a name."""
+    items = level.items
+    out = []
+    in_from = False
+    for i, t in enumerate(items):
+        if t.is_word("FROM"):
+            in_from = True
+        elif t.is_word("WHERE", "GROUP", "ORDER", "HAVING", "UNION", "SELECT", "SET"):
+            in_from = False
+        if not isinstance(t, Group) or not t.starts_select() or i == 0:
+            continue
+        before, after = items[i - 1], nxt_of(items, i)
+        if not (before.is_word("FROM", "JOIN", "APPLY") or (before.text == "," and in_from)):
+            continue
+        if after is None or not (after.is_word("AS") or is_name(after)):
+            out.append("a derived table (SELECT ...) without a name: SQL Server refuses it "
+                       "(102); write (SELECT ...) AS d")
+    return out
+
+
 # What makes a condition of a value: SQL Server has no truth values, so a
 # condition is a comparison or a predicate, never a lone column, number or
 # placeholder (SQLite's WHERE 已核销, WHERE 1, CASE WHEN x THEN; error 4145).
@@ -646,6 +672,11 @@ def call_breaches(level, nested):
             if not (first[0].kind in ("word", "bname") and name_text(first[0]) in CAST_TYPES):
                 out.append("%s's first argument must be a type: CONVERT(type, value) (243)"
                            % t.up)
+            elif name_text(first[0]) in LARGE_OBJECT_TYPES:
+                out.append(LARGE_OBJECT % ("%s(%s, ...)" % (t.up, first[0].text)))
+        if t.up == "DATEADD" and len(args) >= 2 and any(x.kind == "str" for x in args[1]):
+            out.append("DATEADD's number is a text: SQL Server adds a number of date parts, "
+                       "DATEADD(day, 1, x), and cannot read '+1 day' as one (245)")
         if t.up in AGGREGATES and not windowed and (has_aggregate(nxt.items)
                                                     or has_window(nxt.items)):
             out.append("%s(...) of an aggregate or window function: SQL Server refuses it "
@@ -655,8 +686,28 @@ def call_breaches(level, nested):
 
 def clause_breaches(clauses):
     """GROUP BY keys that name a column; DISTINCT's ORDER BY within its select
-    list."""
+    list; TOP ... WITH TIES with an ORDER BY; select items that are values."""
     out = []
+    head = clauses["LIST"][1:] if clauses["LIST"][:1] and clauses["LIST"][0].is_word(
+        "DISTINCT", "ALL") else clauses["LIST"]
+    if (head and head[0].is_word("TOP") and any(
+            t.is_word("WITH") and nxt_of(head, k) is not None and head[k + 1].is_word("TIES")
+            for k, t in enumerate(head[:5])) and "ORDER" not in clauses):
+        out.append("TOP ... WITH TIES without ORDER BY: SQL Server refuses it (1062)")
+    for item in list_items(clauses["LIST"]):
+        if len(item) >= 2 and item[1].text == "=" and (is_name(item[0]) or item[0].kind == "var"):
+            item = item[2:]  # name = value, @variable = value
+        depth = 0
+        for t in item:
+            if t.is_word("CASE"):
+                depth += 1
+            elif t.is_word("END") and depth:
+                depth -= 1
+            elif depth == 0 and ((t.kind == "op" and t.text in COMPARISONS)
+                                 or t.is_word("LIKE", "BETWEEN", "IS", "IN")):
+                out.append("a comparison as a select item (%s): SQL Server has no truth values "
+                           "(102); write CASE WHEN ... THEN 1 ELSE 0 END" % deep_text(item))
+                break
     for key in split_commas(clauses.get("GROUP", [])):
         if not column_refs(key, False):
             out.append("GROUP BY %s: SQL Server groups by expressions that hold a column, not by "
@@ -702,6 +753,7 @@ def structure_breaches(root, schema_words):
             if "ORDER" in ups and not ups & {"TOP", "OFFSET", "FOR"}:
                 out.append("ORDER BY in a subquery, a derived table or a WITH without TOP: "
                            "SQL Server refuses it (1033)")
+        out += unnamed_derived_tables(level)
         for derived in derived_tables(level):
             selects = selects_of(derived)
             for n, item in enumerate(list_items(selects[0]["LIST"]) if selects else []):
@@ -722,6 +774,8 @@ def structure_breaches(root, schema_words):
                 target = inner[k + 1] if k is not None and k + 1 < len(inner) else None
                 if target is not None and name_text(target) not in CAST_TYPES:
                     out.append("CAST(... AS %s): SQL Server has no such type" % target.text)
+                elif target is not None and name_text(target) in LARGE_OBJECT_TYPES:
+                    out.append(LARGE_OBJECT % target.text)
             if t.kind == "word" and i + 1 < len(items) and isinstance(items[i + 1], Group):
                 before = items[i - 1] if i > 0 else None
                 if before is not None and (before.text == "." or before.is_word(*TABLE_BEFORE)):
@@ -780,10 +834,63 @@ def statement_breaches(sql):
     out = []
     if "USING" in words and "MERGE" not in words:
         out.append("JOIN ... USING: SQL Server joins ON a condition (156)")
+    if "MERGE" in words:
+        tokens = [m for m in TOKEN.finditer(sql) if m.lastgroup in ("word", "op")]
+        start = max(k for k, m in enumerate(tokens) if m.group(0).upper() == "MERGE")
+        if not any(m.group(0) == ";" for m in tokens[start:]):
+            out.append("MERGE without a closing ;: SQL Server refuses it (10713)")
     if words[:1] == ["CREATE"] and any(words[k:k + 3] == ["IF", "NOT", "EXISTS"]
                                        for k in range(len(words))):
         out.append("CREATE ... IF NOT EXISTS: SQL Server has no such clause (156); test "
                    "OBJECT_ID or sys.indexes first")
+    return out
+
+
+# The oldest SQL Server the desk works with (docs/administration.md), and what
+# came later: functions by the version that brought them.
+LOWEST_VERSION = 2008
+NEWER_FUNCTIONS = {
+    2012: """CHOOSE CONCAT CUME_DIST DATEFROMPARTS DATETIME2FROMPARTS DATETIMEFROMPARTS
+             DATETIMEOFFSETFROMPARTS EOMONTH FIRST_VALUE FORMAT IIF LAG LAST_VALUE LEAD PARSE
+             PERCENT_RANK PERCENTILE_CONT PERCENTILE_DISC SMALLDATETIMEFROMPARTS TIMEFROMPARTS
+             TRY_CAST TRY_CONVERT TRY_PARSE""",
+    2016: """COMPRESS DATEDIFF_BIG DECOMPRESS ISJSON JSON_MODIFY JSON_QUERY JSON_VALUE OPENJSON
+             SESSION_CONTEXT STRING_ESCAPE STRING_SPLIT""",
+    2017: "CONCAT_WS STRING_AGG TRANSLATE TRIM",
+    2022: """APPROX_PERCENTILE_CONT APPROX_PERCENTILE_DISC DATE_BUCKET DATETRUNC GENERATE_SERIES
+             GREATEST JSON_ARRAY JSON_OBJECT LEAST""",
+}
+SINCE = {name: year for year, names in NEWER_FUNCTIONS.items() for name in names.split()}
+
+
+def version_breaches(root):
+    """What SQL Server before LOWEST_VERSION + 1 does not have: newer functions,
+    OFFSET ... FETCH, window frames and ordered aggregates over a window, IS
+    DISTINCT FROM."""
+    def newer(what, year):
+        return ("%s: SQL Server has it from %d on; the desk works with SQL Server %d and later"
+                % (what, year, LOWEST_VERSION))
+    out = []
+    for level in walk(root):
+        items = level.items
+        for i, t in enumerate(items):
+            nxt, prev = nxt_of(items, i), items[i - 1] if i > 0 else None
+            if (t.is_word() and t.up in SINCE and isinstance(nxt, Group)
+                    and not (prev is not None and (prev.text == "." or prev.is_word(*TABLE_BEFORE)))):
+                out.append(newer("%s(...)" % t.up, SINCE[t.up]))
+            elif t.is_word("OFFSET") and any(u.is_word("FETCH") for u in items[i + 1:i + 5]):
+                out.append(newer("ORDER BY ... OFFSET ... FETCH", 2012))
+            elif t.is_word("ROWS", "RANGE") and nxt is not None and (
+                    nxt.is_word("BETWEEN", "UNBOUNDED", "CURRENT") or nxt.kind == "num"):
+                out.append(newer("a window frame (ROWS/RANGE)", 2012))
+            elif (t.is_word("IS") and nxt is not None
+                  and any(u.is_word("DISTINCT") for u in items[i + 1:i + 3])):
+                out.append(newer("IS [NOT] DISTINCT FROM", 2022))
+            elif (t.is_word(*AGGREGATES) and isinstance(nxt, Group)
+                  and nxt_of(items, i + 1) is not None and items[i + 2].is_word("OVER")
+                  and isinstance(nxt_of(items, i + 2), Group)
+                  and any(u.is_word("ORDER") for u in items[i + 3].items)):
+                out.append(newer("%s(...) OVER (ORDER BY ...)" % t.up, 2012))
     return out
 
 
@@ -793,7 +900,7 @@ def rule_breaches(sql, schema_words=frozenset()):
     root = parse_levels(sql)
     if root is None:
         return out + ["the parentheses do not pair"]
-    out += output_breaches(root) + structure_breaches(root, schema_words)
+    out += output_breaches(root) + structure_breaches(root, schema_words) + version_breaches(root)
     return list(dict.fromkeys(out))
 
 
@@ -972,8 +1079,9 @@ def check_folder(folder, minimum=MIN_STATEMENTS, pool=None):
     return 1 if failed else 0
 
 
-# (statement, refused?) planted one at a time: each refusal the check must
-# make, and sound statements close to them that it must pass.
+# (statement, refused?[, what the refusal says]) planted one at a time: each
+# refusal the check must make, and sound statements close to them that it must
+# pass.
 CASES = [
     # Truth values.
     ("SELECT ID FROM 票据 WHERE 状态 = ? AND TRUE", True),
@@ -996,7 +1104,8 @@ CASES = [
     ("SELECT TRY_CAST(入库时间 AS TIMESTAMP) FROM 票据入库单", True),
     ("SELECT CAST(ID AS INTEGER), CAST(张数 AS NVARCHAR(20)), CAST(ID AS [bigint]) FROM 票据",
      False),
-    ("SELECT t.ID, CASE t.ID WHEN ? THEN ? ELSE 0 END AS n, IIF(t.张数 > ?, 1, 0) AS m "
+    ("SELECT t.ID, CASE t.ID WHEN ? THEN ? ELSE 0 END AS n, "
+     "CASE WHEN t.张数 > ? THEN 1 ELSE 0 END AS m "
      "FROM 票据 t LEFT JOIN 票据入库单 s ON s.ID = t.ID AND s.状态 IS NOT NULL "
      "WHERE NOT (t.张数 BETWEEN ? AND ? OR t.状态 LIKE ?) AND LEFT(t.票据编号, 2) = ? "
      "AND EXISTS (SELECT 1 FROM 票据入库单 x WHERE x.ID = t.ID) AND t.ID IN (?, ?) "
@@ -1076,8 +1185,8 @@ CASES = [
     ("SELECT LEN(票据编号, 1) FROM 票据", True),
     ("SELECT ID FROM 票据 WHERE 状态 = REPLACE(?, ?)", True),
     ("SELECT SUBSTRING(票据编号, 1, 4), ROUND(张数, 2), ROUND(张数, 2, 1), LEFT(票据编号, 2), "
-     "RIGHT(票据编号, 2), COALESCE(票据编号, ?, ''), CONCAT(票据编号, '-', ID), CHAR(65), "
-     "DATEDIFF(day, ?, 入库时间), IIF(张数 > 1, 1, 0), REPLACE(票据编号, ?, ?) FROM 票据", False),
+     "RIGHT(票据编号, 2), COALESCE(票据编号, ?, ''), 票据编号 + '-' + 状态, CHAR(65), "
+     "DATEDIFF(day, ?, 入库时间), REPLACE(票据编号, ?, ?) FROM 票据", False),
     ("SELECT COUNT(*), COUNT(DISTINCT 状态), ROW_NUMBER() OVER (ORDER BY MAX(ID)) AS n FROM 票据",
      False),
     # CONVERT(type, value), and a date part's name where one belongs.
@@ -1087,7 +1196,7 @@ CASES = [
     ("SELECT ID FROM 票据入库单 WHERE DATEDIFF(?, 入库时间, ?) > 1", True),
     ("SELECT DATEPART('month', 入库时间) FROM 票据入库单", True),
     ("SELECT LEN(CONVERT(NVARCHAR(50), 票据编号)), CONVERT(varchar(8), 入库时间, 112), "
-     "TRY_CONVERT(INT, 票据编号), DATEADD(dd, 1, 入库时间), DATEPART(month, 入库时间) "
+     "CONVERT(INT, 票据编号), DATEADD(dd, 1, 入库时间), DATEPART(month, 入库时间) "
      "FROM 票据入库单", False),
     # Grouping by a constant, a value or a position.
     ("SELECT COUNT(*) FROM 票据 GROUP BY 1", True),
@@ -1115,7 +1224,7 @@ CASES = [
     ("SELECT EXISTS (SELECT 1 FROM 票据)", True),
     ("SELECT ID, EXISTS (SELECT 1 FROM 票据入库单 x WHERE x.ID = 票据.ID) AS n FROM 票据", True),
     ("SELECT CASE WHEN EXISTS (SELECT 1 FROM 票据) THEN 1 ELSE 0 END AS n, "
-     "IIF(EXISTS (SELECT 1 FROM 票据入库单), 1, 0) AS m", False),
+     "CASE WHEN NOT EXISTS (SELECT 1 FROM 票据入库单) THEN 1 ELSE 0 END AS m", False),
     # DISTINCT ordered by what it does not select.
     ("SELECT DISTINCT 状态 FROM 票据 ORDER BY LEN(票据编号)", True),
     ("SELECT DISTINCT t.状态 FROM 票据 t ORDER BY t.ID", True),
@@ -1145,6 +1254,48 @@ CASES = [
     ("SELECT ID FROM 票据 WHERE 状态 = = ?", True),
     ("SELECT ID FROM 票据 WHERE ID IN (SELECT ID FROM 票据 WHERE)", True),
     ("SELECT ID FROM 票据 WHERE EXISTS (SELECT 1 FROM 票据入库单 x, WHERE x.ID = ?)", True),
+    # What SQL Server's parser refuses although the grammar takes it (the
+    # third item: what the refusal must say).
+    ("SELECT COUNT(*) FROM (SELECT ID FROM 票据)", True, "derived table (SELECT ...) without"),
+    ("SELECT t.ID FROM 票据 t JOIN (SELECT ID FROM 票据入库单) ON 1 = 1", True,
+     "derived table (SELECT ...) without"),
+    ("SELECT t.ID FROM 票据 t, (SELECT ID FROM 票据入库单) WHERE t.ID = 1", True,
+     "derived table (SELECT ...) without"),
+    ("SELECT COUNT(*) FROM (SELECT ID FROM 票据) AS d, (SELECT ID FROM 票据入库单) e "
+     "CROSS APPLY (SELECT TOP 1 ID FROM 票据 x WHERE x.ID = e.ID ORDER BY x.ID) f", False),
+    ("SELECT CAST(ID AS TEXT) FROM 票据", True, "large objects"),
+    ("SELECT ID FROM 票据 WHERE CAST(票据编号 AS ntext) = ?", True, "large objects"),
+    ("SELECT CONVERT(TEXT, 票据编号) FROM 票据", True, "large objects"),
+    ("SELECT ID FROM 票据 WHERE 状态 IS DISTINCT FROM ?", True, "DISTINCT FROM"),
+    ("SELECT ID FROM 票据 WHERE 状态 IS NOT DISTINCT FROM ?", True, "DISTINCT FROM"),
+    ("SELECT ID FROM 票据入库单 WHERE 入库时间 < DATEADD(day, '+1 day', ?)", True,
+     "DATEADD's number"),
+    ("SELECT ID FROM 票据入库单 WHERE 入库时间 < DATEADD(day, N'1', ?)", True, "DATEADD's number"),
+    ("SELECT ID FROM 票据入库单 WHERE 入库时间 < DATEADD(day, -1 * ?, ?)", False),
+    ("SELECT TOP 1 WITH TIES ID FROM 票据", True, "WITH TIES without ORDER BY"),
+    ("SELECT DISTINCT TOP (?) PERCENT WITH TIES 状态 FROM 票据", True, "WITH TIES without"),
+    ("SELECT TOP 1 WITH TIES ID FROM 票据 ORDER BY 状态", False),
+    ("SELECT 张数 > 1 FROM 票据", True, "comparison as a select item"),
+    ("SELECT ID, 票据编号 LIKE ? AS n FROM 票据", True, "comparison as a select item"),
+    ("SELECT ID, 状态 IS NULL FROM 票据", True, "comparison as a select item"),
+    ("SELECT n = COUNT(*), CASE WHEN MAX(张数) > 1 THEN 1 ELSE 0 END AS m FROM 票据", False),
+    ("MERGE 票据 AS t USING (SELECT ? AS ID) AS s ON t.ID = s.ID "
+     "WHEN NOT MATCHED THEN INSERT (ID) VALUES (s.ID)", True, "MERGE without"),
+    ("MERGE 票据 AS t USING (SELECT ? AS ID) AS s ON t.ID = s.ID "
+     "WHEN NOT MATCHED THEN INSERT (ID) VALUES (s.ID);", False),
+    # Newer than the oldest SQL Server the desk works with.
+    ("SELECT TRIM(票据编号) FROM 票据", True, "from 2017"),
+    ("SELECT STRING_AGG(票据编号, ',') FROM 票据", True, "from 2017"),
+    ("SELECT IIF(张数 > 1, 1, 0) AS n, CONCAT(票据编号, '-') AS m FROM 票据", True, "from 2012"),
+    ("SELECT TRY_CONVERT(INT, 票据编号), FORMAT(入库时间, 'yyyy') FROM 票据入库单", True,
+     "from 2012"),
+    ("SELECT ID FROM 票据 ORDER BY ID OFFSET 10 ROWS FETCH NEXT 5 ROWS ONLY", True, "from 2012"),
+    ("SELECT SUM(张数) OVER (ORDER BY ID) AS n FROM 票据", True, "from 2012"),
+    ("SELECT SUM(张数) OVER (PARTITION BY 状态 ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) "
+     "AS n FROM 票据", True, "from 2012"),
+    ("SELECT GREATEST(张数, 1) FROM 票据", True, "from 2022"),
+    ("SELECT LTRIM(RTRIM(票据编号)), SUM(张数) OVER (PARTITION BY 状态) AS n, "
+     "ROW_NUMBER() OVER (ORDER BY ID) AS m FROM 票据", False),
     # The desk's own forms.
     ("SELECT TOP 5 票据编号, LEN(票据编号) FROM 票据 WHERE 状态 = ? ORDER BY 票据编号", False),
     ("SELECT MAX(流水号) FROM 票据入库单 WITH (UPDLOCK, HOLDLOCK) WHERE 年份 = ?", False),
@@ -1158,14 +1309,17 @@ def self_test():
     with sound statements only, fails with one refused among them or none."""
     failures = []
     pool = new_pool(len(CASES))
-    found = verdicts([sql for sql, _ in CASES], pool)
-    for sql, refused in CASES:
+    found = verdicts([case[0] for case in CASES], pool)
+    for sql, refused, *reason in CASES:
         errors = found[sql]
         if refused and not errors:
             failures.append("passed although SQL Server refuses it: %s" % sql)
+        elif reason and not any(reason[0] in e for e in errors):
+            failures.append("refused without saying \"%s\": %s (%s)"
+                            % (reason[0], sql, "; ".join(errors)))
         elif not refused and errors:
             failures.append("refused although sound: %s (%s)" % (sql, "; ".join(errors)))
-    sound = [sql for sql, refused in CASES if not refused]
+    sound = [sql for sql, refused, *_ in CASES if not refused]
 
     def run(statements):
         with tempfile.TemporaryDirectory() as folder:

@@ -21,13 +21,13 @@ const QString CountColumns =
 
 BookCounts countsFrom(const RowCursor &q, int first)
 {
-    BookCounts c;
-    c.issued = q.value(first).toInt();
-    c.voided = q.value(first + 1).toInt();
-    c.unused = q.value(first + 2).toInt();
-    c.unpaid = q.value(first + 3).toInt();
-    c.writtenOff = q.value(first + 4).toInt();
-    return c;
+    BookCounts counts;
+    counts.issued = q.value(first).toInt();
+    counts.voided = q.value(first + 1).toInt();
+    counts.unused = q.value(first + 2).toInt();
+    counts.unpaid = q.value(first + 3).toInt();
+    counts.writtenOff = q.value(first + 4).toInt();
+    return counts;
 }
 
 // The issued and the unpaid pre-issued amounts of the receipts (alias P) that
@@ -57,11 +57,11 @@ ReceiptAmounts receiptAmounts(Database &db, const QString &key, const QString &f
     return out;
 }
 
-void takeAmounts(BookCounts &c, const ReceiptAmounts &amounts, const QString &key)
+void takeAmounts(BookCounts &counts, const ReceiptAmounts &amounts, const QString &key)
 {
     if (const auto it = amounts.constFind(key); it != amounts.constEnd()) {
-        c.issuedAmount = it->first;
-        c.unpaidAmount = it->second;
+        counts.issuedAmount = it->first;
+        counts.unpaidAmount = it->second;
     }
 }
 
@@ -219,10 +219,10 @@ BookCounts ReceiptWriteOff::countBook(const QString &bookNumber)
 {
     const QString from = QStringLiteral(" FROM 票据 P WHERE P.入库单编号 = ?");
     RowCursor q = m_db.query(QStringLiteral("SELECT ") + CountColumns + from, {bookNumber});
-    BookCounts c = q.next() ? countsFrom(q, 0) : BookCounts{};
-    takeAmounts(c, receiptAmounts(m_db, QStringLiteral("P.入库单编号"), from, {bookNumber}),
+    BookCounts counts = q.next() ? countsFrom(q, 0) : BookCounts{};
+    takeAmounts(counts, receiptAmounts(m_db, QStringLiteral("P.入库单编号"), from, {bookNumber}),
                 bookNumber);
-    return c;
+    return counts;
 }
 
 PrefixedNumber ReceiptWriteOff::proposeNumber(const QString &defaultPrefix)
@@ -260,15 +260,15 @@ PrefixedNumber unusedRecordNumber(Database &db, PrefixedNumber number)
 void takeFromDepartment(Database &db, const WriteOffRequest &request, const WriteOffBook &book,
                         const QString &state)
 {
-    const WriteOffOptions &o = request.options;
+    const WriteOffOptions &options = request.options;
     const QString lineSql = QStringLiteral("UPDATE 票据领用清单 SET 核销日期 = ?") +
-                            (o.returnBooks ? QStringLiteral(", 归还日期 = ?") : QString()) +
+                            (options.returnBooks ? QStringLiteral(", 归还日期 = ?") : QString()) +
                             QStringLiteral(" WHERE ID = ? AND 入库单编号 = ? AND 归还日期 IS NULL"
                                            " AND 核销日期 IS NULL AND 领用记录编号 IN"
                                            " (SELECT 票据领用记录编号 FROM 票据领用记录"
                                            " WHERE 领用部门代号 = ?)");
     QVariantList lineParams{request.date};
-    if (o.returnBooks) {
+    if (options.returnBooks) {
         lineParams << request.date;
     }
     lineParams << book.lineId << book.bookNumber << request.departmentCode;
@@ -289,9 +289,10 @@ void takeFromDepartment(Database &db, const WriteOffRequest &request, const Writ
 }
 
 // Unpaid pre-issued receipts stop the write-off unless they are to be voided.
-void refuseUnpaid(const WriteOffRequest &request, const WriteOffBook &book, const BookCounts &c)
+void refuseUnpaid(const WriteOffRequest &request, const WriteOffBook &book,
+                  const BookCounts &counts)
 {
-    if (!request.options.voidUnpaid && c.unpaid > 0) {
+    if (!request.options.voidUnpaid && counts.unpaid > 0) {
         WriteOffResult r;
         r.status = WriteOffResult::UnpaidReceipts;
         r.bookNumber = book.bookNumber;
@@ -303,19 +304,19 @@ void refuseUnpaid(const WriteOffRequest &request, const WriteOffBook &book, cons
 // Voids the blanks and the unpaid pre-issued receipts as chosen, and stamps
 // the issued ones with the write-off.
 void stampReceipts(Database &db, const WriteOffRequest &request, const WriteOffBook &book,
-                   const BookCounts &c)
+                   const BookCounts &counts)
 {
-    const WriteOffOptions &o = request.options;
+    const WriteOffOptions &options = request.options;
     const QVariantList voidParams{request.date, QStringLiteral("核销时作废"), request.date,
                                   request.operatorCode, book.bookNumber};
-    if (o.voidBlanks) {
+    if (options.voidBlanks) {
         db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
                                   " 作废原因 = ?, 核销日期 = ?,"
                                   " 核销人 = ? WHERE 入库单编号 = ?"
                                   " AND 开票日期 IS NULL AND 作废日期 IS NULL"),
                    voidParams);
     }
-    if (o.voidUnpaid) {
+    if (options.voidUnpaid) {
         db.execute(QStringLiteral("UPDATE 票据 SET 作废日期 = ?,"
                                   " 作废原因 = ?, 核销日期 = ?,"
                                   " 核销人 = ? WHERE 入库单编号 = ?"
@@ -325,7 +326,7 @@ void stampReceipts(Database &db, const WriteOffRequest &request, const WriteOffB
     }
     // A book whose every receipt carries a write-off date already
     // (its 核销数 equals its 份数) has nothing left to stamp.
-    if (c.writtenOff != c.issued + c.voided + c.unused) {
+    if (counts.writtenOff != counts.issued + counts.voided + counts.unused) {
         db.execute(QStringLiteral("UPDATE 票据 SET 核销日期 = ?, 核销人 = ?"
                                   " WHERE 入库单编号 = ? AND 金额 IS NOT NULL"
                                   " AND 开票日期 IS NOT NULL AND 核销日期 IS NULL"
@@ -336,8 +337,8 @@ void stampReceipts(Database &db, const WriteOffRequest &request, const WriteOffB
 
 // The book's row of 票据核销. A receipt amount the desk cannot read is named
 // with its book and nothing is written off.
-QVariantList writeOffLine(const QString &numberText, const WriteOffBook &book, const BookCounts &c,
-                          bool voidBlanks)
+QVariantList writeOffLine(const QString &numberText, const WriteOffBook &book,
+                          const BookCounts &counts, bool voidBlanks)
 {
     const auto amount = [&](const MoneySum &sum) {
         try {
@@ -348,23 +349,23 @@ QVariantList writeOffLine(const QString &numberText, const WriteOffBook &book, c
     };
     return {numberText,
             book.bookNumber,
-            writtenOffCopies(c, voidBlanks),
-            c.issued,
-            c.voided,
-            c.unused,
-            amount(c.issuedAmount),
-            c.unpaid,
-            amount(c.unpaidAmount)};
+            writtenOffCopies(counts, voidBlanks),
+            counts.issued,
+            counts.voided,
+            counts.unused,
+            amount(counts.issuedAmount),
+            counts.unpaid,
+            amount(counts.unpaidAmount)};
 }
 
-void addToTotal(BookCounts &total, const BookCounts &c)
+void addToTotal(BookCounts &total, const BookCounts &counts)
 {
-    total.issued += c.issued;
-    total.voided += c.voided;
-    total.unused += c.unused;
-    total.unpaid += c.unpaid;
-    total.issuedAmount.add(c.issuedAmount);
-    total.unpaidAmount.add(c.unpaidAmount);
+    total.issued += counts.issued;
+    total.voided += counts.voided;
+    total.unused += counts.unused;
+    total.unpaid += counts.unpaid;
+    total.issuedAmount.add(counts.issuedAmount);
+    total.unpaidAmount.add(counts.unpaidAmount);
 }
 
 // The books' rows, then the record over them.
@@ -372,7 +373,7 @@ void insertWriteOffRecord(Database &db, const WriteOffRequest &request,
                           const PrefixedNumber &number, const std::vector<QVariantList> &lines,
                           const BookCounts &total)
 {
-    const WriteOffOptions &o = request.options;
+    const WriteOffOptions &options = request.options;
     const QVariant noText(QMetaType::fromType<QString>());
     db.insertRows(QStringLiteral("票据核销"),
                   {QStringLiteral("核销记录编号"), QStringLiteral("入库单编号"),
@@ -389,7 +390,7 @@ void insertWriteOffRecord(Database &db, const WriteOffRequest &request,
         {request.groupId, number.text(), request.departmentCode, request.date,
          static_cast<int>(lines.size()), total.issued, total.voided, total.unused, total.unpaid,
          total.issuedAmount.value().toVariant(), total.unpaidAmount.value().toVariant(),
-         o.voidBlanks, o.voidUnpaid, request.operatorCode, number.serial,
+         options.voidBlanks, options.voidUnpaid, request.operatorCode, number.serial,
          number.prefix.isEmpty() ? noText : QVariant(number.prefix), request.reason});
 }
 
@@ -397,9 +398,10 @@ void insertWriteOffRecord(Database &db, const WriteOffRequest &request,
 
 WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
 {
-    const WriteOffOptions &o = request.options;
-    const QString state = o.returnBooks || o.voidBlanks || o.voidUnpaid ? QStringLiteral("核销")
-                                                                        : QStringLiteral("在库");
+    const WriteOffOptions &options = request.options;
+    const QString state = options.returnBooks || options.voidBlanks || options.voidUnpaid
+                              ? QStringLiteral("核销")
+                              : QStringLiteral("在库");
     WriteOffResult result;
     try {
         runPosting(m_db, [&] {
@@ -410,11 +412,11 @@ WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
             std::vector<QVariantList> lines;
             for (const WriteOffBook &book : request.books) {
                 takeFromDepartment(m_db, request, book, state);
-                const BookCounts c = countBook(book.bookNumber);
-                refuseUnpaid(request, book, c);
-                stampReceipts(m_db, request, book, c);
-                lines.push_back(writeOffLine(numberText, book, c, o.voidBlanks));
-                addToTotal(total, c);
+                const BookCounts counts = countBook(book.bookNumber);
+                refuseUnpaid(request, book, counts);
+                stampReceipts(m_db, request, book, counts);
+                lines.push_back(writeOffLine(numberText, book, counts, options.voidBlanks));
+                addToTotal(total, counts);
             }
             insertWriteOffRecord(m_db, request, number, lines, total);
             result = WriteOffResult{};

@@ -1,5 +1,6 @@
 #include "VoucherFrame.h"
 
+#include "VoucherApprovals.h"
 #include "VoucherPrinting.h"
 
 #include "app/Controls.h"
@@ -324,7 +325,7 @@ void VoucherFrame::printVoucher(const VoucherPage &page)
     }
     try {
         printOnVoucherPrinter(m_session.settings(), m_session.prompter(), title,
-                              [&page](PageSurface &s) { printVoucherPage(page, s); });
+                              [&page](PageSurface &s) { printVoucherOnPaper(page, s); });
     } catch (const std::exception &e) {
         showPrintFailure(m_session.prompter(), QString::fromUtf8(e.what()));
     }

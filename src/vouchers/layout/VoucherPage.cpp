@@ -51,15 +51,24 @@ double paperLineHeight()
     return measureTextHeight(PaperFont, 9, false);
 }
 
+std::vector<qsizetype> characterEnds(const QString &text)
+{
+    std::vector<qsizetype> ends;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+        ends.push_back(end);
+    }
+    return ends;
+}
+
 QString fittingStart(const QString &text, double width,
                      const std::function<double(const QString &)> &measure)
 {
     if (measure(text) <= width) {
         return text;
     }
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype fits = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+    for (const qsizetype end : characterEnds(text)) {
         if (measure(text.left(end)) > width) {
             break;
         }
@@ -226,17 +235,13 @@ void printCell(PageSurface &s, const PageElement &c, double columnWidth)
         return;
     }
     s.setFontSize(9);
-    // Characters, not UTF-16 units: a character outside the basic plane (a
-    // rare one in a name) is never cut in two.
-    const int chars = static_cast<int>(text.toUcs4().size());
-    const int m = firstLineCharacters(columnWidth, s.textWidth(text), chars);
-    int cut = 0;
-    for (int n = 0; n < m && cut < text.size(); ++n) {
-        cut += text.at(cut).isHighSurrogate() && cut + 1 < text.size() &&
-                       text.at(cut + 1).isLowSurrogate()
-                   ? 2
-                   : 1;
-    }
+    // Characters as a reader sees them, not UTF-16 units or code points: a
+    // rare character of a name, a combined emoji, a letter with its accents
+    // are never cut in two.
+    const std::vector<qsizetype> ends = characterEnds(text);
+    const int m =
+        firstLineCharacters(columnWidth, s.textWidth(text), static_cast<int>(ends.size()));
+    const qsizetype cut = m > 0 ? ends[static_cast<std::size_t>(m) - 1] : 0;
     const double h = s.textHeight(QStringLiteral("高"));
     s.setCurrentY(c.top + 0.5);
     s.setCurrentX(c.left);

@@ -5,6 +5,7 @@
 #include "platform/Money.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -24,6 +25,10 @@ double measureTextHeight(const QString &font, double points, bool bold);
 double paperTextWidth(const QString &text);
 // The height of "高" in the paper's font.
 double paperLineHeight();
+
+// Where each character of text ends as a reader sees it (a combined emoji, a
+// letter with its accents, a surrogate pair count as one), in UTF-16 units.
+std::vector<qsizetype> characterEnds(const QString &text);
 
 // The longest start of text that measure finds no wider than width, cut
 // between characters as a reader sees them (a combined emoji, a letter with
@@ -73,6 +78,10 @@ struct VoucherPage
     std::array<PageElement, 3> totals;
     // Collection: the debit total line (printed first), then the credit one.
     std::array<PageElement, 2> totalLines;
+    // Payment: the approval chain (absent when not read) and the 审批 slot it
+    // goes under (-1: none), laid out for a sheet by placeApprovalLines.
+    std::optional<QStringList> approvalChain;
+    int approvalSlot = -1;
     // Payment: the approval lines (three, more when a chain needs them), the
     // cash payee lines, the counterpart lines.
     std::vector<PageElement> approvals = std::vector<PageElement>(3);

@@ -85,16 +85,7 @@ bool printOnVoucherPrinter(const SettingsStore &settings, Prompter &prompter, co
     QPrinter printer(QPrinter::HighResolution);
     const QMarginsF area = setUpVoucherPage(printer, choice, advice);
     printer.setDocName(title);
-    PrinterPageSurface surface(printer, area);
-    try {
-        draw(surface);
-        surface.endDoc();
-    } catch (...) {
-        surface.abortDoc();
-        throw;
-    }
-    makeSurePrintJobWasTaken(surface, printer, advice);
-    tellIfPrinterPaused(prompter, choice);
+    printDocument(printer, area, choice, prompter, advice, draw);
     return true;
 }
 

@@ -3,8 +3,7 @@
 #include "platform/Database.h"
 #include "platform/TextRules.h"
 #include "report/ChineseCapitals.h"
-
-#include <QTextBoundaryFinder>
+#include "vouchers/layout/VoucherApprovals.h"
 
 #include <algorithm>
 #include <limits>
@@ -186,84 +185,14 @@ void placePayee(VoucherPage &page, int payeeSlot, const PaymentVoucherData &data
     }
 }
 
-// The display lines of an approval chain: steps joined by " / ", a line
-// closing once it is closeAt mm or wider. No line is wider than room (the
-// first one with 审批: before it): a step that would carry its line past it
-// starts the next line, and a step wider than a whole line fills lines of its
-// own, cut between characters, its end going on with the steps after it.
-QStringList approvalLines(const QStringList &chain, const QString &lead, double room,
-                          double closeAt)
-{
-    const QString joint = QStringLiteral(" / ");
-    QStringList lines;
-    QString current;
-    // A line as wide as it prints: the first one after 审批:.
-    const auto printedWidth = [&](const QString &line) {
-        return paperTextWidth(lines.isEmpty() ? lead + line : line);
-    };
-    for (const QString &step : chain) {
-        if (current.isEmpty()) {
-            current = step;
-        } else if (printedWidth(current + joint + step) <= room) {
-            current += joint + step;
-        } else {
-            lines << current;
-            current = step;
-        }
-        while (!current.isEmpty() && printedWidth(current) > room) {
-            QString piece = fittingStart(current, room, printedWidth);
-            if (piece.isEmpty()) {
-                // Not one character fits: it goes alone.
-                QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, current);
-                piece = current.left(graphemes.toNextBoundary());
-            }
-            lines << piece;
-            current = current.mid(piece.size());
-        }
-        if (paperTextWidth(current) >= closeAt) {
-            lines << current;
-            current.clear();
-        }
-    }
-    lines << current;
-    return lines;
-}
-
-// The approval chain under 审批, its lines closing at 108 mm. The layout has
-// room for three lines: a chain that needs more fills each line to the paper's
-// right edge instead, and only a chain that full lines cannot hold in three
-// goes on below them, so that every approver is on the paper.
+// The approval chain under 审批 as the window shows it: within the layout's
+// width, the lines below the layout's foot left to the paper (printing lays
+// them out again for the sheet).
 void placeApprovals(VoucherPage &page, int approvalSlot, const std::optional<QStringList> &chain)
 {
-    page.approvals.resize(3);
-    for (PageElement &e : page.approvals) {
-        e.visible = false;
-    }
-    if (!chain || approvalSlot < 0) {
-        return;
-    }
-    const PageElement &s = page.slotTexts[approvalSlot];
-    const QString lead = QStringLiteral("审批:");
-    const double room = page.layout->width - s.left;
-    QStringList lines = approvalLines(*chain, lead, room, 108);
-    if (lines.size() > 3 && lines.last().isEmpty()) {
-        // The third line closed the chain: nothing goes on below it.
-        lines.removeLast();
-    }
-    if (lines.size() > 3) {
-        lines = approvalLines(*chain, lead, room, std::numeric_limits<double>::infinity());
-    }
-    if (page.approvals.size() < static_cast<std::size_t>(lines.size())) {
-        page.approvals.resize(lines.size());
-    }
-    const double h = paperLineHeight();
-    for (int j = 0; j < lines.size(); ++j) {
-        PageElement &e = page.approvals[j];
-        e.left = s.left;
-        e.top = s.top + j * h * 2.8;
-        e.text = j == 0 ? lead + lines[j] : lines[j];
-        e.visible = true;
-    }
+    page.approvalChain = chain;
+    page.approvalSlot = approvalSlot;
+    placeApprovalLines(page, page.layout->width, std::numeric_limits<double>::infinity());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // lands, in millimetres, with CJK texts whose characters are one em wide.
 #include "../VoucherFixtures.h"
 #include "vouchers/collection/CollectionVoucher.h"
+#include "vouchers/payment/PaymentVoucher.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,102 @@ TEST(VoucherFill, TwoLineCellKeepsCharactersOutsideTheBasicPlaneWhole)
     ASSERT_EQ(parts.size(), 4);
     EXPECT_EQ(parts[0] + parts[1], rare);
     EXPECT_EQ(parts[2] + parts[3], rare);
+}
+
+namespace {
+
+// Characters a reader sees as one though they are several code points: a
+// family joined by zero-width joiners, a flag, a thumb with its skin tone, a
+// letter with two combining marks, a smiley with its emoji selector.
+const QStringList CombinedCharacters = {
+    QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+    QString::fromUcs4(U"\U0001F1E8\U0001F1F3"),
+    QString::fromUcs4(U"\U0001F44D\U0001F3FD"),
+    QString::fromUcs4(U"e\u0301\u0323"),
+    QString::fromUcs4(U"\u263A\uFE0F"),
+};
+
+// A cell text of combined characters between CJK ones, shift CJK characters
+// first, and the places in it where a character ends.
+struct CombinedText
+{
+    QString text;
+    std::vector<qsizetype> ends;
+};
+
+CombinedText combinedText(int shift)
+{
+    CombinedText c;
+    const auto add = [&c](const QString &character) {
+        c.text += character;
+        c.ends.push_back(c.text.size());
+    };
+    for (int i = 0; i < shift; ++i) {
+        add(QStringLiteral("摘"));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &character : CombinedCharacters) {
+            add(character);
+            add(QStringLiteral("费"));
+        }
+    }
+    return c;
+}
+
+// The two printed lines of a split cell: the consecutive texts that make it up.
+std::optional<std::pair<QString, QString>> printedSplit(const RecordingPageSurface &rec,
+                                                        const QString &text)
+{
+    const QStringList texts = rec.texts(0);
+    for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+        if (!texts[i].isEmpty() && !texts[i + 1].isEmpty() && texts[i] + texts[i + 1] == text) {
+            return std::make_pair(texts[i], texts[i + 1]);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// 摘要 and 科目名称 cells too long for one line, on collection and payment
+// vouchers, the split moved across every combined character: each printed
+// line ends where a character ends, never inside one.
+TEST(VoucherFill, TwoLineCellKeepsCombinedCharactersWhole)
+{
+    for (const VoucherKind kind : {VoucherKind::Collection, VoucherKind::Payment}) {
+        for (int shift = 0; shift < 12; ++shift) {
+            SCOPED_TRACE(QStringLiteral("%1 shift %2")
+                             .arg(kind == VoucherKind::Payment ? "payment" : "collection")
+                             .arg(shift)
+                             .toStdString());
+            const CombinedText summary = combinedText(shift);
+            const CombinedText name = combinedText(shift + 1);
+            VoucherPage page(demoLikeLayout(), kind);
+            if (kind == VoucherKind::Collection) {
+                fillCollectionPage(page,
+                                   {QStringLiteral("305-01"),
+                                    {{summary.text, QStringLiteral("6001"), name.text,
+                                      Money::fromText(QStringLiteral("1")), Money()}}},
+                                   entry());
+            } else {
+                PaymentVoucherData form;
+                form.formFound = true;
+                form.lines = {{QStringLiteral("6602"), summary.text, name.text,
+                               Money::fromText(QStringLiteral("1")), Money()}};
+                fillPaymentPage(page, form);
+            }
+            RecordingPageSurface rec;
+            printVoucherPage(page, rec);
+            for (const CombinedText *cell : {&summary, &name}) {
+                const auto split = printedSplit(rec, cell->text);
+                ASSERT_TRUE(split.has_value()) << cell->text.toStdString();
+                EXPECT_NE(std::find(cell->ends.begin(), cell->ends.end(), split->first.size()),
+                          cell->ends.end())
+                    << "line 1: " << split->first.toStdString()
+                    << "\nline 2: " << split->second.toStdString();
+            }
+        }
+    }
 }
 
 TEST(VoucherFill, HiddenLastSlotLendsItsFontToCellsAndAmounts)

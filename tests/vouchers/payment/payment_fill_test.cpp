@@ -1,6 +1,7 @@
 // Filling a payment voucher page from a form made by hand, with no database:
 // which cells, payee lines, totals and approval lines land where.
 #include "../VoucherFixtures.h"
+#include "vouchers/layout/VoucherApprovals.h"
 #include "vouchers/payment/PaymentVoucher.h"
 
 #include <gtest/gtest.h>
@@ -284,5 +285,170 @@ TEST(PaymentFill, ALongPayeeStopsWhereTheNextFieldOnItsLineStarts)
                                     std::abs(mm(s.a.x()) - 110) < 0.01);
         }
         EXPECT_TRUE(labelled);
+    }
+}
+
+namespace {
+
+// A printable area: the paper less the printer's least margins, in mm.
+struct Sheet
+{
+    const char *name;
+    double width, height;
+};
+
+// 18 pt at the sides and 36 pt at the top and foot of upright paper, turned
+// with the page in landscape.
+constexpr double Pt18 = 25.4 / 4;
+constexpr double Pt36 = 25.4 / 2;
+const Sheet Sheets[] = {
+    {"layout's own 200x140", 200, 140},
+    {"A5 portrait, margins", 148 - 2 * Pt18, 210 - 2 * Pt36},
+    {"A5 landscape, margins", 210 - 2 * Pt36, 148 - 2 * Pt18},
+    {"A4 portrait", 210, 297},
+    {"A4 portrait, margins", 210 - 2 * Pt18, 297 - 2 * Pt36},
+    {"A4 landscape, margins", 297 - 2 * Pt36, 210 - 2 * Pt18},
+};
+
+QStringList chainOf(int steps, const QString &step)
+{
+    return QStringList(steps, step);
+}
+
+// The approval lines as recorded: texts at the 审批 slot's left edge (10 mm)
+// from its top (116 mm) down.
+std::vector<RecordingPageSurface::Step> approvalSteps(const RecordingPageSurface &rec)
+{
+    std::vector<RecordingPageSurface::Step> out;
+    for (const auto &s : rec.pages().at(0)) {
+        if (s.kind == RecordingPageSurface::Step::Text && std::abs(mm(s.a.x()) - 10) < 0.01 &&
+            mm(s.a.y()) > 115.99) {
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Long approval chains on the layout's own paper, A5 and A4: printed whole,
+// each line ending within the printable area (in smaller type or closer lines
+// where the layout's setting runs off it), or refused before anything is
+// drawn with a message that says the chain does not fit the chosen paper.
+TEST(PaymentFill, AnApprovalChainPrintsWholeOnItsPaperOrIsRefused)
+{
+    const QString plain = QStringLiteral("财务部 丙");
+    const QString longStep = QStringLiteral("华东区域第一分公司物业管理中心工程维修保障部 王建国");
+    struct Outcome
+    {
+        QString sheet;
+        int steps;
+        bool longNames;
+        bool printed;
+        double smallestType;
+    };
+    std::vector<Outcome> outcomes;
+    for (const Sheet &sheet : Sheets) {
+        for (const int steps : {17, 29, 40, 60}) {
+            for (const bool longNames : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1, %2 steps%3")
+                                 .arg(QLatin1String(sheet.name))
+                                 .arg(steps)
+                                 .arg(longNames ? QStringLiteral(", long names") : QString())
+                                 .toStdString());
+                PaymentVoucherData form = cashForm();
+                form.approvals = chainOf(steps, longNames ? longStep : plain);
+                VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+                fillPaymentPage(page, form);
+                RecordingPageSurface rec(
+                    QSizeF(sheet.width * TwipsPerMm, sheet.height * TwipsPerMm));
+                Outcome outcome{QLatin1String(sheet.name), steps, longNames, true, 9};
+                try {
+                    printVoucherOnPaper(page, rec);
+                } catch (const PrintError &e) {
+                    outcome.printed = false;
+                    EXPECT_TRUE(e.message().contains(QStringLiteral("在所选纸张上印不下")))
+                        << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(QString::number(steps)));
+                    // Refused before anything was drawn.
+                    EXPECT_TRUE(rec.pages().at(0).empty());
+                    EXPECT_FALSE(rec.ended());
+                }
+                if (outcome.printed) {
+                    ASSERT_TRUE(rec.ended());
+                    const auto lines = approvalSteps(rec);
+                    ASSERT_FALSE(lines.empty());
+                    QString printed;
+                    for (const auto &l : lines) {
+                        const double right =
+                            mm(l.a.x()) + measureTextWidth(l.text, l.fontName, l.fontSize, false);
+                        const double foot =
+                            mm(l.a.y()) + measureTextHeight(l.fontName, l.fontSize, false);
+                        EXPECT_LE(right, sheet.width) << l.text.toStdString();
+                        EXPECT_LE(foot, sheet.height) << l.text.toStdString();
+                        EXPECT_GE(l.fontSize, 6);
+                        outcome.smallestType = std::min(outcome.smallestType, l.fontSize);
+                        printed += l.text;
+                    }
+                    // Every approver once, in order: the lines less the joints
+                    // between steps are the steps one after another.
+                    EXPECT_EQ(printed.remove(QStringLiteral(" / ")),
+                              QStringLiteral("审批:") + form.approvals->join(QString()));
+                }
+                outcomes.push_back(outcome);
+            }
+        }
+    }
+    const auto find = [&](const char *sheet, int steps, bool longNames) {
+        for (const Outcome &o : outcomes) {
+            if (o.sheet == QLatin1String(sheet) && o.steps == steps && o.longNames == longNames) {
+                return o;
+            }
+        }
+        ADD_FAILURE() << sheet;
+        return Outcome{};
+    };
+    // A plain chain of 17 steps prints on every paper; on A4 in landscape
+    // even 60 steps with long names do, and A4's lines use its width beyond
+    // the layout's 200 mm.
+    for (const Sheet &sheet : Sheets) {
+        EXPECT_TRUE(find(sheet.name, 17, false).printed) << sheet.name;
+    }
+    EXPECT_TRUE(find("A4 landscape, margins", 60, true).printed);
+    // The layout's own paper cannot hold sixty long steps below its table.
+    EXPECT_FALSE(find("layout's own 200x140", 60, true).printed);
+}
+
+// On wide paper the lines go on to the printable area's right edge, past the
+// layout's; on narrow paper they stop at it.
+TEST(PaymentFill, ApprovalLinesFillThePrintableWidth)
+{
+    PaymentVoucherData form = cashForm();
+    form.approvals = chainOf(29, QStringLiteral("财务部 丙"));
+    VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+    fillPaymentPage(page, form);
+    struct Case
+    {
+        double width;
+        double widestAtLeast; // mm from the slot's left edge
+    };
+    for (const Case c : {Case{297 - 2 * Pt36, 230}, Case{148 - 2 * Pt18, 100}}) {
+        SCOPED_TRACE(c.width);
+        RecordingPageSurface rec(QSizeF(c.width * TwipsPerMm, 297 * TwipsPerMm));
+        printVoucherOnPaper(page, rec);
+        double widest = 0;
+        for (const auto &l : approvalSteps(rec)) {
+            const double right =
+                mm(l.a.x()) + measureTextWidth(l.text, l.fontName, l.fontSize, false);
+            EXPECT_LE(right, c.width);
+            widest = std::max(widest, right);
+        }
+        EXPECT_GE(widest, c.widestAtLeast);
+    }
+    // The window still shows the lines within the layout.
+    for (const PageElement &e : page.approvals) {
+        if (e.visible) {
+            EXPECT_LE(e.left + paperTextWidth(e.text), 200) << e.text.toStdString();
+        }
     }
 }

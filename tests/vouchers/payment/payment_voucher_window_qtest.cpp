@@ -2,6 +2,7 @@
 #include "platform/Fonts.h"
 #include "platform/PageSurface.h"
 #include "support/PaymentFixture.h"
+#include "vouchers/layout/VoucherPrinting.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
 #include <QApplication>
@@ -237,6 +238,79 @@ private slots:
         if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
             QFile::copy(pdf, qEnvironmentVariable("FINANCE_SHOTS") +
                                  QStringLiteral("/payment_voucher_long_approval.pdf"));
+        }
+    }
+
+    // Sixty approval steps with long department names: refused before
+    // printing on A5 in landscape, with the reason, and no file written;
+    // printed whole on A4 in landscape, every word on the sheet.
+    void aLongApprovalChainPrintsWholeOrIsRefusedForItsPaper()
+    {
+        Fixture f;
+        forms(f);
+        const QString longName = QStringLiteral("华东区域第一分公司物业管理中心工程维修保障部");
+        f.db().execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, "
+                                      "职能部门类别代号, 序号) VALUES ('77', ?, '01', 77)"),
+                       {longName});
+        for (int step = 1; step <= 60; ++step) {
+            f.db().execute(QStringLiteral("INSERT INTO 报销单审批 (报销单ID, 审批环节序号, "
+                                          "审批日期, 部门代号, 岗位代号) "
+                                          "VALUES (9001, ?, ?, '77', 'CW02')"),
+                           {step, QDate(2026, 6, 1)});
+        }
+        PaymentVoucherWindow w(f.session, {QStringLiteral("支付确认清单"), QString(), {9001}});
+        w.show();
+        QTRY_VERIFY(w.activated());
+        const auto printOn = [&](const QString &pdf, const QPageSize &paper,
+                                 QPageLayout::Orientation orientation) {
+            setVoucherPrinterSetUp([&f, pdf, paper, orientation](QWidget *) {
+                PrinterChoice choice;
+                choice.pdfFile = pdf;
+                choice.paper = paper;
+                choice.orientation = orientation;
+                setVoucherPrinter(f.settings, choice);
+                return true;
+            });
+            Fixture::click(w, QStringLiteral("Command2"));
+            Fixture::click(w, QStringLiteral("Command1"));
+        };
+
+        const QString small = f.dir.filePath(QStringLiteral("a5-landscape.pdf"));
+        printOn(small, QPageSize(QPageSize::A5), QPageLayout::Landscape);
+        QCOMPARE(f.prompter.entries().size(), std::size_t(1));
+        QVERIFY2(f.prompter.entries()[0].text.startsWith(
+                     QStringLiteral("打印失败：这张付款凭证的审批环节（60个）在所选纸张上印不下")),
+                 qPrintable(f.prompter.entries()[0].text));
+        QVERIFY(!QFile::exists(small));
+
+        const QString wide = f.dir.filePath(QStringLiteral("a4-landscape.pdf"));
+        printOn(wide, QPageSize(QPageSize::A4), QPageLayout::Landscape);
+        QCOMPARE(f.prompter.entries().size(), std::size_t(1));
+        const QString html = Fixture::run(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-bbox"), wide, QStringLiteral("-")});
+        static const QRegularExpression re(QStringLiteral(
+            R"re(<page width="([\d.]+)" height="([\d.]+)"|<word xMin="[\d.]+" yMin="[\d.]+" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+        double sheetWidth = 0;
+        double sheetHeight = 0;
+        QString words;
+        for (auto it = re.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            if (!m.captured(1).isEmpty()) {
+                sheetWidth = m.captured(1).toDouble();
+                sheetHeight = m.captured(2).toDouble();
+                continue;
+            }
+            QVERIFY2(m.captured(3).toDouble() <= sheetWidth, qPrintable(m.captured(5)));
+            QVERIFY2(m.captured(4).toDouble() <= sheetHeight, qPrintable(m.captured(5)));
+            words += m.captured(5);
+        }
+        QVERIFY(sheetWidth > sheetHeight);
+        // Every step's holder is there, sixty times besides 制单人.
+        QCOMPARE(words.count(QStringLiteral("李丽")) - words.count(QStringLiteral("制单人:李丽")),
+                 60);
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
+            QFile::copy(wide, qEnvironmentVariable("FINANCE_SHOTS") +
+                                  QStringLiteral("/payment_voucher_long_chain_a4.pdf"));
         }
     }
 
