@@ -207,6 +207,7 @@ struct Refreshes
 {
     long twoPeak = -1;
     long closed = -1;
+    long givenBack = -1; // once the memory the closed window kept went back
     long reopenedPeak = -1;
     // The seconds of the window's first and second 刷新, and of the first in
     // the window opened again.
@@ -256,6 +257,9 @@ Refreshes refreshesMb(Desk &desk, qint64 rows)
         out.twoPeak = shownWhole(w) ? statusMb("VmHWM:") : -1;
     }
     out.closed = statusMb("VmRSS:");
+    // What the window's timer does a while after it closed.
+    giveKeptMemoryBack();
+    out.givenBack = statusMb("VmRSS:");
     PaymentWindow w(desk.session, nullptr);
     w.allDepartments()->click();
     clearPeakRss();
@@ -292,12 +296,13 @@ WholeFill wholeFill(Database &db)
 
 // The two statements run through the engine's own C API on the desk's own
 // connection (its pragmas, its schema), every value of every row read as the
-// engine gives it: the time the desk's fill is set against.
-void rawRead(Database &db)
+// engine gives it: the time the desk's fill is set against. Gives the bytes
+// read (so that nothing is optimised away).
+size_t rawRead(Database &db, PayMethod method = PayMethod::Cash)
 {
     const QVariant handle = db.query(QStringLiteral("SELECT 1")).driver()->handle();
     const bool postgres = db.backend() == Backend::PostgreSQL;
-    const PendingStatements pending = pendingStatements(db, PayMethod::Cash, {}, kToday);
+    const PendingStatements pending = pendingStatements(db, method, {}, kToday);
     QStringList statements{pending.lines, pending.forms};
     if (postgres) {
         for (QString &sql : statements) {
@@ -319,7 +324,7 @@ void rawRead(Database &db)
             values.push_back(v.toString().toUtf8());
         }
     }
-    size_t bytes = 0; // what was read, so that nothing is optimised away
+    size_t bytes = 0;
     for (const QString &text : statements) {
         const QByteArray sql = text.toUtf8();
         if (postgres) {
@@ -369,9 +374,72 @@ void rawRead(Database &db)
             sqlite3_finalize(st);
         }
     }
-    if (bytes == 0) {
+    return bytes;
+}
+
+void rawReadCash(Database &db)
+{
+    if (rawRead(db) == 0) {
         std::fprintf(stderr, "raw: nothing read\n");
     }
+}
+
+// The statements of the payment window's three lists (cash, cheque, online),
+// read raw as above: what its 刷新 reads.
+void rawReadWindow(Database &db)
+{
+    rawReadCash(db);
+    for (const PayMethod method : {PayMethod::Cheque, PayMethod::Online}) {
+        rawRead(db, method);
+    }
+}
+
+// The headline: the first 刷新 of a newly opened payment window, every
+// department, against the statements of its three lists raw, interleaved. The
+// window before it closed after its own 刷新 (its memory as a clerk finds it
+// who opens the window again); with memoryGoneBack, the memory the closed
+// window kept has also gone back to the system, as it does a while after the
+// window closed. Each desk run's 刷新 must show the cash list whole.
+bench::Comparison firstRefreshes(Desk &desk, qint64 rows, int rounds, bool memoryGoneBack)
+{
+    Database &db = desk.session.db();
+    std::unique_ptr<PaymentWindow> window;
+    bool whole = true;
+    std::vector<long> faults;
+    rusage before{};
+    const bench::Side deskSide{[&] {
+                                   if (memoryGoneBack) {
+                                       giveKeptMemoryBack();
+                                   }
+                                   window = std::make_unique<PaymentWindow>(desk.session, nullptr);
+                                   window->allDepartments()->click();
+                                   getrusage(RUSAGE_SELF, &before);
+                               },
+                               [&] { window->refresh(); },
+                               [&] {
+                                   rusage after{};
+                                   getrusage(RUSAGE_SELF, &after);
+                                   faults.push_back(after.ru_minflt - before.ru_minflt);
+                                   whole = whole && qint64(window->tab(0).forms.size()) == rows &&
+                                           desk.prompter.lastText().isEmpty();
+                                   window.reset();
+                               }};
+    const bench::Side raw{{}, [&] { rawReadWindow(db); }, {}};
+    const bench::Comparison c = bench::interleave(deskSide, raw, rounds);
+    if (!whole) {
+        std::fprintf(stderr, "payment window: the cash list not shown whole (%s)\n",
+                     qPrintable(desk.prompter.lastText()));
+    }
+    std::sort(faults.begin(), faults.end());
+    const std::string what =
+        std::string(db.backend() == Backend::PostgreSQL ? "PostgreSQL" : "SQLite") +
+        ": first 刷新 of a newly opened payment window (every department, " +
+        (memoryGoneBack ? "the closed window's memory given back" : "the window before it closed") +
+        ") against its three lists' statements raw" + (whole ? "" : " [LIST NOT WHOLE]");
+    bench::printComparison(what.c_str(), c, 1.3);
+    std::printf("    page faults of the desk's 刷新: min %ld median %ld\n", faults.front(),
+                faults[faults.size() / 2]);
+    return c;
 }
 
 // The posting's statements for the same forms, each autocommitted.
@@ -414,6 +482,8 @@ bench::Comparison listFigures(const char *name, Desk &d, int forms, int rounds)
     std::printf("%s: cash list, %lld pending of %d forms x 5 lines: first fill %.3f s (grid %.3f "
                 "s), peak RSS %ld MB\n",
                 name, cold.rows, forms, cold.seconds, cold.grid, cold.peakMb);
+    firstRefreshes(d, cold.rows, rounds, false);
+    firstRefreshes(d, cold.rows, rounds, true);
     const Refreshes refreshes = refreshesMb(d, cold.rows);
     if (forms >= 1000000) {
         std::printf("%s: two refreshes of one grid: peak RSS %ld MB   target <= 700 MB: %s\n", name,
@@ -422,15 +492,16 @@ bench::Comparison listFigures(const char *name, Desk &d, int forms, int rounds)
     } else {
         std::printf("%s: two refreshes of one grid: peak RSS %ld MB\n", name, refreshes.twoPeak);
     }
-    std::printf("%s: window closed: RSS %ld MB; opened again, one refresh: peak RSS %ld MB\n", name,
-                refreshes.closed, refreshes.reopenedPeak);
+    std::printf("%s: window closed: RSS %ld MB, %ld MB once its kept memory went back; opened "
+                "again, one refresh: peak RSS %ld MB\n",
+                name, refreshes.closed, refreshes.givenBack, refreshes.reopenedPeak);
     std::printf("%s: the window's 刷新: first %.3f s (%ld page faults), second %.3f s (%ld); "
                 "opened again, first %.3f s (%ld)\n",
                 name, refreshes.first.seconds, refreshes.first.faults, refreshes.second.seconds,
                 refreshes.second.faults, refreshes.reopenedFirst.seconds,
                 refreshes.reopenedFirst.faults);
     const bench::Side desk{{}, [&] { readList(db); }, {}};
-    const bench::Side raw{{}, [&] { rawRead(db); }, {}};
+    const bench::Side raw{{}, [&] { rawReadCash(db); }, {}};
     const std::string what =
         std::string(name) + ": cash list read (no grid) against its two " +
         (db.backend() == Backend::PostgreSQL ? "statements by libpq" : "statements by sqlite3");

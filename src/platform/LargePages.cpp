@@ -1,5 +1,8 @@
 #include "platform/LargePages.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <cstdint>
 #include <mutex>
 
@@ -53,28 +56,65 @@ namespace {
 
 std::mutex keepersMutex;
 int keepers = 0;
+// Whether large blocks come from the heap now: from the first holder until
+// the memory is given back, which the last holder to go puts off.
+bool blocksKept = false;
+// Counts the holders that came and the releases put off: a release put off
+// runs only if nothing came after it.
+unsigned long long turns = 0;
+
+// Large blocks mapped apart again and the memory kept handed back.
+void releaseKeptLocked()
+{
+#if defined(__GLIBC__)
+    // The library's own default: up to 65,536 blocks mapped apart.
+    (void)mallopt(M_MMAP_MAX, 65536);
+#endif
+    blocksKept = false;
+    giveFreedMemoryBack();
+}
 
 } // namespace
 
-LargeBlocksKept::LargeBlocksKept()
+LargeBlocksKept::LargeBlocksKept(std::chrono::milliseconds keptAfterLast)
+    : m_keptAfterLast(keptAfterLast)
 {
     const std::lock_guard<std::mutex> lock(keepersMutex);
-    if (keepers++ == 0) {
+    ++turns;
+    ++keepers;
+    if (!blocksKept) {
 #if defined(__GLIBC__)
         (void)mallopt(M_MMAP_MAX, 0);
 #endif
+        blocksKept = true;
     }
 }
 
 LargeBlocksKept::~LargeBlocksKept()
 {
     const std::lock_guard<std::mutex> lock(keepersMutex);
-    if (--keepers == 0) {
-#if defined(__GLIBC__)
-        // The library's own default: up to 65,536 blocks mapped apart.
-        (void)mallopt(M_MMAP_MAX, 65536);
-#endif
-        giveFreedMemoryBack();
+    if (--keepers != 0) {
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (m_keptAfterLast.count() <= 0 || !app) {
+        releaseKeptLocked();
+        return;
+    }
+    const unsigned long long turn = ++turns;
+    QTimer::singleShot(m_keptAfterLast, app, [turn] {
+        const std::lock_guard<std::mutex> lock(keepersMutex);
+        if (keepers == 0 && turns == turn) {
+            releaseKeptLocked();
+        }
+    });
+}
+
+void giveKeptMemoryBack()
+{
+    const std::lock_guard<std::mutex> lock(keepersMutex);
+    if (keepers == 0 && blocksKept) {
+        releaseKeptLocked();
     }
 }
 

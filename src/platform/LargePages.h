@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -27,18 +28,28 @@ void giveFreedMemoryBack();
 // there when let go of, as smaller ones do (keepFreedMemoryForReuse): a long
 // list's large buffers, let go of at a 刷新, serve the next read already
 // faulted in, where a block mapped apart was unmapped and its successor
-// mapped and zeroed again page by page. A window holds one while it is open;
-// when the last one goes, large blocks are mapped apart again and the memory
-// kept is handed back (giveFreedMemoryBack). Systems without the setting are
-// left as they are.
+// mapped and zeroed again page by page. A window holds one while it is open.
+// When the last one goes, large blocks are mapped apart again and the memory
+// kept is handed back (giveFreedMemoryBack): at once, or keptAfterLast later
+// (by a timer of the application's event loop) when no other came meanwhile,
+// so that a window opened again soon reads into the memory the one before it
+// had faulted in. Without an application it is at once. Systems without the
+// setting are left as they are.
 class LargeBlocksKept
 {
 public:
-    LargeBlocksKept();
+    explicit LargeBlocksKept(std::chrono::milliseconds keptAfterLast = {});
     ~LargeBlocksKept();
     LargeBlocksKept(const LargeBlocksKept &) = delete;
     LargeBlocksKept &operator=(const LargeBlocksKept &) = delete;
+
+private:
+    std::chrono::milliseconds m_keptAfterLast;
 };
+
+// Hands back at once what the last LargeBlocksKept to go left kept for a
+// while (as its timer would later); nothing while one lives.
+void giveKeptMemoryBack();
 
 // std::allocator for long lists' working blocks, advised as above.
 template<typename T> struct LargePages

@@ -85,12 +85,12 @@ PaymentWindow::PaymentWindow(Session &session, QWidget *parent)
 
 PaymentWindow::~PaymentWindow()
 {
-    // The lists go first and the memory the desk kept for the next 刷新 goes
-    // back to the system: a closed window holds nothing of a long list.
+    // The lists go first: a closed window holds nothing of a long list. The
+    // memory the desk kept for the next 刷新 goes back to the system a minute
+    // later (m_largeBlocksKept), unless the window is opened again by then.
     for (Tab &methodTab : m_tabs) {
         clearList(methodTab);
     }
-    giveFreedMemoryBack();
 }
 
 bool PaymentWindow::guarded(const std::function<void()> &work)
@@ -385,28 +385,27 @@ void PaymentWindow::fitColumns(Tab &methodTab)
     fit.marginTwips = 90;
     methodTab.grid->fitColumnsToTexts(fit);
     // The number columns grow further to their longest text on any row: the
-    // last 序 and the largest amounts may lie beyond the rows measured.
-    static constexpr int NumberColumns[] = {Number, Amount, Tax, Total};
-    std::array<int, std::size(NumberColumns)> longestRow{};
-    std::array<qsizetype, std::size(NumberColumns)> longest{};
-    for (size_t r = 0; r < methodTab.forms.size(); ++r) {
-        const QStringList cells =
-            pendingRowCells(methodTab.method, static_cast<int>(r) + 1, methodTab.forms[r]);
-        for (size_t n = 0; n < std::size(NumberColumns); ++n) {
-            if (cells[NumberColumns[n]].size() > longest[n]) {
-                longest[n] = cells[NumberColumns[n]].size();
-                longestRow[n] = static_cast<int>(r) + 1;
-            }
-        }
-    }
-    for (size_t n = 0; n < std::size(NumberColumns); ++n) {
-        if (longestRow[n] > fit.lastRow) {
+    // last 序 and the largest amounts may lie beyond the rows measured. Each
+    // is the first row of the longest text.
+    const auto fitRow = [&](int col, int row) {
+        if (row > fit.lastRow) {
             FlexGrid::ColumnFit one = fit;
-            one.firstCol = one.lastCol = NumberColumns[n];
-            one.firstRow = one.lastRow = longestRow[n];
+            one.firstCol = one.lastCol = col;
+            one.firstRow = one.lastRow = row;
             methodTab.grid->fitColumnsToTexts(one);
         }
+    };
+    // 序 runs 1 to the list's length: its longest text first shows on the
+    // first row of as many digits as the last.
+    int firstOfLongest = 1;
+    for (size_t n = methodTab.forms.size(); n >= 10; n /= 10) {
+        firstOfLongest *= 10;
     }
+    fitRow(Number, firstOfLongest);
+    const LongestAmountRows amounts = longestAmountRows(methodTab.method, methodTab.forms);
+    fitRow(Amount, amounts.amount);
+    fitRow(Tax, amounts.tax);
+    fitRow(Total, amounts.total);
 }
 
 bool PaymentWindow::updateSelectedTotal(int i)

@@ -148,8 +148,10 @@ private:
     bool guarded(const std::function<void()> &work);
 
     // Large buffers kept for the next 刷新 while the window is open (first, so
-    // that it goes last).
-    LargeBlocksKept m_largeBlocksKept;
+    // that it goes last), and for a minute after it closed: a window opened
+    // again then reads into memory already faulted in, where memory handed
+    // back at once was faulted in again page by page at its first 刷新.
+    LargeBlocksKept m_largeBlocksKept{std::chrono::minutes(1)};
     Session &m_session;
     std::array<Tab, 3> m_tabs;
     std::vector<DepartmentTreeEntry> m_departments;

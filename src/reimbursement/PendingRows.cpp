@@ -70,6 +70,57 @@ QStringList pendingRowCells(PayMethod m, int row, const PendingForm &f)
 
 namespace {
 
+// The length of amount.toText(): its whole units' digits, the point and two
+// decimals, and a minus sign below zero, all as rounded to cents.
+qsizetype centsTextSize(Money amount)
+{
+    const qint64 units = amount.roundedToCents().units();
+    qsizetype size = units < 0 ? 5 : 4; // "0.00", "-0.00"
+    for (quint64 whole = (units < 0 ? 0 - quint64(units) : quint64(units)) / 10000; whole >= 10;
+         whole /= 10) {
+        ++size;
+    }
+    return size;
+}
+
+} // namespace
+
+LongestAmountRows longestAmountRows(PayMethod m, const std::vector<PendingForm> &forms)
+{
+    LongestAmountRows rows;
+    qsizetype amount = 0, tax = 0, total = 0;
+    const auto offer = [](qsizetype size, int row, qsizetype &longest, int &longestRow) {
+        if (size > longest) {
+            longest = size;
+            longestRow = row;
+        }
+    };
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const PendingForm &f = forms[i];
+        const int row = static_cast<int>(i) + 1;
+        if (f.marked) {
+            offer(f.marked->amount.size(), row, amount, rows.amount);
+            offer(f.marked->tax.size(), row, tax, rows.tax);
+            offer(f.marked->total.size(), row, total, rows.total);
+            continue;
+        }
+        offer(centsTextSize(f.amount), row, amount, rows.amount);
+        offer(centsTextSize(f.tax), row, tax, rows.tax);
+        const Money sum = f.total();
+        // The cash list shows two decimals; the others a plain number, never
+        // longer than with two: written only where it may be the longest.
+        const qsizetype most = centsTextSize(sum);
+        if (m == PayMethod::Cash) {
+            offer(most, row, total, rows.total);
+        } else if (most > total) {
+            offer(totalText(m, sum).size(), row, total, rows.total);
+        }
+    }
+    return rows;
+}
+
+namespace {
+
 // 合计金额 beside a 金额 and a 税额: the two as shown, each in cents, added, as
 // the list shows a form's total and the payment pays it; "有误：" where either
 // cannot be read or the sum leaves the range.

@@ -18,6 +18,18 @@ QString printMarkText(bool ticked);
 // form's columns as the method's list shows them, and the hidden keys.
 QStringList pendingRowCells(PayMethod method, int row, const PendingForm &form);
 
+// The rows (from 1) of the longest 报销金额, 税额 and 合计金额 texts of a
+// pending list (cells 7, 8 and 9 of pendingRowCells), each the first row of
+// its longest text; 0 for an empty list. Found without writing a row's texts:
+// a long list's column is fitted to them.
+struct LongestAmountRows
+{
+    int amount = 0;
+    int tax = 0;
+    int total = 0;
+};
+LongestAmountRows longestAmountRows(PayMethod method, const std::vector<PendingForm> &forms);
+
 // The detail pop-up's rows for a form's lines: number, the form's department,
 // payee and day, the line's summary, amount, tax and their sum, "附件" and the
 // line id; then the total row.
