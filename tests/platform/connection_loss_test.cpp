@@ -208,8 +208,10 @@ TEST_F(ConnectionLossTest, APostingGoingOnAfterTheLossSavesNothingEither)
 // connection.
 TEST_F(ConnectionLossTest, ALongListTheLinkBrokeUnderFailsRatherThanComeShort)
 {
-    const int total = 1000000;
-    const QString list = QStringLiteral("SELECT x, repeat('行', 40) FROM generate_series(1, ?) x");
+    // About 1.2 kB a row, 120 MB in all: far more than the socket's buffers
+    // hold, and few rows for the server to make before it sends the first.
+    const int total = 100000;
+    const QString list = QStringLiteral("SELECT x, repeat('行', 400) FROM generate_series(1, ?) x");
     using Read = std::function<void(Database &, const std::function<void()> &)>;
     const Read byCursor = [&](Database &d, const std::function<void()> &row) {
         RowCursor q = d.query(list, {total});

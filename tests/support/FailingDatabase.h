@@ -99,7 +99,8 @@ public:
     }
 
     // The rows of every statement that contains text (and of readRows, which
-    // reads them through query) stop after the first rows rows, as a link
+    // reads them through query) stop after the first rows rows (when there
+    // are more), as a link
     // broken while they come stops them: the read fails with the lost-link
     // message, as the connection's own cursor fails it.
     void breakListsAfter(QString text, int rows)
@@ -128,10 +129,13 @@ private:
         {}
         bool next() override
         {
+            if (!m_rows.next()) {
+                return false; // the list ended before the cut: read whole
+            }
             if (m_left-- == 0) {
                 throw DbError(kLostInPosting);
             }
-            return m_rows.next();
+            return true;
         }
         QVariant value(int column) const override { return m_rows.value(column); }
         QVariant value(const QString &column) const override { return m_rows.value(column); }
