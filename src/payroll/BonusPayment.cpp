@@ -3,6 +3,7 @@
 #include "payroll/PayrollAmount.h"
 #include "platform/BatchValue.h"
 #include "platform/RecordNumbers.h"
+#include "platform/SavedProbeRead.h"
 
 #include <QHash>
 
@@ -481,15 +482,33 @@ ListFigures figuresOf(const std::vector<BonusRow> &rows)
     return figures;
 }
 
+// The lines of the sheets paymentList reads, as the server counts them.
+QVariant countSheetLines(Database &db, const QStringList &sheets)
+{
+    if (sheets.isEmpty()) {
+        return 0;
+    }
+    QVariantList params;
+    for (const QString &s : sheets) {
+        params << s;
+    }
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 奖金单详细 WHERE 奖金单编号 IN (%1)")
+                         .arg(placeholderList(sheets.size())),
+                     params);
+}
+
 // Whether payout is stored with its sheets (one tells: they are stored in its
 // transaction).
 bool payoutStored(Database &db, const QString &payout, const QStringList &sheets)
 {
+    const QString hint = lockingRead(db);
     return sheets.isEmpty()
-               ? db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录 WHERE 发放编号 = ?"),
-                           {payout})
-               : db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录详细 WHERE 发放编号 = ?"
-                                          " AND 奖金单编号 = ?"),
+               ? db.exists(
+                     QStringLiteral("SELECT 1 FROM 奖金出纳记录%1 WHERE 发放编号 = ?").arg(hint),
+                     {payout})
+               : db.exists(QStringLiteral("SELECT 1 FROM 奖金出纳记录详细%1 WHERE 发放编号 = ?"
+                                          " AND 奖金单编号 = ?")
+                               .arg(hint),
                            {payout, sheets.first()});
 }
 
@@ -534,7 +553,12 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
     runPosting(m_db, stored, [&] {
         // The rows pay every line of the sheets they mark paid, as the sheets
         // stand inside this transaction: a list read short is never paid.
-        requireWholeSheets(QStringLiteral("奖金单"), sheets, figuresOf(paymentList(sheets)), paid);
+        // Every line read again is checked against the server's own count,
+        // so two reads ended short at the same line never pass as whole.
+        const ListFigures stored = figuresOf(paymentList(sheets));
+        requireEveryLineRead(QStringLiteral("奖金单"), sheets, countSheetLines(m_db, sheets),
+                             stored.counts.front().second);
+        requireWholeSheets(QStringLiteral("奖金单"), sheets, stored, paid);
         // Statements every payout runs again, the card statements over and over,
         // each made as it is sent.
         if (storeCards == StoreCards::Yes) {

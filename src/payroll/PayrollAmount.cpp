@@ -75,4 +75,20 @@ void requireWholeSheets(const QString &sheetKind, const QStringList &sheets,
             .arg(sheetKind, sheets.join(QStringLiteral("、")), stored.text(), paid.text()));
 }
 
+void requireEveryLineRead(const QString &sheetKind, const QStringList &sheets,
+                          const QVariant &counted, qsizetype read)
+{
+    const bool known = counted.isValid() && !counted.isNull();
+    if (known && counted.toLongLong() == qint64(read)) {
+        return;
+    }
+    throw ListNotWholeSheets(
+        QStringLiteral("%1 %2 存有明细%3；本次读到的是 %4 行，与%1不符（读取%1时与数据库的连接"
+                       "可能断开了，或%1正被改动）。本次支付没有保存，请重新选择%1后再支付。")
+            .arg(sheetKind, sheets.join(QStringLiteral("、")),
+                 known ? QStringLiteral(" %1 行").arg(counted.toLongLong())
+                       : QStringLiteral("行数不明"))
+            .arg(read));
+}
+
 } // namespace fin

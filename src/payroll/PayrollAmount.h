@@ -2,6 +2,8 @@
 
 #include "platform/Money.h"
 
+#include <QVariant>
+
 #include <QString>
 
 #include <QStringList>
@@ -73,5 +75,14 @@ public:
 // and both figures.
 void requireWholeSheets(const QString &sheetKind, const QStringList &sheets,
                         const ListFigures &stored, const ListFigures &paid);
+
+// Throws ListNotWholeSheets unless read, the number of lines just read from
+// the sheets, is counted, the server's own count of them (a single value: an
+// answer cut off reads as no value, never as a smaller one). A read ended
+// short without an error (the link broke, a lock wait ran out while its rows
+// arrived) is told so, even when an earlier read of the list ended at the
+// same line.
+void requireEveryLineRead(const QString &sheetKind, const QStringList &sheets,
+                          const QVariant &counted, qsizetype read);
 
 } // namespace fin

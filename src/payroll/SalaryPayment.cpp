@@ -2,6 +2,7 @@
 
 #include "payroll/PayrollAmount.h"
 #include "platform/RecordNumbers.h"
+#include "platform/SavedProbeRead.h"
 
 namespace fin {
 
@@ -511,14 +512,29 @@ std::vector<qint64> insertCashRows(Database &db, const std::vector<CashRow> &row
     return idsOf(db, cashTable, number);
 }
 
+// The lines of the sheets sheetLines reads, as the server counts them.
+QVariant countSheetLines(Database &db, const QStringList &sheets)
+{
+    if (sheets.isEmpty()) {
+        return 0;
+    }
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单明细 m INNER JOIN 员工档案 e"
+                                    " ON m.员工编号 = e.工号 WHERE m.工资单编号 IN (%1)")
+                         .arg(placeholderList(sheets.size())),
+                     toParams(sheets));
+}
+
 // Whether payment number is stored with its sheets marked paid by it (one
 // sheet tells: they are marked in its transaction).
 bool paymentStored(Database &db, const QString &number, const QStringList &sheets)
 {
-    return db.exists(QStringLiteral("SELECT 1 FROM 工资支付表 WHERE 编号 = ?"), {number}) &&
+    const QString hint = lockingRead(db);
+    return db.exists(QStringLiteral("SELECT 1 FROM 工资支付表%1 WHERE 编号 = ?").arg(hint),
+                     {number}) &&
            (sheets.isEmpty() ||
             db.exists(
-                QStringLiteral("SELECT 1 FROM 工资单 WHERE 工资单编号 = ? AND 支付表编号 = ?"),
+                QStringLiteral("SELECT 1 FROM 工资单%1 WHERE 工资单编号 = ? AND 支付表编号 = ?")
+                    .arg(hint),
                 {sheets.first(), number}));
 }
 
@@ -554,7 +570,12 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
         refuseLinesWithoutStaff(m_db, sheets);
         // The lists pay every line of the sheets they mark paid, as the sheets
         // stand inside this transaction: a list read short is never paid.
-        requireWholeSheets(QStringLiteral("工资单"), sheets, figuresOf(buildLists(sheets)),
+        // Every line read again is checked against the server's own count,
+        // so two reads ended short at the same line never pass as whole.
+        const std::vector<SalaryLine> lines = sheetLines(sheets);
+        requireEveryLineRead(QStringLiteral("工资单"), sheets, countSheetLines(m_db, sheets),
+                             qsizetype(lines.size()));
+        requireWholeSheets(QStringLiteral("工资单"), sheets, figuresOf(mergeLines(lines)),
                            figuresOf(lists));
         const qint64 serial = unusedPaymentSerial(m_db, today);
         const QString number = salaryPaymentNumber(today, serial);

@@ -5,6 +5,10 @@
 #include "platform/Money.h"
 #include "platform/QueryRow.h"
 
+#include <QThread>
+
+#include <optional>
+
 namespace fin {
 
 DbError::DbError(const QString &text, const QString &nativeCode, bool uniqueViolation,
@@ -146,8 +150,44 @@ void Transaction::commit()
     m_db.commit();
 }
 
+namespace {
+
+// What PostgreSQL says of transaction txid once its COMMIT's answer was lost:
+// true committed, false rolled back (its backend ended before COMMIT took).
+// Still running (the old backend has not yet read COMMIT, or not yet noticed
+// the link is gone) it is asked again a little later; still running then,
+// the outcome cannot be told.
+bool committedOnServer(Database &db, qint64 txid)
+{
+    for (int asked = 1;; ++asked) {
+        const QString status = variantToText(
+            db.scalar(QStringLiteral("SELECT txid_status(CAST(? AS BIGINT))"), {txid}));
+        if (status == QLatin1String("committed")) {
+            return true;
+        }
+        if (status == QLatin1String("aborted")) {
+            return false;
+        }
+        if (asked >= 10) {
+            throw CommitOutcomeUnknown();
+        }
+        QThread::msleep(200);
+    }
+}
+
+} // namespace
+
 void Transaction::commit(const SavedProbe &isSaved)
 {
+    // On PostgreSQL the server's own number of the transaction, asked for its
+    // status on a new session if COMMIT's answer is lost: a record looked for
+    // there may not show yet while the old backend still commits, and "not
+    // saved" said then would have the clerk post it twice. Read before m_done:
+    // a failure here rolls the transaction back.
+    std::optional<qint64> txid;
+    if (isSaved && m_db.backend() == Backend::PostgreSQL && m_db.transactionDepth() == 1) {
+        txid = m_db.scalar(QStringLiteral("SELECT txid_current()")).toLongLong();
+    }
     m_done = true;
     try {
         m_db.commit();
@@ -157,11 +197,13 @@ void Transaction::commit(const SavedProbe &isSaved)
             throw;
         }
     }
-    // Looked for on a new session: the old one is gone with the answer.
+    // Looked for on a new session: the old one is gone with the answer. On SQL
+    // Server the probe's reads wait for the old transaction's locks
+    // (lockingRead), so what they do not find was not saved.
     bool saved = false;
     try {
         m_db.ensureOpen();
-        saved = isSaved(m_db);
+        saved = txid ? committedOnServer(m_db, *txid) : isSaved(m_db);
     } catch (...) {
         throw CommitOutcomeUnknown();
     }

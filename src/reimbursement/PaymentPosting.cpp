@@ -3,6 +3,7 @@
 #include "BankFiles.h"
 #include "app/MenuRights.h"
 #include "platform/RecordNumbers.h"
+#include "platform/SavedProbeRead.h"
 
 #include <QHash>
 #include <QSet>
@@ -331,8 +332,9 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
     const QDateTime confirmed(today, QTime(0, 0));
     // Its forms are marked paid by its number in its transaction: one tells.
     const SavedProbe stored = [&](Database &d) {
-        return d.exists(QStringLiteral("SELECT 1 FROM 报销单表 WHERE 报销单ID = ?"
-                                       " AND 报销支付单编号 = ?"),
+        return d.exists(QStringLiteral("SELECT 1 FROM 报销单表%1 WHERE 报销单ID = ?"
+                                       " AND 报销支付单编号 = ?")
+                            .arg(lockingRead(d)),
                         {formIds.first(), slip.number});
     };
     runPosting(db, stored, [&] {

@@ -1,6 +1,7 @@
 #include "UploadMarker.h"
 
 #include "platform/Database.h"
+#include "platform/SavedProbeRead.h"
 
 #include <set>
 
@@ -109,10 +110,11 @@ std::vector<SourceRecord> UploadMarker::mark(const std::vector<SourceRecord> &re
         }
         const SourceRecord &first = *changed.begin();
         const TableKey tk = tableOf(first.table);
-        return db.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND 上传日期 = ?"
-                                        " AND 上传人 = ?")
-                             .arg(QString::fromUtf8(tk.table), QString::fromUtf8(tk.key)),
-                         {first.id, at, userCode});
+        return db.exists(
+            QStringLiteral("SELECT 1 FROM %1%2 WHERE %3 = ? AND 上传日期 = ?"
+                           " AND 上传人 = ?")
+                .arg(QString::fromUtf8(tk.table), lockingRead(db), QString::fromUtf8(tk.key)),
+            {first.id, at, userCode});
     });
     std::vector<SourceRecord> elsewhere;
     for (const SourceRecord &r : records) {

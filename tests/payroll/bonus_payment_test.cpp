@@ -508,6 +508,40 @@ TEST_P(BonusPaymentTest, RowsThatAreNotEveryLineOfTheSheetsPayNothing)
     EXPECT_NE(snapshot(), before);
 }
 
+// The list read again inside the payout ends short at the very line where
+// the list on screen ended short (the link broke, or a lock wait ran out while
+// the rows came, at the same line both times): the two agree, yet the
+// server's own count of the sheets' lines refuses them, and nothing is paid
+// or stamped.
+TEST_P(BonusPaymentTest, AListReadShortTwiceAtTheSameLineIsNeverPaid)
+{
+    BonusPayments p(db());
+    const std::vector<BonusRow> shortList = p.paymentList(sheets);
+    const QString addLine = QStringLiteral("INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 姓名,"
+                                           " 金额) VALUES ('JJ-002', 'X9', '新增', 0.01)");
+    db().execute(addLine);
+    const QString before = snapshot();
+    test::FailingDatabase desk(db(), 0);
+    desk.beforeStatement = [&](const QString &sql) {
+        if (sql.startsWith(QStringLiteral("SELECT 员工编号, 姓名, 金额, 奖金单编号"))) {
+            db().execute(QStringLiteral("DELETE FROM 奖金单详细 WHERE 员工编号 = 'X9'"));
+        } else if (sql.contains(QStringLiteral("COUNT(*) FROM 奖金单详细"))) {
+            db().execute(addLine);
+        }
+    };
+    try {
+        BonusPayments(desk).post(shortList, sheets, StoreCards::Yes, today, QStringLiteral("李丽"),
+                                 QStringLiteral("现金"), today);
+        ADD_FAILURE() << "paid a list read short";
+    } catch (const ListNotWholeSheets &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("奖金单 JJ-001、JJ-002 存有明细 7 行；本次读到的是 6 行，与奖金单"
+                                 "不符（读取奖金单时与数据库的连接可能断开了，或奖金单正被改动）。"
+                                 "本次支付没有保存，请重新选择奖金单后再支付。"));
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
 // COMMIT's answer lost on the way back: the desk looks for the payout on a
 // new session and tells saved from not saved; only when it cannot look does
 // the clerk read that it cannot be told.

@@ -566,6 +566,39 @@ TEST_P(SalaryPaymentTest, AListThatIsNotEveryLineOfTheSheetsPaysNothing)
     EXPECT_EQ(snapshot(), "1;1;2;S11202403-00000001;S21202403-00000001;");
 }
 
+// The list read again inside the payment ends short at the very line where
+// the list on screen ended short (the link broke, or a lock wait ran out while
+// the rows came, at the same line both times): the two agree, yet the
+// server's own count of the sheets' lines refuses them, and nothing is paid
+// or marked.
+TEST_P(SalaryPaymentTest, AListReadShortTwiceAtTheSameLineIsNeverPaid)
+{
+    SalaryPayments p(db());
+    const SalaryLists shortList = p.buildLists(both);
+    addLine("S2", "E2", "0.01", nullptr, 0, nullptr);
+    const QString before = snapshot();
+    test::FailingDatabase desk(db(), 0);
+    desk.beforeStatement = [&](const QString &sql) {
+        if (sql.contains(QStringLiteral("m.员工编号, e.姓名, m.实发金额"))) {
+            db().execute(QStringLiteral(
+                "DELETE FROM 工资单明细 WHERE 工资单编号 = 'S2' AND 员工编号 = 'E2'"));
+        } else if (sql.contains(QStringLiteral("COUNT(*) FROM 工资单明细"))) {
+            addLine("S2", "E2", "0.01", nullptr, 0, nullptr);
+        }
+    };
+    try {
+        SalaryPayments(desk).post(shortList, both, QStringLiteral("李丽"), QStringLiteral("02"),
+                                  QStringLiteral("CW02"), today);
+        ADD_FAILURE() << "paid a list read short";
+    } catch (const ListNotWholeSheets &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("工资单 S1、S2 存有明细 4 行；本次读到的是 3 行，与工资单不符"
+                                 "（读取工资单时与数据库的连接可能断开了，或工资单正被改动）。"
+                                 "本次支付没有保存，请重新选择工资单后再支付。"));
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
 // COMMIT's answer lost on the way back: the desk looks for the payment on a
 // new session and tells saved from not saved; only when it cannot look does
 // the clerk read that it cannot be told.

@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 #include "support/ConnectionLossTexts.h"
+#include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@ namespace {
 
 using test::kLostAtCommit;
 using test::kLostInPosting;
+using test::kNotSavedAtCommit;
 using test::kReconnectFailed;
 
 std::unique_ptr<Database> admin()
@@ -168,6 +170,54 @@ TEST_F(ConnectionLossTest, ALostConnectionInAPostingSavesNothingAndSaysSo)
         EXPECT_EQ(count(), 0);
         add(9);
         EXPECT_EQ(count(), 1);
+        db().execute(QStringLiteral("DELETE FROM 账目"));
+    }
+}
+
+// COMMIT's answer lost: what the desk tells comes from the server's own status
+// of the posting's transaction, never from a record looked for on the new
+// session alone, which may not show yet while the old backend still commits
+// (told "not saved", the clerk would post it twice) and may show another
+// desk's record.
+TEST_F(ConnectionLossTest, ALostCommitAnswerIsToldByTheServersStatusOfTheTransaction)
+{
+    using Lost = test::FailingDatabase::LostCommit;
+    struct Case
+    {
+        const char *name;
+        Lost lost;
+        bool cutAtCommit; // the server ends the backend just before COMMIT is sent
+        bool recordSeen;  // what the posting's own record, looked for, would say
+        std::optional<QString> told;
+        int rows;
+    };
+    const Case cases[] = {
+        {"the backend ended before COMMIT took, a record seen", Lost::None, true, true,
+         kNotSavedAtCommit, 0},
+        {"committed, its record not yet seen", Lost::Saved, false, false, std::nullopt, 1},
+        {"rolled back, a record seen", Lost::NotSaved, false, true, kNotSavedAtCommit, 0},
+        {"still running on the old backend", Lost::InProgress, false, false, kLostAtCommit, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FailingDatabase desk(db(), 0);
+        desk.lostCommit = c.lost;
+        if (c.cutAtCommit) {
+            desk.beforeCommit = [&] { cutConnection(backendPid(db())); };
+        }
+        std::optional<QString> error;
+        try {
+            runPosting(
+                desk, [&](Database &) { return c.recordSeen; }, [&] { add(1); });
+        } catch (const DbError &e) {
+            error = e.text();
+        }
+        EXPECT_EQ(error, c.told);
+        if (c.lost == Lost::InProgress) {
+            db().rollback();
+        }
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_EQ(count(), c.rows);
         db().execute(QStringLiteral("DELETE FROM 账目"));
     }
 }

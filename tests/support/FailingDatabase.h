@@ -13,7 +13,7 @@ namespace fin::test {
 // as a broken connection or a full disk would. Shows that a posting broken
 // anywhere leaves nothing behind. beforeStatement lets a test look at what the
 // caller holds while its statements run (failAt 0: none fails). lostCommit
-// loses a COMMIT's answer.
+// loses a COMMIT's answer; beforeCommit acts just before COMMIT is sent.
 class FailingDatabase final : public Database
 {
 public:
@@ -74,13 +74,16 @@ public:
     void beginTransaction() override { m_inner.beginTransaction(); }
     void commit() override
     {
+        if (beforeCommit && m_inner.transactionDepth() == 1) {
+            beforeCommit();
+        }
         if (lostCommit == LostCommit::None || m_inner.transactionDepth() != 1) {
             m_inner.commit();
             return;
         }
         if (lostCommit == LostCommit::Saved) {
             m_inner.commit();
-        } else {
+        } else if (lostCommit != LostCommit::InProgress) {
             m_inner.rollback();
         }
         m_down = lostCommit == LostCommit::Unreachable;
@@ -114,10 +117,14 @@ public:
 
     // The answer to the next outermost COMMIT lost on the way back
     // (CommitOutcomeUnknown), the transaction committed (Saved) or not
-    // (NotSaved, Unreachable); after Unreachable no statement reaches the
-    // server any more, as when it cannot be reached again.
-    enum class LostCommit { None, Saved, NotSaved, Unreachable };
+    // (NotSaved, Unreachable), or the transaction left open on the inner
+    // connection, as a server still at work on it (InProgress: the caller rolls
+    // it back); after Unreachable no statement reaches the server any more, as
+    // when it cannot be reached again.
+    enum class LostCommit { None, Saved, NotSaved, Unreachable, InProgress };
     LostCommit lostCommit = LostCommit::None;
+    // Called before the outermost COMMIT is passed on.
+    std::function<void()> beforeCommit;
 
 private:
     class BrokenList final : public RowCursor::Source

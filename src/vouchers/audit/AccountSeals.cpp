@@ -1,5 +1,7 @@
 #include "AccountSeals.h"
 
+#include "platform/SavedProbeRead.h"
+
 namespace fin {
 
 std::vector<AccountSealRow> AccountSeals::list(const QString &departmentCode)
@@ -28,17 +30,23 @@ int AccountSeals::seal(const QStringList &departmentCodes, const QDate &date,
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
     const QString month = date.toString(QStringLiteral("yyyyMM"));
     QStringList added;
-    // The seals it added stand or fall together: one tells.
+    // The seals it added stand or fall together: one tells, by the row's own
+    // key (a key is never handed out again, even when its row is undone), so
+    // a seal another desk added for the same department and day meanwhile is
+    // never taken for this one.
+    QVariant firstId;
     const SavedProbe stored = [&](Database &db) {
         return added.isEmpty() ||
-               db.exists(QStringLiteral("SELECT 1 FROM 封帐 WHERE 职能部门代号 = ?"
-                                        " AND 封帐日期 = ? AND 封帐人 = ?"),
-                         {added.first(), day, userCode});
+               db.exists(QStringLiteral("SELECT 1 FROM 封帐%1 WHERE ID = ? AND 职能部门代号 = ?"
+                                        " AND 封帐日期 = ? AND 封帐人 = ?")
+                             .arg(lockingRead(db)),
+                         {firstId, added.first(), day, userCode});
     };
     // A unique violation means another desk sealed one of them meanwhile: the
     // whole posting runs again and skips it.
     runPosting(m_db, stored, [&] {
         added.clear();
+        firstId.clear();
         for (const QString &code : departmentCodes) {
             const int rows = m_db.execute(
                 QStringLiteral("INSERT INTO 封帐 (职能部门代号, 封帐年月, 封帐日期, 封帐人)"
@@ -48,6 +56,11 @@ int AccountSeals::seal(const QStringList &departmentCodes, const QDate &date,
             if (rows > 0) {
                 added << code.trimmed();
             }
+        }
+        if (!added.isEmpty()) {
+            firstId = m_db.scalar(
+                QStringLiteral("SELECT ID FROM 封帐 WHERE 职能部门代号 = ? AND 封帐日期 = ?"),
+                {added.first(), day});
         }
     });
     return int(added.size());
