@@ -139,13 +139,35 @@ bool isPasswordKey(const QString &key)
                       .arg(origin));
 }
 
+// A key that reads as one of the texts' keys but is not written as it: in
+// full-width letters ("ＰＷＤ"), with a full-width blank ("User　ID") or a
+// character that shows nothing. Taken as an unknown key it would be left out,
+// and the desk log in without the password the clerk sees; it is refused,
+// naming the key it reads as.
+void refuseDisguisedKey(const QString &keyText, const QString &origin)
+{
+    const QString read = asItReads(keyText).trimmed();
+    if (read == keyText) {
+        return;
+    }
+    const QString key = read.toLower();
+    if (std::none_of(std::begin(kKeywords), std::end(kKeywords),
+                     [&](const char *keyword) { return key == QLatin1String(keyword); })) {
+        return;
+    }
+    throw DbError(QStringLiteral("%1中的名称“%2”是用全角字母或看不见的字符写的，没有连接。"
+                                 "请用半角字母重新输入“%2”后再试。")
+                      .arg(origin, read));
+}
+
 // Splits "k=v;k='v;w';..." into lower-cased keys and values. As OLE DB reads
 // it, blanks around a key and around an unquoted value do not count; a value in
 // single or double quotes is the text between them, a doubled quote standing
 // for one. A quote left open is refused: the rest of the text would otherwise
 // become that value. So is a piece without its "=" ("Password＝…" typed with a
-// full-width sign): it would swallow the next key, or be dropped with the
-// password it holds.
+// full-width sign, or a password whose key was lost): it would swallow the
+// next key, or be dropped with the password it holds. Empty pieces (";;", a
+// ';' at the end) are passed over.
 QHash<QString, QString> splitPairs(const QString &text, const QString &origin)
 {
     struct Pair
@@ -165,14 +187,21 @@ QHash<QString, QString> splitPairs(const QString &text, const QString &origin)
         const int eq = static_cast<int>(text.indexOf(QLatin1Char('='), i));
         const int semi = static_cast<int>(text.indexOf(QLatin1Char(';'), i));
         if (eq < 0 || (semi >= 0 && semi < eq)) {
-            refuseWithoutEquals(text.mid(i, (semi < 0 ? n : semi) - i), origin);
+            const int end = semi < 0 ? n : semi;
+            const QString piece = text.mid(i, end - i);
+            // Characters that show nothing are an empty piece, as blanks are.
+            if (asItReads(piece).trimmed().isEmpty()) {
+                i = end;
+                continue;
+            }
+            refuseWithoutEquals(piece, origin);
         }
         const QString keyText = text.mid(i, eq - i).trimmed();
         if (asItReads(keyText).contains(QLatin1Char('='))) {
             refuseWithoutEquals(keyText, origin);
         }
-        // Read as it shows: "ＰＷＤ" is the password's key.
-        const QString key = asItReads(keyText).trimmed().toLower();
+        const QString key = keyText.toLower();
+        refuseDisguisedKey(keyText, origin);
         i = eq + 1;
         while (i < n && text[i].isSpace() && text[i] != QLatin1Char(';')) {
             ++i;

@@ -138,6 +138,14 @@ bool isBasicLetter(char32_t c)
     return (c >= 0x391 && c <= 0x3A9) || (c >= 0x3B1 && c <= 0x3C9) || (c >= 0x400 && c <= 0x45F);
 }
 
+// The Greek and Cyrillic letters the two bytes of a common Chinese character
+// (the national standard's, trail byte 0xA1 on) read as in UTF-8.
+bool readsAsCommonChinese(char32_t c)
+{
+    return (c >= 0x3A1 && c <= 0x3BF) || (c >= 0x421 && c <= 0x43F) || (c >= 0x4A1 && c <= 0x4BF) ||
+           (c >= 0x4E1 && c <= 0x4FF);
+}
+
 // Latin-1 signs: « » · ° ± ½ £ © and the like.
 bool isLatin1Sign(char32_t c)
 {
@@ -220,6 +228,14 @@ bool runLooksLikeGbk(const QList<uint> &chars, qsizetype from, qsizetype to)
     }
     if (script == Script::Latin) {
         return !isAsciiLetter(before) && !isAsciiLetter(after);
+    }
+    // A Chinese name or word of two characters reads as two such letters
+    // standing alone ("魏伟": "κΰ", "小谢": "Сл", "肖英": "ФӢ"), and only as
+    // the ones a common character's bytes make; no Greek or Cyrillic word
+    // of a setting is that short and made of those alone.
+    if (to - from == 2 && !isAsciiLetterOrDigit(before) && !isAsciiLetterOrDigit(after) &&
+        readsAsCommonChinese(at(from)) && readsAsCommonChinese(at(from + 1))) {
+        return true;
     }
     return script != Script::None && !basic;
 }

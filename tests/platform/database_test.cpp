@@ -1688,6 +1688,76 @@ TEST(ConnectionString, MistypedTextsAreRefusedNamingTheKeyAndNeverThePassword)
               QStringLiteral("a user=b"));
 }
 
+// What a launcher sends: empty pieces (a ';' at the end, ";;", blanks or a
+// byte order mark between two ';') and quoted values holding ';' and '=' are
+// read as written; a key's name written in full-width letters, with a
+// full-width blank or a character that shows nothing, is refused naming the
+// key it reads as, never taken for that key nor left out with its password.
+TEST(ConnectionString, EmptyPiecesAreReadAndDisguisedKeyNamesRefused)
+{
+    const struct
+    {
+        const char *text;
+        const char *user, *password, *database;
+    } read[] = {
+        {"Provider=SQLOLEDB.1;User ID=sa;Password=pw;Initial Catalog=db1;Data Source=db01;", "sa",
+         "pw", "db1"},
+        {"Provider=SQLOLEDB.1;;User ID=sa;;Password=pw;;Initial Catalog=db1;;Data Source=db01;;",
+         "sa", "pw", "db1"},
+        {" ; Provider=SQLOLEDB.1; ;User ID=sa ; Password=pw ;Initial Catalog=db1;Data "
+         "Source=db01; ",
+         "sa", "pw", "db1"},
+        {"Provider=SQLOLEDB.1;User ID=sa;\xEF\xBB\xBF;Password=pw;Initial Catalog=db1;"
+         "Data Source=db01;\xE2\x80\x8B",
+         "sa", "pw", "db1"},
+        {"Provider=SQLOLEDB.1;Password='p;w=1';User ID=\"s;a\";Initial Catalog='db;1=2';"
+         "Data Source=db01;",
+         "s;a", "p;w=1", "db;1=2"},
+    };
+    for (const auto &c : read) {
+        SCOPED_TRACE(c.text);
+        const ConnectionSpec spec = ConnectionSpec::parse(QString::fromUtf8(c.text));
+        EXPECT_EQ(spec.user, QString::fromUtf8(c.user));
+        EXPECT_EQ(spec.password, QString::fromUtf8(c.password));
+        EXPECT_EQ(spec.database, QString::fromUtf8(c.database));
+        EXPECT_EQ(spec.host, QStringLiteral("db01"));
+    }
+    const QString origin = QStringLiteral("启动程序传来的连接字符串");
+    const struct
+    {
+        const char *text;
+        const char *key;
+    } disguised[] = {
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;ＰＷＤ=Zz9secret", "PWD"},
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;Ｐａｓｓｗｏｒｄ = Zz9secret;",
+         "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;Pass\xE2\x80\x8Bword=Zz9secret",
+         "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;\xEF\xBB\xBFPassword=Zz9secret",
+         "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=db01;User　ID=sa;Password=Zz9secret", "User ID"},
+        {"Provider=PostgreSQL;Host=db01;User ID=u;Password=Zz9secret;Ｄａｔａｂａｓｅ=fin",
+         "Database"},
+    };
+    for (const auto &c : disguised) {
+        SCOPED_TRACE(c.text);
+        try {
+            ConnectionSpec::parse(QString::fromUtf8(c.text), origin);
+            ADD_FAILURE() << "taken";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("%1中的名称“%2”是用全角字母或看不见的字符写的，没有连接。"
+                                     "请用半角字母重新输入“%2”后再试。")
+                          .arg(origin, QString::fromUtf8(c.key)));
+        }
+    }
+    // A key the texts do not know stays unread, whatever its letters.
+    EXPECT_EQ(ConnectionSpec::parse(QStringLiteral("Provider=SQLOLEDB.1;Data Source=db01;"
+                                                   "Ａｐｐ=财务;User ID=sa"))
+                  .user,
+              QStringLiteral("sa"));
+}
+
 // A file that is no database is said so in the desk's words, the driver's after.
 TEST(ConnectionString, AFileThatIsNoDatabaseIsSaidSoInChinese)
 {

@@ -226,7 +226,12 @@ TEST(SettingsFile, GbkTextWhoseBytesAreAlsoUtf8ReadsAndStaysGbk)
           << QStringLiteral("系统") << QStringLiteral("影印") << QStringLiteral("目录")
           << QStringLiteral("陆路") << QStringLiteral("芦苇") << QStringLiteral("末尾")
           << QStringLiteral("叶小雪") << QStringLiteral("姚英") << QStringLiteral("路")
-          << QStringLiteral("Room 一") << QStringLiteral("一路 A");
+          << QStringLiteral("Room 一")
+          << QStringLiteral("一路 A")
+          // Two-character names read as two Greek or Cyrillic letters.
+          << QStringLiteral("魏伟") << QStringLiteral("小谢") << QStringLiteral("韦伟")
+          << QStringLiteral("肖英") << QStringLiteral("小小") << QStringLiteral("笑笑")
+          << QStringLiteral("魏维") << QStringLiteral("小写") << QStringLiteral("HP 小谢");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ansi.ini"));
     for (const QString &text : texts) {
