@@ -55,16 +55,21 @@ void fillDepartment(QStringList &cells, const UploadDepartment &department,
 // in whole cents: debits 100.005 + 100.005 against a credit of 200.01 balance
 // as stored but send 200.02 against 200.01, which the package must refuse or
 // would book. No cent is moved to make them balance: the listing is refused,
-// naming every such voucher and its two sums, before anything is listed.
+// naming every such voucher and its two sums, before anything is listed. A
+// voucher whose lines were not all listed (accounts without a mapping left
+// out) says so, and a line whose amount cannot be read names its voucher.
 // rows are the transfer lines (voucher ID, number, credit and debit at 0, 2, 6
 // and 7).
-void refuseUnbalancedTransfers(const std::vector<QVariantList> &rows)
+void refuseUnbalancedTransfers(Database &db, const std::vector<QVariantList> &rows)
 {
     struct Sums
     {
+        qint64 id = 0;
         QString number;
         Money debit;
         Money credit;
+        int lines = 0;
+        QString unreadable;
     };
     std::vector<Sums> vouchers;
     QHash<qint64, std::size_t> at;
@@ -73,21 +78,40 @@ void refuseUnbalancedTransfers(const std::vector<QVariantList> &rows)
         auto it = at.constFind(id);
         if (it == at.constEnd()) {
             it = at.insert(id, vouchers.size());
-            vouchers.push_back({variantToText(r[2]), {}, {}});
+            vouchers.push_back({id, variantToText(r[2]), {}, {}, 0, {}});
         }
         Sums &sums = vouchers[*it];
-        sums.debit += Money::fromVariantInCents(r[7]);
-        sums.credit += Money::fromVariantInCents(r[6]);
-    }
-    QStringList unbalanced;
-    for (const Sums &v : vouchers) {
-        if (v.debit != v.credit) {
-            unbalanced << QStringLiteral("转帐凭证 %1 按分计借贷不平：借方合计 %2，贷方合计 %3")
-                              .arg(v.number, v.debit.toText(), v.credit.toText());
+        ++sums.lines;
+        if (!sums.unreadable.isEmpty()) {
+            continue;
+        }
+        try {
+            sums.debit += Money::fromVariantInCents(r[7]);
+            sums.credit += Money::fromVariantInCents(r[6]);
+        } catch (const AmountError &e) {
+            sums.unreadable = e.text();
         }
     }
-    if (!unbalanced.isEmpty()) {
-        throw UploadRefused(unbalanced.join(QStringLiteral("；")) +
+    QStringList refused;
+    for (const Sums &v : vouchers) {
+        if (!v.unreadable.isEmpty()) {
+            refused << QStringLiteral("转帐凭证 %1 中的%2").arg(v.number, v.unreadable);
+            continue;
+        }
+        if (v.debit == v.credit) {
+            continue;
+        }
+        const int stored =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 收入凭证明细 WHERE 凭证ID = ?"), {v.id})
+                .toInt();
+        const QString left =
+            stored > v.lines ? QStringLiteral("有 %1 行没有列出，列出的行").arg(stored - v.lines)
+                             : QString();
+        refused << QStringLiteral("转帐凭证 %1 %2按分计借贷不平：借方合计 %3，贷方合计 %4")
+                       .arg(v.number, left, v.debit.toText(), v.credit.toText());
+    }
+    if (!refused.isEmpty()) {
+        throw UploadRefused(refused.join(QStringLiteral("；")) +
                             QStringLiteral("。凭证列表没有生成，请先核对凭证的金额！"));
     }
 }
@@ -321,7 +345,7 @@ void MessageLineBuilder::buildTransferLines(const UploadDepartment &department, 
         }
     }
     refuseRepeatedLines(m_db, lineAccounts, department.code);
-    refuseUnbalancedTransfers(rows);
+    refuseUnbalancedTransfers(m_db, rows);
 
     for (const QVariantList &r : rows) {
         const qint64 voucherId = r[0].toLongLong();

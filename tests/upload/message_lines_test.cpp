@@ -393,6 +393,54 @@ TEST_P(MessageLines, EveryUnbalancedTransferVoucherIsNamed)
                              "凭证列表没有生成，请先核对凭证的金额！"));
 }
 
+// A transfer line whose amount cannot be read is never sent as zero: it refuses
+// the listing naming its voucher and the value. A voucher that balances but
+// has a line left out (its account has no mapping, unmapped lines not listed)
+// is refused saying how many lines were not listed.
+TEST_P(MessageLines, TransferVoucherUnreadableOrPartlyListedIsNamed)
+{
+    mapAccount(QStringLiteral("6001"), QStringLiteral("11"), QStringLiteral("6001X"));
+    const bool sqlite = GetParam() == test::Kind::SQLite;
+    const QString bad = sqlite ? QStringLiteral("abc") : QStringLiteral("999999999999999.9999");
+    const auto voucher = [&](const char *number) {
+        return db().insert(
+            QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 凭证日期, 转帐, 审批同意)"
+                           " VALUES (?, '11', ?, 1, 1)"),
+            {QString::fromLatin1(number), QDate(2019, 2, 10)}, QStringLiteral("ID"));
+    };
+    const qint64 unreadable = voucher("ZZ-1");
+    line(unreadable, QStringLiteral("转出"), QStringLiteral("6001"), nullptr, "5");
+    line(unreadable, QStringLiteral("转入"), QStringLiteral("6001"), "5");
+    db().execute(QStringLiteral("UPDATE 收入凭证明细 SET 贷方金额 = ? WHERE 凭证ID = ?"
+                                " AND 贷方金额 IS NOT NULL"),
+                 {bad, unreadable});
+    const qint64 partly = voucher("ZZ-2");
+    line(partly, QStringLiteral("转出"), QStringLiteral("6001"), nullptr, "7");
+    line(partly, QStringLiteral("转入"), QStringLiteral("6602"), "7");
+    const qint64 balanced = voucher("ZZ-3");
+    line(balanced, QStringLiteral("转出"), QStringLiteral("6001"), nullptr, "2");
+    line(balanced, QStringLiteral("转入"), QStringLiteral("6001"), "2");
+
+    EXPECT_TRUE(list().isEmpty());
+    EXPECT_TRUE(refused);
+    // The value as stored, and why it cannot be read.
+    const QString text = prompter.lastText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("转帐凭证 ZZ-1 中的金额“") + bad))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.endsWith(QStringLiteral("；转帐凭证 ZZ-2 有 1 行没有列出，列出的行按分计借贷不平："
+                                     "借方合计 7.00，贷方合计 0.00。"
+                                     "凭证列表没有生成，请先核对凭证的金额！")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ZZ-3")));
+
+    // Listed with the unmapped lines, ZZ-2 balances; ZZ-1 still refuses.
+    db().execute(QStringLiteral("DELETE FROM 收入凭证明细 WHERE 凭证ID = ?"), {unreadable});
+    const UploadLines all = list(true);
+    EXPECT_FALSE(refused) << prompter.lastText().toStdString();
+    EXPECT_EQ(all.size(), 4);
+}
+
 FIN_DB_TEST_SUITE(MessageLines);
 
 } // namespace

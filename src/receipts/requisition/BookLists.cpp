@@ -83,9 +83,10 @@ void formatChosenList(FlexGrid &grid)
 
 std::array<QString, 8> bookListRow(int n, const StockBook &b, const QString &typeName)
 {
-    return {
-        QString::number(n),           typeName,     b.bookNumber,        b.stockInDate, b.range(),
-        QString::number(b.freeCount), b.lowestFree, b.faceTotal.toText()};
+    return {QString::number(n), typeName,
+            b.bookNumber,       b.stockInDate,
+            b.range(),          QString::number(b.freeCount),
+            b.lowestFree,       b.faceListed.isEmpty() ? b.faceTotal.toText() : b.faceListed};
 }
 
 } // namespace fin

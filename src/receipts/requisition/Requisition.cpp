@@ -147,15 +147,39 @@ std::vector<CodeAndName> RequisitionDesk::recipients(const QString &departmentCo
     return out;
 }
 
+QHash<QString, MoneySum> RequisitionDesk::freeFaceValues(int groupId, const QString &typeCode)
+{
+    // Each receipt read through Money and added by the desk in whole cents, as
+    // the receipt prints it: the engine's SUM reads a text amount by its
+    // leading digits on SQLite, adds in doubles there and in its own decimals
+    // elsewhere.
+    QString sql =
+        QStringLiteral("SELECT r.入库单编号, r.金额 FROM 票据 r"
+                       " INNER JOIN 票据入库单 b ON r.入库单编号 = b.入库单编号"
+                       " WHERE r.开票部门编号 IS NULL AND r.开票日期 IS NULL AND r.作废日期 IS NULL"
+                       " AND b.状态 = ? AND b.管理人ID = ?");
+    QVariantList params{QStringLiteral("在库"), groupId};
+    if (!typeCode.isEmpty()) {
+        sql += QStringLiteral(" AND b.票据类型编号 = ?");
+        params << typeCode;
+    }
+    QHash<QString, MoneySum> out;
+    QSqlQuery q = m_db.query(sql, params);
+    while (q.next()) {
+        out[variantToText(q.value(0))].addInCents(q.value(1));
+    }
+    return out;
+}
+
 std::vector<StockBook> RequisitionDesk::stockBooks(int groupId, const QString &typeCode,
                                                    const QString &machineNumber)
 {
     QString sql =
         QStringLiteral("SELECT b.入库单编号, b.票据类型编号, b.起始编号, b.终止编号, b.入库时间,"
-                       " s.剩余份数, s.最小编号, s.票面值, t.定额, t.票据类型"
+                       " s.剩余份数, s.最小编号, t.定额, t.票据类型"
                        " FROM 票据入库单 b"
                        " INNER JOIN (SELECT 入库单编号, COUNT(ID) AS 剩余份数,"
-                       " MIN(%2) AS 最小编号, SUM(金额) AS 票面值 FROM 票据"
+                       " MIN(%2) AS 最小编号 FROM 票据"
                        " WHERE 开票部门编号 IS NULL AND 开票日期 IS NULL AND 作废日期 IS NULL"
                        " GROUP BY 入库单编号) s ON s.入库单编号 = b.入库单编号"
                        " INNER JOIN (%1) t ON b.票据类型编号 = t.票据类型代号"
@@ -175,6 +199,9 @@ std::vector<StockBook> RequisitionDesk::stockBooks(int groupId, const QString &t
                    .arg(m_db.dialect().length(QStringLiteral("b.入库单编号")));
     }
     std::vector<StockBook> out;
+    // Read first: a second query open beside the books' loses their rows on
+    // PostgreSQL.
+    const QHash<QString, MoneySum> faces = freeFaceValues(groupId, typeCode);
     RowCursor q = m_db.query(sql, params);
     while (q.next()) {
         StockBook b;
@@ -186,9 +213,15 @@ std::vector<StockBook> RequisitionDesk::stockBooks(int groupId, const QString &t
         b.stockInDate = stocked.isValid() ? dateTextIso(stocked) : QString();
         b.freeCount = q.value(5).toInt();
         b.lowestFree = wholeNumberText(q.value(6));
-        b.faceTotal = Money::fromVariantInCents(q.value(7));
-        b.fixedValue = truthOf(q.value(8));
-        b.typeName = variantToText(q.value(9));
+        const MoneySum face = faces.value(b.bookNumber);
+        if (face.isReadable()) {
+            b.faceTotal = face.value();
+        } else {
+            b.faceListed = face.text();
+            b.faceRefusal = QStringLiteral("票据本 %1 中的").arg(b.bookNumber) + face.refusal();
+        }
+        b.fixedValue = truthOf(q.value(7));
+        b.typeName = variantToText(q.value(8));
         out.push_back(std::move(b));
     }
     return out;
@@ -232,6 +265,10 @@ RequisitionResult RequisitionDesk::post(const RequisitionRequest &r, const QDate
             // records window show one figure.
             Money total;
             for (const StockBook &b : r.books) {
+                if (!b.faceRefusal.isEmpty()) {
+                    throw Refused{
+                        {false, {}, b.faceRefusal + QStringLiteral("，本次领用未保存"), false}};
+                }
                 total += b.faceTotal.roundedToCents();
             }
             m_db.execute(

@@ -4,6 +4,7 @@
 #include "platform/Money.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -39,9 +40,16 @@ struct StockBook
     QString endNumber;
     int freeCount = 0;
     QString lowestFree; // the lowest free receipt number as a whole number ("51")
-    // The free receipts' amounts added, in whole cents as every list shows it
-    // and the requisition stores it; 0 when none has one.
+    // The free receipts' amounts added, each in whole cents as the receipt
+    // prints it, as every list shows it and the requisition stores it; 0 when
+    // none has one.
     Money faceTotal;
+    // A free receipt's amount that cannot be read marks the book: faceListed
+    // is what its row shows ("有误：" and the value as stored), faceRefusal
+    // names the value; the book is left out of the totals and not issued.
+    // Both empty when every amount can be read.
+    QString faceListed;
+    QString faceRefusal;
     bool fixedValue = false;
 
     QString range() const { return startNumber + QLatin1Char('-') + endNumber; }
@@ -119,6 +127,9 @@ public:
     std::optional<HolderInfo> holderOfBook(int groupId, const QString &bookNumber);
 
 private:
+    // The free receipts' amounts of the group's books in stock (of the type when
+    // one is given), per book.
+    QHash<QString, MoneySum> freeFaceValues(int groupId, const QString &typeCode);
     std::optional<HolderInfo> holder(const QString &sql, const QVariantList &params);
 
     Database &m_db;

@@ -511,9 +511,23 @@ bool StockIn::requisitionDirect(const QString &bookNumber, const QString &machin
             if (machine.isEmpty() || department.isNull() || !department.isValid()) {
                 throw Refused{QStringLiteral("没有设置使用单位，不能作领用处理？")};
             }
-            // The book's face total in whole cents, as the records list it.
-            const Money face = Money::fromVariantInCents(m_db.scalar(
-                QStringLiteral("SELECT SUM(金额) FROM 票据 WHERE 入库单编号 = ?"), {bookNumber}));
+            // The book's face total: each receipt read through Money and added
+            // in whole cents, as the requisition window and the records show
+            // it (never the engine's SUM, which reads a text by its leading
+            // digits). An amount that cannot be read refuses the requisition.
+            MoneySum faceSum;
+            {
+                QSqlQuery amounts = m_db.query(
+                    QStringLiteral("SELECT 金额 FROM 票据 WHERE 入库单编号 = ?"), {bookNumber});
+                while (amounts.next()) {
+                    faceSum.addInCents(amounts.value(0));
+                }
+            }
+            if (!faceSum.isReadable()) {
+                throw Refused{QStringLiteral("票据本 %1 中的").arg(bookNumber) + faceSum.refusal() +
+                              QStringLiteral("，不能作领用处理")};
+            }
+            const Money face = faceSum.value();
             RequisitionHeader header;
             header.number = takeRequisitionNumber(m_db);
             requisition = header.number.number;

@@ -184,8 +184,9 @@ TEST_P(RequisitionTest, PostsWithAndWithoutWriteOffAtIssue)
         EXPECT_EQ(h.value(2).toString(), "11");
         EXPECT_EQ(h.value(3).toString(), "1006");
         EXPECT_EQ(h.value(4).toInt(), 2);
-        // 30 and the plain book's 3.765 shown as 3.77: the total of the cents shown.
-        EXPECT_EQ(Money::fromVariant(h.value(5)).toPlainText(), "33.77");
+        // 30 and the plain book's three receipts of 1.255, each printed 1.26,
+        // shown as 3.78: the total of the cents shown.
+        EXPECT_EQ(Money::fromVariant(h.value(5)).toPlainText(), "33.78");
         EXPECT_EQ(h.value(6).toInt(), writeOff ? 1 : 0);
         EXPECT_EQ(variantToDateTime(h.value(7)), QDateTime(QDate(2026, 6, 15), QTime(9, 0)));
 
@@ -478,6 +479,56 @@ TEST_P(RequisitionTest, FaceTotalsShownStoredAndListedAreOneFigure)
         }
         EXPECT_EQ(listed, shown);
     }
+}
+
+// A book's face value adds its free receipts one by one, each in the cents it
+// prints, never the engine's SUM (SQLite's reads '1,500.25' as 1). One amount
+// that cannot be read marks its book alone: the row shows it, the book adds
+// nothing to the 合计 box, and issuing it is refused with nothing saved.
+TEST_P(RequisitionTest, FaceValuesAddEachReceiptInCentsOrMarkTheirBook)
+{
+    addBook(db(), finance, "F-1", "04", 1, 3, 1, 0.005); // 0.01 each as printed
+    addBook(db(), finance, "F-2", "04", 1, 2, 1, 10.004);
+    addBook(db(), finance, "F-3", "04", 1, 2, 1, 1);
+    const bool sqlite = GetParam() == test::Kind::SQLite;
+    const QString bad = sqlite ? QStringLiteral("abc") : QStringLiteral("999999999999999.9999");
+    db().execute("UPDATE 票据 SET 金额 = ? WHERE 入库单编号 = 'F-3' AND 票据编号 = '2'", {bad});
+    if (sqlite) {
+        db().execute("UPDATE 票据 SET 金额 = '1,500.25' WHERE 入库单编号 = 'F-2'"
+                     " AND 票据编号 = '2'");
+    }
+
+    RequisitionDesk desk(db());
+    BookChoice choice;
+    choice.loadStock(desk.stockBooks(finance, "04"));
+    ASSERT_EQ(choice.stock().size(), 3u);
+    QStringList shown;
+    for (int r = 1; r <= 3; ++r) {
+        shown << bookListRow(r, choice.stock()[r - 1], {})[7];
+        choice.click(r, false);
+    }
+    EXPECT_EQ(shown,
+              QStringList({"0.03", sqlite ? "1510.25" : "20.00", QStringLiteral("有误：") + bad}));
+    ASSERT_TRUE(choice.moveMarked());
+    EXPECT_EQ(choice.totalBox().toText(), sqlite ? "1510.28" : "20.03");
+
+    const int records = count("票据领用记录");
+    const auto refused = desk.post(request(choice.chosen()), kNow);
+    EXPECT_FALSE(refused.posted);
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("票据本 F-3 中的金额“")))
+        << refused.message.toStdString();
+    EXPECT_TRUE(refused.message.endsWith(QStringLiteral("，本次领用未保存")))
+        << refused.message.toStdString();
+    EXPECT_EQ(count("票据领用记录"), records);
+    EXPECT_EQ(state("F-3"), "在库");
+
+    // The readable books are issued at the figures their rows showed.
+    std::vector<StockBook> readable(choice.chosen().begin(), choice.chosen().begin() + 2);
+    const auto posted = desk.post(request(readable), kNow);
+    ASSERT_TRUE(posted.posted) << posted.message.toStdString();
+    const auto record = RequisitionRecords(db()).record(posted.number);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->total.toText(), sqlite ? "1510.28" : "20.03");
 }
 
 FIN_DB_TEST_SUITE(RequisitionTest);

@@ -459,6 +459,60 @@ TEST_P(StockInTest, DirectRequisitionIssuesTheBookToTheMachinesDepartment)
     EXPECT_EQ(count(QStringLiteral("票据领用清单")), 1);
 }
 
+// The direct requisition stores the book's face value as the requisition
+// window shows it: each receipt in the cents it prints, added by the desk. An
+// amount that cannot be read refuses it by the book, saving nothing.
+TEST_P(StockInTest, DirectRequisitionAddsEachReceiptInCentsOrIsRefused)
+{
+    const bool sqlite = GetParam() == test::Kind::SQLite;
+    const QString bad = sqlite ? QStringLiteral("abc") : QStringLiteral("999999999999999.9999");
+    struct Case
+    {
+        const char *amount; // every receipt of the book
+        QString stored;     // empty: refused
+    };
+    const Case cases[] = {{"0.005", "0.20"}, {"10.004", "200.00"}, {"0.004", "0.00"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        db().execute(QStringLiteral("DELETE FROM 票据领用清单"));
+        db().execute(QStringLiteral("DELETE FROM 票据领用记录"));
+        db().execute(QStringLiteral("DELETE FROM 票据"));
+        db().execute(QStringLiteral("DELETE FROM 票据入库单"));
+        BookEntry e = entry(QStringLiteral("03"), QStringLiteral("0001"), QStringLiteral("0020"));
+        e.copies = QStringLiteral("20");
+        e.machine = QStringLiteral("1");
+        const QString book = save(e);
+        db().execute(QStringLiteral("UPDATE 票据 SET 金额 = ? WHERE 入库单编号 = ?"),
+                     {Money::fromText(QString::fromUtf8(c.amount)).toVariant(), book});
+        ASSERT_TRUE(logic().requisitionDirect(book, QStringLiteral("1"), QDate(2026, 6, 10),
+                                              QStringLiteral("20"), QStringLiteral("0001"), kPost));
+        for (const char *sql :
+             {"SELECT 领用票面金额合计 FROM 票据领用记录", "SELECT 金额 FROM 票据领用清单"}) {
+            EXPECT_EQ(Money::fromVariant(db().scalar(QString::fromUtf8(sql))).toPlainText(),
+                      Money::fromText(c.stored).toPlainText())
+                << sql;
+        }
+    }
+    db().execute(QStringLiteral("DELETE FROM 票据领用清单"));
+    db().execute(QStringLiteral("DELETE FROM 票据领用记录"));
+    BookEntry e = entry(QStringLiteral("03"), QStringLiteral("0101"), QStringLiteral("0110"));
+    e.copies = QStringLiteral("10");
+    e.machine = QStringLiteral("1");
+    const QString book = save(e);
+    db().execute(QStringLiteral("UPDATE 票据 SET 金额 = ? WHERE 入库单编号 = ? AND 票据编号 = ?"),
+                 {bad, book, QStringLiteral("0105")});
+    prompter.clear();
+    EXPECT_FALSE(logic().requisitionDirect(book, QStringLiteral("1"), QDate(2026, 6, 10),
+                                           QStringLiteral("10"), QStringLiteral("0101"), kPost));
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_TRUE(prompter.texts()[0].startsWith(QStringLiteral("票据本 ") + book +
+                                               QStringLiteral(" 中的金额“")))
+        << prompter.texts()[0].toStdString();
+    EXPECT_TRUE(prompter.texts()[0].endsWith(QStringLiteral("，不能作领用处理")));
+    EXPECT_EQ(count(QStringLiteral("票据领用记录")), 0);
+    EXPECT_EQ(bookValue(book, QStringLiteral("状态")).toString(), QStringLiteral("在库"));
+}
+
 TEST_P(StockInTest, DirectRequisitionNeedsAMachineInServiceWithADepartment)
 {
     const QString book = save(entry(QStringLiteral("01")));

@@ -139,6 +139,38 @@ TEST_P(CollectionVoucherTest, PrintedTotalsAddTheCentsTheCellsPrint)
     }
 }
 
+// A line whose amount a sibling stored as no number (or beyond what Money
+// holds) is never printed as zero: reading the voucher's lines fails naming
+// the value, so that no page prints it.
+TEST_P(CollectionVoucherTest, AnUnreadableAmountIsNeverPrinted)
+{
+    const bool sqlite = GetParam() == Kind::SQLite;
+    QVariantList bad{QStringLiteral("999999999999999.9999")};
+    if (sqlite) {
+        bad << QStringLiteral("abc") << 1e300;
+    }
+    for (const char *column : {"借方金额", "贷方金额"}) {
+        for (const QVariant &value : bad) {
+            SCOPED_TRACE(column + value.toString().toStdString());
+            const qint64 id = incomeVoucher(QStringLiteral("SK-X"), 2);
+            db().execute(
+                QStringLiteral("UPDATE 收入凭证明细 SET %1 = ? WHERE 凭证ID = ? AND 摘要 = "
+                               "'第2行'")
+                    .arg(column),
+                {value, id});
+            try {
+                const auto lines = readCollectionLines(db(), id);
+                ADD_FAILURE() << "read as " << lines.back().debit.toText().toStdString() << "/"
+                              << lines.back().credit.toText().toStdString();
+            } catch (const AmountError &e) {
+                EXPECT_TRUE(e.text().startsWith(QStringLiteral("金额“"))) << e.text().toStdString();
+            }
+            db().execute(QStringLiteral("DELETE FROM 收入凭证明细"));
+            db().execute(QStringLiteral("DELETE FROM 收入凭证"));
+        }
+    }
+}
+
 } // namespace
 
 FIN_DB_TEST_SUITE(CollectionVoucherTest);

@@ -375,6 +375,39 @@ TEST_P(VoucherContentTest, PrintedTotalsAddTheCentsTheRowsPrint)
     }
 }
 
+// A 金额 or 税额 a sibling stored as no number (or beyond what Money holds) is
+// never printed as zero: filling the page fails naming the value.
+TEST_P(VoucherContentTest, AnUnreadableAmountIsNeverPrinted)
+{
+    organisation();
+    const bool sqlite = GetParam() == Kind::SQLite;
+    QVariantList bad{QStringLiteral("999999999999999.9999")};
+    if (sqlite) {
+        bad << QStringLiteral("abc") << 1e300;
+    }
+    const auto layout = demoLikeLayout();
+    qint64 id = 0;
+    for (const char *column : {"金额", "税额"}) {
+        for (const QVariant &value : bad) {
+            SCOPED_TRACE(column + value.toString().toStdString());
+            form(++id, QStringLiteral("现金"));
+            db().execute(QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 科目代号, 摘要, 金额, "
+                                        "税额) VALUES (?, '6602', '办公', 10, 1)"),
+                         {id});
+            db().execute(QStringLiteral("UPDATE 报销单明细 SET %1 = ? WHERE 报销单ID = ?")
+                             .arg(QString::fromUtf8(column)),
+                         {value, id});
+            VoucherPage page(layout, VoucherKind::Payment);
+            try {
+                fillPaymentPage(db(), page, id);
+                ADD_FAILURE() << "filled";
+            } catch (const AmountError &e) {
+                EXPECT_TRUE(e.text().startsWith(QStringLiteral("金额“"))) << e.text().toStdString();
+            }
+        }
+    }
+}
+
 TEST_P(VoucherContentTest, DisplayNamesAreBoundAndDated)
 {
     organisation();
