@@ -164,7 +164,7 @@ QHash<QString, MoneySum> RequisitionDesk::freeFaceValues(int groupId, const QStr
         params << typeCode;
     }
     QHash<QString, MoneySum> out;
-    QSqlQuery q = m_db.query(sql, params);
+    RowCursor q = m_db.query(sql, params);
     while (q.next()) {
         out[variantToText(q.value(0))].addInCents(q.value(1));
     }

@@ -517,7 +517,7 @@ bool StockIn::requisitionDirect(const QString &bookNumber, const QString &machin
             // digits). An amount that cannot be read refuses the requisition.
             MoneySum faceSum;
             {
-                QSqlQuery amounts = m_db.query(
+                RowCursor amounts = m_db.query(
                     QStringLiteral("SELECT 金额 FROM 票据 WHERE 入库单编号 = ?"), {bookNumber});
                 while (amounts.next()) {
                     faceSum.addInCents(amounts.value(0));

@@ -186,7 +186,7 @@ TEST_P(WriteOffTest, RowsTotalsAndRecordsAddTheCentsShown)
             addBook(book, receipts(static_cast<int>(amounts.size()), K::Paid));
             issue(book, QStringLiteral("11"), at(2));
             std::vector<qint64> ids;
-            QSqlQuery q = db().query(
+            RowCursor q = db().query(
                 QStringLiteral("SELECT ID FROM 票据 WHERE 入库单编号 = ? ORDER BY ID"), {book});
             while (q.next()) {
                 ids.push_back(q.value(0).toLongLong());
