@@ -300,7 +300,15 @@ WholeFill wholeFill(Database &db)
 // read (so that nothing is optimised away).
 size_t rawRead(Database &db, PayMethod method = PayMethod::Cash)
 {
-    const QVariant handle = db.query(QStringLiteral("SELECT 1")).driver()->handle();
+    // The desk's connection is the one open Qt connection of this program.
+    QVariant handle;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase connection = QSqlDatabase::database(name, false);
+        if (connection.isOpen()) {
+            handle = connection.driver()->handle();
+            break;
+        }
+    }
     const bool postgres = db.backend() == Backend::PostgreSQL;
     const PendingStatements pending = pendingStatements(db, method, {}, kToday);
     QStringList statements{pending.lines, pending.forms};
