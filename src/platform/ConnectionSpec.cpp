@@ -21,8 +21,10 @@ const char *const kKeywords[] = {
     "database", "host",        "port",      "initial catalog", "schema", "odbc driver",
     "svr",      "dbname",      "connection"};
 
-// The settings file's own keys, and the names a password goes by.
-const char *const kSettingsKeys[] = {"svr", "uid", "pwd", "dbname", "password", "passwd"};
+// The settings file's own keys, the names a password goes by, and the
+// launcher's name of the server (a value run into it lost its line break).
+const char *const kSettingsKeys[] = {"svr",      "uid",    "pwd",        "dbname",
+                                     "password", "passwd", "data source"};
 
 bool isPasswordKeyword(QStringView keyword)
 {
