@@ -1,4 +1,5 @@
 #include "payroll/BonusPayment.h"
+#include "support/ConnectionLossChecks.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
@@ -547,32 +548,17 @@ TEST_P(BonusPaymentTest, AListReadShortTwiceAtTheSameLineIsNeverPaid)
 // the clerk read that it cannot be told.
 TEST_P(BonusPaymentTest, ALostCommitAnswerIsLookedFor)
 {
-    using Lost = test::FailingDatabase::LostCommit;
     const QString before = snapshot();
-    const struct
-    {
-        Lost lost;
-        const QString *told; // nullptr: posted
-    } cases[] = {
-        {Lost::NotSaved, &test::kNotSavedAtCommit},
-        {Lost::Unreachable, &test::kLostAtCommit},
-        {Lost::Saved, nullptr},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.lost));
-        test::FailingDatabase desk(db(), 0);
-        desk.lostCommit = c.lost;
-        try {
+    test::postWithCommitAnswerLost(
+        db(),
+        [&](Database &desk) {
             EXPECT_EQ(post(desk, sheets), QStringLiteral("JF-%1-00000003").arg(today.year()));
-            EXPECT_EQ(c.told, nullptr) << "told saved";
-        } catch (const DbError &e) {
-            ASSERT_NE(c.told, nullptr) << e.text().toStdString();
-            EXPECT_EQ(e.text(), *c.told);
-        }
-        if (c.told) {
-            EXPECT_EQ(snapshot(), before);
-        }
-    }
+        },
+        [&](bool saved) {
+            if (!saved) {
+                EXPECT_EQ(snapshot(), before);
+            }
+        });
     EXPECT_EQ(
         db().scalar(QStringLiteral("SELECT COUNT(*) FROM 奖金出纳记录详细 WHERE 发放编号 = ?"),
                     {QStringLiteral("JF-%1-00000003").arg(today.year())})

@@ -1,5 +1,6 @@
 #include "StoredSum.h"
 #include "payroll/SalaryPayment.h"
+#include "support/ConnectionLossChecks.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
@@ -604,31 +605,11 @@ TEST_P(SalaryPaymentTest, AListReadShortTwiceAtTheSameLineIsNeverPaid)
 // the clerk read that it cannot be told.
 TEST_P(SalaryPaymentTest, ALostCommitAnswerIsLookedFor)
 {
-    using Lost = test::FailingDatabase::LostCommit;
     const QString before = snapshot();
     const QString paid = QStringLiteral("1;1;2;S11202403-00000001;S21202403-00000001;");
-    const struct
-    {
-        Lost lost;
-        const QString *told; // nullptr: posted
-    } cases[] = {
-        {Lost::NotSaved, &test::kNotSavedAtCommit},
-        {Lost::Unreachable, &test::kLostAtCommit},
-        {Lost::Saved, nullptr},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.lost));
-        test::FailingDatabase desk(db(), 0);
-        desk.lostCommit = c.lost;
-        try {
-            EXPECT_EQ(post(desk, both, today).number, "202403-00000001");
-            EXPECT_EQ(c.told, nullptr) << "told saved";
-        } catch (const DbError &e) {
-            ASSERT_NE(c.told, nullptr) << e.text().toStdString();
-            EXPECT_EQ(e.text(), *c.told);
-        }
-        EXPECT_EQ(snapshot(), c.told ? before : paid);
-    }
+    test::postWithCommitAnswerLost(
+        db(), [&](Database &desk) { EXPECT_EQ(post(desk, both, today).number, "202403-00000001"); },
+        [&](bool saved) { EXPECT_EQ(snapshot(), saved ? paid : before); });
 }
 
 TEST_P(SalaryPaymentTest, FailureAtEveryStatementWritesNothing)

@@ -4,6 +4,7 @@
 #include "reimbursement/CashierReturn.h"
 #include "reimbursement/PaymentList.h"
 #include "reimbursement/PendingRows.h"
+#include "support/ConnectionLossChecks.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
@@ -1179,37 +1180,22 @@ TEST_P(PaymentDeskTest, FormsArePaidTheirListedTotalInCents)
 // when it cannot look does the cashier read that it cannot be told.
 TEST_P(PaymentDeskTest, ALostCommitAnswerIsLookedFor)
 {
-    using Lost = test::FailingDatabase::LostCommit;
     Form f{QStringLiteral("L1")};
     f.voucher = QStringLiteral("oL1");
     const qint64 id = addForm(f);
     addLine(id, QStringLiteral("12.5"), {});
     const QString before = snapshot();
-    const struct
-    {
-        Lost lost;
-        const QString *told; // nullptr: posted
-    } cases[] = {
-        {Lost::NotSaved, &test::kNotSavedAtCommit},
-        {Lost::Unreachable, &test::kLostAtCommit},
-        {Lost::Saved, nullptr},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.lost));
-        test::FailingDatabase desk(db(), 0);
-        desk.lostCommit = c.lost;
-        try {
+    test::postWithCommitAnswerLost(
+        db(),
+        [&](Database &desk) {
             EXPECT_EQ(postPayment(desk, cashier(), PayMethod::Cash, {id}, kPayTime, kToday).number,
                       "现金-2024-00001");
-            EXPECT_EQ(c.told, nullptr) << "told saved";
-        } catch (const DbError &e) {
-            ASSERT_NE(c.told, nullptr) << e.text().toStdString();
-            EXPECT_EQ(e.text(), *c.told);
-        }
-        if (c.told) {
-            EXPECT_EQ(snapshot(), before);
-        }
-    }
+        },
+        [&](bool saved) {
+            if (!saved) {
+                EXPECT_EQ(snapshot(), before);
+            }
+        });
     EXPECT_EQ(variantToText(db().scalar(
                   QStringLiteral("SELECT 报销支付单编号 FROM 报销单表 WHERE 报销单ID = ?"), {id})),
               "现金-2024-00001");

@@ -2,6 +2,7 @@
 #include "upload/UploadSettings.h"
 
 #include "UploadFixture.h"
+#include "support/ConnectionLossChecks.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/FailingDatabase.h"
 
@@ -99,16 +100,17 @@ TEST_P(ImportLines, AReadTheLinkBrokeUnderFailsTheList)
     }
     const QList<QStringList> whole = test::lineCells(list({QStringLiteral("11")}));
     ASSERT_EQ(whole.size(), 9);
-    const std::vector<QString> told = test::readCutShortUntilWhole(db(), [&](Database &d) {
-        reader = &d;
-        const UploadLines lines = list({QStringLiteral("11")});
-        reader = nullptr;
-        EXPECT_FALSE(refused);
-        EXPECT_EQ(test::lineCells(lines), whole);
-    });
+    test::expectEveryReadCutShortFails(
+        db(),
+        [&](Database &d) {
+            reader = &d;
+            const UploadLines lines = list({QStringLiteral("11")});
+            reader = nullptr;
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(test::lineCells(lines), whole);
+        },
+        3);
     reader = nullptr;
-    EXPECT_GT(told.size(), 3u);
-    EXPECT_EQ(told, std::vector<QString>(told.size(), test::kLostInPosting));
 }
 
 TEST_P(ImportLines, DepartmentsNumberTheirVouchersFromOneInListOrder)

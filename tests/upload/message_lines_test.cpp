@@ -5,6 +5,7 @@
 #include "UploadFixture.h"
 
 #include "platform/Prompter.h"
+#include "support/ConnectionLossChecks.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/FailingDatabase.h"
 
@@ -137,16 +138,17 @@ TEST_P(MessageLines, AReadTheLinkBrokeUnderFailsTheList)
     }
     const QList<QStringList> whole = test::lineCells(list());
     ASSERT_EQ(whole.size(), 9);
-    const std::vector<QString> told = test::readCutShortUntilWhole(db(), [&](Database &d) {
-        reader = &d;
-        const UploadLines lines = list();
-        reader = nullptr;
-        EXPECT_FALSE(refused);
-        EXPECT_EQ(test::lineCells(lines), whole);
-    });
+    test::expectEveryReadCutShortFails(
+        db(),
+        [&](Database &d) {
+            reader = &d;
+            const UploadLines lines = list();
+            reader = nullptr;
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(test::lineCells(lines), whole);
+        },
+        3);
     reader = nullptr;
-    EXPECT_GT(told.size(), 3u);
-    EXPECT_EQ(told, std::vector<QString>(told.size(), test::kLostInPosting));
 }
 
 TEST_P(MessageLines, UnmappedAccountsAreRedOrLeftOut)

@@ -1,3 +1,4 @@
+#include "support/ConnectionLossChecks.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/FailingDatabase.h"
 #include "support/ListCutOnSqlServer.h"
@@ -107,37 +108,22 @@ TEST_P(UploadMarkerTest, ABatchNamesExactlyTheRecordsAnotherDeskMarkedMeanwhile)
 // clerk told that it cannot be known.
 TEST_P(UploadMarkerTest, ALostCommitAnswerIsLookedFor)
 {
-    using Lost = FailingDatabase::LostCommit;
     addRecords(3);
     const std::vector<SourceRecord> records = {{SourceTable::ReimbursementForm, 2},
                                                {SourceTable::IncomeVoucher, 3}};
     const QDateTime now(QDate(2024, 2, 3), QTime(10, 20, 30));
-    const struct
-    {
-        Lost lost;
-        const QString *told; // nullptr: marked
-    } cases[] = {
-        {Lost::NotSaved, &kNotSavedAtCommit},
-        {Lost::Unreachable, &kLostAtCommit},
-        {Lost::Saved, nullptr},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.lost));
-        FailingDatabase desk(db(), 0);
-        desk.lostCommit = c.lost;
-        try {
+    postWithCommitAnswerLost(
+        db(),
+        [&](Database &desk) {
             EXPECT_TRUE(
                 upload::UploadMarker(desk).mark(records, now, QStringLiteral("1003")).empty());
-            EXPECT_EQ(c.told, nullptr) << "told saved";
-        } catch (const DbError &e) {
-            ASSERT_NE(c.told, nullptr) << e.text().toStdString();
-            EXPECT_EQ(e.text(), *c.told);
-        }
-        const QString mark = c.told ? QString() : QStringLiteral("2024-02-03T10:20:30 1003");
-        for (const SourceRecord &r : records) {
-            EXPECT_EQ(markOf(r), mark);
-        }
-    }
+        },
+        [&](bool saved) {
+            const QString mark = saved ? QStringLiteral("2024-02-03T10:20:30 1003") : QString();
+            for (const SourceRecord &r : records) {
+                EXPECT_EQ(markOf(r), mark);
+            }
+        });
 }
 
 FIN_DB_TEST_SUITE(UploadMarkerTest);

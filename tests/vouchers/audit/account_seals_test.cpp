@@ -1,3 +1,4 @@
+#include "support/ConnectionLossChecks.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
@@ -91,32 +92,14 @@ TEST_P(AccountSealsTest, AFailureMidSealLeavesNoRow)
 // look is the clerk told that it cannot be known.
 TEST_P(AccountSealsTest, ALostCommitAnswerIsLookedFor)
 {
-    using Lost = FailingDatabase::LostCommit;
-    const struct
-    {
-        Lost lost;
-        const QString *told; // nullptr: sealed
-    } cases[] = {
-        {Lost::NotSaved, &kNotSavedAtCommit},
-        {Lost::Unreachable, &kLostAtCommit},
-        {Lost::Saved, nullptr},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.lost));
-        FailingDatabase desk(db(), 0);
-        desk.lostCommit = c.lost;
-        AccountSeals s(desk);
-        try {
-            EXPECT_EQ(s.seal({QStringLiteral("01"), QStringLiteral("11")}, QDate(2026, 5, 31),
-                             QStringLiteral("1003")),
+    postWithCommitAnswerLost(
+        db(),
+        [&](Database &desk) {
+            EXPECT_EQ(AccountSeals(desk).seal({QStringLiteral("01"), QStringLiteral("11")},
+                                              QDate(2026, 5, 31), QStringLiteral("1003")),
                       2);
-            EXPECT_EQ(c.told, nullptr) << "told saved";
-        } catch (const DbError &e) {
-            ASSERT_NE(c.told, nullptr) << e.text().toStdString();
-            EXPECT_EQ(e.text(), *c.told);
-        }
-        EXPECT_EQ(seals().size(), c.told ? 0 : 2);
-    }
+        },
+        [&](bool saved) { EXPECT_EQ(seals().size(), saved ? 2 : 0); });
 }
 
 TEST_P(AccountSealsTest, ListsChildrenOfAnyLinkAndSealsOfUnknownSealers)
