@@ -281,10 +281,12 @@ public:
 
     void commit();
     // The same; when COMMIT's answer is lost (CommitOutcomeUnknown) the
-    // connection is made anew and isSaved asked: saved, commit returns as
-    // committed; not saved, it throws a DbError saying nothing was saved; when
-    // it cannot be told (no new connection, isSaved failed), the
-    // CommitOutcomeUnknown stands.
+    // connection is made anew and the outcome looked for there: on PostgreSQL
+    // the server's own status of the transaction (its number read before
+    // COMMIT), elsewhere isSaved. Saved, commit returns as committed; not
+    // saved, it throws a DbError saying nothing was saved; when it cannot be
+    // told (no new connection, the look failed, PostgreSQL still at work on
+    // it), the CommitOutcomeUnknown stands.
     void commit(const SavedProbe &isSaved);
 
 private:
@@ -296,8 +298,9 @@ private:
 // the same record number) or the server undid it as a deadlock's victim, it is
 // run again, up to attempts times.
 void runPosting(Database &db, const std::function<void()> &work, int attempts = 5);
-// The same for a posting with a record of its own: isSaved tells, after a lost
-// COMMIT answer, whether it is stored (see Transaction::commit).
+// The same for a posting with a record of its own: after a lost COMMIT answer
+// the server's status of the transaction or isSaved tells whether it is stored
+// (see Transaction::commit).
 void runPosting(Database &db, const SavedProbe &isSaved, const std::function<void()> &work,
                 int attempts = 5);
 
