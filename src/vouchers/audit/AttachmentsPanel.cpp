@@ -110,20 +110,31 @@ void AttachmentsPanel::showVoucher(qint64 voucherId)
 {
     m_list = loadVoucherAttachments(m_session.db(), voucherId);
     std::vector<QStringList> cells;
+    // A row whose amounts cannot be read shows the value as stored in place of
+    // them, and so do the totals, which cannot be told then.
+    const auto amounts = [](bool shown, const QString &unreadable, const Money &amount,
+                            const Money &tax, const Money &income) {
+        if (!shown) {
+            return QStringList(3);
+        }
+        if (!unreadable.isEmpty()) {
+            return QStringList{unreadable, QString(), QString()};
+        }
+        return QStringList{amount.toText(), tax.toText(), income.toText()};
+    };
     for (const AttachmentRow &r : m_list.rows) {
-        const bool shown = r.amountsShown;
-        cells.push_back({QString::number(int(cells.size()) + 1), r.book, r.number, r.payer, r.item,
-                         r.summary, dateTextIso(r.issued), shown ? r.amount.toText() : QString(),
-                         shown ? r.tax.toText() : QString(), shown ? r.income.toText() : QString(),
-                         r.issuer, r.collector, dateTextIso(r.collected),
-                         QString::number(r.attachmentId)});
+        cells.push_back(QStringList{QString::number(int(cells.size()) + 1), r.book, r.number,
+                                    r.payer, r.item, r.summary, dateTextIso(r.issued)} +
+                        amounts(r.amountsShown, r.unreadable, r.amount, r.tax, r.income) +
+                        QStringList{r.issuer, r.collector, dateTextIso(r.collected),
+                                    QString::number(r.attachmentId)});
     }
     if (!cells.empty()) {
-        QStringList totals(14);
+        QStringList totals(7);
         totals[1] = QStringLiteral("合计");
-        totals[7] = m_list.amountTotal.toText();
-        totals[8] = m_list.taxTotal.toText();
-        totals[9] = m_list.incomeTotal.toText();
+        totals += amounts(true, m_list.unreadable, m_list.amountTotal, m_list.taxTotal,
+                          m_list.incomeTotal);
+        totals += QStringList(4);
         cells.push_back(totals);
     }
     m_receiptGrid->setDataRows(std::move(cells));
@@ -153,13 +164,16 @@ void AttachmentsPanel::showReceipt(int row)
         const BillingLines billed = loadBillingLines(m_session.db(), receipt.book, receipt.number);
         std::vector<QStringList> cells;
         for (const BillingLine &l : billed.lines) {
-            cells.push_back({l.item, l.summary, l.unit, l.quantity, l.price.toText(),
-                             l.amount.toText(), l.tax.toText(), QString(), l.account});
+            const bool read = l.unreadable.isEmpty();
+            cells.push_back({l.item, l.summary, l.unit, l.quantity,
+                             read ? l.price.toText() : l.unreadable,
+                             read ? l.amount.toText() : QString(),
+                             read ? l.tax.toText() : QString(), QString(), l.account});
         }
         QStringList totals(9);
         totals[0] = QStringLiteral("合计");
-        totals[5] = billed.amountTotal.toText();
-        totals[6] = billed.taxTotal.toText();
+        totals[5] = billed.unreadable.isEmpty() ? billed.amountTotal.toText() : billed.unreadable;
+        totals[6] = billed.unreadable.isEmpty() ? billed.taxTotal.toText() : QString();
         cells.push_back(totals);
         m_billingGrid->setDataRows(std::move(cells));
         fitGridColumns(*m_billingGrid, *parentWidget());

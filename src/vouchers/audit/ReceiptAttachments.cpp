@@ -51,6 +51,20 @@ bool isReceiptOf(const QString &listedNumber, const QString &lineNumber)
            (listed.size() == line.size() || !listed.at(line.size()).isDigit());
 }
 
+// A stored amount as read; one that cannot be read is zero here and marks
+// mark, when not yet marked, with what a list shows for it.
+Money readAmount(const QVariant &stored, QString &mark)
+{
+    try {
+        return Money::fromVariant(stored);
+    } catch (const AmountError &) {
+        if (mark.isEmpty()) {
+            mark = listedAmount(stored);
+        }
+        return Money();
+    }
+}
+
 } // namespace
 
 QString CompressMonthRun(int &k, const QStringList &pieces)
@@ -123,6 +137,7 @@ struct BookLine
     QVariant quantity;
     Money price, amount, tax;
     QString account;
+    QString unreadable;
 };
 
 // The billing lines of a book whose receipt number reads as a number within
@@ -141,10 +156,20 @@ std::vector<BookLine> rangeLines(Database &db, const QString &book, qint64 first
         if (!ok || n < first || n > last) {
             continue;
         }
-        out.push_back({n, variantToText(q.value(1)), variantToText(q.value(2)),
-                       variantToText(q.value(3)), q.value(4), Money::fromVariant(q.value(5)),
-                       Money::fromVariant(q.value(6)), Money::fromVariant(q.value(7)),
-                       variantToText(q.value(8))});
+        BookLine line{n,
+                      variantToText(q.value(1)),
+                      variantToText(q.value(2)),
+                      variantToText(q.value(3)),
+                      q.value(4),
+                      {},
+                      {},
+                      {},
+                      variantToText(q.value(8)),
+                      {}};
+        line.price = readAmount(q.value(5), line.unreadable);
+        line.amount = readAmount(q.value(6), line.unreadable);
+        line.tax = readAmount(q.value(7), line.unreadable);
+        out.push_back(std::move(line));
     }
     return out;
 }
@@ -157,6 +182,7 @@ struct ListedLine
     Money amount;
     Money tax;
     QString summary;
+    QString unreadable;
 };
 
 // The billing lines of the books, by book, each book's lines in the order they
@@ -173,10 +199,15 @@ QHash<QString, std::vector<ListedLine>> linesOfBooks(Database &db, const QString
                 placeholderList(part.size()) + QStringLiteral(") ORDER BY ID"),
             QVariantList(part.cbegin(), part.cend()));
         while (q.next()) {
-            out[variantToText(q.value(0))].push_back(
-                {variantToText(q.value(1)), variantToText(q.value(2)),
-                 Money::fromVariant(q.value(3)), Money::fromVariant(q.value(4)),
-                 variantToText(q.value(5))});
+            ListedLine line{variantToText(q.value(1)),
+                            variantToText(q.value(2)),
+                            {},
+                            {},
+                            variantToText(q.value(5)),
+                            {}};
+            line.amount = readAmount(q.value(3), line.unreadable);
+            line.tax = readAmount(q.value(4), line.unreadable);
+            out[variantToText(q.value(0))].push_back(std::move(line));
         }
     }
     return out;
@@ -189,6 +220,13 @@ void appendReceiptLine(AttachmentList &list, AttachmentRow row, const ListedLine
 {
     row.item = line.item;
     row.summary = compressSummary(line.summary);
+    if (row.unreadable.isEmpty()) {
+        row.unreadable = line.unreadable;
+    }
+    if (!row.unreadable.isEmpty()) {
+        list.rows.push_back(std::move(row));
+        return;
+    }
     if (marksExchangeOrRefund(row.number)) {
         if (listedAmount.roundedToCents().isZero()) {
             row.amount = Money();
@@ -254,7 +292,7 @@ void appendRangeRows(Database &db, AttachmentList &list, const AttachmentRow &ro
         AttachmentRow itemRow = row;
         itemRow.item = items.at(i);
         itemRow.amountsShown = i == 0;
-        if (itemRow.amountsShown && !marked) {
+        if (itemRow.amountsShown && !marked && itemRow.unreadable.isEmpty()) {
             itemRow.amount = listedAmount.roundedToCents();
             itemRow.tax = listedTax.roundedToCents();
             itemRow.income = itemRow.amount - itemRow.tax;
@@ -266,6 +304,9 @@ void appendRangeRows(Database &db, AttachmentList &list, const AttachmentRow &ro
 void addTotals(AttachmentList &list)
 {
     for (const AttachmentRow &row : list.rows) {
+        if (list.unreadable.isEmpty() && row.amountsShown) {
+            list.unreadable = row.unreadable;
+        }
         list.amountTotal += row.amount;
         list.taxTotal += row.tax;
         list.incomeTotal += row.income;
@@ -299,8 +340,8 @@ AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId)
         if (!preIssued) {
             row.collected = variantToDate(v.at(7));
         }
-        const Money listedAmount = Money::fromVariant(v.at(8));
-        const Money listedTax = Money::fromVariant(v.at(9));
+        const Money listedAmount = readAmount(v.at(8), row.unreadable);
+        const Money listedTax = readAmount(v.at(9), row.unreadable);
         const ReceiptNumberText number = ReceiptNumberText::parse(row.number);
         // A range written backwards counts no receipt rather than a negative number.
         list.count += !number.range ? 1
@@ -339,14 +380,25 @@ BillingLines loadBillingLines(Database &db, const QString &book, const QString &
                                     " AND 入库单编号 = ? ORDER BY ID"),
                      {number.number, book});
         while (q.next()) {
+            BillingLine line{variantToText(q.value(0)),
+                             compressSummary(variantToText(q.value(1))),
+                             variantToText(q.value(2)),
+                             {},
+                             {},
+                             {},
+                             {},
+                             variantToText(q.value(7)),
+                             {}};
             const QVariant quantity = q.value(3);
-            out.lines.push_back({variantToText(q.value(0)),
-                                 compressSummary(variantToText(q.value(1))),
-                                 variantToText(q.value(2)),
-                                 quantity.isNull() ? QStringLiteral("0")
-                                                   : Money::fromVariant(quantity).toPlainText(),
-                                 Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5)),
-                                 Money::fromVariant(q.value(6)), variantToText(q.value(7))});
+            QString quantityMark;
+            const Money count = readAmount(quantity, quantityMark);
+            line.quantity = quantity.isNull()        ? QStringLiteral("0")
+                            : quantityMark.isEmpty() ? count.toPlainText()
+                                                     : quantityMark;
+            line.price = readAmount(q.value(4), line.unreadable);
+            line.amount = readAmount(q.value(5), line.unreadable);
+            line.tax = readAmount(q.value(6), line.unreadable);
+            out.lines.push_back(std::move(line));
         }
     } else if (!number.numeric) {
         out.error = QStringLiteral("票据编号范围“%1”不是数字，无法列出开票明细").arg(numberText);
@@ -361,14 +413,14 @@ BillingLines loadBillingLines(Database &db, const QString &book, const QString &
         std::vector<Group> groups;
         QHash<QString, std::size_t> groupOf;
         for (const BookLine &l : rangeLines(db, book, number.first, number.last)) {
-            const QString key =
-                QStringList{l.item, l.summary, l.unit, l.amount.toPlainText(), l.account}.join(
-                    QChar(0x1f));
+            const QString key = QStringList{l.item,    l.summary,   l.unit, l.amount.toPlainText(),
+                                            l.account, l.unreadable}
+                                    .join(QChar(0x1f));
             auto found = groupOf.constFind(key);
             if (found == groupOf.constEnd()) {
                 found = groupOf.insert(key, groups.size());
                 groups.push_back({{l.item, compressSummary(l.summary), l.unit, QString(), l.amount,
-                                   Money(), Money(), l.account},
+                                   Money(), Money(), l.account, l.unreadable},
                                   0});
             }
             Group &g = groups[*found];
@@ -382,6 +434,9 @@ BillingLines loadBillingLines(Database &db, const QString &book, const QString &
         }
     }
     for (const BillingLine &l : out.lines) {
+        if (out.unreadable.isEmpty()) {
+            out.unreadable = l.unreadable;
+        }
         out.amountTotal += l.amount.roundedToCents();
         out.taxTotal += l.tax.roundedToCents();
     }

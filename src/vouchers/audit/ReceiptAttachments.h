@@ -50,6 +50,9 @@ struct AttachmentRow
     QString issuer;
     QString collector;
     QDate collected; // empty for a pre-issued receipt
+    // "有误：" and the value as stored when an amount or tax of the row cannot
+    // be read: shown in place of its amounts, which are then zero.
+    QString unreadable;
 };
 
 struct AttachmentList
@@ -58,6 +61,8 @@ struct AttachmentList
     Money amountTotal;
     Money taxTotal;
     Money incomeTotal;
+    // The first row's unreadable mark: the totals cannot be told and show it.
+    QString unreadable;
     // The number of receipts: 1 for each listed receipt, b - a + 1 for a range.
     qint64 count = 0;
 
@@ -66,7 +71,8 @@ struct AttachmentList
     QString countText() const { return rows.empty() ? QString() : QString::number(count); }
 };
 
-// The receipts collected on a voucher, by issue date.
+// The receipts collected on a voucher, by issue date. A stored amount that
+// cannot be read marks its row (and the totals), never the whole list.
 AttachmentList loadVoucherAttachments(Database &db, qint64 voucherId);
 
 // A billing line of a receipt, or a group of a range's equal lines.
@@ -80,6 +86,8 @@ struct BillingLine
     Money amount;
     Money tax;
     QString account;
+    // As AttachmentRow's: a price, amount or tax that cannot be read.
+    QString unreadable;
 };
 
 struct BillingLines
@@ -87,7 +95,8 @@ struct BillingLines
     std::vector<BillingLine> lines;
     Money amountTotal;
     Money taxTotal;
-    QString error; // a range end that is no number
+    QString unreadable; // as AttachmentList's
+    QString error;      // a range end that is no number
 };
 
 // What was billed on a receipt (by number within its book) or on a range

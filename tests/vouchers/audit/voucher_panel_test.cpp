@@ -356,6 +356,52 @@ TEST_P(AttachmentTest, BillingLinesOfReceiptsAndGroupedRanges)
               QStringList{"0.00|0.00"});
 }
 
+// Amounts beyond what the desk reads (another program wrote them): a billing
+// line's marks its receipt's row, a listed one its own row, each showing the
+// value as stored; the totals cannot be told and say so; the other rows and
+// the list stay.
+TEST_P(AttachmentTest, AnAmountBeyondTheRangeMarksItsRowNotTheList)
+{
+    line(QStringLiteral("B5"), QStringLiteral("1"), QStringLiteral("物业费"), 20, 1.2, {});
+    line(QStringLiteral("B5"), QStringLiteral("2"), QStringLiteral("水费"), 10, 0.5, {});
+    line(QStringLiteral("B5"), QStringLiteral("3"), QStringLiteral("电费"), 30, 1.8, {});
+    attach(QStringLiteral("B5"), QStringLiteral("1"), QDate(2026, 6, 1), 20, 1.2, 4);
+    attach(QStringLiteral("B5"), QStringLiteral("2"), QDate(2026, 6, 2), 10, 0.5, 4);
+    attach(QStringLiteral("B5"), QStringLiteral("3"), QDate(2026, 6, 3), 30, 1.8, 4);
+    const QString beyond = QStringLiteral("999999999999999.9999");
+    db().execute(QStringLiteral("UPDATE 票据开票数据 SET 金额 = ? WHERE 入库单编号 = 'B5'"
+                                " AND 票据编号 = '1'"),
+                 {beyond});
+    db().execute(QStringLiteral("UPDATE 收入凭证附件清单 SET 金额 = ? WHERE 票据本编号 = 'B5'"
+                                " AND 票据编号 = '2'"),
+                 {beyond});
+    // SQLite kept the nearest double, 10^15.
+    const QString mark = db().backend() == Backend::SQLite
+                             ? QStringLiteral("有误：1000000000000000")
+                             : QStringLiteral("有误：999999999999999.9999");
+
+    const AttachmentList list = loadVoucherAttachments(db(), 4);
+    QStringList rows;
+    for (const AttachmentRow &r : list.rows) {
+        rows << QStringList{r.number,          r.item,         r.unreadable,
+                            r.amount.toText(), r.tax.toText(), r.income.toText()}
+                    .join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows,
+              (QStringList{"1|物业费|" + mark + "|0.00|0.00|0.00",
+                           "2|水费|" + mark + "|0.00|0.00|0.00", "3|电费||30.00|1.80|28.20"}));
+    EXPECT_EQ(list.unreadable, mark);
+    EXPECT_EQ(list.count, 3);
+
+    const BillingLines billed = loadBillingLines(db(), QStringLiteral("B5"), QStringLiteral("1"));
+    ASSERT_EQ(billed.lines.size(), 1u);
+    EXPECT_EQ(billed.lines[0].unreadable, mark);
+    EXPECT_EQ(billed.unreadable, mark);
+    const BillingLines whole = loadBillingLines(db(), QStringLiteral("B5"), QStringLiteral("3"));
+    EXPECT_EQ(whole.unreadable, QString());
+    EXPECT_EQ(whole.amountTotal.toText(), QStringLiteral("30.00"));
+}
+
 } // namespace
 
 FIN_DB_TEST_SUITE(VoucherPanelTest);
