@@ -26,8 +26,12 @@ AuditVoucherNode voucherNode(const ResultRow &row, bool withState)
     node.id = row.integer(1);
     node.number = row.text(2);
     if (!withState) {
+        // An amount that cannot be read shows as stored, marked, in its own
+        // node; the tree stays.
+        const QVariant amount = row.value(3);
         node.text = node.number + QStringLiteral(" 【") +
-                    Money::fromVariantInCents(row.value(3)).toText() + QStringLiteral("】");
+                    (amount.isNull() ? Money().toText() : listedAmount(amount)) +
+                    QStringLiteral("】");
     } else if (row.value(3).isNull()) {
         node.text = node.number + QStringLiteral(" 【已交审未审批】");
     } else {

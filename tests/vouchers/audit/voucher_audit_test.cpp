@@ -256,6 +256,20 @@ TEST_P(VoucherAuditTest, PendingTreeListsTheRightsDepartmentsBySharedNameAndCode
                                     " A-old 【12.50】")}));
     EXPECT_TRUE(audit.pendingTree(QStringLiteral("CW09")).empty());
     EXPECT_TRUE(audit.pendingTree(QString()).empty());
+    // An amount beyond what the desk reads (another program wrote it) marks its
+    // own voucher; a missing one is zero; the others still list.
+    db().execute(QStringLiteral("UPDATE 收入凭证 SET 金额 = ? WHERE 凭证编号 = 'B'"),
+                 {QStringLiteral("999999999999999.9999")});
+    db().execute(QStringLiteral("UPDATE 收入凭证 SET 金额 = NULL WHERE 凭证编号 = 'A-old'"));
+    // SQLite kept the nearest double, 10^15.
+    const QString beyond = db().backend() == Backend::SQLite
+                               ? QStringLiteral("1000000000000000")
+                               : QStringLiteral("999999999999999.9999");
+    EXPECT_EQ(names(audit.pendingTree(QStringLiteral("CW03"))),
+              (QStringList{QStringLiteral("O'Neil_50%楼: "),
+                           QStringLiteral("花园管理处: budget 【12.50】, B 【有误：%1】,"
+                                          " A-new 【12.50】, A-old 【0.00】")
+                               .arg(beyond)}));
 }
 
 TEST_P(VoucherAuditTest, QueryTreeCoversTheWholeEndDayAndOnlyBudgetTransferZero)
@@ -322,7 +336,8 @@ QStringList referenceTree(Database &db, const QString &post, const QString &filt
         while (q.next()) {
             QString text = variantToText(q.value(1));
             if (!withState) {
-                text += QStringLiteral(" 【") + Money::fromVariant(q.value(3)).toText() +
+                text += QStringLiteral(" 【") +
+                        (q.value(3).isNull() ? QStringLiteral("0.00") : listedAmount(q.value(3))) +
                         QStringLiteral("】");
             } else if (q.value(4).isNull()) {
                 text += QStringLiteral(" 【已交审未审批】");
@@ -452,7 +467,7 @@ TEST_P(VoucherAuditTest, TreesListWhatTheRightCheckedPerVoucherListed)
     EXPECT_TRUE(tree[2].startsWith(QStringLiteral("花园管理处: "))) << tree[2].toStdString();
     EXPECT_EQ(tree[2].count(QStringLiteral("【")), 3 * 4);
 
-    // An amount that cannot be read fails the pending tree as it failed before.
+    // An amount that cannot be read marks its own voucher; the trees stay.
     if (GetParam() == Kind::SQLite) {
         db().execute(QStringLiteral("UPDATE 收入凭证 SET 金额 = 'x12' WHERE 凭证编号 = 'N10'"));
     } else {
@@ -461,8 +476,8 @@ TEST_P(VoucherAuditTest, TreesListWhatTheRightCheckedPerVoucherListed)
     }
     compare();
     EXPECT_TRUE(treeText([&] { return audit.pendingTree(QStringLiteral("CW03")); })
-                    .first()
-                    .startsWith(QStringLiteral("failed: ")));
+                    .last()
+                    .contains(QStringLiteral(" N10 【有误：")));
 }
 
 TEST_P(VoucherAuditTest, KeywordSearchTakesQuotesAndWildcardsLiterally)
