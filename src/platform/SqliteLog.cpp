@@ -314,6 +314,8 @@ struct CommittedLog
     // then the most any transaction left, or, past such a rewrite, any.
     bool shrinksItself = false;
     quint32 mostPagesLeft = 0;
+    // How many of frames each transaction's end leaves, in order.
+    std::vector<size_t> commitEnds;
 };
 
 CommittedLog committedLog(int fd, qint64 size)
@@ -375,6 +377,7 @@ CommittedLog committedLog(int fd, qint64 size)
             }
             log.frames.insert(log.frames.end(), pending.begin(), pending.end());
             pending.clear();
+            log.commitEnds.push_back(log.frames.size());
             ++log.transactions;
         }
     }
@@ -404,6 +407,260 @@ bool imagesInFile(int logFd, int fileFd, quint32 pageSize, const QHash<quint32, 
         }
     }
     return true;
+}
+
+// The database a log leaves after one of its transactions, as SQLite reads
+// it: each page's last image among the frames up to that transaction's end,
+// the file's page where the log has none.
+class PagesAfterCommit
+{
+public:
+    PagesAfterCommit(int logFd, int fileFd, const CommittedLog &log)
+        : m_logFd(logFd)
+        , m_fileFd(fileFd)
+        , m_log(log)
+    {}
+
+    // Goes on to the state after the next transaction; returns the pages it
+    // wrote.
+    QSet<quint32> nextCommit()
+    {
+        QSet<quint32> written;
+        const size_t end = m_log.commitEnds[m_commits++];
+        for (; m_frames < end; ++m_frames) {
+            m_images.insert(m_log.frames[m_frames].page, m_log.frames[m_frames].image);
+            written.insert(m_log.frames[m_frames].page);
+        }
+        return written;
+    }
+
+    bool page(quint32 number, QByteArray &bytes) const
+    {
+        bytes.resize(qsizetype(m_log.pageSize));
+        const auto image = m_images.constFind(number);
+        return number != 0 &&
+               (image != m_images.cend() ? readAt(m_logFd, bytes.data(), m_log.pageSize, *image)
+                                         : readAt(m_fileFd, bytes.data(), m_log.pageSize,
+                                                  qint64(number - 1) * m_log.pageSize));
+    }
+
+private:
+    int m_logFd;
+    int m_fileFd;
+    const CommittedLog &m_log;
+    QHash<quint32, qint64> m_images;
+    size_t m_frames = 0;
+    size_t m_commits = 0;
+};
+
+// SQLite's variable-length integer at p (at most 9 bytes, within end); 0
+// bytes read when it runs past end.
+quint64 readVarint(const uchar *p, const uchar *end, int &length)
+{
+    quint64 value = 0;
+    for (length = 0; length < 9 && p + length < end; ++length) {
+        if (length == 8) {
+            value = value << 8 | p[length];
+            ++length;
+            return value;
+        }
+        value = value << 7 | (p[length] & 0x7f);
+        if ((p[length] & 0x80) == 0) {
+            ++length;
+            return value;
+        }
+    }
+    length = 0;
+    return 0;
+}
+
+// The schema (sqlite_schema, the table whose tree begins on page 1) of a
+// database as SQLite reads it from its pages.
+struct Schema
+{
+    // The whole tree was read.
+    bool read = false;
+    // The schema cookie of page 1: one more with each change of the schema.
+    quint32 cookie = 0;
+    // Each table, index, view and trigger ("表 NAME").
+    QSet<QString> objects;
+    // The pages of the tree, overflow pages included.
+    QSet<quint32> pages;
+};
+
+class SchemaReader
+{
+public:
+    explicit SchemaReader(const PagesAfterCommit &pages)
+        : m_pages(pages)
+    {}
+
+    Schema read()
+    {
+        m_schema = {};
+        QByteArray first;
+        if (!m_pages.page(1, first) || first.size() < 100) {
+            return m_schema;
+        }
+        const auto *head = reinterpret_cast<const uchar *>(first.constData());
+        m_usable = quint32(first.size()) - head[20];
+        m_encoding = bigEndian32(head + 56);
+        m_schema.cookie = bigEndian32(head + 40);
+        m_schema.read = m_usable >= 480 && treePage(1, 0);
+        return m_schema;
+    }
+
+private:
+    // A table b-tree page of the schema and those below it.
+    bool treePage(quint32 number, int depth)
+    {
+        QByteArray bytes;
+        if (depth > 20 || m_schema.pages.contains(number) || !m_pages.page(number, bytes)) {
+            return false;
+        }
+        m_schema.pages.insert(number);
+        const auto *page = reinterpret_cast<const uchar *>(bytes.constData());
+        const auto *end = page + m_usable;
+        const uchar *head = page + (number == 1 ? 100 : 0);
+        const bool leaf = head[0] == 0x0d;
+        if (!leaf && head[0] != 0x05) {
+            return false;
+        }
+        const int cells = head[3] << 8 | head[4];
+        const uchar *pointers = head + (leaf ? 8 : 12);
+        if (pointers + 2 * cells > end) {
+            return false;
+        }
+        for (int i = 0; i < cells; ++i) {
+            const quint32 at = quint32(pointers[2 * i]) << 8 | pointers[2 * i + 1];
+            if (at + 4 > m_usable ||
+                !(leaf ? leafCell(page + at, end) : treePage(bigEndian32(page + at), depth + 1))) {
+                return false;
+            }
+        }
+        return leaf || treePage(bigEndian32(head + 8), depth + 1);
+    }
+
+    // A row of the schema: its payload's local part, then its overflow pages.
+    bool leafCell(const uchar *cell, const uchar *end)
+    {
+        int n = 0;
+        const quint64 size = readVarint(cell, end, n);
+        const uchar *at = cell + n;
+        if (n == 0 || size > (1u << 30) || (readVarint(at, end, n), n == 0)) {
+            return false;
+        }
+        at += n;
+        // How much of the payload stands in the cell (SQLite's rule for a
+        // table's leaf).
+        const quint64 most = m_usable - 35;
+        const quint64 least = (m_usable - 12) * 32 / 255 - 23;
+        quint64 local = size;
+        if (size > most) {
+            const quint64 spread = least + (size - least) % (m_usable - 4);
+            local = spread <= most ? spread : least;
+        }
+        if (at + local + (local < size ? 4 : 0) > end) {
+            return false;
+        }
+        QByteArray payload(reinterpret_cast<const char *>(at), qsizetype(local));
+        quint32 next = local < size ? bigEndian32(at + local) : 0;
+        QByteArray overflow;
+        while (quint64(payload.size()) < size) {
+            if (m_schema.pages.contains(next) || !m_pages.page(next, overflow)) {
+                return false;
+            }
+            m_schema.pages.insert(next);
+            const auto *o = reinterpret_cast<const uchar *>(overflow.constData());
+            payload.append(overflow.constData() + 4,
+                           qsizetype(std::min<quint64>(m_usable - 4, size - payload.size())));
+            next = bigEndian32(o);
+        }
+        return row(payload);
+    }
+
+    // The record of a schema row: type, name, table, root page, statement.
+    bool row(const QByteArray &payload)
+    {
+        const auto *p = reinterpret_cast<const uchar *>(payload.constData());
+        const auto *end = p + payload.size();
+        int n = 0;
+        const quint64 headerSize = readVarint(p, end, n);
+        if (n == 0 || headerSize > quint64(payload.size())) {
+            return false;
+        }
+        const uchar *type = p + n;
+        quint64 offset = headerSize;
+        QByteArray texts[2];
+        for (QByteArray &text : texts) {
+            const quint64 serial = readVarint(type, p + headerSize, n);
+            if (n == 0 || serial < 13 || serial % 2 == 0) {
+                return false;
+            }
+            type += n;
+            const quint64 length = (serial - 13) / 2;
+            if (offset + length > quint64(payload.size())) {
+                return false;
+            }
+            text = payload.mid(qsizetype(offset), qsizetype(length));
+            offset += length;
+        }
+        m_schema.objects.insert(schemaObject(texts[0], textOf(texts[1])));
+        return true;
+    }
+
+    // Text in the database's encoding (1: UTF-8, 2: UTF-16le, 3: UTF-16be).
+    QString textOf(const QByteArray &bytes) const
+    {
+        if (m_encoding != 2 && m_encoding != 3) {
+            return QString::fromUtf8(bytes);
+        }
+        QString text;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto a = uchar(bytes[i]);
+            const auto b = uchar(bytes[i + 1]);
+            text += QChar(m_encoding == 2 ? char16_t(b << 8 | a) : char16_t(a << 8 | b));
+        }
+        return text;
+    }
+
+    const PagesAfterCommit &m_pages;
+    Schema m_schema;
+    quint32 m_usable = 0;
+    quint32 m_encoding = 1;
+};
+
+// The objects of the file that a transaction of the log itself dropped:
+// the schema as the log leaves it after the transaction before held the
+// object (the file alone, before the first), and the transaction changed
+// that very schema (its page 1 carries the schema cookie one above) into one
+// without it. A log of another file that would take away an object of the
+// file never held it in a schema of its own: the object vanishes where the
+// log's images of the schema's pages replace the file's, with no step of the
+// schema's version from the file's. (A transaction that changes the schema
+// twice at once, two steps, is taken for another file's: the safe side.)
+QSet<QString> droppedByTheLog(int logFd, int fileFd, const CommittedLog &log)
+{
+    QSet<QString> dropped;
+    PagesAfterCommit pages(logFd, fileFd, log);
+    SchemaReader reader(pages);
+    Schema before = reader.read();
+    for (size_t commit = 0; commit < log.commitEnds.size(); ++commit) {
+        const QSet<quint32> written = pages.nextCommit();
+        if (!written.contains(1) && !written.intersects(before.pages)) {
+            continue; // the schema as it was
+        }
+        const Schema after = reader.read();
+        if (before.read && after.read && written.contains(1) && after.cookie == before.cookie + 1) {
+            for (const QString &object : before.objects) {
+                if (!after.objects.contains(object)) {
+                    dropped.insert(object);
+                }
+            }
+        }
+        before = after;
+    }
+    return dropped;
 }
 
 // True when another process holds a lock in the log-index file (every open
@@ -918,29 +1175,25 @@ std::optional<LeftLogCheck> lookAtFileBesideLog(const QString &path, int logFd,
 }
 
 // The objects the file alone holds and the file with the log does not, less
-// those the log itself dropped: an image in it of a page that held the
-// statement that made the object (the log's own file had it while the log
-// was written, and a transaction in the log dropped it).
-QStringList droppedOutsideLog(int logFd, const CommittedLog &log,
-                              const QMap<QString, QByteArray> &dropped)
+// those a transaction of the log itself dropped (schemaAfterEachCommit): the
+// log would take away only what its own history took away.
+QStringList droppedOutsideLog(int logFd, int fileFd, const CommittedLog &log,
+                              const QStringList &dropped)
 {
-    QMap<QString, QByteArray> left = dropped;
-    QByteArray image(qsizetype(log.pageSize), Qt::Uninitialized);
-    for (size_t i = 0; i < log.frames.size() && !left.isEmpty(); ++i) {
-        if (!readAt(logFd, image.data(), log.pageSize, log.frames[i].image)) {
-            break;
-        }
-        for (auto it = left.begin(); it != left.end();) {
-            it = !it.value().isEmpty() && image.contains(it.value()) ? left.erase(it) : ++it;
+    const QSet<QString> own = droppedByTheLog(logFd, fileFd, log);
+    QStringList left;
+    for (const QString &object : dropped) {
+        if (!own.contains(object)) {
+            left << object;
         }
     }
-    return left.keys();
+    return left;
 }
 
 // What of the file alone would be lost with the log read in, as the refusal
 // names it; empty when nothing.
 QStringList lostWithLog(const FileBesideLog &beside, bool pagesFit, const CommittedLog &committed,
-                        const CopyCheck &check, int logFd)
+                        const CopyCheck &check, int logFd, int fileFd)
 {
     const quint32 filePages = beside.pages;
     QStringList lost;
@@ -957,7 +1210,7 @@ QStringList lostWithLog(const FileBesideLog &beside, bool pagesFit, const Commit
                     .arg(filePages)
                     .arg(beside.mostPages);
     }
-    if (const QStringList dropped = droppedOutsideLog(logFd, committed, check.dropped);
+    if (const QStringList dropped = droppedOutsideLog(logFd, fileFd, committed, check.dropped);
         !dropped.isEmpty()) {
         lost << QStringLiteral("数据库文件里的%1会消失").arg(dropped.join(QStringLiteral("、")));
     }
@@ -1014,7 +1267,8 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         // A sound file with the log read in proves only that the log's pages
         // fit the pages it does not touch: the log is this file's only when
         // nothing the file alone holds would be lost with it.
-        const QStringList lost = lostWithLog(beside, pagesFit, committed, check, logFd);
+        const Descriptor file(path);
+        const QStringList lost = lostWithLog(beside, pagesFit, committed, check, logFd, file.fd());
         if (!lost.isEmpty()) {
             return {conflictRefusal(path, lost, committed.transactions), {}};
         }

@@ -30,7 +30,8 @@ struct LeftLogCheck
 // file alone holds: no page past the log's last size (the desk never vacuums,
 // so its file never shrinks), not more pages than the log's first posting
 // left unless a checkpoint of the log began on the file (neither page rule
-// for a file with auto-vacuum on), no table or index.
+// for a file with auto-vacuum on), no table or index unless a transaction of
+// the log itself dropped it.
 // Then the file is opened with it, as SQLite opens it; a file changed since
 // the log's last write (other than by a checkpoint of the log) is first
 // copied beside itself under a dated name, and that is told. A sound log that

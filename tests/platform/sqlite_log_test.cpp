@@ -1998,6 +1998,9 @@ struct SiblingCase
     const char *step;
     // The file given other rights after the crash.
     bool chmod;
+    // The sibling's step is the log's first transaction, before the desk's
+    // postings, rather than among them.
+    bool first = false;
 };
 
 class SiblingChangeInTheLog : public LeftLog, public ::testing::WithParamInterface<SiblingCase>
@@ -2006,9 +2009,10 @@ class SiblingChangeInTheLog : public LeftLog, public ::testing::WithParamInterfa
 
 // A sibling program shrinks the shared file (VACUUM after deleting its
 // rows), or drops its own table or index, through the same log while a desk
-// posts before and after it; the desk dies. What the log takes away it took
-// away itself: the file opens with every posting of the desk, as after any
-// crash (after a chmod, once the file is kept under a dated name).
+// posts before and after it (or only after it); the desk dies. What the log
+// takes away it took away itself: the file opens with every posting of the
+// desk, as after any crash (after a chmod, once the file is kept under a
+// dated name).
 TEST_P(SiblingChangeInTheLog, IsTheLogsOwnHistory)
 {
     const SiblingCase c = GetParam();
@@ -2020,12 +2024,14 @@ TEST_P(SiblingChangeInTheLog, IsTheLogsOwnHistory)
         "c.executemany('INSERT INTO 外部程序表 VALUES (?, ?)', ((x, NOTE) for x in range(300)))\n"
         "c.close()\n",
         {});
-    killDeskAfter(m_file, QByteArray("c = desk()\n"
-                                     "s = desk()\n"
-                                     "for n in range(41, 61):\n"
-                                     "    post(c, n)\n") +
-                              c.step +
-                              "\nfor n in range(61, 65):\n"
+    const QByteArray step = QByteArray(c.step) + '\n';
+    killDeskAfter(m_file, "c = desk()\n"
+                          "s = desk()\n" +
+                              (c.first ? step : QByteArray()) +
+                              "for n in range(41, 61):\n"
+                              "    post(c, n)\n" +
+                              (c.first ? QByteArray() : step) +
+                              "for n in range(61, 65):\n"
                               "    post(c, n)\n" +
                               kPostingUnderWay);
     ASSERT_GT(QFileInfo(m_file + QStringLiteral("-wal")).size(), 32);
@@ -2049,6 +2055,7 @@ const SiblingCase kSiblingCases[] = {
     {"VacuumThenChmod", "s.execute('DELETE FROM 外部程序表')\ns.execute('VACUUM')", true},
     {"DropTableThenChmod", "s.execute('DROP TABLE 外部程序表')", true},
     {"DropIndexThenChmod", "s.execute('DROP INDEX 外部程序索引')", true},
+    {"DropTableFirstThenChmod", "s.execute('DROP TABLE 外部程序表')", true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(PlainCrashAndChmod, SiblingChangeInTheLog,
@@ -2056,6 +2063,36 @@ INSTANTIATE_TEST_SUITE_P(PlainCrashAndChmod, SiblingChangeInTheLog,
                          [](const ::testing::TestParamInfo<SiblingCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A log that never held a table the file holds would drop it: the file (the
+// desk's own, given a table of a sibling program in another copy) is put in
+// place of the one the desk posted on before it died. The log is refused,
+// naming the table, and nothing changes; the log read in would have taken
+// the table away without any transaction of its own dropping it.
+TEST_F(LeftLog, ALogOfAnotherFileThatWouldDropATableIsRefused)
+{
+    const QString put = m_dir.filePath(QStringLiteral("put.db"));
+    runDesk(m_file,
+            "shutil.copy(path, sys.argv[2])\n"
+            "s = sqlite3.connect(sys.argv[2], isolation_level=None)\n"
+            "s.execute('PRAGMA journal_mode=WAL')\n"
+            "s.execute('CREATE TABLE 外部程序表 (x INTEGER)')\n"
+            "s.close()\n",
+            {put});
+    killDeskAfter(m_file, kPostsTillKilled);
+    ASSERT_GT(QFileInfo(m_file + QStringLiteral("-wal")).size(), 32);
+    passClockBeyond(m_file + QStringLiteral("-wal"));
+    std::filesystem::rename(put.toStdU16String(), m_file.toStdU16String());
+    const auto before = folderContents(m_dir.path());
+    try {
+        Database::open(sqlite(m_file));
+        ADD_FAILURE() << "the log was read over a file it takes a table from";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("数据库文件里的表 外部程序表会消失")))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(folderContents(m_dir.path()), before);
+}
 
 } // namespace
 } // namespace fin
