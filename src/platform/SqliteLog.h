@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // Whether the write-ahead log beside an SQLite file belongs to that file.
 // Nothing in a log names its database: a log left at the path by a desk that
 // died is read into whatever file stands there when the next desk opens it,
@@ -81,6 +83,13 @@ private:
     QString m_refusal;
     int m_fd = -1;
 };
+
+// The path as the messages name it, in the system's own separators.
+QString native(const QString &path);
+
+// Shows the busy note of Database::setFileCheckIndicator while the file at
+// path is looked at, until the value returned goes.
+std::shared_ptr<void> showCheckNote(const QString &path);
 
 // Tells what checkLeftLog did (Database::setFileNoticeHandler; without one, on
 // the standard error).

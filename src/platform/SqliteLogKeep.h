@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/SqliteLog.h"
+
+#include <QString>
+
+// Keeping and setting aside the files beside a left log: the file copied
+// under a dated name before the log is read into it and checked, the log
+// renamed aside (see SqliteLog.h).
+namespace fin::detail {
+
+// The check of the file with its log on copies in the temporary folder could
+// not be made: nothing is known of the files, nothing was changed.
+QString cannotCheckRefusal(const QString &path);
+
+// What stood at the path when the log beside it was set aside.
+enum class Beside { File, EmptyFile, NoFile };
+
+// Renames the log beside the file at path and its index aside under dated
+// names, telling so; refuses when the log cannot be renamed, changing
+// nothing. A log another desk set aside meanwhile is looked at again.
+LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside);
+
+// Copies the file beside itself under a dated name, and has the copy on
+// disk, before the log is read into the file; then has SQLite check the file
+// with the log read in, leaving both as they were, before any desk posts.
+// Refuses when it cannot keep the copy, and when the check fails (the copy is
+// removed then: the file is as it was).
+LeftLogCheck keepFileAndOpen(const QString &path, int transactions);
+
+} // namespace fin::detail
