@@ -100,8 +100,9 @@ std::shared_ptr<void> showCheckNote(const QString &path)
 //     alone unsound), but it takes away pages, or a     each way forward with what
 //     table or index no transaction of the log dropped  it loses
 //   the same, nothing taken, a checkpoint had begun     open
-//   the same, nothing taken                             keep the file dated,
-//                                                       quick_check, open;
+//   the same, nothing taken                             keep the file and the
+//                                                       log dated, quick_check,
+//                                                       open;
 //                                                       put back and refuse if it
 //                                                       fails (keepFileAndOpen)
 //   the file alone sound                                set the log aside, open
@@ -132,8 +133,9 @@ QString liveLogRefusal(const QString &path)
         .arg(native(path), native(path + QStringLiteral("-wal")));
 }
 
-// Neither the file alone nor the file with its log passes SQLite's check.
-QString bothDamagedRefusal(const QString &path)
+// Neither the file alone nor the file with its log passes SQLite's check;
+// the log holds transactions (postings).
+QString bothDamagedRefusal(const QString &path, int transactions)
 {
     return QStringLiteral(
                "数据库文件 %1 和它旁边的日志文件 %2 都不能用：单读数据库文件，或者把日志读进去，"
@@ -142,9 +144,11 @@ QString bothDamagedRefusal(const QString &path)
                "1. 关闭所有使用这个数据库的财务程序；\n"
                "2. 把 %1、%2 和 %3 一起移到别的文件夹留存（不要删除），交给技术支持；\n"
                "3. 把最近的备份放到 %1；\n"
-               "4. 再打开本程序。")
+               "4. 再打开本程序。\n"
+               "这样做，使用中的数据库就是那份备份：备份以后保存的内容，包括日志里已保存的 %4 次"
+               "提交，都不在使用中的数据库里了，只留在移走的文件里，技术支持也许能从中救回一部分。")
         .arg(native(path), native(path + QStringLiteral("-wal")),
-             native(path + QStringLiteral("-shm")));
+             native(path + QStringLiteral("-shm")), QString::number(transactions));
 }
 
 // True when the log at the path beside the file at path is still the one
@@ -221,7 +225,7 @@ std::optional<LeftLogCheck> lookAtFileBesideLog(const QString &path, int logFd,
     // SQLite deletes a log it finds beside an empty file: no log is that
     // file's.
     if (beside.state.st_size == 0) {
-        return setAsideOrRefuse(path, Beside::EmptyFile);
+        return setAsideOrRefuse(path, Beside::EmptyFile, committed.transactions);
     }
     // Each page's last image in the file, and no page past the size the
     // log's last transaction left: reading the log in changes nothing.
@@ -354,9 +358,9 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         if (!stillLeft(path, logState)) {
             return checkLeftLog(path, false);
         }
-        return setAsideOrRefuse(path, Beside::File);
+        return setAsideOrRefuse(path, Beside::File, committed.transactions);
     }
-    return {bothDamagedRefusal(path), {}};
+    return {bothDamagedRefusal(path, committed.transactions), {}};
 }
 
 // A log with committed frames beside the file at path (when fileThere) that no
@@ -372,7 +376,7 @@ LeftLogCheck checkUnusedLog(const QString &path, int logFd, struct stat logState
         return {};
     }
     if (!fileThere) {
-        return setAsideOrRefuse(path, Beside::NoFile);
+        return setAsideOrRefuse(path, Beside::NoFile, committed.transactions);
     }
     if (own.fileOpen) {
         // This program holds the file under another name: it must not be

@@ -27,16 +27,18 @@ QString checkFolder()
     return temp.isEmpty() ? qEnvironmentVariable("TMPDIR") : temp;
 }
 
-QString cannotSetAsideRefusal(const QString &path, const QString &aside)
+// transactions: how many the log holds.
+QString cannotSetAsideRefusal(const QString &path, const QString &aside, int transactions)
 {
     return QStringLiteral(
                "数据库文件 %1 旁边留有一个日志文件 %2，它不是这个数据库文件的日志：把它读进去，"
                "数据库就会损坏。本程序想把它改名为 %3 留存，但没有成功，所以没有打开数据库文件，"
                "也没有改动任何文件。\n"
                "请关闭所有使用这个数据库的财务程序，把 %2 和 %4 移到别的文件夹留存（不要删除），"
-               "再打开本程序。")
+               "再打开本程序。这样做，数据库文件现在的内容一点不少；日志里已保存的 %5 次提交"
+               "不会读进它，只留在移走的日志里（请交给技术支持核对）。")
         .arg(native(path), native(path + QStringLiteral("-wal")), native(aside),
-             native(path + QStringLiteral("-shm")));
+             native(path + QStringLiteral("-shm")), QString::number(transactions));
 }
 
 // The log and its index, set aside under these names.
@@ -107,38 +109,48 @@ bool setAside(const QString &path, SetAside &aside)
     return QFile::rename(path + QStringLiteral("-wal"), aside.log);
 }
 
-QString cannotKeepRefusal(const QString &path, const QString &kept)
+// The file and its log as they were before the log is read in, kept beside
+// them under dated names (PATH.yyyyMMdd-HHmmss, PATH-wal.yyyyMMdd-HHmmss).
+struct Kept
+{
+    QString file;
+    QString log;
+};
+
+QString cannotKeepRefusal(const QString &path, const Kept &kept)
 {
     return QStringLiteral(
                "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过。检查表明日志属于它，"
-               "但把日志读进去以前，本程序要先把数据库文件原样复制为 %3 留存，复制没有做成（空间"
-               "不够或不能写入）。本程序没有打开数据库文件，也没有改动任何文件。请腾出这个文件夹"
-               "所在磁盘的空间后再打开本程序。")
-        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept));
+               "但把日志读进去以前，本程序要先把数据库文件和日志原样复制为 %3 和 %4 留存，复制"
+               "没有做成（空间不够或不能写入）。本程序没有打开数据库文件，也没有改动任何文件。请"
+               "腾出这个文件夹所在磁盘的空间后再打开本程序。")
+        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept.file),
+             native(kept.log));
 }
 
 // The same, where the desk may not make files in the file's folder at all.
-QString cannotKeepInFolderRefusal(const QString &path, const QString &kept)
+QString cannotKeepInFolderRefusal(const QString &path, const Kept &kept)
 {
     return QStringLiteral(
                "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过。检查表明日志属于它，"
-               "但把日志读进去以前，本程序要先把数据库文件原样复制为 %3 留存，而运行本程序的用户"
-               "不能在文件夹 %4 里新建文件。本程序没有打开数据库文件，也没有改动任何文件。请让这个"
-               "用户能在这个文件夹里新建文件后再打开本程序。")
-        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept),
-             native(QFileInfo(path).absolutePath()));
+               "但把日志读进去以前，本程序要先把数据库文件和日志原样复制为 %3 和 %4 留存，而运行"
+               "本程序的用户不能在文件夹 %5 里新建文件。本程序没有打开数据库文件，也没有改动任何"
+               "文件。请让这个用户能在这个文件夹里新建文件后再打开本程序。")
+        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept.file),
+             native(kept.log), native(QFileInfo(path).absolutePath()));
 }
 
-QString keptNotice(const QString &path, const QString &kept)
+QString keptNotice(const QString &path, const Kept &kept)
 {
     return QStringLiteral(
                "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过（例如改了权限、复制"
                "回来、解包、移动，或者用备份恢复）。检查表明这个日志属于它，本程序把日志里已保存的"
-               "内容读进了数据库文件；读入以前，已把数据库文件原样复制为 %3 "
+               "内容读进了数据库文件；读入以前，已把数据库文件原样复制为 %3、把日志原样复制为 %4 "
                "留存（没有删除任何文件）。"
                "若您本来要的是 %1 读入日志以前的内容（例如有意用备份恢复），请关闭所有财务程序，"
                "把 %1 和它旁边的 -wal、-shm 文件移到别的文件夹留存，再把 %3 改名为 %1。")
-        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept));
+        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept.file),
+             native(kept.log));
 }
 
 // The log read into the file fails SQLite's check: neither file was changed.
@@ -171,6 +183,41 @@ bool syncFolderOf(const QString &path)
     return synced;
 }
 
+// Copies the file at from under the new name to beside it, and has the copy
+// and its name on disk. False, with nothing under that name, when it cannot.
+bool keepCopy(const QString &from, const QString &to)
+{
+    // QFile::copy writes a temporary file in the folder and renames it: a
+    // copy cut short never carries the name.
+    bool done = QFile::copy(from, to);
+    if (done) {
+        const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC);
+        done = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        done = done && syncFolderOf(to);
+        if (!done) {
+            QFile::remove(to);
+        }
+    }
+    return done;
+}
+
+// The copy kept of the file at path is removed when the file is as it was
+// before (known), and otherwise put back in its place.
+void putBack(const QString &kept, const QString &path, bool known, const struct stat &before)
+{
+    struct stat after;
+    if (known && ::stat(QFile::encodeName(path).constData(), &after) == 0 &&
+        after.st_ino == before.st_ino && sameState(after, before)) {
+        QFile::remove(kept);
+    } else {
+        ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
+        syncFolderOf(path);
+    }
+}
+
 } // namespace
 
 QString cannotCheckRefusal(const QString &path)
@@ -183,7 +230,7 @@ QString cannotCheckRefusal(const QString &path)
         .arg(native(path), native(path + QStringLiteral("-wal")), native(checkFolder()));
 }
 
-LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside)
+LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside, int transactions)
 {
     SetAside aside;
     if (!setAside(path, aside)) {
@@ -191,7 +238,7 @@ LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside)
             // Another desk set it aside meanwhile.
             return checkLeftLog(path, beside == Beside::NoFile);
         }
-        return {cannotSetAsideRefusal(path, aside.log), {}};
+        return {cannotSetAsideRefusal(path, aside.log, transactions), {}};
     }
     return {{}, setAsideNotice(path, aside, beside)};
 }
@@ -199,44 +246,28 @@ LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside)
 LeftLogCheck keepFileAndOpen(const QString &path, int transactions)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString kept = asideName(path, stamp);
-    // QFile::copy writes a temporary file in the folder and renames it: a
-    // copy cut short never carries the dated name.
-    bool done = QFile::copy(path, kept);
-    if (done) {
-        const int fd = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC);
-        done = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        done = done && syncFolderOf(kept);
-        if (!done) {
-            QFile::remove(kept);
-        }
-    }
-    if (!done) {
+    const QString log = path + QStringLiteral("-wal");
+    const Kept kept{asideName(path, stamp), asideName(log, stamp)};
+    if (!keepCopy(path, kept.file) || !keepCopy(log, kept.log)) {
+        QFile::remove(kept.file);
         const bool folderWritable =
             ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
         return {folderWritable ? cannotKeepRefusal(path, kept)
                                : cannotKeepInFolderRefusal(path, kept),
                 {}};
     }
-    struct stat before;
-    const bool known = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    struct stat fileBefore;
+    struct stat logBefore;
+    const bool known = ::stat(QFile::encodeName(path).constData(), &fileBefore) == 0 &&
+                       ::stat(QFile::encodeName(log).constData(), &logBefore) == 0;
     const InPlaceCheck check = quickCheckInPlace(path);
     if (check.told && check.found.isEmpty()) {
         return {{}, keptNotice(path, kept)};
     }
-    // The check leaves the file as it was; should anything have written it
-    // meanwhile, the copy kept is put back in its place.
-    struct stat after;
-    if (known && ::stat(QFile::encodeName(path).constData(), &after) == 0 &&
-        after.st_ino == before.st_ino && sameState(after, before)) {
-        QFile::remove(kept);
-    } else {
-        ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
-        syncFolderOf(path);
-    }
+    // The check leaves both files as they were; should anything have written
+    // either meanwhile, the copies kept are put back in their place.
+    putBack(kept.file, path, known, fileBefore);
+    putBack(kept.log, log, known, logBefore);
     if (!check.told) {
         return {cannotCheckRefusal(path), {}};
     }

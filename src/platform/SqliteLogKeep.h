@@ -18,8 +18,9 @@ enum class Beside { File, EmptyFile, NoFile };
 
 // Renames the log beside the file at path and its index aside under dated
 // names, telling so; refuses when the log cannot be renamed, changing
-// nothing. A log another desk set aside meanwhile is looked at again.
-LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside);
+// nothing, saying what the way forward loses: the log's transactions
+// (postings). A log another desk set aside meanwhile is looked at again.
+LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside, int transactions);
 
 // Copies the file beside itself under a dated name, and has the copy on
 // disk, before the log is read into the file; then has SQLite check the file
