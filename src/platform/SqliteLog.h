@@ -36,7 +36,9 @@ struct LeftLogCheck
 // the log itself dropped it.
 // Then the file is opened with it, as SQLite opens it; a file changed since
 // the log's last write (other than by a checkpoint of the log) is first
-// copied beside itself under a dated name, and that is told. A sound log that
+// copied beside itself under a dated name, its log with it, the two checked
+// together (quick_check) before any desk posts, and that is told; a check
+// that fails leaves both as they were and refuses. A sound log that
 // would take something away refuses the file, changing nothing. A log that
 // makes a sound file unsound is another file's: it
 // is renamed aside under a dated name beside the file (and its index with it),

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-// Keeping and setting aside the files beside a left log: the file copied
-// under a dated name before the log is read into it and checked, the log
-// renamed aside (see SqliteLog.h).
+// Keeping and setting aside the files beside a left log: the file and its
+// log copied under dated names before the log is read into the file and
+// checked, the log renamed aside (see SqliteLog.h).
 namespace fin::detail {
 
 // The check of the file with its log on copies in the temporary folder could
@@ -22,11 +22,15 @@ enum class Beside { File, EmptyFile, NoFile };
 // (postings). A log another desk set aside meanwhile is looked at again.
 LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside, int transactions);
 
-// Copies the file beside itself under a dated name, and has the copy on
-// disk, before the log is read into the file; then has SQLite check the file
-// with the log read in, leaving both as they were, before any desk posts.
-// Refuses when it cannot keep the copy, and when the check fails (the copy is
-// removed then: the file is as it was).
+// Copies the file and its log beside them under dated names
+// (PATH.yyyyMMdd-HHmmss, PATH-wal.yyyyMMdd-HHmmss: not the copy's log name,
+// so that the file's copy opens as the file was), and has the copies on disk,
+// before the log is read into the file; then has SQLite check the file with
+// the log read in, leaving both as they were, before any desk posts. Refuses
+// when it cannot keep the copies, and when the check fails (the copies are
+// removed then, or put back where anything wrote the file or the log
+// meanwhile), saying what each way forward loses (transactions: how many the
+// log holds).
 LeftLogCheck keepFileAndOpen(const QString &path, int transactions);
 
 } // namespace fin::detail
