@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -28,16 +28,15 @@ enum class Soundness { Sound, Damaged, Untold };
 struct Reading
 {
     Soundness soundness = Soundness::Untold;
-    // Each object and the statement that made it.
-    QHash<QString, QByteArray> objects;
+    QSet<QString> objects;
 };
 
-QHash<QString, QByteArray> objectsOf(sqlite3 *db)
+QSet<QString> objectsOf(sqlite3 *db)
 {
-    QHash<QString, QByteArray> objects;
+    QSet<QString> objects;
     sqlite3_stmt *list = nullptr;
     if (sqlite3_prepare_v2(db,
-                           "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE "
+                           "SELECT type, name FROM sqlite_master WHERE name NOT LIKE "
                            "'sqlite\\_%' ESCAPE '\\'",
                            -1, &list, nullptr) != SQLITE_OK) {
         return objects;
@@ -46,12 +45,7 @@ QHash<QString, QByteArray> objectsOf(sqlite3 *db)
         const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
         const QString name =
             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list, 1)));
-        const QString kind = type == "table"   ? QStringLiteral("表")
-                             : type == "index" ? QStringLiteral("索引")
-                             : type == "view"  ? QStringLiteral("视图")
-                                               : QStringLiteral("触发器");
-        objects.insert(kind + QLatin1Char(' ') + name,
-                       QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(list, 2))));
+        objects.insert(schemaObject(type, name));
     }
     sqlite3_finalize(list);
     return objects;
@@ -113,6 +107,15 @@ void clearLeftCheckFolders(const QString &temp)
 
 } // namespace
 
+QString schemaObject(const QByteArray &type, const QString &name)
+{
+    const QString kind = type == "table"   ? QStringLiteral("表")
+                         : type == "index" ? QStringLiteral("索引")
+                         : type == "view"  ? QStringLiteral("视图")
+                                           : QStringLiteral("触发器");
+    return kind + QLatin1Char(' ') + name;
+}
+
 CopyCheck checkOnCopy(const QString &path)
 {
     CopyCheck check;
@@ -142,11 +145,12 @@ CopyCheck checkOnCopy(const QString &path)
     check.fileSound = file.soundness == Soundness::Sound;
     check.withLogSound = withLog.soundness == Soundness::Sound;
     if (check.fileSound && check.withLogSound) {
-        for (auto it = file.objects.cbegin(); it != file.objects.cend(); ++it) {
-            if (!withLog.objects.contains(it.key())) {
-                check.dropped.insert(it.key(), it.value());
+        for (const QString &object : file.objects) {
+            if (!withLog.objects.contains(object)) {
+                check.dropped << object;
             }
         }
+        check.dropped.sort();
     }
     return check;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -18,10 +16,13 @@ struct CopyCheck
     bool fileSound = false;
     bool withLogSound = false;
     // What the file alone holds and the file with the log does not (both
-    // sound, "表 NAME"), each with the statement that made it (sorted by
-    // name as a QMap).
-    QMap<QString, QByteArray> dropped;
+    // sound, "表 NAME"), sorted by name.
+    QStringList dropped;
 };
+
+// An object of a database's schema as the desk names it ("表 NAME"), from its
+// type ("table", "index", "view", "trigger") and name.
+QString schemaObject(const QByteArray &type, const QString &name);
 
 // Copies the file at path and then its log (PATH-wal) into a folder of their
 // own in the temporary folder (finance-log-check-PID-XXXXXX, removed after),

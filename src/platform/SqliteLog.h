@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // Whether the write-ahead log beside an SQLite file belongs to that file.
 // Nothing in a log names its database: a log left at the path by a desk that
 // died is read into whatever file stands there when the next desk opens it,
@@ -30,10 +32,13 @@ struct LeftLogCheck
 // file alone holds: no page past the log's last size (the desk never vacuums,
 // so its file never shrinks), not more pages than the log's first posting
 // left unless a checkpoint of the log began on the file (neither page rule
-// for a file with auto-vacuum on), no table or index.
+// for a file with auto-vacuum on), no table or index unless a transaction of
+// the log itself dropped it.
 // Then the file is opened with it, as SQLite opens it; a file changed since
 // the log's last write (other than by a checkpoint of the log) is first
-// copied beside itself under a dated name, and that is told. A sound log that
+// copied beside itself under a dated name, its log with it, the two checked
+// together (quick_check) before any desk posts, and that is told; a check
+// that fails leaves both as they were and refuses. A sound log that
 // would take something away refuses the file, changing nothing. A log that
 // makes a sound file unsound is another file's: it
 // is renamed aside under a dated name beside the file (and its index with it),
@@ -80,6 +85,13 @@ private:
     QString m_refusal;
     int m_fd = -1;
 };
+
+// The path as the messages name it, in the system's own separators.
+QString native(const QString &path);
+
+// Shows the busy note of Database::setFileCheckIndicator while the file at
+// path is looked at, until the value returned goes.
+std::shared_ptr<void> showCheckNote(const QString &path);
 
 // Tells what checkLeftLog did (Database::setFileNoticeHandler; without one, on
 // the standard error).

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -500,7 +501,10 @@ TEST_P(DeskKilled, ItsLogIsReadOnlyIntoItsOwnFile)
                                  "2. 把 %1、%2 和 %3 一起移到别的文件夹留存（不要删除），"
                                  "交给技术支持；\n"
                                  "3. 把最近的备份放到 %1；\n"
-                                 "4. 再打开本程序。")
+                                 "4. 再打开本程序。\n"
+                                 "这样做，使用中的数据库就是那份备份：备份以后保存的内容，包括"
+                                 "日志里已保存的 5 次提交，都不在使用中的数据库里了，只留在移走"
+                                 "的文件里，技术支持也许能从中救回一部分。")
                       .arg(shown, shown + QStringLiteral("-wal"), shown + QStringLiteral("-shm")));
         EXPECT_EQ(told.m_notes, QStringList{busyNote(m_file)});
         EXPECT_TRUE(told.m_notices.isEmpty());
@@ -1030,17 +1034,18 @@ QString conflictEnd(const QString &file)
         .arg(f, f + QStringLiteral("-wal"), f + QStringLiteral("-shm"));
 }
 
-QString keptNotice(const QString &file, const QString &kept)
+QString keptNotice(const QString &file, const QString &kept, const QString &keptLog)
 {
     const QString f = QDir::toNativeSeparators(file);
     return QStringLiteral(
                "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过（例如改了权限、复制"
                "回来、解包、移动，或者用备份恢复）。检查表明这个日志属于它，本程序把日志里已保存的"
-               "内容读进了数据库文件；读入以前，已把数据库文件原样复制为 %3 "
+               "内容读进了数据库文件；读入以前，已把数据库文件原样复制为 %3、把日志原样复制为 %4 "
                "留存（没有删除任何文件）。"
                "若您本来要的是 %1 读入日志以前的内容（例如有意用备份恢复），请关闭所有财务程序，"
                "把 %1 和它旁边的 -wal、-shm 文件移到别的文件夹留存，再把 %3 改名为 %1。")
-        .arg(f, f + QStringLiteral("-wal"), QDir::toNativeSeparators(kept));
+        .arg(f, f + QStringLiteral("-wal"), QDir::toNativeSeparators(kept),
+             QDir::toNativeSeparators(keptLog));
 }
 
 // The desk on the file (rows 1 to 40) dies after a session's postings; then
@@ -1139,19 +1144,31 @@ TEST_P(FilePutBesideALeftLog, IsMergedOnlyWhenNothingItHoldsIsLost)
         return;
     }
 
+    const QByteArray logBefore = bytesOf(log);
     const Told told;
     expectOpensWith(m_file, QStringLiteral("45,1,45"));
     const QStringList kept =
         QDir(m_dir.path()).entryList({QStringLiteral("finance.db.2*")}, QDir::Files);
+    const QStringList keptLogs =
+        QDir(m_dir.path()).entryList({QStringLiteral("finance.db-wal.2*")}, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    ASSERT_EQ(keptLogs.size(), 1) << keptLogs.join(' ').toStdString();
     const QString keptFile = m_dir.filePath(kept[0]);
+    const QString keptLog = m_dir.filePath(keptLogs[0]);
     EXPECT_EQ(bytesOf(keptFile), fileBefore);
+    EXPECT_EQ(bytesOf(keptLog), logBefore);
     EXPECT_EQ(told.m_notes, QStringList{busyNote(m_file)});
-    EXPECT_EQ(told.m_notices, QStringList{keptNotice(m_file, keptFile)});
+    EXPECT_EQ(told.m_notices, QStringList{keptNotice(m_file, keptFile, keptLog)});
     // What the administrator meant, if it was the restore: the file kept.
     const QString restored = scratch.filePath(QStringLiteral("restored.db"));
     ASSERT_TRUE(QFile::copy(keptFile, restored));
     expectOpensWith(restored, QStringLiteral("40,1,40"));
+    // The pair kept is what stood there before: the file with its log opens
+    // with every posting of the log, as the merge did.
+    const QString pair = scratch.filePath(QStringLiteral("pair.db"));
+    ASSERT_TRUE(QFile::copy(keptFile, pair));
+    ASSERT_TRUE(QFile::copy(keptLog, pair + QStringLiteral("-wal")));
+    expectOpensWith(pair, QStringLiteral("45,1,45"));
 }
 
 const PutCase kPutCases[] = {
@@ -1597,7 +1614,8 @@ TEST_P(NoticeStanding, ADeskStartedMeanwhileDoesNotWaitForIt)
         QDir(m_dir.path())
             .entryList({QStringLiteral("finance.db.2*"), QStringLiteral("finance.db-wal.*")},
                        QDir::Files);
-    EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    // The log set aside, or the file and its log kept.
+    EXPECT_EQ(kept.size(), c.backUp ? 1 : 2) << kept.join(' ').toStdString();
 }
 
 const NoticeCase kNoticeCases[] = {
@@ -1701,9 +1719,10 @@ TEST_F(LeftLog, AFileThatCannotBeKeptInAFolderTheDeskMayNotWriteInIsRefusedSayin
     EXPECT_TRUE(
         says.startsWith(QStringLiteral("数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或"
                                        "换过。检查表明日志属于它，但把日志读进去以前，本程序要先"
-                                       "把数据库文件原样复制为 %1.2")
+                                       "把数据库文件和日志原样复制为 %1.2")
                             .arg(f, f + QStringLiteral("-wal"))))
         << says.toStdString();
+    EXPECT_TRUE(says.contains(QStringLiteral(" 和 %1-wal.2").arg(f))) << says.toStdString();
     EXPECT_TRUE(says.endsWith(
         QStringLiteral(" 留存，而运行本程序的用户不能在文件夹 %1 里新建文件。本程序没有打开数据库"
                        "文件，也没有改动任何文件。请让这个用户能在这个文件夹里新建文件后再打开"
@@ -1818,6 +1837,28 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutASiblingWriting, BackUpMovedInUnderRunnin
                              return std::string(info.param ? "SiblingWritesAfter" : "NoneWrites");
                          });
 
+// How a desk of another user (nobody) is started: with setpriv, run as the
+// superuser.
+QStringList anotherUser()
+{
+    return {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
+            QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+}
+
+// Starts a desk of this program as another user on file, posting five books
+// from 100 on at once, and returns what it said once it ended; side: a folder
+// every user may write in.
+QString anotherUsersDeskSays(const QString &file, const QString &side)
+{
+    const QString go = QDir(side).filePath(QStringLiteral("go"));
+    const QString said = QDir(side).filePath(QStringLiteral("said"));
+    QFile(go).open(QIODevice::WriteOnly);
+    QProcess desk;
+    startDesk(desk, file, 100, said, go, anotherUser());
+    desk.waitForFinished(60000);
+    return QString::fromUtf8(bytesOf(said));
+}
+
 // The lock that lets one desk at a time look at a left log, across users. A
 // desk started with umask 077 makes the lock file readable by everyone. A
 // lock file another user's desk left readable only by that user is never
@@ -1850,8 +1891,7 @@ TEST_F(LeftLog, ALockFileOfAnotherUserIsWaitedForOrRefusedNeverSkipped)
     if (::geteuid() != 0 || !QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) {
         GTEST_SKIP() << "another user's desk needs the superuser and setpriv";
     }
-    const QStringList asUser = {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
-                                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    const QStringList asUser = anotherUser();
     killDeskAfter(m_file, "c = desk()\nfor n in range(46, 51):\n    post(c, n)\n");
     passClockBeyond(m_file + QStringLiteral("-wal"));
     for (const char *suffix : {"", "-wal", "-shm"}) {
@@ -1998,6 +2038,9 @@ struct SiblingCase
     const char *step;
     // The file given other rights after the crash.
     bool chmod;
+    // The sibling's step is the log's first transaction, before the desk's
+    // postings, rather than among them.
+    bool first = false;
 };
 
 class SiblingChangeInTheLog : public LeftLog, public ::testing::WithParamInterface<SiblingCase>
@@ -2006,9 +2049,10 @@ class SiblingChangeInTheLog : public LeftLog, public ::testing::WithParamInterfa
 
 // A sibling program shrinks the shared file (VACUUM after deleting its
 // rows), or drops its own table or index, through the same log while a desk
-// posts before and after it; the desk dies. What the log takes away it took
-// away itself: the file opens with every posting of the desk, as after any
-// crash (after a chmod, once the file is kept under a dated name).
+// posts before and after it (or only after it); the desk dies. What the log
+// takes away it took away itself: the file opens with every posting of the
+// desk, as after any crash (after a chmod, once the file is kept under a
+// dated name).
 TEST_P(SiblingChangeInTheLog, IsTheLogsOwnHistory)
 {
     const SiblingCase c = GetParam();
@@ -2020,12 +2064,14 @@ TEST_P(SiblingChangeInTheLog, IsTheLogsOwnHistory)
         "c.executemany('INSERT INTO 外部程序表 VALUES (?, ?)', ((x, NOTE) for x in range(300)))\n"
         "c.close()\n",
         {});
-    killDeskAfter(m_file, QByteArray("c = desk()\n"
-                                     "s = desk()\n"
-                                     "for n in range(41, 61):\n"
-                                     "    post(c, n)\n") +
-                              c.step +
-                              "\nfor n in range(61, 65):\n"
+    const QByteArray step = QByteArray(c.step) + '\n';
+    killDeskAfter(m_file, "c = desk()\n"
+                          "s = desk()\n" +
+                              (c.first ? step : QByteArray()) +
+                              "for n in range(41, 61):\n"
+                              "    post(c, n)\n" +
+                              (c.first ? QByteArray() : step) +
+                              "for n in range(61, 65):\n"
                               "    post(c, n)\n" +
                               kPostingUnderWay);
     ASSERT_GT(QFileInfo(m_file + QStringLiteral("-wal")).size(), 32);
@@ -2049,6 +2095,7 @@ const SiblingCase kSiblingCases[] = {
     {"VacuumThenChmod", "s.execute('DELETE FROM 外部程序表')\ns.execute('VACUUM')", true},
     {"DropTableThenChmod", "s.execute('DROP TABLE 外部程序表')", true},
     {"DropIndexThenChmod", "s.execute('DROP INDEX 外部程序索引')", true},
+    {"DropTableFirstThenChmod", "s.execute('DROP TABLE 外部程序表')", true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(PlainCrashAndChmod, SiblingChangeInTheLog,
@@ -2056,6 +2103,148 @@ INSTANTIATE_TEST_SUITE_P(PlainCrashAndChmod, SiblingChangeInTheLog,
                          [](const ::testing::TestParamInfo<SiblingCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A log that never held a table the file holds would drop it: the file (the
+// desk's own, given a table of a sibling program in another copy) is put in
+// place of the one the desk posted on before it died. The log is refused,
+// naming the table, and nothing changes; the log read in would have taken
+// the table away without any transaction of its own dropping it.
+TEST_F(LeftLog, ALogOfAnotherFileThatWouldDropATableIsRefused)
+{
+    const QString put = m_dir.filePath(QStringLiteral("put.db"));
+    runDesk(m_file,
+            "shutil.copy(path, sys.argv[2])\n"
+            "s = sqlite3.connect(sys.argv[2], isolation_level=None)\n"
+            "s.execute('PRAGMA journal_mode=WAL')\n"
+            "s.execute('CREATE TABLE 外部程序表 (x INTEGER)')\n"
+            "s.close()\n",
+            {put});
+    killDeskAfter(m_file, kPostsTillKilled);
+    ASSERT_GT(QFileInfo(m_file + QStringLiteral("-wal")).size(), 32);
+    passClockBeyond(m_file + QStringLiteral("-wal"));
+    std::filesystem::rename(put.toStdU16String(), m_file.toStdU16String());
+    const auto before = folderContents(m_dir.path());
+    try {
+        Database::open(sqlite(m_file));
+        ADD_FAILURE() << "the log was read over a file it takes a table from";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("数据库文件里的表 外部程序表会消失")))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(folderContents(m_dir.path()), before);
+}
+
+// The pages a log holds images of, by their numbers.
+QSet<quint32> pagesInLog(const QByteArray &log, int pageSize)
+{
+    QSet<quint32> pages;
+    for (qsizetype at = 32; at + 24 + pageSize <= log.size(); at += 24 + pageSize) {
+        const auto *f = reinterpret_cast<const uchar *>(log.constData() + at);
+        pages.insert(quint32(f[0]) << 24 | quint32(f[1]) << 16 | quint32(f[2]) << 8 | f[3]);
+    }
+    return pages;
+}
+
+// The desk's own file is given other rights after the crash, so its log is
+// read in only after the file and the log are kept and SQLite's quick check
+// passes. Here a program damages a page of the file that the log does not
+// write just after the check on copies (as a sibling writing into it then
+// would): the check fails. The file and its log stand there as they were,
+// byte for byte, no copy is left, and the desk refuses naming both files,
+// what SQLite found and what each way forward loses.
+TEST_F(LeftLog, AMergeThatFailsItsCheckIsPutBackAndRefused)
+{
+    killDeskAfter(m_file, kPostsTillKilled);
+    const QString log = m_file + QStringLiteral("-wal");
+    passClockBeyond(log);
+    run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+    const QSet<quint32> written = pagesInLog(bytesOf(log), 512);
+    quint32 damaged = quint32(QFileInfo(m_file).size() / 512);
+    while (damaged > 1 && written.contains(damaged)) {
+        --damaged;
+    }
+    ASSERT_GT(damaged, 1u);
+    QByteArray fileBefore;
+    QByteArray logBefore;
+    QStringList namesBefore;
+    Database::setFileCheckIndicator([&](const QString &) {
+        return std::shared_ptr<void>(nullptr, [&](void *) {
+            QFile f(m_file);
+            if (f.open(QIODevice::ReadWrite) && f.seek(qint64(damaged - 1) * 512)) {
+                f.write("\xff", 1);
+            }
+            f.close();
+            fileBefore = bytesOf(m_file);
+            logBefore = bytesOf(log);
+            namesBefore = folderContents(m_dir.path()).keys();
+            namesBefore.removeOne(QStringLiteral("finance.db-check.lock")); // held meanwhile
+        });
+    });
+    const QString f = QDir::toNativeSeparators(m_file);
+    try {
+        Database::open(sqlite(m_file));
+        ADD_FAILURE() << "a file that fails the check was opened";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("数据库文件 %1 在它旁边的日志文件 %1-wal 最后写入以后被改动或换过。"
+                           "本程序把日志读进去检查，SQLite 的检查（PRAGMA quick_check）发现：")
+                .arg(f)))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("再打开本程序；日志里已保存的 5 次提交不会"
+                                                     "读进数据库文件；\n")))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith(
+            QStringLiteral("再打开本程序；现在的 %1 里的内容就不在使用中的数据库里了。").arg(f)))
+            << e.text().toStdString();
+    }
+    Database::setFileCheckIndicator({});
+    ASSERT_FALSE(fileBefore.isEmpty());
+    EXPECT_EQ(bytesOf(m_file), fileBefore);
+    EXPECT_EQ(bytesOf(log), logBefore);
+    EXPECT_EQ(folderContents(m_dir.path()).keys(), namesBefore);
+}
+
+// Another office's file renamed onto the path after the desk died: its log
+// is to be set aside, but the desk's user may not rename files in the folder
+// (the folder and the files are another user's, readable by all). The desk
+// refuses, changing nothing, and says what the way forward loses: nothing of
+// the file, and the log's 5 saved postings, which stay in the moved log.
+TEST_F(LeftLog, ALogThatCannotBeSetAsideRefusesSayingWhatTheWayForwardLoses)
+{
+    if (::geteuid() != 0 || !QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) {
+        GTEST_SKIP() << "another user's desk needs the superuser and setpriv";
+    }
+    killDeskAfter(m_file, kPostsTillKilled);
+    passClockBeyond(m_file + QStringLiteral("-wal"));
+    std::filesystem::rename(m_other.toStdU16String(), m_file.toStdU16String());
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        ::chmod(QFile::encodeName(m_file + QLatin1String(suffix)).constData(), 0644);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    QTemporaryDir side;
+    ASSERT_EQ(::chmod(QFile::encodeName(side.path()).constData(), 0777), 0);
+    const auto before = folderContents(m_dir.path());
+    const QString says = anotherUsersDeskSays(m_file, side.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
+    if (says.isEmpty()) {
+        GTEST_SKIP() << "another user cannot run this program here";
+    }
+    const QString f = QDir::toNativeSeparators(m_file);
+    EXPECT_TRUE(says.startsWith(
+        QStringLiteral("数据库文件 %1 旁边留有一个日志文件 %1-wal，它不是这个数据库文件的日志："
+                       "把它读进去，数据库就会损坏。本程序想把它改名为 %1-wal.2")
+            .arg(f)))
+        << says.toStdString();
+    EXPECT_TRUE(says.endsWith(
+        QStringLiteral(" 留存，但没有成功，所以没有打开数据库文件，也没有改动任何文件。\n"
+                       "请关闭所有使用这个数据库的财务程序，把 %1-wal 和 %1-shm 移到别的文件夹"
+                       "留存（不要删除），再打开本程序。这样做，数据库文件现在的内容一点不少；"
+                       "日志里已保存的 5 次提交不会读进它，只留在移走的日志里（请交给技术支持"
+                       "核对）。")
+            .arg(f)))
+        << says.toStdString();
+    EXPECT_EQ(folderContents(m_dir.path()), before);
+}
 
 } // namespace
 } // namespace fin
