@@ -11,6 +11,13 @@
 // the list with 2,000 pending, and 1,000 ticked forms posted under one slip
 // against the same statements run the legacy way (one autocommitted statement
 // at a time).
+// The headline is the first 刷新 of a newly opened payment window against the
+// statements of its three lists raw, with the window before it just closed
+// and with that window's memory given back to the system, each 刷新's page
+// faults and peak RSS above where it began beside it, and the rate at which
+// this machine faults memory new to the program in: memory given back is
+// faulted in again at that rate. The raw side reads on the desk's own
+// connection, found by its server process or its file.
 // With --tenfold the list is filled again on ten times the forms: the desk's
 // time may grow at most 1.1 times as much as its two statements' raw time grows
 // in the same run (each size's times the medians of at least five interleaved
@@ -51,6 +58,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -294,22 +302,43 @@ WholeFill wholeFill(Database &db)
     return w;
 }
 
+// The native handle of db's own connection among the program's open Qt
+// connections (PostgreSQL's runs beside an administrator's): the one whose
+// server process, or whose main file, is db's. Exits when none is.
+QVariant nativeHandle(Database &db)
+{
+    const bool postgres = db.backend() == Backend::PostgreSQL;
+    const QString own =
+        db.scalar(postgres
+                      ? QStringLiteral("SELECT pg_backend_pid()")
+                      : QStringLiteral("SELECT file FROM pragma_database_list WHERE name = 'main'"))
+            .toString();
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase connection = QSqlDatabase::database(name, false);
+        if (!connection.isOpen()) {
+            continue;
+        }
+        const QVariant handle = connection.driver()->handle();
+        const QString native =
+            postgres ? QString::number(PQbackendPID(*static_cast<PGconn *const *>(handle.data())))
+                     : QString::fromUtf8(sqlite3_db_filename(
+                           *static_cast<sqlite3 *const *>(handle.data()), "main"));
+        if (native == own) {
+            return handle;
+        }
+    }
+    std::fprintf(stderr, "raw: the desk's connection not found among the open ones\n");
+    std::exit(1);
+}
+
 // The two statements run through the engine's own C API on the desk's own
 // connection (its pragmas, its schema), every value of every row read as the
 // engine gives it: the time the desk's fill is set against. Gives the bytes
 // read (so that nothing is optimised away).
 size_t rawRead(Database &db, PayMethod method = PayMethod::Cash)
 {
-    // The desk's connection is the one open Qt connection of this program.
-    QVariant handle;
-    for (const QString &name : QSqlDatabase::connectionNames()) {
-        const QSqlDatabase connection = QSqlDatabase::database(name, false);
-        if (connection.isOpen()) {
-            handle = connection.driver()->handle();
-            break;
-        }
-    }
     const bool postgres = db.backend() == Backend::PostgreSQL;
+    const QVariant handle = nativeHandle(db);
     const PendingStatements pending = pendingStatements(db, method, {}, kToday);
     QStringList statements{pending.lines, pending.forms};
     if (postgres) {
@@ -414,6 +443,8 @@ bench::Comparison firstRefreshes(Desk &desk, qint64 rows, int rounds, bool memor
     std::unique_ptr<PaymentWindow> window;
     bool whole = true;
     std::vector<long> faults;
+    std::vector<long> risesMb; // the peak RSS of the 刷新 above the RSS it began at
+    long rssBefore = 0;
     rusage before{};
     const bench::Side deskSide{[&] {
                                    if (memoryGoneBack) {
@@ -421,6 +452,8 @@ bench::Comparison firstRefreshes(Desk &desk, qint64 rows, int rounds, bool memor
                                    }
                                    window = std::make_unique<PaymentWindow>(desk.session, nullptr);
                                    window->allDepartments()->click();
+                                   rssBefore = statusMb("VmRSS:");
+                                   clearPeakRss();
                                    getrusage(RUSAGE_SELF, &before);
                                },
                                [&] { window->refresh(); },
@@ -428,6 +461,7 @@ bench::Comparison firstRefreshes(Desk &desk, qint64 rows, int rounds, bool memor
                                    rusage after{};
                                    getrusage(RUSAGE_SELF, &after);
                                    faults.push_back(after.ru_minflt - before.ru_minflt);
+                                   risesMb.push_back(statusMb("VmHWM:") - rssBefore);
                                    whole = whole && qint64(window->tab(0).forms.size()) == rows &&
                                            desk.prompter.lastText().isEmpty();
                                    window.reset();
@@ -439,15 +473,45 @@ bench::Comparison firstRefreshes(Desk &desk, qint64 rows, int rounds, bool memor
                      qPrintable(desk.prompter.lastText()));
     }
     std::sort(faults.begin(), faults.end());
+    std::sort(risesMb.begin(), risesMb.end());
     const std::string what =
         std::string(db.backend() == Backend::PostgreSQL ? "PostgreSQL" : "SQLite") +
         ": first 刷新 of a newly opened payment window (every department, " +
         (memoryGoneBack ? "the closed window's memory given back" : "the window before it closed") +
         ") against its three lists' statements raw" + (whole ? "" : " [LIST NOT WHOLE]");
     bench::printComparison(what.c_str(), c, 1.3);
-    std::printf("    page faults of the desk's 刷新: min %ld median %ld\n", faults.front(),
-                faults[faults.size() / 2]);
+    std::printf(
+        "    page faults of the desk's 刷新: min %ld median %ld; its peak RSS above the RSS "
+        "it began at: min %ld MB median %ld MB\n",
+        faults.front(), faults[faults.size() / 2], risesMb.front(), risesMb[risesMb.size() / 2]);
     return c;
+}
+
+// What this machine takes to give the program memory it has not held yet:
+// the milliseconds per MB of touching 64 MB newly mapped, page by page, the
+// median of three. Memory given back to the system is faulted in again at
+// this rate when it is next written.
+double freshMemoryMsPerMb()
+{
+    constexpr size_t bytes = size_t(64) << 20;
+    std::vector<double> ms;
+    for (int i = 0; i < 3; ++i) {
+        void *block =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) {
+            return -1;
+        }
+        auto *bytesAt = static_cast<volatile char *>(block);
+        QElapsedTimer t;
+        t.start();
+        for (size_t at = 0; at < bytes; at += 4096) {
+            bytesAt[at] = 1;
+        }
+        ms.push_back(t.nsecsElapsed() / 1e6 / 64);
+        munmap(block, bytes);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[1];
 }
 
 // The posting's statements for the same forms, each autocommitted.
@@ -492,6 +556,8 @@ bench::Comparison listFigures(const char *name, Desk &d, int forms, int rounds)
                 name, cold.rows, forms, cold.seconds, cold.grid, cold.peakMb);
     firstRefreshes(d, cold.rows, rounds, false);
     firstRefreshes(d, cold.rows, rounds, true);
+    std::printf("  memory new to the program is faulted in here at %.2f ms/MB | %s\n",
+                freshMemoryMsPerMb(), bench::loadAverage().c_str());
     const Refreshes refreshes = refreshesMb(d, cold.rows);
     if (forms >= 1000000) {
         std::printf("%s: two refreshes of one grid: peak RSS %ld MB   target <= 700 MB: %s\n", name,

@@ -1,5 +1,7 @@
 #include "SheetPart.h"
 
+#include "FileErrors.h"
+#include "WorkbookError.h"
 #include "XmlScan.h"
 #include "XmlText.h"
 
@@ -7,6 +9,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -38,15 +41,36 @@ QString columnName(int col)
 }
 
 // Writes an XML part as UTF-8 straight into one buffer: a sheet holds a
-// million cells, each a few tags, so every allocation per tag counts.
+// million cells, each a few tags, so every allocation per tag counts. The
+// buffer goes to the part's file whenever it holds a piece's worth at the end
+// of a row (spill), and is written again from its start: a long list's part
+// (tens of MB) is never held whole.
 class PartWriter
 {
 public:
-    explicit PartWriter(qsizetype expectedSize)
+    PartWriter(QFileDevice &to, const QString &workbook, qsizetype expectedSize)
+        : m_to(to)
+        , m_workbook(workbook)
     {
-        m_bytes.reserve(expectedSize);
+        m_bytes.reserve(std::min(expectedSize, PieceBytes + PieceBytes / 4));
         raw(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
             "\n");
+    }
+
+    // The bytes so far to the file once they make a piece; all of them with
+    // whole.
+    void spill(bool whole = false)
+    {
+        if (m_bytes.size() < (whole ? 1 : PieceBytes)) {
+            return;
+        }
+        errno = 0;
+        if (m_to.write(m_bytes) != m_bytes.size()) {
+            const int error = errno;
+            throw WorkbookWriteError(m_workbook,
+                                     error != 0 ? fileErrorReason(error) : m_to.errorString());
+        }
+        m_bytes.resize(0);
     }
 
     void raw(QByteArrayView bytes)
@@ -103,7 +127,6 @@ public:
         text(value);
         raw("\"");
     }
-    QByteArray take() { return std::move(m_bytes); }
 
 private:
     // Room for n more bytes after the end; the bytes written there are kept
@@ -187,6 +210,11 @@ private:
         m_bytes.resize(end - m_bytes.constData());
     }
 
+    // What the buffer holds before it goes to the file.
+    static constexpr qsizetype PieceBytes = 256 * 1024;
+
+    QFileDevice &m_to;
+    const QString &m_workbook;
     QByteArray m_bytes;
     QStringEncoder m_encode{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
@@ -377,6 +405,7 @@ void writeSheetData(PartWriter &out, const Sheet &sheet, const StreamedRows *mor
             writer.cell(row, col, c.text, c.style, typing);
         }
         out.raw("</row>");
+        out.spill();
     }
     if (streaming) {
         writer.nameColumns(more->columns);
@@ -392,6 +421,7 @@ void writeSheetData(PartWriter &out, const Sheet &sheet, const StreamedRows *mor
                 writer.cell(row, col, text, formats.streamedLook, typing);
             }
             out.raw("</row>");
+            out.spill();
         }
     }
     out.raw("</sheetData>");
@@ -415,11 +445,12 @@ void writeMerges(PartWriter &out, const Sheet &sheet)
 
 } // namespace
 
-QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFormats &formats,
-                     const SheetProperties &props, const QString &mainNamespace)
+void writeSheetPart(QFileDevice &to, const QString &workbook, const Sheet &sheet,
+                    const StreamedRows *more, const PartFormats &formats,
+                    const SheetProperties &props, const QString &mainNamespace)
 {
     const bool streaming = more && more->rows > 0 && more->columns > 0;
-    PartWriter out(expectedPartSize(sheet, more, streaming));
+    PartWriter out(to, workbook, expectedPartSize(sheet, more, streaming));
     out.raw("<worksheet");
     out.attribute("xmlns", mainNamespace);
     out.raw(">");
@@ -431,7 +462,7 @@ QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFor
     writeMerges(out, sheet);
     out.raw(R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" )"
             R"(footer="0.3"/></worksheet>)");
-    return out.take();
+    out.spill(true);
 }
 
 std::optional<QByteArray> deselected(const SourcePackage &pkg, const QString &part)

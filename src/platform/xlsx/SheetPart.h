@@ -4,6 +4,7 @@
 #include "SourcePackage.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QXmlStreamAttributes>
 
@@ -42,12 +43,15 @@ struct PartFormats
     NumberFormatOf numberFormatOf; // a look's format with a number format
 };
 
-// The worksheet part of sheet and, when given, the rows streamed after its
-// own, their cells' texts written inline (typed values as numbers), as UTF-8.
-// Widths are stored as a new workbook stores them, so the sheet looks the
-// same in both. A streamed text too long for a cell throws WorkbookError.
-QByteArray sheetPart(const Sheet &sheet, const StreamedRows *more, const PartFormats &formats,
-                     const SheetProperties &props, const QString &mainNamespace);
+// Writes to `to` the worksheet part of sheet and, when given, the rows
+// streamed after its own, their cells' texts written inline (typed values as
+// numbers), as UTF-8, a piece at a time as it is made. Widths are stored as a
+// new workbook stores them, so the sheet looks the same in both. A streamed
+// text too long for a cell throws WorkbookError; a piece the file refuses
+// throws WorkbookWriteError naming workbook.
+void writeSheetPart(QFileDevice &to, const QString &workbook, const Sheet &sheet,
+                    const StreamedRows *more, const PartFormats &formats,
+                    const SheetProperties &props, const QString &mainNamespace);
 
 // The sheet's views with "selected" taken off, so that only the exported
 // sheet is selected when the workbook opens; null when none was selected.

@@ -10,8 +10,11 @@
 #include "XmlText.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <memory>
 
 namespace fin {
 
@@ -22,11 +25,18 @@ namespace {
 // slowest).
 constexpr zip_uint32_t DeflateLevel = 6;
 
+// A part written anew: its bytes, or the file that holds them.
+struct NewPart
+{
+    QByteArray bytes;
+    QString file;
+};
+
 // The new package: every part of the old one in its order, copied as it is
 // stored unless it is replaced or dropped, then the added parts.
 void writePackage(const SourcePackage &pkg, const QString &file,
-                  const QHash<QString, QByteArray> &replaced, const QSet<QString> &dropped,
-                  const std::vector<std::pair<QString, QByteArray>> &added)
+                  const QHash<QString, NewPart> &replaced, const QSet<QString> &dropped,
+                  const std::vector<std::pair<QString, NewPart>> &added)
 {
     int error = 0;
     zip_t *out = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -42,8 +52,11 @@ void writePackage(const SourcePackage &pkg, const QString &file,
         zip_discard(out);
         return WorkbookWriteError(pkg.path(), why);
     };
-    const auto addBuffer = [&](const QByteArray &name, const QByteArray &data) {
-        zip_source_t *source = zip_source_buffer(out, data.constData(), data.size(), 0);
+    const auto addPart = [&](const QByteArray &name, const NewPart &part) {
+        zip_source_t *source =
+            part.file.isEmpty()
+                ? zip_source_buffer(out, part.bytes.constData(), part.bytes.size(), 0)
+                : zip_source_file(out, QFile::encodeName(part.file).constData(), 0, -1);
         const zip_int64_t i = source ? zip_file_add(out, name.constData(), source, 0) : -1;
         if (i < 0) {
             if (source) {
@@ -60,7 +73,7 @@ void writePackage(const SourcePackage &pkg, const QString &file,
         }
         const auto it = replaced.constFind(key);
         if (it != replaced.cend()) {
-            addBuffer(pkg.rawName(i), *it);
+            addPart(pkg.rawName(i), *it);
             continue;
         }
         zip_source_t *source = zip_source_zip(out, pkg.zip(), i, 0, 0, -1);
@@ -71,8 +84,8 @@ void writePackage(const SourcePackage &pkg, const QString &file,
             throw fail();
         }
     }
-    for (const auto &[name, data] : added) {
-        addBuffer(name.toUtf8(), data);
+    for (const auto &[name, part] : added) {
+        addPart(name.toUtf8(), part);
     }
     if (zip_close(out) != 0) {
         throw fail();
@@ -117,7 +130,7 @@ public:
         }
         const int tab = target >= 0 ? target : static_cast<int>(m_wb.sheets.size());
         openOn(tab);
-        writeSheetAndStyles(props);
+        writeSheetAndStyles(props, file);
         put(m_workbookName, m_wb.xml->bytes());
         if (m_rels.xml && m_rels.xml->changed()) {
             put(m_rels.relsName, m_rels.xml->bytes());
@@ -253,7 +266,7 @@ private:
 
     // The sheet's part, and the formats of its cells and rows appended to the
     // stylesheet as far as it lacks them; a workbook without one gets one.
-    void writeSheetAndStyles(const SheetProperties &props)
+    void writeSheetAndStyles(const SheetProperties &props, const QString &file)
     {
         const Relationship *rel = m_rels.ofType(u"/styles");
         const bool has = rel && !rel->part.isEmpty() && m_pkg.has(rel->part);
@@ -289,7 +302,20 @@ private:
             }
             return it->second;
         };
-        put(m_sheetName, sheetPart(m_sheet, m_more, formats, props, m_wb.mainNamespace));
+        // The sheet's part (a long list's is tens of MB) goes to a file of
+        // its own beside the new package as it is made, and from there into
+        // the package.
+        m_sheetFile = std::make_unique<QTemporaryFile>(QFileInfo(file).absolutePath() +
+                                                       QStringLiteral("/.sheet-XXXXXX.xml"));
+        if (!m_sheetFile->open()) {
+            throw WorkbookWriteError(m_pkg.path(), m_sheetFile->errorString());
+        }
+        writeSheetPart(*m_sheetFile, m_pkg.path(), m_sheet, m_more, formats, props,
+                       m_wb.mainNamespace);
+        if (!m_sheetFile->flush()) {
+            throw WorkbookWriteError(m_pkg.path(), m_sheetFile->errorString());
+        }
+        put(m_sheetName, NewPart{{}, m_sheetFile->fileName()});
         const XmlText &xml = styles.finish();
         if (!has) {
             m_rels.add(m_rels.newId(), m_relType + QStringLiteral("styles"),
@@ -302,12 +328,13 @@ private:
     }
 
     // The part's new bytes, in place of the old or added after them.
-    void put(const QString &part, const QByteArray &bytes)
+    void put(const QString &part, const QByteArray &bytes) { put(part, NewPart{bytes, {}}); }
+    void put(const QString &part, const NewPart &written)
     {
         if (m_pkg.has(part)) {
-            m_replaced.insert(partKey(part), bytes);
+            m_replaced.insert(partKey(part), written);
         } else {
-            m_added.push_back({part, bytes});
+            m_added.push_back({part, written});
         }
     }
 
@@ -327,9 +354,10 @@ private:
     std::optional<ContentTypes> m_types;
     QString m_relType;   // the relationship types' common start
     QString m_sheetName; // the sheet's part
-    QHash<QString, QByteArray> m_replaced;
+    QHash<QString, NewPart> m_replaced;
     QSet<QString> m_dropped;
-    std::vector<std::pair<QString, QByteArray>> m_added;
+    std::vector<std::pair<QString, NewPart>> m_added;
+    std::unique_ptr<QTemporaryFile> m_sheetFile; // the sheet's part, until the package is written
 };
 
 } // namespace

@@ -304,6 +304,18 @@ protected:
         return sheet(book, name)[QStringLiteral("styled")].toObject();
     }
 
+    // The list on 明细 of a new workbook at path, then of an existing one
+    // (made at existing.xlsx, path from then on), each as inspected.
+    std::pair<QJsonObject, QJsonObject> exportedAloneAndInto()
+    {
+        test::exportList(grid, layout, path, QStringLiteral("明细"));
+        const QJsonObject alone = inspect();
+        path = dir.filePath(QStringLiteral("existing.xlsx"));
+        make();
+        test::exportList(grid, layout, path, QStringLiteral("明细"));
+        return {alone, inspect()};
+    }
+
     // A grid of rows x cols under one heading row; texts tell row and column.
     void fill(int rows, int cols, int headingRows = 1)
     {
@@ -579,13 +591,7 @@ TEST_F(PackageTest, SheetIsTheSameInANewWorkbookAndInAnExistingOne)
         grid.setColWidth(c, widths[c]);
     }
     layout.columns = {0, 1, 2, 3};
-    const QString fresh = path;
-    test::exportList(grid, layout, fresh, QStringLiteral("明细"));
-    const QJsonObject alone = inspect();
-    path = dir.filePath(QStringLiteral("existing.xlsx"));
-    make();
-    test::exportList(grid, layout, path, QStringLiteral("明细"));
-    const QJsonObject put = inspect();
+    const auto [alone, put] = exportedAloneAndInto();
 
     QJsonObject expected = sheet(alone, QStringLiteral("明细"));
     QJsonObject actual = sheet(put, QStringLiteral("明细"));
@@ -601,6 +607,26 @@ TEST_F(PackageTest, SheetIsTheSameInANewWorkbookAndInAnExistingOne)
               QStringLiteral("<b>&amp;"));
     EXPECT_EQ(cells(put, QStringLiteral("明细"))[QStringLiteral("D8")].toString(),
               QStringLiteral("😀<&>\t"));
+}
+
+// A list whose sheet goes into the package in pieces (about 700 KB of cells,
+// a few hundred KB a piece): every row, the first and the last of each piece
+// among them, reads as in a new workbook.
+TEST_F(PackageTest, ALongListReadsTheSameInANewWorkbookAndInAnExistingOne)
+{
+    fill(1500, 9);
+    const auto [alone, put] = exportedAloneAndInto();
+
+    EXPECT_TRUE(put[QStringLiteral("faults")].toArray().isEmpty());
+    const QJsonObject expected = cells(alone, QStringLiteral("明细"));
+    const QJsonObject actual = cells(put, QStringLiteral("明细"));
+    EXPECT_EQ(actual.size(), expected.size());
+    EXPECT_EQ(actual, expected);
+    int lastRowCells = 0;
+    for (const QJsonValue &v : actual) {
+        lastRowCells += v.toString().startsWith(QStringLiteral("1499-"));
+    }
+    EXPECT_EQ(lastRowCells, 9);
 }
 
 struct RefusedCase
