@@ -4,7 +4,7 @@
 // own: SQLite's C interface on a file opened with the desk's pragmas, and libpq
 // on a connection of its own to the benchmark's PostgreSQL schema.
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>

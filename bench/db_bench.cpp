@@ -16,8 +16,8 @@
 #include "Interleave.h"
 #include "PostgresSchema.h"
 #include "RawEngines.h"
-#include "platform/Database.h"
-#include "platform/LargePages.h"
+#include "platform/base/LargePages.h"
+#include "platform/db/Database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

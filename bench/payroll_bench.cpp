@@ -29,11 +29,11 @@
 #include "payroll/BonusPayment.h"
 #include "payroll/BonusPrint.h"
 #include "payroll/SalaryPayment.h"
-#include "platform/Clock.h"
-#include "platform/FlexGrid.h"
-#include "platform/LargePages.h"
-#include "platform/Prompter.h"
-#include "platform/Shell.h"
+#include "platform/base/Clock.h"
+#include "platform/base/LargePages.h"
+#include "platform/base/Prompter.h"
+#include "platform/base/Shell.h"
+#include "platform/paint/FlexGrid.h"
 #include "report/GridExport.h"
 
 #include <QApplication>

@@ -11,9 +11,9 @@
 
 #include "Interleave.h"
 #include "db/Schema.h"
-#include "platform/Database.h"
-#include "platform/LargePages.h"
-#include "platform/TextRules.h"
+#include "platform/base/LargePages.h"
+#include "platform/db/Database.h"
+#include "platform/rules/TextRules.h"
 #include "receipts/queries/ReceiptQueries.h"
 
 #include <QCoreApplication>

@@ -11,13 +11,13 @@
 //   report_bench [folder]      the figures; the PDF and workbooks land in folder
 
 #include "Interleave.h"
-#include "platform/Clock.h"
-#include "platform/FlexGrid.h"
-#include "platform/Fonts.h"
-#include "platform/LargePages.h"
-#include "platform/PageSurface.h"
-#include "platform/Prompter.h"
-#include "platform/Workbook.h"
+#include "platform/base/Clock.h"
+#include "platform/base/LargePages.h"
+#include "platform/base/Prompter.h"
+#include "platform/files/Workbook.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/Fonts.h"
+#include "platform/paint/PageSurface.h"
 #include "report/GridExport.h"
 #include "report/GridReport.h"
 

@@ -17,7 +17,7 @@
 #include "PostgresSchema.h"
 #include "RawEngines.h"
 #include "db/Schema.h"
-#include "platform/LargePages.h"
+#include "platform/base/LargePages.h"
 #include "receipts/stockin/BatchStockIn.h"
 
 #include <QCoreApplication>

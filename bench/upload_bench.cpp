@@ -13,8 +13,8 @@
 #include "PostgresSchema.h"
 #include "RawEngines.h"
 #include "db/Schema.h"
-#include "platform/LargePages.h"
-#include "platform/Prompter.h"
+#include "platform/base/LargePages.h"
+#include "platform/base/Prompter.h"
 #include "upload/ImportLineBuilder.h"
 #include "upload/UploadMarker.h"
 

@@ -12,9 +12,9 @@
 #include "PostgresSchema.h"
 #include "RawEngines.h"
 #include "db/Schema.h"
-#include "platform/Fonts.h"
-#include "platform/LargePages.h"
-#include "platform/PageSurface.h"
+#include "platform/base/LargePages.h"
+#include "platform/paint/Fonts.h"
+#include "platform/paint/PageSurface.h"
 #include "support/PaymentFixture.h"
 #include "vouchers/payment/PaymentVoucher.h"
 

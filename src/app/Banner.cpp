@@ -1,7 +1,7 @@
 #include "Banner.h"
 
 #include "Controls.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QLinearGradient>
 #include <QPainter>

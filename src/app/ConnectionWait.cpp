@@ -1,6 +1,6 @@
 #include "ConnectionWait.h"
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ConnectionSpec.h"
+#include "platform/db/ConnectionSpec.h"
 
 namespace fin {
 

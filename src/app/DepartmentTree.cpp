@@ -2,7 +2,7 @@
 
 #include "WindowUtils.h"
 
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 
 #include <QHash>
 #include <QSet>

@@ -6,7 +6,7 @@
 #include "LoginDialog.h"
 #include "MenuRights.h"
 #include "WindowUtils.h"
-#include "platform/Shell.h"
+#include "platform/base/Shell.h"
 
 #include <QApplication>
 #include <QCloseEvent>

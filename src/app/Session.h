@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/Database.h"
-#include "platform/Prompter.h"
-#include "platform/ReportContext.h"
-#include "platform/SettingsStore.h"
-#include "platform/Shell.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
+#include "platform/base/ReportContext.h"
+#include "platform/base/Shell.h"
+#include "platform/db/Database.h"
+#include "platform/files/SettingsStore.h"
 
 #include <QString>
 

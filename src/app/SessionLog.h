@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Session.h"
-#include "platform/SupportLog.h"
+#include "platform/files/SupportLog.h"
 
 namespace fin {
 

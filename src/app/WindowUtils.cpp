@@ -1,11 +1,11 @@
 #include "WindowUtils.h"
 
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
-#include "platform/Clock.h"
-#include "platform/FlexGrid.h"
+#include "platform/base/Clock.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "Schema.h"
 
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
 
 #include <QDir>
 #include <QDirIterator>

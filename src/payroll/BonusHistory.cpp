@@ -1,6 +1,6 @@
 #include "payroll/BonusHistory.h"
 
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 
 namespace fin {
 

@@ -4,8 +4,8 @@
 #include "app/WindowUtils.h"
 #include "payroll/BonusPrint.h"
 #include "payroll/PayrollGrid.h"
-#include "platform/FlexGrid.h"
-#include "platform/TextRules.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/rules/TextRules.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "payroll/BonusPayment.h"
 
 #include "payroll/PayrollAmount.h"
-#include "platform/BatchValue.h"
-#include "platform/RecordNumbers.h"
-#include "platform/SavedProbeRead.h"
+#include "platform/db/BatchValue.h"
+#include "platform/db/RecordNumbers.h"
+#include "platform/db/SavedProbeRead.h"
 
 #include <QHash>
 

@@ -6,8 +6,8 @@
 #include "payroll/BonusPrint.h"
 #include "payroll/PayrollAmount.h"
 #include "payroll/PayrollGrid.h"
-#include "platform/FlexGrid.h"
-#include "platform/TextRules.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/rules/TextRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

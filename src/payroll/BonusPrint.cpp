@@ -1,10 +1,10 @@
 #include "payroll/BonusPrint.h"
 
 #include "payroll/PayrollAmount.h"
-#include "platform/FlexGrid.h"
-#include "platform/Prompter.h"
-#include "platform/Shell.h"
-#include "platform/Workbook.h"
+#include "platform/base/Prompter.h"
+#include "platform/base/Shell.h"
+#include "platform/files/Workbook.h"
+#include "platform/paint/FlexGrid.h"
 #include "report/GridReport.h"
 
 #include <QFileInfo>

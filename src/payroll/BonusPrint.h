@@ -2,7 +2,7 @@
 
 #include "payroll/BonusHistory.h"
 #include "payroll/BonusPayment.h"
-#include "platform/ReportContext.h"
+#include "platform/base/ReportContext.h"
 
 #include <QString>
 

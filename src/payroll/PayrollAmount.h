@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Money.h"
+#include "platform/rules/Money.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
 #include "payroll/PayrollGrid.h"
 
 #include "app/Controls.h"
-#include "platform/GridDesign.h"
+#include "platform/paint/GridDesign.h"
 
 #include <QFontMetrics>
 #include <QFrame>

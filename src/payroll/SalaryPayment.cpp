@@ -1,8 +1,8 @@
 #include "payroll/SalaryPayment.h"
 
 #include "payroll/PayrollAmount.h"
-#include "platform/RecordNumbers.h"
-#include "platform/SavedProbeRead.h"
+#include "platform/db/RecordNumbers.h"
+#include "platform/db/SavedProbeRead.h"
 
 namespace fin {
 

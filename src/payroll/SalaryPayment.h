@@ -1,8 +1,8 @@
 #pragma once
 
 #include "payroll/PayrollAmount.h"
-#include "platform/Database.h"
-#include "platform/Money.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 
 #include <QDate>
 #include <QString>

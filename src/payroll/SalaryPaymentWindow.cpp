@@ -3,7 +3,7 @@
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
 #include "payroll/PayrollGrid.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "report/ExportWindow.h"
 #include "report/GridReport.h"
 

@@ -1,6 +1,6 @@
 #include "AttachmentEditing.h"
 
-#include "platform/Money.h"
+#include "platform/rules/Money.h"
 
 #include <QBuffer>
 #include <QFile>

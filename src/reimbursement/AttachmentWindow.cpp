@@ -2,8 +2,8 @@
 
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/Money.h"
-#include "platform/Shell.h"
+#include "platform/base/Shell.h"
+#include "platform/rules/Money.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #include "Attachments.h"
 
-#include "platform/Money.h"
-#include "platform/OwnFiles.h"
+#include "platform/files/OwnFiles.h"
+#include "platform/rules/Money.h"
 
 #include <QDir>
 #include <QFile>

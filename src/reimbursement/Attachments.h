@@ -2,7 +2,7 @@
 // them.
 #pragma once
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "BankFiles.h"
 
-#include "platform/Money.h"
-#include "platform/OwnFiles.h"
-#include "platform/Shell.h"
+#include "platform/base/Shell.h"
+#include "platform/files/OwnFiles.h"
+#include "platform/rules/Money.h"
 
 #include <QDir>
 #include <QFile>

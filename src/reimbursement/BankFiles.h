@@ -4,7 +4,7 @@
 
 #include "PayMethod.h"
 #include "app/Session.h"
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // The demo's attachment picture and document, made in code.
 #pragma once
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 namespace fin {
 

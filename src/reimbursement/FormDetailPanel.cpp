@@ -3,7 +3,7 @@
 #include "PendingRows.h"
 #include "app/Controls.h"
 #include "app/VoucherHandOff.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

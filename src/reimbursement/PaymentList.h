@@ -2,8 +2,8 @@
 // forms.
 #pragma once
 
-#include "platform/Database.h"
-#include "platform/Money.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 
 #include <QDate>
 #include <QString>

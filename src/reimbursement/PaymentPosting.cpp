@@ -2,8 +2,8 @@
 
 #include "BankFiles.h"
 #include "app/MenuRights.h"
-#include "platform/RecordNumbers.h"
-#include "platform/SavedProbeRead.h"
+#include "platform/db/RecordNumbers.h"
+#include "platform/db/SavedProbeRead.h"
 
 #include <QHash>
 #include <QSet>

@@ -12,9 +12,9 @@
 #include "app/VoucherHandOff.h"
 #include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
-#include "platform/LargePages.h"
-#include "platform/Shell.h"
+#include "platform/base/LargePages.h"
+#include "platform/base/Shell.h"
+#include "platform/paint/FlexGrid.h"
 #include "report/ExportWindow.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "PendingList.h"
 #include "app/DepartmentTree.h"
 #include "app/Session.h"
-#include "platform/LargePages.h"
+#include "platform/base/LargePages.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 // The sums of a pending form's lines, added up as the list reads them.
 #pragma once
 
-#include "platform/Database.h"
-#include "platform/LargePages.h"
-#include "platform/Money.h"
+#include "platform/base/LargePages.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 
 #include <algorithm>
 #include <utility>

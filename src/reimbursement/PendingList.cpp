@@ -2,8 +2,8 @@
 
 #include "PendingFormSums.h"
 #include "StoredValueOrder.h"
-#include "platform/LargePages.h"
-#include "platform/TextBlock.h"
+#include "platform/base/LargePages.h"
+#include "platform/paint/TextBlock.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "PayMethod.h"
-#include "platform/Database.h"
-#include "platform/Money.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 
 #include <QDate>
 #include <QString>

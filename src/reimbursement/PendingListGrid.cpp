@@ -2,7 +2,7 @@
 
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QColor>
 

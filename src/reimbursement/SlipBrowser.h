@@ -3,7 +3,7 @@
 #pragma once
 
 #include "PayMethod.h"
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QDateTime>
 #include <QString>

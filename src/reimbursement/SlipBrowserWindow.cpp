@@ -4,9 +4,9 @@
 #include "app/Controls.h"
 #include "app/VoucherHandOff.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
-#include "platform/Money.h"
-#include "platform/Shell.h"
+#include "platform/base/Shell.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/rules/Money.h"
 #include "report/ExportWindow.h"
 
 #include <QCheckBox>

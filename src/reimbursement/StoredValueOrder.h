@@ -2,8 +2,8 @@
 // it.
 #pragma once
 
-#include "platform/Database.h"
-#include "platform/LargePages.h"
+#include "platform/base/LargePages.h"
+#include "platform/db/Database.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

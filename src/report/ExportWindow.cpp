@@ -4,11 +4,11 @@
 #include "ReportWindows.h"
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/Clock.h"
-#include "platform/FlexGrid.h"
-#include "platform/Prompter.h"
-#include "platform/Shell.h"
-#include "platform/Workbook.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
+#include "platform/base/Shell.h"
+#include "platform/files/Workbook.h"
+#include "platform/paint/FlexGrid.h"
 #include "report/GridTick.h"
 
 #include <QAction>

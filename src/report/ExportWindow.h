@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FlexGrid.h"
-#include "platform/ReportContext.h"
+#include "platform/base/ReportContext.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "GridExport.h"
 
-#include "platform/FlexGrid.h"
-#include "platform/Workbook.h"
+#include "platform/files/Workbook.h"
+#include "platform/paint/FlexGrid.h"
 
 namespace fin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ReportContext.h"
+#include "platform/base/ReportContext.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "PrintJob.h"
 
-#include "platform/PageSurface.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
+#include "platform/paint/PageSurface.h"
 #include "report/PrinterChoice.h"
 #include "report/PrinterSetUpDialog.h"
 

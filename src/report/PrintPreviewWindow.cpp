@@ -3,8 +3,8 @@
 #include "ReportWindows.h"
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/PageSurface.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
+#include "platform/paint/PageSurface.h"
 
 #include <QAction>
 #include <QEvent>

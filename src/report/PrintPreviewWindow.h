@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PrintJob.h"
-#include "platform/ReportContext.h"
+#include "platform/base/ReportContext.h"
 
 #include <QPointer>
 #include <QString>

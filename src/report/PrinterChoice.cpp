@@ -1,9 +1,9 @@
 #include "PrinterChoice.h"
 
-#include "platform/Database.h"
-#include "platform/PageSurface.h"
-#include "platform/Prompter.h"
-#include "platform/SettingsStore.h"
+#include "platform/base/Prompter.h"
+#include "platform/db/Database.h"
+#include "platform/files/SettingsStore.h"
+#include "platform/paint/PageSurface.h"
 
 #include <QDir>
 #include <QFile>

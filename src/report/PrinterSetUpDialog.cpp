@@ -1,7 +1,7 @@
 #include "PrinterSetUpDialog.h"
 
-#include "platform/Database.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
+#include "platform/db/Database.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "upload/UploadSettings.h"
 
-#include "platform/Money.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
+#include "platform/rules/Money.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 
 #include "upload/UploadLines.h"
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "ImportWorkbook.h"
 
-#include "platform/OwnFiles.h"
-#include "platform/Prompter.h"
-#include "platform/Shell.h"
-#include "platform/Workbook.h"
-#include "platform/xlsx/FileErrors.h"
+#include "platform/base/Prompter.h"
+#include "platform/base/Shell.h"
+#include "platform/files/OwnFiles.h"
+#include "platform/files/Workbook.h"
+#include "platform/files/xlsx/FileErrors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "UploadLink.h"
 
-#include "platform/Clock.h"
-#include "platform/Database.h"
-#include "platform/Prompter.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
+#include "platform/db/Database.h"
 
 #include <QNetworkInterface>
 

@@ -1,7 +1,7 @@
 #include "UploadMarker.h"
 
-#include "platform/Database.h"
-#include "platform/SavedProbeRead.h"
+#include "platform/db/Database.h"
+#include "platform/db/SavedProbeRead.h"
 
 #include <set>
 

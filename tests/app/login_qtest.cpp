@@ -7,8 +7,8 @@
 #include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
 #include "db/Schema.h"
-#include "platform/Fonts.h"
-#include "platform/SupportLog.h"
+#include "platform/files/SupportLog.h"
+#include "platform/paint/Fonts.h"
 #include "support/TestDb.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "app/WindowUtils.h"
-#include "platform/Clock.h"
-#include "platform/Database.h"
-#include "platform/SupportLog.h"
+#include "platform/base/Clock.h"
+#include "platform/db/Database.h"
+#include "platform/files/SupportLog.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/Database.h"
-#include "platform/FlexGrid.h"
-#include "platform/PageSurface.h"
-#include "platform/Prompter.h"
-#include "platform/Workbook.h"
+#include "platform/base/Prompter.h"
+#include "platform/db/Database.h"
+#include "platform/files/Workbook.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/PageSurface.h"
 
 #include <QApplication>
 #include <QFontMetrics>

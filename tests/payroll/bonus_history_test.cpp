@@ -1,5 +1,5 @@
 #include "payroll/BonusHistory.h"
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 #include "support/TestDb.h"
 
 namespace fin {

@@ -1,7 +1,7 @@
 #include "CellsWhole.h"
 #include "payroll/BonusHistoryView.h"
 #include "payroll/BonusPaymentWindow.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "report/ReportTestSupport.h"
 #include "support/DeskFixture.h"
 

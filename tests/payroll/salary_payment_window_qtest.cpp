@@ -1,6 +1,6 @@
 #include "CellsWhole.h"
 #include "payroll/SalaryPaymentWindow.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "support/DeskFixture.h"
 
 #include <QLabel>

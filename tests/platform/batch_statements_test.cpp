@@ -1,8 +1,8 @@
 // The multi-row statements that take a batch into SQL Server, run on every back
 // end: the rows read back as bound, and a NULL goes with its column's type.
 
-#include "platform/Database.h"
-#include "platform/Money.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 #include "support/TestDb.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // What the clerk reads when the database server cannot be reached: a first
 // line naming the server and what happened, then the driver's own text.
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QSqlDatabase>
 

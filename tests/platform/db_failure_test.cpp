@@ -1,7 +1,7 @@
 // How a driver's error is read on each back end, without a server: a lost
 // connection, a unique index, another desk's lock, the password kept out.
 
-#include "platform/DbFailure.h"
+#include "platform/db/DbFailure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/Database.h"
-#include "platform/DialogFileGuard.h"
+#include "platform/base/DialogFileGuard.h"
+#include "platform/db/Database.h"
 #include "support/SqliteLocks.h"
 
 #include <QApplication>

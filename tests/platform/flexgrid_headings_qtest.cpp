@@ -1,5 +1,5 @@
-#include "platform/FlexGrid.h"
-#include "platform/Fonts.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/Fonts.h"
 
 #include <QApplication>
 #include <QHeaderView>

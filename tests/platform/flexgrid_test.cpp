@@ -1,4 +1,4 @@
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "platform/Fonts.h"
+#include "platform/paint/Fonts.h"
 
 #include <QFont>
 #include <QImage>

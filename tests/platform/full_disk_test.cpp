@@ -1,8 +1,8 @@
-#include "platform/OwnFiles.h"
-#include "platform/PageSurface.h"
-#include "platform/SettingsStore.h"
-#include "platform/SupportLog.h"
-#include "platform/Workbook.h"
+#include "platform/files/OwnFiles.h"
+#include "platform/files/SettingsStore.h"
+#include "platform/files/SupportLog.h"
+#include "platform/files/Workbook.h"
+#include "platform/paint/PageSurface.h"
 #include "support/FileBytes.h"
 #include "support/SmallDisk.h"
 

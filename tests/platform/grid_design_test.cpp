@@ -1,4 +1,4 @@
-#include "platform/GridDesign.h"
+#include "platform/paint/GridDesign.h"
 
 #include <QFontMetrics>
 

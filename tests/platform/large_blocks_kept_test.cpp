@@ -1,6 +1,6 @@
 // Large blocks kept in the heap while a window holds them, mapped apart again
 // once the last holder goes, at once or a while later.
-#include "platform/LargePages.h"
+#include "platform/base/LargePages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

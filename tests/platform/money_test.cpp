@@ -1,4 +1,4 @@
-#include "platform/Money.h"
+#include "platform/rules/Money.h"
 #include "support/TestDb.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // unixODBC and FreeTDS, checked on the wire: a loopback listener answers the
 // pre-login, decodes the LOGIN7 packet and reports what it carried.
 
-#include "platform/Database.h"
-#include "platform/SupportLog.h"
+#include "platform/db/Database.h"
+#include "platform/files/SupportLog.h"
 #include "support/LoginListener.h"
 
 #include <QDir>

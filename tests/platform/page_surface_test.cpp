@@ -1,4 +1,4 @@
-#include "platform/PageSurface.h"
+#include "platform/paint/PageSurface.h"
 #include "support/ExternalTools.h"
 #include "support/PageSurfaceChecks.h"
 #include "support/QtPrinters.h"

@@ -3,9 +3,9 @@
 // as execute stores it, the rows changed are counted alike, a refusal reads the
 // same, and a posting refused part-way leaves nothing behind.
 
-#include "platform/BatchValue.h"
-#include "platform/Database.h"
-#include "platform/Money.h"
+#include "platform/db/BatchValue.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 #include "support/TestDb.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The message boxes of the desk show their text as it is: a text that came from
 // outside (a launcher's user code, a stored name) is never read as markup.
 
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "platform/Database.h"
-#include "platform/Money.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 

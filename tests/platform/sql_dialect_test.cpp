@@ -1,8 +1,8 @@
 // The date texts of each back end as statements get them; SQL Server's are
 // not run by the tests, so their text is held here.
 
-#include "platform/Database.h"
-#include "platform/SqlDialect.h"
+#include "platform/db/Database.h"
+#include "platform/db/SqlDialect.h"
 
 #include <gtest/gtest.h>
 

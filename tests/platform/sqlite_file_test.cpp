@@ -1,6 +1,6 @@
-#include "platform/Database.h"
-#include "platform/PageSurface.h"
-#include "platform/Workbook.h"
+#include "platform/db/Database.h"
+#include "platform/files/Workbook.h"
+#include "platform/paint/PageSurface.h"
 #include "support/FileBytes.h"
 #include "support/SqliteLocks.h"
 

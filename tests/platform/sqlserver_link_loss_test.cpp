@@ -5,7 +5,7 @@
 // on PostgreSQL: a read runs again on a new session, a posting saves nothing
 // and says so, and once the server is back the next read works.
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/LoginListener.h"
 

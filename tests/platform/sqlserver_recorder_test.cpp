@@ -1,7 +1,7 @@
 // The recorder behind sqlserver_statements writes a statement built for SQLite
 // in the form SQL Server is sent, pieces within pieces included.
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 #include "support/SqlServerRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/TextBlock.h"
+#include "platform/paint/TextBlock.h"
 
 #include "support/QtPrinters.h"
 

@@ -1,8 +1,8 @@
-#include "platform/Money.h"
-#include "platform/RecordNumbers.h"
-#include "platform/SettingsStore.h"
-#include "platform/Shell.h"
-#include "platform/TextRules.h"
+#include "platform/base/Shell.h"
+#include "platform/db/RecordNumbers.h"
+#include "platform/files/SettingsStore.h"
+#include "platform/rules/Money.h"
+#include "platform/rules/TextRules.h"
 
 #include "support/QtPrinters.h"
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/Workbook.h"
+#include "platform/files/Workbook.h"
 #include "support/FileBytes.h"
 
 #include <QDateTime>

@@ -2,11 +2,11 @@
 
 #include "app/Session.h"
 #include "db/Schema.h"
-#include "platform/Clock.h"
-#include "platform/FlexGrid.h"
-#include "platform/Prompter.h"
-#include "platform/SettingsStore.h"
-#include "platform/Shell.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
+#include "platform/base/Shell.h"
+#include "platform/files/SettingsStore.h"
+#include "platform/paint/FlexGrid.h"
 #include "support/TestSession.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
-#include "platform/FlexGrid.h"
-#include "platform/PageSurface.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/PageSurface.h"
 #include "reimbursement/PaymentListWindow.h"
 #include "report/GridReport.h"
 #include "support/DeskFixture.h"

@@ -1,5 +1,5 @@
-#include "platform/DbFailure.h"
-#include "platform/FlexGrid.h"
+#include "platform/db/DbFailure.h"
+#include "platform/paint/FlexGrid.h"
 #include "reimbursement/PaymentWindow.h"
 #include "report/ExportWindow.h"
 #include "report/ReportTestSupport.h"

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/VoucherHandOff.h"
 #include "app/WindowRegistry.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "reimbursement/SlipBrowserWindow.h"
 #include "support/DeskFixture.h"
 #include "support/QueuedEvents.h"

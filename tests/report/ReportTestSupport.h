@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/PageSurface.h"
-#include "platform/Prompter.h"
-#include "platform/ReportContext.h"
-#include "platform/Shell.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
+#include "platform/base/ReportContext.h"
+#include "platform/base/Shell.h"
+#include "platform/paint/PageSurface.h"
 #include "report/PrintJob.h"
 #include "support/ExternalTools.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ReportTestSupport.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "report/GridExport.h"
 #include "support/WorkbookFixture.h"
 

@@ -1,6 +1,6 @@
 #include "ReportTestSupport.h"
-#include "platform/FlexGrid.h"
-#include "platform/Fonts.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/Fonts.h"
 #include "report/ExportWindow.h"
 
 #include <QAction>

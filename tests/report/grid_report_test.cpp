@@ -1,7 +1,7 @@
-#include "platform/Clock.h"
-#include "platform/FlexGrid.h"
-#include "platform/PageSurface.h"
-#include "platform/Prompter.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/PageSurface.h"
 #include "report/GridReport.h"
 #include "support/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 #include "ReportTestSupport.h"
-#include "platform/FlexGrid.h"
-#include "platform/PageSurface.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/PageSurface.h"
 #include "report/GridReport.h"
 #include "report/PrintJob.h"
 #include "support/QtPrinters.h"

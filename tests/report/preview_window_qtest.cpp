@@ -1,6 +1,6 @@
 #include "ReportTestSupport.h"
-#include "platform/Fonts.h"
-#include "platform/PageSurface.h"
+#include "platform/paint/Fonts.h"
+#include "platform/paint/PageSurface.h"
 #include "report/PrintJob.h"
 #include "report/PrintPreviewWindow.h"
 #include "report/PrinterSetUpDialog.h"

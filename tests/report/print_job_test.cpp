@@ -1,4 +1,4 @@
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
 #include "report/PrintJob.h"
 
 #include <QWidget>

@@ -1,5 +1,5 @@
-#include "platform/PageSurface.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
+#include "platform/paint/PageSurface.h"
 #include "report/PrintJob.h"
 #include "report/PrinterChoice.h"
 #include "report/PrinterSetUpDialog.h"

@@ -2,7 +2,7 @@
 
 // A file's bytes as a test puts them on disk and reads them back.
 
-#include "platform/Workbook.h"
+#include "platform/files/Workbook.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "app/LoginLogic.h"
 #include "app/MenuRights.h"
-#include "platform/Clock.h"
-#include "platform/Database.h"
-#include "platform/Prompter.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
+#include "platform/db/Database.h"
 #include "receipts/settings/ReceiptManagerSettings.h"
 #include "receipts/stockin/StockIn.h"
 #include "support/FirstOfficeScript.h"

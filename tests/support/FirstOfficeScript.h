@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/Schema.h"
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QFile>
 

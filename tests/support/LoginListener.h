@@ -3,7 +3,7 @@
 // A loopback SQL Server stand-in for tests (tests/platform/tds_login_listener.py):
 // it reports, one JSON object a line, what the desk sent on the wire.
 
-#include "platform/ConnectionSpec.h"
+#include "platform/db/ConnectionSpec.h"
 #include "support/Python.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PageSurface.h"
+#include "platform/paint/PageSurface.h"
 
 #include <QFontInfo>
 #include <QString>

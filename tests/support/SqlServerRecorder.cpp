@@ -1,6 +1,6 @@
 #include "support/SqlServerRecorder.h"
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

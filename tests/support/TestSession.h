@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/Session.h"
-#include "platform/Clock.h"
-#include "platform/Prompter.h"
-#include "platform/SettingsStore.h"
-#include "platform/Shell.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
+#include "platform/base/Shell.h"
+#include "platform/files/SettingsStore.h"
 
 namespace fin::test {
 

@@ -1,4 +1,4 @@
-#include "platform/Fonts.h"
+#include "platform/paint/Fonts.h"
 #include "support/SqlServerRecorder.h"
 
 #include <QApplication>

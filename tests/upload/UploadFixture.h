@@ -2,8 +2,8 @@
 
 #include "upload/UploadLines.h"
 
-#include "platform/Database.h"
-#include "platform/Money.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 #include "support/TestDb.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "support/ConnectionLossTexts.h"
 #include "support/FailingDatabase.h"
 
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
-#include "platform/Prompter.h"
-#include "platform/Workbook.h"
+#include "platform/base/Prompter.h"
+#include "platform/files/Workbook.h"
 #include "report/ReportTestSupport.h"
 #include "support/SmallDisk.h"
 #include "upload/ImportWorkbook.h"

@@ -4,7 +4,7 @@
 
 #include "UploadFixture.h"
 
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
 #include "support/ConnectionLossChecks.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/FailingDatabase.h"

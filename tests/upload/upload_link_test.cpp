@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
-#include "platform/Prompter.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"
 #include "upload/UploadLink.h"

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "db/Schema.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "support/DeskFixture.h"
 #include "support/TestSession.h"
 #include "upload/ImportWorkbook.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Database.h"
-#include "platform/PageSurface.h"
+#include "platform/db/Database.h"
+#include "platform/paint/PageSurface.h"
 #include "vouchers/layout/VoucherPage.h"
 
 #include <QRegularExpression>

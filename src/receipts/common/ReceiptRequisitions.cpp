@@ -1,6 +1,6 @@
 #include "ReceiptRequisitions.h"
 
-#include "platform/RecordNumbers.h"
+#include "platform/db/RecordNumbers.h"
 
 namespace fin {
 

@@ -3,8 +3,8 @@
 #include "QueryWindowParts.h"
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
+#include "platform/paint/FlexGrid.h"
 #include "report/ExportWindow.h"
 
 #include <QApplication>

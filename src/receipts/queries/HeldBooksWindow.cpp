@@ -3,7 +3,7 @@
 #include "QueryWindowParts.h"
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "report/ExportWindow.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "ReceiptQueries.h"
 
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 #include "receipts/stockin/ReceiptBookDetail.h"
 
 #include <QHash>

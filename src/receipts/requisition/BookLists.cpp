@@ -1,7 +1,7 @@
 #include "BookLists.h"
 
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QPainter>
 #include <QStyle>

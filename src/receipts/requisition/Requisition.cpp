@@ -1,6 +1,6 @@
 #include "Requisition.h"
 
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 #include "receipts/common/ReceiptManagerRights.h"
 #include "receipts/common/ReceiptRequisitions.h"
 

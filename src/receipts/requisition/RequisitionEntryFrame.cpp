@@ -1,7 +1,7 @@
 #include "RequisitionEntryFrame.h"
 
 #include "app/Controls.h"
-#include "platform/Money.h"
+#include "platform/rules/Money.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "RequisitionList.h"
 
-#include "platform/Money.h"
-#include "platform/PageSurface.h"
+#include "platform/paint/PageSurface.h"
+#include "platform/rules/Money.h"
 
 #include <cmath>
 

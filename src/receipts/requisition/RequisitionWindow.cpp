@@ -8,9 +8,9 @@
 #include "RequisitionRecordsWindow.h"
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
-#include "platform/PageSurface.h"
-#include "platform/TextRules.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/PageSurface.h"
+#include "platform/rules/TextRules.h"
 #include "receipts/common/PostedText.h"
 #include "report/PrintJob.h"
 

@@ -4,7 +4,7 @@
 #include "app/Controls.h"
 #include "app/DepartmentTree.h"
 #include "app/WindowUtils.h"
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 
 #include <QComboBox>
 #include <QLabel>

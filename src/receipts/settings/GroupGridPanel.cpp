@@ -2,8 +2,8 @@
 
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
 
 #include <QComboBox>
 #include <QLabel>

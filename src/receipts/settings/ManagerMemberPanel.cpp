@@ -2,8 +2,8 @@
 
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/Prompter.h"
-#include "platform/TextRules.h"
+#include "platform/base/Prompter.h"
+#include "platform/rules/TextRules.h"
 
 #include <QCheckBox>
 #include <QLabel>

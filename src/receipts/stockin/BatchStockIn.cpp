@@ -1,6 +1,6 @@
 #include "receipts/stockin/BatchStockIn.h"
 
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 #include "receipts/common/ReceiptManagerRights.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "receipts/stockin/BookEditPanel.h"
 
 #include "app/Controls.h"
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 #include "receipts/stockin/ReceiptNumbers.h"
 #include "receipts/stockin/StockInControls.h"
 

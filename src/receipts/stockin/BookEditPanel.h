@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
 #include "receipts/stockin/StockIn.h"
 
 #include <QGroupBox>

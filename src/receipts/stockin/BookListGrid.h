@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "receipts/stockin/StockIn.h"
 
 #include <vector>

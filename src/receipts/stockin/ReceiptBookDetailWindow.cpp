@@ -2,8 +2,8 @@
 
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
-#include "platform/GridDesign.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/GridDesign.h"
 #include "report/ExportWindow.h"
 
 #include <QFontMetrics>

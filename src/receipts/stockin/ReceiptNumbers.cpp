@@ -1,6 +1,6 @@
 #include "receipts/stockin/ReceiptNumbers.h"
 
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "receipts/stockin/StockIn.h"
 
-#include "platform/RecordNumbers.h"
-#include "platform/TextRules.h"
+#include "platform/db/RecordNumbers.h"
+#include "platform/rules/TextRules.h"
 #include "receipts/common/PostedText.h"
 #include "receipts/common/ReceiptRequisitions.h"
 #include "receipts/stockin/ReceiptNumbers.h"

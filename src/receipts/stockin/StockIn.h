@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/Database.h"
-#include "platform/Money.h"
-#include "platform/Prompter.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Prompter.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 #include "receipts/common/ReceiptManagerRights.h"
 #include "receipts/stockin/StockInLists.h"
 

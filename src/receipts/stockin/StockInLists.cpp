@@ -1,6 +1,6 @@
 #include "receipts/stockin/StockInLists.h"
 
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 
 namespace fin {
 

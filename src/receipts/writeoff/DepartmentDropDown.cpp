@@ -1,7 +1,7 @@
 #include "DepartmentDropDown.h"
 
 #include "app/Controls.h"
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "WriteOff.h"
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QDate>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "WriteOffUi.h"
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
-#include "platform/TextRules.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/rules/TextRules.h"
 #include "receipts/common/PostedText.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "WriteOff.h"
 
 #include "ReceiptTypeUnion.h"
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 
 #include <QHash>
 #include <QRegularExpression>

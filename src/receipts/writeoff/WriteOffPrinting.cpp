@@ -1,7 +1,7 @@
 #include "WriteOffPrinting.h"
 
-#include "platform/PageSurface.h"
-#include "platform/TextRules.h"
+#include "platform/paint/PageSurface.h"
+#include "platform/rules/TextRules.h"
 
 #include <cmath>
 

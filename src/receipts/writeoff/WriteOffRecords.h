@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Database.h"
-#include "platform/Money.h"
-#include "platform/TextRules.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
+#include "platform/rules/TextRules.h"
 
 #include <QDate>
 #include <QString>

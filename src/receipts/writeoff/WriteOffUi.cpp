@@ -3,10 +3,10 @@
 #include "WriteOffRecords.h"
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
-#include "platform/GridDesign.h"
-#include "platform/Prompter.h"
-#include "platform/TextRules.h"
+#include "platform/base/Prompter.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/GridDesign.h"
+#include "platform/rules/TextRules.h"
 
 #include <QApplication>
 #include <QEvent>

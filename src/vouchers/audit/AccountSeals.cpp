@@ -1,6 +1,6 @@
 #include "AccountSeals.h"
 
-#include "platform/SavedProbeRead.h"
+#include "platform/db/SavedProbeRead.h"
 
 namespace fin {
 

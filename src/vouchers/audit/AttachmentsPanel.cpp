@@ -3,8 +3,8 @@
 #include "app/Controls.h"
 #include "app/Session.h"
 #include "app/WindowUtils.h"
-#include "platform/FlexGrid.h"
-#include "platform/TextRules.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/rules/TextRules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

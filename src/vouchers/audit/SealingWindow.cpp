@@ -2,8 +2,8 @@
 
 #include "app/Controls.h"
 #include "app/WindowUtils.h"
-#include "platform/Clock.h"
-#include "platform/FlexGrid.h"
+#include "platform/base/Clock.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QDateEdit>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "VoucherAudit.h"
 
-#include "platform/Money.h"
+#include "platform/rules/Money.h"
 
 #include <QHash>
 

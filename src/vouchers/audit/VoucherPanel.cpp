@@ -1,6 +1,6 @@
 #include "VoucherPanel.h"
 
-#include "platform/TextRules.h"
+#include "platform/rules/TextRules.h"
 
 namespace fin {
 

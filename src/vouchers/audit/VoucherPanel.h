@@ -1,8 +1,8 @@
 #pragma once
 
 #include "VoucherAudit.h"
-#include "platform/Database.h"
-#include "platform/Money.h"
+#include "platform/db/Database.h"
+#include "platform/rules/Money.h"
 #include "vouchers/collection/CollectionVoucher.h"
 
 #include <QDate>

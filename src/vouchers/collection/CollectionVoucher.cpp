@@ -1,7 +1,7 @@
 #include "CollectionVoucher.h"
 
-#include "platform/Database.h"
-#include "platform/TextRules.h"
+#include "platform/db/Database.h"
+#include "platform/rules/TextRules.h"
 #include "report/ChineseCapitals.h"
 
 namespace fin {

@@ -2,7 +2,7 @@
 
 #include "VoucherPage.h"
 
-#include "platform/PageSurface.h"
+#include "platform/paint/PageSurface.h"
 
 #include <array>
 #include <limits>

@@ -6,8 +6,8 @@
 #include "app/Controls.h"
 #include "app/Session.h"
 #include "app/WindowUtils.h"
-#include "platform/Database.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
+#include "platform/db/Database.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "VoucherLayout.h"
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 
 #include <QSqlRecord>
 

@@ -1,6 +1,6 @@
 #include "VoucherPage.h"
 
-#include "platform/PageSurface.h"
+#include "platform/paint/PageSurface.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "VoucherLayout.h"
 
-#include "platform/Money.h"
+#include "platform/rules/Money.h"
 
 #include <QString>
 #include <QStringList>

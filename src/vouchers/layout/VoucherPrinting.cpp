@@ -1,8 +1,8 @@
 #include "VoucherPrinting.h"
 
-#include "platform/Database.h"
-#include "platform/PageSurface.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
+#include "platform/db/Database.h"
+#include "platform/paint/PageSurface.h"
 #include "report/PrinterSetUpDialog.h"
 
 #include <QPrinter>

@@ -1,7 +1,7 @@
 #include "PaymentVoucher.h"
 
-#include "platform/Database.h"
-#include "platform/TextRules.h"
+#include "platform/db/Database.h"
+#include "platform/rules/TextRules.h"
 #include "report/ChineseCapitals.h"
 #include "vouchers/layout/VoucherApprovals.h"
 

@@ -1,7 +1,7 @@
 #include "PaymentVoucherWindow.h"
 
 #include "app/Session.h"
-#include "platform/Prompter.h"
+#include "platform/base/Prompter.h"
 #include "vouchers/layout/VoucherPrinting.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FlexGrid.h"
-#include "platform/Workbook.h"
+#include "platform/files/Workbook.h"
+#include "platform/paint/FlexGrid.h"
 #include "support/QtPrinters.h"
 #include "support/WorkbookFixture.h"
 

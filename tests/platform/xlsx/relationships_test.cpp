@@ -1,8 +1,8 @@
 // How the parts of a package name each other: the part a relationship's
 // target leads to, and where a part's relationships are.
 
-#include "platform/xlsx/Relationships.h"
-#include "platform/xlsx/WorkbookError.h"
+#include "platform/files/xlsx/Relationships.h"
+#include "platform/files/xlsx/WorkbookError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The stylesheet merger: the looks of an exported sheet appended to the
 // stylesheet of a workbook the user made, whose own formats keep their numbers.
 
-#include "platform/xlsx/StyleSheet.h"
-#include "platform/xlsx/WorkbookError.h"
-#include "platform/xlsx/XmlScan.h"
+#include "platform/files/xlsx/StyleSheet.h"
+#include "platform/files/xlsx/WorkbookError.h"
+#include "platform/files/xlsx/XmlScan.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // old content stays as it was.
 
 #include "ListExport.h"
-#include "platform/FlexGrid.h"
-#include "platform/Workbook.h"
-#include "platform/xlsx/WorkbookPackage.h"
+#include "platform/files/Workbook.h"
+#include "platform/files/xlsx/WorkbookPackage.h"
+#include "platform/paint/FlexGrid.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The tag scanner and the in-place editor that the workbook patch reads and
 // edits its XML parts with.
 
-#include "platform/xlsx/WorkbookError.h"
-#include "platform/xlsx/XmlScan.h"
-#include "platform/xlsx/XmlText.h"
+#include "platform/files/xlsx/WorkbookError.h"
+#include "platform/files/xlsx/XmlScan.h"
+#include "platform/files/xlsx/XmlText.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

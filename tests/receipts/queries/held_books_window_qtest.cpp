@@ -1,5 +1,5 @@
 #include "QueryWindowFixture.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "receipts/queries/HeldBooksWindow.h"
 
 #include <QComboBox>

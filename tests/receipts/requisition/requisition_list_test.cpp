@@ -1,5 +1,5 @@
-#include "platform/Fonts.h"
-#include "platform/PageSurface.h"
+#include "platform/paint/Fonts.h"
+#include "platform/paint/PageSurface.h"
 #include "receipts/requisition/RequisitionList.h"
 #include "report/ReportTestSupport.h"
 #include "support/QtPrinters.h"

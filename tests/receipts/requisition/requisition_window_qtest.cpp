@@ -1,6 +1,6 @@
 #include "RequisitionBooks.h"
-#include "platform/FlexGrid.h"
-#include "platform/PageSurface.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/PageSurface.h"
 #include "receipts/SettingsWindowFixture.h"
 #include "receipts/requisition/RequisitionRecordsWindow.h"
 #include "receipts/requisition/RequisitionWindow.h"

@@ -1,4 +1,4 @@
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "receipts/SettingsWindowFixture.h"
 #include "receipts/settings/ReceiptManagerWindow.h"
 #include "support/DemoRows.h"

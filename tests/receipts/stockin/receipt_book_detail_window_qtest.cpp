@@ -1,5 +1,5 @@
-#include "platform/FlexGrid.h"
-#include "platform/Money.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/rules/Money.h"
 #include "receipts/SettingsWindowFixture.h"
 #include "receipts/stockin/ReceiptBookDetailWindow.h"
 #include "receipts/stockin/StockInDialogs.h"

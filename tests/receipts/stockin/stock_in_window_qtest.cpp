@@ -1,4 +1,4 @@
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "receipts/SettingsWindowFixture.h"
 #include "receipts/stockin/StockInMenuEntries.h"
 #include "receipts/stockin/StockInWindow.h"

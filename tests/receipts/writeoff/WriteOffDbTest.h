@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Database.h"
+#include "platform/db/Database.h"
 #include "receipts/writeoff/WriteOff.h"
 #include "support/DesksAtOnce.h"
 #include "support/TestDb.h"

@@ -2,8 +2,8 @@
 
 #include "../SettingsWindowFixture.h"
 #include "app/MainWindow.h"
-#include "platform/FlexGrid.h"
-#include "platform/PageSurface.h"
+#include "platform/paint/FlexGrid.h"
+#include "platform/paint/PageSurface.h"
 #include "report/PrintJob.h"
 
 #include <QApplication>

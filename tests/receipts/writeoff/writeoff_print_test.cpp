@@ -1,4 +1,4 @@
-#include "platform/PageSurface.h"
+#include "platform/paint/PageSurface.h"
 #include "receipts/writeoff/WriteOffPrinting.h"
 #include "report/PrintJob.h"
 #include "report/ReportTestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/Schema.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "support/TestSession.h"
 
 #include <QFontMetrics>

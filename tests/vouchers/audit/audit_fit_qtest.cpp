@@ -1,7 +1,7 @@
 #include "AuditorFixture.h"
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "vouchers/audit/AuditWindow.h"
 
 #include <QMdiArea>

@@ -1,6 +1,6 @@
 #include "AuditorFixture.h"
 #include "db/Schema.h"
-#include "platform/FlexGrid.h"
+#include "platform/paint/FlexGrid.h"
 #include "support/TestSession.h"
 #include "vouchers/audit/SealingWindow.h"
 

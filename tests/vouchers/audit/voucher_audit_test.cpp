@@ -1,4 +1,4 @@
-#include "platform/Money.h"
+#include "platform/rules/Money.h"
 #include "support/DesksAtOnce.h"
 #include "support/FailingDatabase.h"
 #include "support/TestDb.h"

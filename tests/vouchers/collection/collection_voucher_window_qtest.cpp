@@ -1,6 +1,6 @@
 #include "../VoucherWindowFixture.h"
-#include "platform/DialogFileGuard.h"
-#include "platform/Fonts.h"
+#include "platform/base/DialogFileGuard.h"
+#include "platform/paint/Fonts.h"
 #include "support/PrinterSetUpDriver.h"
 #include "vouchers/collection/CollectionVoucherWindow.h"
 #include "vouchers/layout/ViewPlacement.h"

@@ -2,9 +2,9 @@
 // settings file: a choice is stored whole or not at all, and one that cannot
 // be stored is said, naming the file and why, with the dialog left open.
 
-#include "platform/DialogFileGuard.h"
-#include "platform/Prompter.h"
-#include "platform/SettingsStore.h"
+#include "platform/base/DialogFileGuard.h"
+#include "platform/base/Prompter.h"
+#include "platform/files/SettingsStore.h"
 #include "support/FileBytes.h"
 #include "support/PrinterSetUpDriver.h"
 #include "support/PrivateCups.h"

@@ -1,6 +1,6 @@
 #include "../VoucherWindowFixture.h"
-#include "platform/Fonts.h"
-#include "platform/PageSurface.h"
+#include "platform/paint/Fonts.h"
+#include "platform/paint/PageSurface.h"
 #include "support/PaymentFixture.h"
 #include "vouchers/layout/VoucherPrinting.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"

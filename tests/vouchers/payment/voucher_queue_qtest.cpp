@@ -1,5 +1,5 @@
 #include "../VoucherWindowFixture.h"
-#include "platform/Fonts.h"
+#include "platform/paint/Fonts.h"
 #include "support/PrivateCups.h"
 #include "vouchers/layout/VoucherPage.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"

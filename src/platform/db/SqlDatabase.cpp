@@ -1,0 +1,946 @@
+#include "platform/db/Database.h"
+
+#include "platform/db/BoundValues.h"
+#include "platform/db/DbFailure.h"
+#include "platform/db/OdbcLink.h"
+#include "platform/db/OdbcParameters.h"
+#include "platform/db/PostgresCopy.h"
+#include "platform/db/PostgresStatements.h"
+#include "platform/db/SqlConnect.h"
+#include "platform/db/SqliteBulk.h"
+#include "platform/db/SqliteFileWatch.h"
+#include "platform/db/StatementPool.h"
+
+#include <QAtomicInt>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <libpq-fe.h>
+
+#include <optional>
+#include <vector>
+
+// The connection to each back end through Qt's SQL drivers: opening and
+// reconnecting, statements, transactions and the batch paths on the
+// connection's own library.
+namespace fin {
+
+using namespace detail;
+
+namespace {
+
+bool isIdentifier(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+QAtomicInt g_connectionSerial;
+
+Database::LockWaitIndicator &lockWaitIndicator()
+{
+    static Database::LockWaitIndicator indicator;
+    return indicator;
+}
+
+class SqlDatabase;
+
+// The row q stands on.
+class QtRow final : public ResultRow
+{
+public:
+    explicit QtRow(const QSqlQuery &q)
+        : m_q(q)
+    {}
+    QVariant value(int column) const override { return m_q.value(column); }
+
+private:
+    const QSqlQuery &m_q;
+};
+
+// The connection a cursor's rows came on, while it is open.
+struct LinkCheck
+{
+    explicit LinkCheck(SqlDatabase *db);
+    SqlDatabase *db;
+    Backend backend;
+};
+
+// The rows of a statement run through Qt's driver, read as RowCursor reads
+// them: a fetch that stops is judged by the connection they came on.
+class CheckedRows final : public RowCursor::Source
+{
+public:
+    CheckedRows(QSqlQuery q, std::shared_ptr<LinkCheck> check)
+        : m_q(std::move(q))
+        , m_check(std::move(check))
+    {}
+    bool next() override;
+    QVariant value(int column) const override { return m_q.value(column); }
+    QVariant value(const QString &column) const override { return m_q.value(column); }
+
+private:
+    QSqlQuery m_q;
+    std::shared_ptr<LinkCheck> m_check;
+};
+
+class SqlDatabase final : public Database
+{
+public:
+    explicit SqlDatabase(const ConnectionSpec &spec)
+        : Database(spec.backend)
+        , m_spec(spec)
+        , m_name(QStringLiteral("finance-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+    {
+        try {
+            connect();
+        } catch (...) {
+            // A connection that did not open is let go of: nothing else
+            // would (the destructor does not run).
+            QSqlDatabase::removeDatabase(m_name);
+            throw;
+        }
+        if (m_spec.backend == Backend::SQLite) {
+            m_fileWatch.emplace(m_spec.database);
+        }
+    }
+
+    ~SqlDatabase() override
+    {
+        m_linkCheck->db = nullptr;
+        forgetStatements();
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen()) {
+                if (!fileInPlace()) {
+                    if (m_depth > 0) {
+                        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                    }
+                    foldLogIntoOpenedFile();
+                }
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    Backend backend() const override { return m_spec.backend; }
+
+    RowCursor query(const QString &sql, const QVariantList &params) override
+    {
+        noteStatement(m_spec.backend, sql, sql);
+        return RowCursor(std::make_unique<CheckedRows>(runQuery(sql, params), m_linkCheck));
+    }
+
+    // Asked by a cursor whose rows stopped, with the query's error after its
+    // last fetch: returns when they stopped at the result's end; throws when a
+    // fetch failed, and when the connection is gone (a driver may end the rows
+    // of a broken link as if they were all). Rows were handed on, so the read
+    // is not run again: the connection is let go of (the next statement
+    // outside a transaction makes it anew) and an open transaction is doomed.
+    void rowsStopped(const QSqlError &e)
+    {
+        if (m_spec.backend == Backend::SQLite) {
+            if (e.isValid()) {
+                throw statementError(e, m_spec.backend);
+            }
+            return;
+        }
+        const bool gone = e.isValid() ? connectionLost(e) : linkGone();
+        if (gone) {
+            dropConnection();
+            m_lost = m_depth > 0;
+            m_rollbackOnly = m_depth > 0;
+            throw DbError(QString::fromUtf16(kLostInPosting));
+        }
+        if (e.isValid()) {
+            throw statementError(e, m_spec.backend);
+        }
+    }
+
+    // writes: sql changes data (it is not run again on SQL Server once the
+    // connection was lost under it; see writeMayRunAgain).
+    QSqlQuery runQuery(const QString &sql, const QVariantList &params, bool writes = false)
+    {
+        return onLiveConnection([&] { return runQueryOnce(sql, params); },
+                                [&] { return !writes || writeMayRunAgain(); }, kLostAtCommit);
+    }
+
+    QSqlQuery runQueryOnce(const QString &sql, const QVariantList &params)
+    {
+        if (m_spec.backend == Backend::PostgreSQL && !params.isEmpty()) {
+            return pooledQuery(sql, params);
+        }
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        prepareAndRun(q, sql, params);
+        if (m_spec.backend == Backend::SqlServer) {
+            // A batch (a key read through OUTPUT INTO) first reports the
+            // counts of its changes, and of a trigger's; its rows follow.
+            while (!q.isSelect() && q.nextResult()) {
+            }
+        }
+        return q;
+    }
+
+    void readRows(const QString &sql, const QVariantList &params,
+                  const RowVisitor &eachRow) override
+    {
+        noteStatement(m_spec.backend, sql, sql);
+        if (m_spec.backend == Backend::SqlServer) {
+            readRowsThroughQt(sql, params, eachRow);
+            return;
+        }
+        // Rows arrive as the server sends them: once some were handed on, a
+        // connection lost part-way fails the read rather than hand them twice.
+        bool rowsGiven = false;
+        const RowVisitor noting = [&](const ResultRow &row) {
+            rowsGiven = true;
+            eachRow(row);
+        };
+        onLiveConnection(
+            [&] {
+                // The connection Qt's driver works on, so the rows are read
+                // inside the transaction begun through Qt.
+                std::optional<QSqlError> error;
+                if (m_spec.backend == Backend::PostgreSQL) {
+                    PGconn *conn = pgConnection();
+                    if (!conn) {
+                        fail(QSqlError(QStringLiteral("no PostgreSQL connection to read rows on"),
+                                       {}, QSqlError::ConnectionError),
+                             sql);
+                    }
+                    error = postgresReadRows(conn, sql, params, noting);
+                } else {
+                    error = sqliteReadRows(sqliteConnection(), sql, params, eachRow);
+                }
+                if (error) {
+                    fail(*error, sql);
+                }
+            },
+            [&] { return !rowsGiven; });
+    }
+
+    // SQL Server: FreeTDS reads the rows off the link as they are fetched. A
+    // link that breaks part-way, or an error the server meets among the rows,
+    // ends them early with the error only in the query's last error: the read
+    // fails rather than hand on part of the list as the whole. (Run again on a
+    // new session only while no row was handed on.)
+    void readRowsThroughQt(const QString &sql, const QVariantList &params,
+                           const RowVisitor &eachRow)
+    {
+        bool rowsGiven = false;
+        onLiveConnection(
+            [&] {
+                QSqlQuery q = runQueryOnce(sql, params);
+                const QtRow row(q);
+                while (q.next()) {
+                    rowsGiven = true;
+                    eachRow(row);
+                }
+                if (q.lastError().isValid()) {
+                    fail(q.lastError(), sql);
+                }
+                if (linkGone()) {
+                    throw ConnectionLost();
+                }
+            },
+            [&] { return !rowsGiven; });
+    }
+
+    int execute(const QString &sql, const QVariantList &params) override
+    {
+        noteStatement(m_spec.backend, sql, sql);
+        if (m_depth == 0) {
+            refuseUnlessFileInPlace();
+        }
+        return onLiveConnection([&] { return executeOnce(sql, params); },
+                                [this] { return writeMayRunAgain(); }, kLostAtCommit);
+    }
+
+    int executeOnce(const QString &sql, const QVariantList &params)
+    {
+        if (params.isEmpty()) {
+            QSqlQuery q(handle());
+            prepareAndRun(q, sql, params);
+            return q.numRowsAffected();
+        }
+        auto it = m_cache.find(sql);
+        if (it == m_cache.end()) {
+            if (m_cache.size() > 64) {
+                m_cache.clear();
+            }
+            QSqlQuery q(handle());
+            q.setForwardOnly(true);
+            if (!q.prepare(sql)) {
+                fail(q.lastError(), sql);
+            }
+            it = m_cache.insert(sql, q);
+        }
+        QSqlQuery &q = it.value();
+        const auto bound = bindAll(q, params);
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            keepUntilTransactionEnds(q);
+            m_cache.erase(it);
+            fail(e, sql);
+        }
+        const int n = q.numRowsAffected();
+        q.finish();
+        return n;
+    }
+
+    int executePrepared(const QString &sql, const QVariantList &params) override
+    {
+        if (m_spec.backend == Backend::SqlServer || params.isEmpty()) {
+            return execute(sql, params);
+        }
+        if (m_spec.backend == Backend::SQLite) {
+            return executeKept(sql, params);
+        }
+        noteStatement(m_spec.backend, sql, sql);
+        return onLiveConnection([&] { return executePreparedOnce(sql, params); });
+    }
+
+    int executePrepared(const QString &sql, const std::vector<BatchValue> &values) override
+    {
+        if (m_spec.backend != Backend::SQLite || values.empty()) {
+            return Database::executePrepared(sql, values);
+        }
+        return executeKept(sql, values);
+    }
+
+    // executePrepared on SQLite: the connection's kept statement for sql bound
+    // with values of either kind.
+    template<typename Values> int executeKept(const QString &sql, const Values &values)
+    {
+        noteStatement(m_spec.backend, sql, sql);
+        if (m_depth == 0) {
+            refuseUnlessFileInPlace();
+        }
+        int changed = 0;
+        if (const auto error = m_sqliteKept.execute(sqliteConnection(), sql, values, changed)) {
+            fail(*error, sql);
+        }
+        return changed;
+    }
+
+    // Through libpq on the connection Qt's driver works on, so a transaction
+    // begun through Qt is the transaction the statement runs in.
+    int executePreparedOnce(const QString &sql, const QVariantList &params)
+    {
+        PGconn *conn = pgConnection();
+        if (!conn) {
+            fail(QSqlError(QStringLiteral("no PostgreSQL connection"), {},
+                           QSqlError::ConnectionError),
+                 sql);
+        }
+        auto it = m_prepared.constFind(sql);
+        if (it == m_prepared.constEnd()) {
+            // Statements cut from batches of every length: keep a few. (Inside a
+            // transaction the server refuses, freeing them would fail too.)
+            if (m_prepared.size() >= 64 && PQtransactionStatus(conn) != PQTRANS_INERROR) {
+                for (const QByteArray &name : std::as_const(m_prepared)) {
+                    postgresDeallocate(conn, name);
+                }
+                m_prepared.clear();
+            }
+            const QByteArray name = "fin_prepared_" + QByteArray::number(++m_preparedSerial);
+            if (const auto error = postgresPrepare(conn, name, sql)) {
+                fail(*error, sql);
+            }
+            it = m_prepared.insert(sql, name);
+        }
+        int changed = 0;
+        if (const auto error = postgresExecutePrepared(conn, *it, params, changed)) {
+            fail(*error, sql);
+        }
+        return changed;
+    }
+
+    qint64 insert(const QString &sql, const QVariantList &params, const QString &idColumn) override
+    {
+        static const QRegularExpression name(QStringLiteral("^\\w+$"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        if (!name.match(idColumn).hasMatch()) {
+            throw DbError(QStringLiteral("bad key column name"));
+        }
+        if (m_depth == 0) {
+            refuseUnlessFileInPlace();
+        }
+        noteStatement(m_spec.backend, sql,
+                      SqlDialect(Backend::SqlServer).insertReturning(sql, idColumn));
+        QSqlQuery q = runQuery(dialect().insertReturning(sql, idColumn), params, true);
+        if (m_spec.backend == Backend::SQLite) {
+            return q.lastInsertId().toLongLong();
+        }
+        if (!q.next()) {
+            throw DbError(QStringLiteral("the new row returned no key"));
+        }
+        return q.value(0).toLongLong();
+    }
+
+    void beginTransaction() override
+    {
+        if (m_depth > 0) {
+            ++m_depth;
+            return;
+        }
+        refuseUnlessFileInPlace();
+        // Nothing is done yet: a connection found lost here is made anew and the
+        // transaction begun on it.
+        onLiveConnection([&] { startTransaction(); });
+        m_depth = 1;
+        m_rollbackOnly = false;
+    }
+
+    void startTransaction()
+    {
+        bool ok = true;
+        QSqlDatabase db = handle();
+        if (m_spec.backend == Backend::SQLite) {
+            // IMMEDIATE takes the write lock at once, so a record number read
+            // inside the transaction cannot be taken by a second desk meanwhile.
+            // While another desk holds it, the wait is shown; a wait in vain
+            // ends the posting before it wrote anything.
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+            ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!ok && isSqliteBusy(q.lastError().nativeErrorCode())) {
+                const std::shared_ptr<void> shown =
+                    lockWaitIndicator() ? lockWaitIndicator()() : nullptr;
+                q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_spec.lockWaitMs));
+                ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            }
+            const QSqlError e = q.lastError();
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_spec.lockWaitMs));
+            if (!ok) {
+                fail(e, QStringLiteral("BEGIN"));
+            }
+        } else {
+            ok = db.transaction();
+            if (!ok) {
+                fail(db.lastError(), QStringLiteral("BEGIN"));
+            }
+        }
+    }
+
+    void commit() override
+    {
+        if (m_depth <= 0) {
+            throw DbError(QStringLiteral("commit without a transaction"));
+        }
+        if (--m_depth > 0) {
+            return;
+        }
+        if (m_rollbackOnly) {
+            const bool lost = m_lost;
+            endTransaction(false);
+            throw DbError(lost
+                              ? QString::fromUtf16(kLostInPosting)
+                              : QStringLiteral("the transaction was rolled back by an inner step"));
+        }
+        if (!fileInPlace() || !moreNamesRefusal().isEmpty()) {
+            try {
+                endTransaction(false);
+            } catch (const DbError &) {
+                // Not committed either way; the refusal below says so.
+            }
+            refuseUnlessFileInPlace();
+        }
+        try {
+            endTransaction(true);
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            throw CommitOutcomeUnknown();
+        }
+        // Gone while it committed: the posting is only in the log of the file
+        // this connection opened, not in the database now at the path.
+        refuseIfFileGone();
+    }
+
+    void rollback() override
+    {
+        if (m_depth <= 0) {
+            return;
+        }
+        m_rollbackOnly = true;
+        if (--m_depth > 0) {
+            return;
+        }
+        try {
+            endTransaction(false);
+        } catch (const ConnectionLost &) {
+            // The server undid the transaction when the connection went.
+            dropConnection();
+        }
+    }
+
+    int transactionDepth() const override { return m_depth; }
+
+    void copyIn(const QString &sql, const std::function<void(QByteArray &)> &nextPiece) override
+    {
+        if (m_spec.backend != Backend::PostgreSQL) {
+            Database::copyIn(sql, nextPiece);
+            return;
+        }
+        // Not run again on a new connection: the rows already taken from
+        // nextPiece cannot be had twice.
+        onLiveConnection([&] { copyInOnce(sql, nextPiece); }, [] { return false; });
+    }
+
+    void copyInOnce(const QString &sql, const std::function<void(QByteArray &)> &nextPiece)
+    {
+        // The connection Qt's driver works on, so a transaction begun through Qt
+        // is the transaction the COPY runs in.
+        PGconn *conn = pgConnection();
+        if (!conn) {
+            fail(QSqlError(QStringLiteral("no PostgreSQL connection for COPY"), {},
+                           QSqlError::ConnectionError),
+                 sql);
+        }
+        if (const auto error = postgresCopyIn(conn, sql, nextPiece)) {
+            fail(*error, sql);
+        }
+    }
+
+    void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
+                    const RowSource &rows) override
+    {
+        insertEachOn(sql, width, rowCount, rows);
+    }
+
+    void insertEach(const QString &sql, qsizetype width, qsizetype rowCount,
+                    const BatchRowFiller &fill) override
+    {
+        insertEachOn(sql, width, rowCount, fill);
+    }
+
+    bool isOpen() const override { return QSqlDatabase::database(m_name, false).isOpen(); }
+
+    void ensureOpen() override
+    {
+        if (!isOpen()) {
+            forgetStatements();
+            m_depth = 0;
+            m_lost = false;
+            connect();
+            m_dropped = false;
+        }
+    }
+
+private:
+    QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+
+    // insertEach for rows of either kind: through SQLite's own interface, or
+    // refused elsewhere as Database refuses it.
+    template<typename Rows>
+    void insertEachOn(const QString &sql, qsizetype width, qsizetype rowCount, const Rows &rows)
+    {
+        if (m_spec.backend != Backend::SQLite) {
+            Database::insertEach(sql, width, rowCount, rows);
+            return;
+        }
+        if (const auto error =
+                detail::sqliteInsertEach(sqliteConnection(), sql, width, rowCount, rows)) {
+            fail(*error, sql);
+        }
+    }
+
+    // True while the SQLite file this connection opened is the file its path
+    // names (always on a server); once false, false for good.
+    bool fileInPlace() { return !m_fileWatch || m_fileWatch->inPlace(); }
+
+    // Refuses a posting, before it writes anything, once the file is not in
+    // place (no open transaction).
+    void refuseIfFileGone()
+    {
+        if (!fileInPlace()) {
+            foldLogIntoOpenedFile();
+            throw DbError(QString::fromUtf16(kFileNotInPlace));
+        }
+    }
+
+    // Why the SQLite file may not take a posting now: it gained another name
+    // (a hard link) since it was opened. Empty when it may (always on a
+    // server).
+    QString moreNamesRefusal() const
+    {
+        return m_fileWatch ? m_fileWatch->moreNamesRefusal() : QString();
+    }
+
+    // refuseIfFileGone, and refused too while the file has more than one
+    // name: a desk opening it by the other name would not see the posting.
+    void refuseUnlessFileInPlace()
+    {
+        refuseIfFileGone();
+        if (const QString refusal = moreNamesRefusal(); !refusal.isEmpty()) {
+            throw DbError(refusal);
+        }
+    }
+
+    // The log of a file moved away from its path, folded into that file.
+    void foldLogIntoOpenedFile() { m_fileWatch->foldLog(handle()); }
+
+    // The connection Qt's SQLite driver works on (the same SQLite library), so
+    // statements run on it go into the transaction begun through Qt.
+    sqlite3 *sqliteConnection() const
+    {
+        const QVariant h = handle().driver()->handle();
+        sqlite3 *conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
+                            ? *static_cast<sqlite3 *const *>(h.constData())
+                            : nullptr;
+        if (!conn) {
+            throw DbError(QStringLiteral("no SQLite connection to work on"));
+        }
+        return conn;
+    }
+
+    // The libpq connection behind Qt's PostgreSQL driver, or null. Qt 6 names
+    // the handle's type after the struct behind libpq's typedef.
+    PGconn *pgConnection() const
+    {
+        if (m_spec.backend != Backend::PostgreSQL) {
+            return nullptr;
+        }
+        const QVariant h = handle().driver()->handle();
+        const bool isConn = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 ||
+                                            qstrcmp(h.typeName(), "pg_conn*") == 0);
+        return isConn ? *static_cast<PGconn *const *>(h.constData()) : nullptr;
+    }
+
+    // Runs one statement (work) and notices a lost connection. Outside a
+    // transaction the connection is made anew and the statement run once more
+    // (when mayRunAgain says so once the connection went; when it does not,
+    // the clerk is told notRunAgain). Inside one the server has already undone
+    // the transaction: it is doomed, every further statement of it is refused until it ends, and
+    // the clerk is told that nothing of it was saved.
+    template<typename Work>
+    auto onLiveConnection(
+        Work &&work, const std::function<bool()> &mayRunAgain = [] { return true; },
+        const char16_t *notRunAgain = kLostInPosting) -> decltype(work())
+    {
+        if (m_lost) {
+            throw DbError(QString::fromUtf16(kLostInPosting));
+        }
+        if (m_dropped && m_depth == 0) {
+            reconnect();
+        }
+        try {
+            return work();
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            if (m_depth > 0 || !mayRunAgain()) {
+                m_lost = m_depth > 0;
+                m_rollbackOnly = m_depth > 0;
+                throw DbError(QString::fromUtf16(m_depth > 0 ? kLostInPosting : notRunAgain));
+            }
+        }
+        reconnect();
+        try {
+            return work();
+        } catch (const ConnectionLost &) {
+            dropConnection();
+            throw;
+        }
+    }
+
+    // Lets go of every statement prepared or kept on the connection.
+    void forgetStatements()
+    {
+        m_failedInTransaction.clear();
+        m_cache.clear();
+        m_prepared.clear();
+        m_sqliteKept.clear();
+        m_pool->clear();
+    }
+
+    // Lets go of a lost connection and of the statements prepared on it.
+    void dropConnection()
+    {
+        forgetStatements();
+        handle().close();
+        m_dropped = true;
+    }
+
+    void reconnect()
+    {
+        try {
+            connect();
+        } catch (const DbError &e) {
+            handle().close();
+            throw DbError(QString::fromUtf16(kReconnectFailed) + e.text(), e.nativeCode());
+        }
+        m_dropped = false;
+    }
+
+    // True when e, or the state it left, says the connection itself is gone
+    // rather than the statement refused.
+    bool connectionLost(const QSqlError &e) const
+    {
+        if (m_spec.backend == Backend::SQLite) {
+            return false;
+        }
+        if (isConnectionLoss(e, m_spec.backend, handle().isOpen()) || linkFoundDead()) {
+            return true;
+        }
+        PGconn *conn = pgConnection();
+        return conn && PQstatus(conn) != CONNECTION_OK;
+    }
+
+    // True when the connection itself says it is gone, with no error to go by.
+    bool linkGone() const
+    {
+        if (m_spec.backend == Backend::SQLite) {
+            return false;
+        }
+        if (!handle().isOpen() || linkFoundDead()) {
+            return true;
+        }
+        PGconn *conn = pgConnection();
+        return conn && PQstatus(conn) != CONNECTION_OK;
+    }
+
+    // Whether a write outside a transaction that the connection was lost under
+    // is sent again on the new one. Not on SQL Server: the write commits as
+    // the server runs it, and FreeTDS tells a link that broke after the server
+    // had it from one found broken before no more than by its text, so sent
+    // again it could add a second row or make a change twice.
+    bool writeMayRunAgain() const { return m_spec.backend != Backend::SqlServer; }
+
+    // SQL Server: the ODBC driver holds the link broken, which Qt's driver
+    // does not show (the connection stays "open", and an error's text need
+    // not say so).
+    bool linkFoundDead() const
+    {
+        return m_spec.backend == Backend::SqlServer && odbcLinkDead(handle());
+    }
+
+    // Opens the connection, then sets what the desk's statements rely on.
+    void connect()
+    {
+        QSqlDatabase db = openQtConnection(m_spec, m_name);
+        if (m_spec.backend == Backend::SQLite) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            // 16 MB of page cache rather than SQLite's 2 MB: a long list walks
+            // an index once per row and would read the same pages again and again.
+            q.exec(QStringLiteral("PRAGMA cache_size=-16384"));
+        }
+        if (m_spec.backend == Backend::SqlServer) {
+            setLockTimeout(db);
+        }
+        if (m_spec.backend == Backend::PostgreSQL && !m_spec.schema.isEmpty()) {
+            if (!isIdentifier(m_spec.schema)) {
+                throw DbError(QStringLiteral("bad schema name"));
+            }
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SET search_path TO ") + m_spec.schema)) {
+                fail(q.lastError(), QStringLiteral("SET search_path"));
+            }
+        }
+    }
+
+    // A statement waits for another connection's lock as long as a posting
+    // waits on SQLite, then fails with 1222 (the busy message). The SET goes
+    // as a batch of its own (a forward-only query: Qt's driver runs any other
+    // through a server cursor, sp_cursoropen, and SQL Server undoes a SET made
+    // inside a call when it returns) and is read back: a session that would
+    // wait without limit behind another desk is not used. (Qt's driver sends
+    // its own SET QUOTED_IDENTIFIER ON through such a cursor; the session has
+    // it on from the log-in all the same, which FreeTDS sends as an ODBC
+    // client's.)
+    void setLockTimeout(const QSqlDatabase &db) const
+    {
+        QSqlQuery set(db);
+        set.setForwardOnly(true);
+        if (!set.exec(QStringLiteral("SET LOCK_TIMEOUT %1").arg(m_spec.lockWaitMs))) {
+            fail(set.lastError(), QStringLiteral("SET LOCK_TIMEOUT"));
+        }
+        QSqlQuery check(db);
+        check.setForwardOnly(true);
+        if (!check.exec(QStringLiteral("SELECT @@LOCK_TIMEOUT"))) {
+            fail(check.lastError(), QStringLiteral("SELECT @@LOCK_TIMEOUT"));
+        }
+        const QVariant kept = check.next() ? check.value(0) : QVariant();
+        if (!kept.isValid() || kept.toLongLong() != m_spec.lockWaitMs) {
+            throw DbError(
+                QStringLiteral("数据库服务器没有保持本程序设定的锁等待时限（SET LOCK_TIMEOUT "
+                               "%1），会话的 @@LOCK_TIMEOUT 是 %2：读写会无限期地等待别的"
+                               "连接的锁，没有连接。")
+                    .arg(m_spec.lockWaitMs)
+                    .arg(kept.isValid() ? kept.toString() : QStringLiteral("（没有读到）")));
+        }
+    }
+
+    // A statement with values from the pool of prepared statements: prepared
+    // once on this connection, then only executed again (on PostgreSQL one round
+    // trip, where Qt's driver takes three to prepare, execute and deallocate).
+    QSqlQuery pooledQuery(const QString &sql, const QVariantList &params)
+    {
+        QSqlQuery q;
+        QSqlError error;
+        if (!m_pool->take(handle(), sql, q, error)) {
+            fail(error, sql);
+        }
+        const auto bound = bindAll(q, params);
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            keepUntilTransactionEnds(q); // a statement that failed is not pooled
+            fail(e, sql);
+        }
+        return m_pool->lend(sql, std::move(q));
+    }
+
+    // PostgreSQL refuses every statement of a transaction after one failed,
+    // the freeing of a prepared statement too: a statement that failed inside a
+    // transaction is freed once the transaction has ended, or it would stay
+    // prepared on the server for the connection's life.
+    void keepUntilTransactionEnds(const QSqlQuery &q)
+    {
+        if (m_depth > 0 && m_spec.backend == Backend::PostgreSQL) {
+            m_failedInTransaction.push_back(q);
+        }
+    }
+
+    // Binds the values of a prepared statement; on SQL Server the desk binds
+    // them on the ODBC statement itself, through what this returns, which is
+    // to be kept until the statement has run.
+    std::unique_ptr<detail::OdbcParameters> bindAll(QSqlQuery &q, const QVariantList &params)
+    {
+        if (m_spec.backend == Backend::SqlServer) {
+            QVariantList values;
+            values.reserve(params.size());
+            for (const QVariant &v : params) {
+                values.append(detail::adaptValue(v, m_spec.backend));
+            }
+            return std::make_unique<detail::OdbcParameters>(q, values);
+        }
+        for (int i = 0; i < params.size(); ++i) {
+            q.bindValue(i, detail::adaptValue(params[i], m_spec.backend));
+        }
+        return nullptr;
+    }
+
+    void prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
+    {
+        // A statement without values runs as it stands (PostgreSQL cannot
+        // prepare DDL); every value is always bound, never joined in.
+        if (params.isEmpty()) {
+            if (!q.exec(sql)) {
+                fail(q.lastError(), sql);
+            }
+            return;
+        }
+        if (!q.prepare(sql)) {
+            fail(q.lastError(), sql);
+        }
+        const auto bound = bindAll(q, params);
+        if (!q.exec()) {
+            fail(q.lastError(), sql);
+        }
+    }
+
+    void endTransaction(bool commit)
+    {
+        if (m_lost) {
+            // Undone by the server when the connection went; the next statement
+            // runs on a new connection.
+            m_lost = false;
+            m_rollbackOnly = false;
+            return;
+        }
+        QSqlDatabase db = handle();
+        bool ok = true;
+        if (m_spec.backend == Backend::SQLite) {
+            QSqlQuery q(db);
+            ok = q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+            if (!ok) {
+                QSqlQuery r(db);
+                r.exec(QStringLiteral("ROLLBACK"));
+                fail(q.lastError(), QStringLiteral("COMMIT"));
+            }
+        } else {
+            ok = commit ? db.commit() : db.rollback();
+            if (!ok) {
+                if (commit) {
+                    db.rollback();
+                }
+                m_failedInTransaction.clear();
+                fail(db.lastError(), QStringLiteral("COMMIT"));
+            }
+            m_failedInTransaction.clear();
+        }
+        m_rollbackOnly = false;
+    }
+
+    [[noreturn]] void fail(const QSqlError &e, const QString &sql) const
+    {
+        Q_UNUSED(sql);
+        if (connectionLost(e)) {
+            throw ConnectionLost();
+        }
+        throw statementError(e, m_spec.backend);
+    }
+
+    ConnectionSpec m_spec;
+    QString m_name;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+    // The connection went while a transaction was open; set until it ends.
+    bool m_lost = false;
+    // The connection was let go of; the next statement outside a transaction
+    // makes it anew.
+    bool m_dropped = false;
+    QHash<QString, QSqlQuery> m_cache;
+    // Statements of executePrepared prepared through libpq, their names by SQL.
+    QHash<QString, QByteArray> m_prepared;
+    quint64 m_preparedSerial = 0;
+    // Statements of executePrepared on SQLite's own interface.
+    detail::SqliteKeptStatements m_sqliteKept;
+    // Statements that failed in the open transaction (PostgreSQL only).
+    std::vector<QSqlQuery> m_failedInTransaction;
+    // The SQLite file the connection opened; none on a server. Once it was
+    // found moved, deleted or replaced, every posting is refused.
+    std::optional<SqliteFileWatch> m_fileWatch;
+    std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
+    // What the cursors this connection handed out ask when their rows stop.
+    std::shared_ptr<LinkCheck> m_linkCheck = std::make_shared<LinkCheck>(this);
+};
+
+bool CheckedRows::next()
+{
+    if (m_q.next()) {
+        return true;
+    }
+    const QSqlError e = m_q.lastError();
+    if (m_check->db) {
+        m_check->db->rowsStopped(e);
+    } else if (e.isValid()) {
+        throw statementError(e, m_check->backend);
+    }
+    return false;
+}
+
+LinkCheck::LinkCheck(SqlDatabase *db)
+    : db(db)
+    , backend(db->backend())
+{}
+
+} // namespace
+
+std::unique_ptr<Database> Database::open(const ConnectionSpec &spec)
+{
+    return std::make_unique<SqlDatabase>(spec);
+}
+
+void Database::setLockWaitIndicator(LockWaitIndicator indicator)
+{
+    lockWaitIndicator() = std::move(indicator);
+}
+
+} // namespace fin
