@@ -1,7 +1,7 @@
 #include "platform/db/SqliteFiles.h"
 
+#include "platform/base/LinkChain.h"
 #include "platform/db/Database.h"
-#include "platform/files/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "platform/files/Workbook.h"
 
+#include "platform/base/LinkChain.h"
 #include "platform/db/Database.h"
 #include "platform/files/OwnFiles.h"
 

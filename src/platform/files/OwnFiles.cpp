@@ -1,5 +1,6 @@
 #include "platform/files/OwnFiles.h"
 
+#include "platform/base/LinkChain.h"
 #include "platform/db/Database.h"
 #include "platform/files/xlsx/PackageCheck.h"
 
@@ -61,19 +62,6 @@ QString cannotWrite(const QString &path, int error)
 }
 
 } // namespace
-
-std::optional<QFileInfo> linkChainEnd(const QString &path)
-{
-    QFileInfo info(path);
-    for (int hops = 0; info.isSymLink(); ++hops) {
-        if (hops == 40) {
-            return std::nullopt;
-        }
-        // symLinkTarget reads a relative target from the link's own folder.
-        info = QFileInfo(info.symLinkTarget());
-    }
-    return info;
-}
 
 QString fileWriteRefusal(const QString &path)
 {

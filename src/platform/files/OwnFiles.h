@@ -13,11 +13,6 @@
 // never into a database file this program has open.
 namespace fin {
 
-// The file a path finally names: path itself, or the end of its chain of
-// symbolic links (each link's target read from the link's own folder); none
-// when the chain loops or is too long.
-std::optional<QFileInfo> linkChainEnd(const QString &path);
-
 // Why the desk may not write the file at path: one of the database files it
 // has open (Database::databaseFileRefusal), or a name that stands for a link,
 // a folder, a device or anything but a plain file. Empty when path names a
