@@ -11,7 +11,8 @@
 # Every library exports src/ as its include root. The include_layers test asks
 # the build (CMake's file API and the compiler's dependency lists) whether every
 # link follows the layers platform <- db <- app <- report <- the business
-# folders, and whether every header a library's units opened is its own or one
+# folders (and inside the platform its floors base <- rules <- db <- files <-
+# paint), and whether every header a library's units opened is its own or one
 # of a library it may use and links, directly or through others.
 #
 # With FINANCE_SHARED_LIBS the libraries are shared (developer builds: a change in

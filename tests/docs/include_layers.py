@@ -13,15 +13,20 @@ program, asking the build rather than reading CMake or C++ text:
   file's symbols (nm), so that a call through a declaration of its own, with
   no include and no link, is judged as an include would be.
 
+The platform is built in floors, each a folder of src/platform with its
+libraries: base <- rules <- db <- files <- paint. A library of the platform
+lies in one of them (files/xlsx is of the files floor) and may use only its own
+floor and the floors below it.
+
 A library under src/ may link only libraries of a lower layer or of its own top
-folder (receipts/stockin links receipts/common), never one outside src/, never
-itself through a circle; no include path of it may hold the folder of a library
-it may not use; and every header its units opened must belong to itself or to a
-library it links and may use, and so must every library whose units define
-a symbol its units use. A file belongs to a library by where it really lies: a
-symbolic link anywhere in src/ is refused. A header under src/ that no library
-lists is refused. Each fault names the file: the unit, the header, the link, or
-the CMake line.
+folder (receipts/stockin links receipts/common), in the platform of its own or a
+lower floor, never one outside src/, never itself through a circle; no include
+path of it may hold the folder of a library it may not use; and every header
+its units opened must belong to itself or to a library it links and may use,
+and so must every library whose units define a symbol its units use. A file
+belongs to a library by where it really lies: a symbolic link anywhere in src/
+is refused. A header under src/ that no library lists is refused. Each fault
+names the file: the unit, the header, the link, or the CMake line.
 
 Rows are read only through the platform: a unit outside src/platform that
 uses Qt's QSqlQuery (a symbol of the class in its object file) is refused, as
@@ -38,6 +43,8 @@ import subprocess
 import sys
 
 LAYERS = {'platform': 0, 'db': 1, 'app': 2, 'report': 3}
+# The platform's floors, lowest first: the folders of src/platform.
+FLOORS = ['base', 'rules', 'db', 'files', 'paint']
 BUSINESS = 4  # receipts, reimbursement, vouchers, payroll, upload
 PROGRAM = 5  # src/main.cpp
 QUERY = os.path.join('.cmake', 'api', 'v1', 'query', 'codemodel-v2')
@@ -85,6 +92,7 @@ class Target:
                 self.precompiled.append(self.backtrace(pch.get('backtrace')))
         self.layer = None
         self.top = None
+        self.floor = None
 
     def backtrace(self, index):
         """file:line of the CMake command behind a backtrace: the innermost one
@@ -182,6 +190,13 @@ class Build:
                 t.layer = PROGRAM
             else:
                 t.layer = LAYERS.get(top, BUSINESS)
+            if t.layer == LAYERS['platform']:
+                parts = os.path.relpath(t.source_dir, self.src).split(os.sep)
+                if len(parts) > 1 and parts[1] in FLOORS:
+                    t.floor = FLOORS.index(parts[1])
+                else:
+                    self.fault(f'{t.where}: {t.name} lies in {self.rel(t.source_dir)}/, no floor '
+                               f'of the platform (src/platform/ holds {", ".join(FLOORS)})')
 
     def desk(self, t):
         return t.layer is not None
@@ -205,6 +220,9 @@ class Build:
             return 'the program'
         if other.layer > t.layer and other.top != t.top:
             return 'a layer above it'
+        if other.layer == t.layer == LAYERS['platform'] and None not in (t.floor, other.floor) \
+                and other.floor > t.floor:
+            return 'a floor of the platform above it'
         if other.layer == t.layer == BUSINESS and other.top != t.top:
             return 'another business folder'
         return None

@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """The include_layers check must fail on every kind of breach of the layers.
 
-Builds a small project of the desk's layout (src/platform, db, app, report, the
-business folders, a program and a test support library under tests/, made with
-the desk's own cmake/FinanceLibrary.cmake), plants one breach at a time, builds
-it (so each breach is real: it compiles, and the compiler opened the other
-layer's header or the unit calls the other layer's function) and expects the
-check to fail naming the planted file. The untouched project passes, with an
-include inside #if 0, a comment that is not UTF-8 and the platform's own use of
-QSqlQuery. Built with shared
+Builds a small project of the desk's layout (src/platform's floors base and db,
+then db, app, report, the business folders, a program and a test support
+library under tests/, made with the desk's own cmake/FinanceLibrary.cmake),
+plants one breach at a time, builds it (so each breach is real: it compiles,
+and the compiler opened the other layer's header or the unit calls the other
+layer's function) and expects the check to fail naming the planted file. The
+untouched project passes, with an include inside #if 0, a comment that is not
+UTF-8 and the platform's own use of QSqlQuery. Built with shared
 libraries, the untouched project links and a call through a declaration of its
 own into a library it does not link does not.
 
@@ -29,8 +29,10 @@ QUERY = os.path.join('.cmake', 'api', 'v1', 'query', 'codemodel-v2')
 
 # (library, folder, header stem, what it DEPENDS on, headers its .cpp includes)
 LIBRARIES = [
-    ('finance_platform', 'platform', 'Clock', [], []),
-    ('finance_db', 'db', 'Schema', ['finance_platform'], ['platform/Clock.h']),
+    ('finance_platform_base', 'platform/base', 'Clock', [], []),
+    ('finance_platform_db', 'platform/db', 'Cursor', ['finance_platform_base'],
+     ['platform/base/Clock.h']),
+    ('finance_db', 'db', 'Schema', ['finance_platform'], ['platform/base/Clock.h']),
     ('finance_app', 'app', 'Session', ['finance_db', 'finance_platform'], ['db/Schema.h']),
     ('finance_report', 'report', 'GridReport', ['finance_app', 'finance_db', 'finance_platform'],
      ['app/Session.h']),
@@ -69,6 +71,11 @@ finance_add_library(finance_upload SOURCES UploadWindow.cpp UploadWindow.h
     DEPENDS finance_uplink finance_report finance_app)
 '''
 
+PLATFORM = '''add_subdirectory(base)
+add_subdirectory(db)
+finance_add_library(finance_platform GROUP DEPENDS finance_platform_base finance_platform_db)
+'''
+
 TESTS = '''add_library(finance_testsupport STATIC support/TestDb.cpp support/TestDb.h)
 target_include_directories(finance_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(finance_testsupport PUBLIC finance_db finance_platform)
@@ -101,11 +108,12 @@ def make_project(root):
         write(os.path.join(src, folder, 'CMakeLists.txt'),
               f'finance_add_library({name} DEPENDS {" ".join(depends)})\n'.replace(
                   ' DEPENDS )', ')'))
+    write(os.path.join(src, 'platform', 'CMakeLists.txt'), PLATFORM)
     write(os.path.join(src, 'receipts', 'CMakeLists.txt'),
           'add_subdirectory(common)\nadd_subdirectory(stockin)\n'
           'finance_add_library(finance_receipts GROUP\n'
           '    DEPENDS finance_receipts_common finance_receipts_stockin)\n')
-    for stem, includes in (('UploadLink', ['platform/Clock.h']),
+    for stem, includes in (('UploadLink', ['platform/base/Clock.h']),
                            ('UploadWindow', ['upload/UploadLink.h', 'report/GridReport.h'])):
         function = stem[0].lower() + stem[1:]
         write(os.path.join(src, 'upload', f'{stem}.h'), f'#pragma once\n\nint {function}();\n')
@@ -136,7 +144,7 @@ def plant(root, path, text, where='end'):
         write(full, text, 'a')
 
 
-SESSION_IN_PLATFORM = 'finance_platform opens src/app/Session.h of finance_app (src/app/)'
+SESSION_IN_PLATFORM = 'finance_platform_base opens src/app/Session.h of finance_app (src/app/)'
 FORWARD_CALL = 'a call sideways to another business folder through a declaration of its own'
 FORWARD_CALL_TEXT = 'int payrollGrid();\n\nint paymentTotal() { return payrollGrid(); }\n'
 # A read of rows through Qt's QSqlQuery itself (declared here as the class's
@@ -149,20 +157,22 @@ FORWARD_CALL_NAMED = ('src/reimbursement/PaymentList.cpp: finance_reimbursement 
 # (what is planted, [(file, text, 'end' or 'start')], texts the check's report must hold)
 BREACHES = [
     ('an .inl file included by a header',
-     [('src/platform/Clock.inl', '#include "app/Session.h"\n', 'end'),
-      ('src/platform/Clock.h', '#include "platform/Clock.inl"\n', 'end')],
-     [f'src/platform/Clock.cpp: {SESSION_IN_PLATFORM}']),
+     [('src/platform/base/Clock.inl', '#include "app/Session.h"\n', 'end'),
+      ('src/platform/base/Clock.h', '#include "platform/base/Clock.inl"\n', 'end')],
+     [f'src/platform/base/Clock.cpp: {SESSION_IN_PLATFORM}']),
     ('a .cc file added with target_sources',
-     [('src/platform/Extra.cc', '#include "app/Session.h"\n\nint extra() { return 2; }\n', 'end'),
-      ('src/platform/CMakeLists.txt', 'target_sources(finance_platform PRIVATE Extra.cc)\n',
+     [('src/platform/base/Extra.cc', '#include "app/Session.h"\n\nint extra() { return 2; }\n',
+       'end'),
+      ('src/platform/base/CMakeLists.txt',
+       'target_sources(finance_platform_base PRIVATE Extra.cc)\n',
        'end')],
-     [f'src/platform/Extra.cc: {SESSION_IN_PLATFORM}']),
+     [f'src/platform/base/Extra.cc: {SESSION_IN_PLATFORM}']),
     ('include_directories() naming a higher layer\'s folder',
-     [('src/platform/CMakeLists.txt', 'include_directories(${PROJECT_SOURCE_DIR}/src/app)\n',
-       'start'),
-      ('src/platform/Clock.cpp', '#include "Session.h"\n', 'end')],
-     ['src/platform/CMakeLists.txt:1: finance_platform\'s include path holds src/app',
-      f'src/platform/Clock.cpp: {SESSION_IN_PLATFORM}']),
+     [('src/platform/base/CMakeLists.txt',
+       'include_directories(${PROJECT_SOURCE_DIR}/src/app)\n', 'start'),
+      ('src/platform/base/Clock.cpp', '#include "Session.h"\n', 'end')],
+     ['src/platform/base/CMakeLists.txt:1: finance_platform_base\'s include path holds src/app',
+      f'src/platform/base/Clock.cpp: {SESSION_IN_PLATFORM}']),
     ('link_libraries() sideways to another business folder',
      [('src/payroll/CMakeLists.txt', 'link_libraries(finance_reimbursement)\n', 'start'),
       ('src/payroll/PayrollGrid.cpp', '#include "reimbursement/PaymentList.h"\n', 'end')],
@@ -189,15 +199,17 @@ BREACHES = [
     ('a header generated into a higher layer\'s build folder',
      [('src/app/CMakeLists.txt',
        'file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/AppLimits.h "#pragma once\\n")\n', 'end'),
-      ('src/platform/CMakeLists.txt',
-       'target_include_directories(finance_platform PRIVATE ${PROJECT_BINARY_DIR}/src/app)\n',
-       'end'),
-      ('src/platform/Clock.cpp', '#include "AppLimits.h"\n', 'end')],
-     ['src/platform/CMakeLists.txt:2: finance_platform\'s include path holds build/src/app',
-      'src/platform/Clock.cpp: finance_platform opens build/src/app/AppLimits.h of finance_app']),
+      ('src/platform/base/CMakeLists.txt',
+       'target_include_directories(finance_platform_base PRIVATE '
+       '${PROJECT_BINARY_DIR}/src/app)\n', 'end'),
+      ('src/platform/base/Clock.cpp', '#include "AppLimits.h"\n', 'end')],
+     ['src/platform/base/CMakeLists.txt:2: finance_platform_base\'s include path holds '
+      'build/src/app',
+      'src/platform/base/Clock.cpp: finance_platform_base opens build/src/app/AppLimits.h of '
+      'finance_app']),
     ('an angle-bracket include up a layer in a header',
-     [('src/platform/Clock.h', '#include <app/Session.h>\n', 'end')],
-     [f'src/platform/Clock.cpp: {SESSION_IN_PLATFORM}']),
+     [('src/platform/base/Clock.h', '#include <app/Session.h>\n', 'end')],
+     [f'src/platform/base/Clock.cpp: {SESSION_IN_PLATFORM}']),
     ('a quoted include sideways into another business folder',
      [('src/receipts/stockin/StockIn.cpp', '#include "payroll/PayrollGrid.h"\n', 'end')],
      ['src/receipts/stockin/StockIn.cpp: finance_receipts_stockin opens '
@@ -225,10 +237,23 @@ BREACHES = [
       ('src/app/Session.cpp', '#include "extras/Stray.h"\n', 'end')],
      ['src/extras/Stray.h: belongs to no library']),
     ('a symbolic link in a library\'s folder to another layer\'s header',
-     [('src/platform/SessionView.h', '../app/Session.h', 'link'),
-      ('src/platform/Clock.cpp', '#include "platform/SessionView.h"\n', 'end')],
-     ['src/platform/SessionView.h: a symbolic link (to src/app/Session.h)',
-      f'src/platform/Clock.cpp: {SESSION_IN_PLATFORM}']),
+     [('src/platform/base/SessionView.h', '../../app/Session.h', 'link'),
+      ('src/platform/base/Clock.cpp', '#include "platform/base/SessionView.h"\n', 'end')],
+     ['src/platform/base/SessionView.h: a symbolic link (to src/app/Session.h)',
+      f'src/platform/base/Clock.cpp: {SESSION_IN_PLATFORM}']),
+    ('an include up a floor of the platform',
+     [('src/platform/base/Clock.cpp', '#include "platform/db/Cursor.h"\n', 'end')],
+     ['src/platform/base/Clock.cpp: finance_platform_base opens src/platform/db/Cursor.h of '
+      'finance_platform_db (src/platform/db/), a floor of the platform above it']),
+    ('a library of the platform in no floor of it',
+     [('src/platform/Loose.h', '#pragma once\n\nint loose();\n', 'end'),
+      ('src/platform/Loose.cpp', '#include "platform/Loose.h"\n\nint loose() { return 3; }\n',
+       'end'),
+      ('src/platform/CMakeLists.txt',
+       'finance_add_library(finance_platform_loose SOURCES Loose.cpp Loose.h\n'
+       '    DEPENDS finance_platform_base)\n', 'end')],
+     [f'src/platform/CMakeLists.txt:{PLATFORM.count(chr(10)) + 1}: finance_platform_loose lies '
+      'in src/platform/, no floor of the platform']),
     # No include, no link: in a static build the program's link resolves the call.
     (FORWARD_CALL,
      [('src/reimbursement/PaymentList.cpp', FORWARD_CALL_TEXT, 'end')],
@@ -248,11 +273,11 @@ BREACHES = [
 # compiler never opens the header, and the text is no concern of the layers.
 HARMLESS = [
     ('the platform reading rows through QSqlQuery',
-     [('src/platform/Clock.cpp', BARE_QUERY_TEXT, 'end')]),
+     [('src/platform/base/Clock.cpp', BARE_QUERY_TEXT, 'end')]),
     ('an include inside #if 0',
-     [('src/platform/Clock.cpp', '#if 0\n#include "app/Session.h"\n#endif\n', 'end')]),
+     [('src/platform/base/Clock.cpp', '#if 0\n#include "app/Session.h"\n#endif\n', 'end')]),
     ('a comment in GBK',
-     [('src/platform/Clock.cpp', '// \xb2\xe2\xca\xd4 \xd6\xd0\xce\xc4\n'.encode('latin-1'),
+     [('src/platform/base/Clock.cpp', '// \xb2\xe2\xca\xd4 \xd6\xd0\xce\xc4\n'.encode('latin-1'),
        'end')]),
 ]
 
