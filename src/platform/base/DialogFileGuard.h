@@ -1,3 +1,4 @@
+// platform/base: services every floor may use: messages, clock, shell, links, memory, DbError.
 #pragma once
 
 class QApplication;

@@ -1,3 +1,4 @@
+// platform/db: the database engines: connections, statements, cursors, SQLite recovery.
 #pragma once
 
 #include "platform/base/DbError.h"

@@ -1,3 +1,4 @@
+// platform/db: the database engines: connections, statements, cursors, SQLite recovery.
 #pragma once
 
 #include <QString>

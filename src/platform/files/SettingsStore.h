@@ -1,3 +1,4 @@
+// platform/files: files written whole: the desk's own files, settings, support log, workbooks.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// platform/paint: grids and printed pages: the grid, page surfaces, fonts, text blocks.
 #pragma once
 
 #include <QFont>

@@ -1,3 +1,4 @@
+// platform/rules: money and the rules of texts, dates and numbers.
 #pragma once
 
 #include <QDate>

@@ -1,3 +1,4 @@
+// platform/files/xlsx: reading and patching .xlsx packages, and the sheet model they hold.
 #pragma once
 
 #include "SourcePackage.h"
