@@ -22,6 +22,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -683,6 +684,41 @@ TEST_F(PackageTest, AListStoppedPartWayLeavesTheWorkbookAsItWas)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("月报.xlsx")});
     }
+}
+
+// The same on a small disk with room for the lock and a few KB but not for the
+// sheet: the disk's refusal is said as such.
+TEST_F(PackageTest, ASheetTheDiskHasNoRoomForLeavesTheWorkbookAsItWas)
+{
+    test::SmallDisk disk(256, 64);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    path = disk.path(QStringLiteral("月报.xlsx"));
+    make();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    // All but 8 KB taken.
+    struct statvfs room;
+    ASSERT_EQ(::statvfs(QFile::encodeName(disk.path()).constData(), &room), 0);
+    QFile filler(disk.path(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(filler.resize(qint64(room.f_bavail * room.f_bsize) - 8 * 1024));
+    ASSERT_EQ(filler.write(QByteArray(filler.size(), 'f')), filler.size());
+    filler.close();
+    fill(20, 9);
+
+    EXPECT_EQ(
+        workbookWriteFailure([&] { test::exportList(grid, layout, path, QStringLiteral("明细")); }),
+        QStringLiteral("无法写入文件 %1（磁盘已满：没有剩余空间，或已不能再建立文件），"
+                       "文件保持原样。")
+            .arg(QDir::toNativeSeparators(path)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("filler"), QStringLiteral("月报.xlsx")}));
 }
 #endif
 
