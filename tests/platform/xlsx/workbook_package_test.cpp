@@ -5,6 +5,7 @@
 #include "platform/files/Workbook.h"
 #include "platform/files/xlsx/WorkbookPackage.h"
 #include "platform/paint/FlexGrid.h"
+#include "support/SmallDisk.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -628,6 +630,97 @@ TEST_F(PackageTest, ALongListReadsTheSameInANewWorkbookAndInAnExistingOne)
     }
     EXPECT_EQ(lastRowCells, 9);
 }
+
+#ifdef Q_OS_UNIX
+// A list whose sheet stops part way, at its last short piece or a later piece
+// of a long list (a file-size limit), or at a text too long for a cell after
+// pieces went to the disk: the workbook stays byte for byte, nothing is left
+// beside it, and the clerk reads why in Chinese, naming the file.
+TEST_F(PackageTest, AListStoppedPartWayLeavesTheWorkbookAsItWas)
+{
+    const QString tooLarge =
+        QStringLiteral("无法写入文件 %1（文件超出了允许的大小），文件保持原样。");
+    const struct
+    {
+        const char *name;
+        int rows;
+        rlim_t fileSizeLimit; // 0: none
+        int longTextRow;      // -1: none
+    } cases[] = {
+        {"limit in the last short piece", 20, 4 * 1024, -1},
+        {"limit in a later piece", 1500, 400 * 1024, -1},
+        {"text too long for a cell after pieces were written", 1500, 0, 1400},
+    };
+    make();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(c.rows, 9);
+        if (c.longTextRow >= 0) {
+            grid.setTextMatrix(c.longTextRow + 1, 2, QString(32768, QLatin1Char('y')));
+        }
+        QString failure;
+        if (c.fileSizeLimit > 0) {
+            const test::FileSizeLimit limit(c.fileSizeLimit);
+            ASSERT_TRUE(limit.set());
+            failure = workbookWriteFailure(
+                [&] { test::exportList(grid, layout, path, QStringLiteral("明细")); });
+        } else {
+            failure = workbookWriteFailure(
+                [&] { test::exportList(grid, layout, path, QStringLiteral("明细")); });
+        }
+        if (c.fileSizeLimit > 0) {
+            EXPECT_EQ(failure, tooLarge.arg(QDir::toNativeSeparators(path)));
+        } else {
+            EXPECT_TRUE(failure.contains(QStringLiteral("C%1").arg(c.longTextRow + 5)))
+                << failure.toStdString();
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("月报.xlsx")});
+    }
+}
+
+// The same on a small disk with room for the lock and a few KB but not for the
+// sheet: the disk's refusal is said as such.
+TEST_F(PackageTest, ASheetTheDiskHasNoRoomForLeavesTheWorkbookAsItWas)
+{
+    test::SmallDisk disk(256, 64);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    path = disk.path(QStringLiteral("月报.xlsx"));
+    make();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    // All but 8 KB taken.
+    struct statvfs room;
+    ASSERT_EQ(::statvfs(QFile::encodeName(disk.path()).constData(), &room), 0);
+    QFile filler(disk.path(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(filler.resize(qint64(room.f_bavail * room.f_bsize) - 8 * 1024));
+    ASSERT_EQ(filler.write(QByteArray(filler.size(), 'f')), filler.size());
+    filler.close();
+    fill(20, 9);
+
+    EXPECT_EQ(
+        workbookWriteFailure([&] { test::exportList(grid, layout, path, QStringLiteral("明细")); }),
+        QStringLiteral("无法写入文件 %1（磁盘已满：没有剩余空间，或已不能再建立文件），"
+                       "文件保持原样。")
+            .arg(QDir::toNativeSeparators(path)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("filler"), QStringLiteral("月报.xlsx")}));
+}
+#endif
 
 struct RefusedCase
 {

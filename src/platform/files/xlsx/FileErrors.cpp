@@ -1,5 +1,7 @@
 #include "FileErrors.h"
 
+#include <QFileDevice>
+
 #include <zip.h>
 
 #include <cerrno>
@@ -43,6 +45,21 @@ QString fileErrorReason(int error)
         return QStringLiteral("文件超出了允许的大小");
     default:
         return QStringLiteral("系统错误，代码 %1").arg(error);
+    }
+}
+
+QString deviceWriteReason(const QFileDevice &device, int error)
+{
+    if (error != 0) {
+        return fileErrorReason(error);
+    }
+    switch (device.error()) {
+    case QFileDevice::ResourceError:
+        return fileErrorReason(ENOSPC);
+    case QFileDevice::PermissionsError:
+        return fileErrorReason(EACCES);
+    default:
+        return QStringLiteral("系统拒绝写入");
     }
 }
 

@@ -58,17 +58,18 @@ public:
     }
 
     // The bytes so far to the file once they make a piece; all of them with
-    // whole.
+    // whole. Each piece goes through the device's own buffer to the system at
+    // once, so that a refusal (a full disk, the file-size limit) is met here,
+    // with the system's reason, however short the piece.
     void spill(bool whole = false)
     {
         if (m_bytes.size() < (whole ? 1 : PieceBytes)) {
             return;
         }
         errno = 0;
-        if (m_to.write(m_bytes) != m_bytes.size()) {
+        if (m_to.write(m_bytes) != m_bytes.size() || !m_to.flush()) {
             const int error = errno;
-            throw WorkbookWriteError(m_workbook,
-                                     error != 0 ? fileErrorReason(error) : m_to.errorString());
+            throw WorkbookWriteError(m_workbook, deviceWriteReason(m_to, error));
         }
         m_bytes.resize(0);
     }

@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace fin {
@@ -307,14 +308,13 @@ private:
         // the package.
         m_sheetFile = std::make_unique<QTemporaryFile>(QFileInfo(file).absolutePath() +
                                                        QStringLiteral("/.sheet-XXXXXX.xml"));
+        errno = 0;
         if (!m_sheetFile->open()) {
-            throw WorkbookWriteError(m_pkg.path(), m_sheetFile->errorString());
+            const int error = errno;
+            throw WorkbookWriteError(m_pkg.path(), deviceWriteReason(*m_sheetFile, error));
         }
         writeSheetPart(*m_sheetFile, m_pkg.path(), m_sheet, m_more, formats, props,
                        m_wb.mainNamespace);
-        if (!m_sheetFile->flush()) {
-            throw WorkbookWriteError(m_pkg.path(), m_sheetFile->errorString());
-        }
         put(m_sheetName, NewPart{{}, m_sheetFile->fileName()});
         const XmlText &xml = styles.finish();
         if (!has) {
