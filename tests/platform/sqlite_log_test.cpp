@@ -2139,6 +2139,90 @@ TEST_F(LeftLog, ALogOfAnotherFileThatWouldDropATableIsRefused)
     EXPECT_EQ(folderContents(m_dir.path()), before);
 }
 
+// A small file system of its own (tmpfs), mounted while the value lives; the
+// superuser's alone.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, qint64 bytes)
+        : m_folder(folder)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), folder});
+        m_mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit &&
+                    mount.exitCode() == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted) {
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+        }
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+// The desk's file given other rights after it died, on a disk with room for
+// the dated copy of the file but not for the copy of its log after it. The
+// desk refuses, naming both copies it could not keep and asking for room;
+// nothing is left under either name and the file and its log are as they
+// were, byte for byte.
+TEST_F(LeftLog, ADiskFullAfterTheFilesCopyKeepsNothingAndRefuses)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a small disk of its own needs the superuser";
+    }
+    killDeskAfter(m_file, kPostsTillKilled);
+    const QByteArray file = bytesOf(m_file);
+    const QByteArray log = bytesOf(m_file + QStringLiteral("-wal"));
+    const auto pages = [](qint64 size) { return (size + 4095) / 4096; };
+    ASSERT_GT(log.size(), 32);
+    QTemporaryDir mountPoint;
+    // The file, its log and the copy of the file; the log's copy a page short.
+    const SmallDisk disk(mountPoint.path(),
+                         (2 * pages(file.size()) + 2 * pages(log.size()) - 1) * 4096);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no small disk can be mounted here";
+    }
+    const QString path = QDir(mountPoint.path()).filePath(QStringLiteral("finance.db"));
+    {
+        QFile l(path + QStringLiteral("-wal"));
+        ASSERT_TRUE(l.open(QIODevice::WriteOnly) && l.write(log) == log.size());
+    }
+    passClockBeyond(path + QStringLiteral("-wal"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+    }
+    const auto before = folderContents(mountPoint.path());
+    const QString f = QDir::toNativeSeparators(path);
+    try {
+        Database::open(sqlite(path));
+        ADD_FAILURE() << "the log was read in without its copy kept";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("数据库文件 %1 在它旁边的日志文件 %1-wal 最后写入以后被改动或换过。"
+                           "检查表明日志属于它，但把日志读进去以前，本程序要先把数据库文件和日志"
+                           "原样复制为 %1.2")
+                .arg(f)))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral(" 和 %1-wal.2").arg(f)))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith(
+            QStringLiteral(" 留存，复制没有做成（空间不够或不能写入）。本程序没有打开数据库文件，"
+                           "也没有改动任何文件。请腾出这个文件夹所在磁盘的空间后再打开本程序。")))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(folderContents(mountPoint.path()), before);
+}
+
 // The pages a log holds images of, by their numbers.
 QSet<quint32> pagesInLog(const QByteArray &log, int pageSize)
 {
