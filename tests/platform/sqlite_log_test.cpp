@@ -1,4 +1,6 @@
 #include "platform/db/Database.h"
+#include "platform/db/SqliteLog.h"
+#include "platform/db/SqliteLogFrames.h"
 #include "support/SqliteLocks.h"
 
 #include <QCoreApplication>
@@ -11,15 +13,18 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -2134,6 +2139,90 @@ TEST_F(LeftLog, ALogOfAnotherFileThatWouldDropATableIsRefused)
     EXPECT_EQ(folderContents(m_dir.path()), before);
 }
 
+// A small file system of its own (tmpfs), mounted while the value lives; the
+// superuser's alone.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, qint64 bytes)
+        : m_folder(folder)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), folder});
+        m_mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit &&
+                    mount.exitCode() == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted) {
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+        }
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+// The desk's file given other rights after it died, on a disk with room for
+// the dated copy of the file but not for the copy of its log after it. The
+// desk refuses, naming both copies it could not keep and asking for room;
+// nothing is left under either name and the file and its log are as they
+// were, byte for byte.
+TEST_F(LeftLog, ADiskFullAfterTheFilesCopyKeepsNothingAndRefuses)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a small disk of its own needs the superuser";
+    }
+    killDeskAfter(m_file, kPostsTillKilled);
+    const QByteArray file = bytesOf(m_file);
+    const QByteArray log = bytesOf(m_file + QStringLiteral("-wal"));
+    const auto pages = [](qint64 size) { return (size + 4095) / 4096; };
+    ASSERT_GT(log.size(), 32);
+    QTemporaryDir mountPoint;
+    // The file, its log and the copy of the file; the log's copy a page short.
+    const SmallDisk disk(mountPoint.path(),
+                         (2 * pages(file.size()) + 2 * pages(log.size()) - 1) * 4096);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no small disk can be mounted here";
+    }
+    const QString path = QDir(mountPoint.path()).filePath(QStringLiteral("finance.db"));
+    {
+        QFile l(path + QStringLiteral("-wal"));
+        ASSERT_TRUE(l.open(QIODevice::WriteOnly) && l.write(log) == log.size());
+    }
+    passClockBeyond(path + QStringLiteral("-wal"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+    }
+    const auto before = folderContents(mountPoint.path());
+    const QString f = QDir::toNativeSeparators(path);
+    try {
+        Database::open(sqlite(path));
+        ADD_FAILURE() << "the log was read in without its copy kept";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("数据库文件 %1 在它旁边的日志文件 %1-wal 最后写入以后被改动或换过。"
+                           "检查表明日志属于它，但把日志读进去以前，本程序要先把数据库文件和日志"
+                           "原样复制为 %1.2")
+                .arg(f)))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral(" 和 %1-wal.2").arg(f)))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith(
+            QStringLiteral(" 留存，复制没有做成（空间不够或不能写入）。本程序没有打开数据库文件，"
+                           "也没有改动任何文件。请腾出这个文件夹所在磁盘的空间后再打开本程序。")))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(folderContents(mountPoint.path()), before);
+}
+
 // The pages a log holds images of, by their numbers.
 QSet<quint32> pagesInLog(const QByteArray &log, int pageSize)
 {
@@ -2246,5 +2335,272 @@ TEST_F(LeftLog, ALogThatCannotBeSetAsideRefusesSayingWhatTheWayForwardLoses)
     EXPECT_EQ(folderContents(m_dir.path()), before);
 }
 
+// A file and the log of a sibling program's transaction that drops its table
+// (a long statement: its schema row runs on overflow pages), page size 512,
+// the file as the log began from it. Made by SQLite itself, then damaged.
+struct DroppingLog
+{
+    QByteArray file;
+    QByteArray log;
+};
+
+DroppingLog droppingLog(const QString &folder)
+{
+    const QString db = QDir(folder).filePath(QStringLiteral("made.db"));
+    const QString file = QDir(folder).filePath(QStringLiteral("file"));
+    const QString log = QDir(folder).filePath(QStringLiteral("log"));
+    run(test::python3(),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import shutil, sqlite3, sys\n"
+             "db, file, log = sys.argv[1:4]\n"
+             "c = sqlite3.connect(db, isolation_level=None)\n"
+             "c.execute('PRAGMA page_size=512')\n"
+             "c.execute('PRAGMA journal_mode=WAL')\n"
+             "c.execute('PRAGMA wal_autocheckpoint=0')\n"
+             "c.execute('CREATE TABLE 外部程序表 (x INTEGER, ' + ', '.join('列%d INTEGER' % i "
+             "for i in range(80)) + ')')\n"
+             "c.execute('CREATE TABLE 留下的表 (y)')\n"
+             "c.execute('PRAGMA wal_checkpoint(TRUNCATE)')\n"
+             "c.execute('DROP TABLE 外部程序表')\n"
+             "shutil.copy(db, file)\n"
+             "shutil.copy(db + '-wal', log)\n"
+             "c.close()\n"),
+         db, file, log});
+    return {bytesOf(file), bytesOf(log)};
+}
+
+quint32 bigEndianAt(const QByteArray &bytes, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+void putBigEndian(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = char(value >> (24 - 8 * i));
+    }
+}
+
+// Writes the log's checksums again over what it now holds (header and every
+// frame in turn), as a program writing the damage on purpose would: the
+// frames stay committed.
+void sealLog(QByteArray &log, qsizetype pageSize)
+{
+    const bool bigEndianWords = (bigEndianAt(log, 0) & 1u) != 0;
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    const auto add = [&](qsizetype from, qsizetype size) {
+        for (qsizetype i = from; i + 8 <= from + size; i += 8) {
+            quint32 x0 = bigEndianAt(log, i);
+            quint32 x1 = bigEndianAt(log, i + 4);
+            if (!bigEndianWords) {
+                x0 = qFromBigEndian(qToLittleEndian(x0));
+                x1 = qFromBigEndian(qToLittleEndian(x1));
+            }
+            s0 += x0 + s1;
+            s1 += x1 + s0;
+        }
+    };
+    add(0, 24);
+    putBigEndian(log, 24, s0);
+    putBigEndian(log, 28, s1);
+    for (qsizetype at = 32; at + 24 + pageSize <= log.size(); at += 24 + pageSize) {
+        add(at, 8);
+        add(at + 24, pageSize);
+        putBigEndian(log, at + 16, s0);
+        putBigEndian(log, at + 20, s1);
+    }
+}
+
+// Where the log's last image of page 1 begins.
+qsizetype lastFirstPageImage(const QByteArray &log)
+{
+    qsizetype image = -1;
+    for (qsizetype at = 32; at + 24 + 512 <= log.size(); at += 24 + 512) {
+        if (bigEndianAt(log, at) == 1) {
+            image = at + 24;
+        }
+    }
+    return image;
+}
+
+// The number of the first overflow page of the dropped table's statement in
+// the file: the first page past page 1 with its words.
+quint32 firstOverflowPage(const QByteArray &file)
+{
+    const qsizetype at = file.indexOf(QByteArrayView("INTEGER"), 512);
+    return at < 512 ? 0 : quint32(at / 512 + 1);
+}
+
+// Writes the pair at path (the log beside it).
+bool writeDroppingLog(const QString &path, const DroppingLog &pair)
+{
+    QFile log(path + QStringLiteral("-wal"));
+    QFile file(path);
+    return log.open(QIODevice::WriteOnly) && log.write(pair.log) == pair.log.size() &&
+           file.open(QIODevice::WriteOnly) && file.write(pair.file) == pair.file.size();
+}
+
+// What the log beside the file at path drops by its own transactions.
+QSet<QString> droppedIn(const QString &path, const DroppingLog &pair)
+{
+    const detail::Descriptor log(path + QStringLiteral("-wal"));
+    const detail::Descriptor file(path);
+    return detail::droppedByTheLog(log.fd(), file.fd(),
+                                   detail::committedLog(log.fd(), qint64(pair.log.size())));
+}
+
+struct DamageCase
+{
+    const char *name;
+    // Damages the file (its schema as the log began from it) or the log.
+    void (*damage)(QByteArray &file, QByteArray &log);
+    // The damage is to the schema's tree: the drop cannot be read from it.
+    bool inTheTree = true;
+};
+
+// Page 1's b-tree header follows the file's header (100 bytes): its type,
+// then its cell count at 3, and for an interior page the right child at 8;
+// the leaf's cell pointers follow at 8.
+const DamageCase kDamageCases[] = {
+    {"CellCountBeyondThePage",
+     [](QByteArray &file, QByteArray &) { file[103] = file[104] = char(0xff); }},
+    {"CellPointerPastThePageEnd",
+     [](QByteArray &file, QByteArray &) { file[108] = file[109] = char(0xff); }},
+    {"CellPointerAtThePageEnd",
+     [](QByteArray &file, QByteArray &) {
+         file[108] = char(0x01);
+         file[109] = char(0xfe);
+     }},
+    {"VarintRunningOffThePage",
+     [](QByteArray &file, QByteArray &) {
+         file[108] = char(0x01);
+         file[109] = char(0xfc);
+         for (int i = 508; i < 512; ++i) {
+             file[i] = char(0x80);
+         }
+     }},
+    {"HugePayloadLength",
+     [](QByteArray &file, QByteArray &) {
+         const int cell = uchar(file[108]) << 8 | uchar(file[109]);
+         for (int i = 0; i < 8; ++i) {
+             file[cell + i] = char(0xff);
+         }
+         file[cell + 8] = char(0x7f);
+     }},
+    {"InteriorPagePointingToItself",
+     [](QByteArray &file, QByteArray &) {
+         file[100] = char(0x05);
+         file[103] = file[104] = 0;
+         putBigEndian(file, 108, 1);
+     }},
+    {"InteriorChildBeyondTheFile",
+     [](QByteArray &file, QByteArray &) {
+         file[100] = char(0x05);
+         file[103] = 0;
+         file[104] = 1;
+         putBigEndian(file, 108, 0x7fffffff);
+         file[112] = char(0x01);
+         file[113] = char(0xf0);
+         putBigEndian(file, 0x1f0, 0xfffffffe);
+     }},
+    {"OverflowPointingToItself",
+     [](QByteArray &file, QByteArray &) {
+         const quint32 page = firstOverflowPage(file);
+         putBigEndian(file, qsizetype(page - 1) * 512, page);
+     }},
+    {"OverflowBeyondTheFile",
+     [](QByteArray &file, QByteArray &) {
+         putBigEndian(file, qsizetype(firstOverflowPage(file) - 1) * 512, 0xffffffff);
+     }},
+    {"ReservedBytesLeaveTooLittleOfThePage",
+     [](QByteArray &file, QByteArray &) { file[20] = char(0xff); }},
+    {"PageSizeFieldOfOne", [](QByteArray &file, QByteArray &) { file[16] = 0, file[17] = 1; },
+     false},
+    {"LogsImageOfPage1WithCellsPastItsEnd",
+     [](QByteArray &, QByteArray &log) {
+         const qsizetype image = lastFirstPageImage(log);
+         log[image + 103] = log[image + 104] = char(0xff);
+     }},
+    {"LogsImageOfPage1PointingToItself",
+     [](QByteArray &, QByteArray &log) {
+         const qsizetype image = lastFirstPageImage(log);
+         log[image + 100] = char(0x05);
+         log[image + 103] = log[image + 104] = 0;
+         putBigEndian(log, image + 108, 1);
+     }},
+    {"LogHeaderPageSize65536", [](QByteArray &, QByteArray &log) { putBigEndian(log, 8, 65536); }},
+    {"LogHeaderPageSizeOne", [](QByteArray &, QByteArray &log) { putBigEndian(log, 8, 1); }},
+};
+
+class DamagedSchema : public ::testing::TestWithParam<DamageCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_made = new QTemporaryDir;
+        s_undamaged = droppingLog(s_made->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_made;
+        s_made = nullptr;
+    }
+
+    static QTemporaryDir *s_made;
+    static DroppingLog s_undamaged;
+};
+
+QTemporaryDir *DamagedSchema::s_made = nullptr;
+DroppingLog DamagedSchema::s_undamaged;
+
+// What the log drops, read from a damaged file or log: never out of the
+// bytes read, never without end, and never a drop taken for the log's own
+// that the damage hides (the undamaged pair tells the table's drop as the
+// log's own). Then the whole verdict on the pair at a path, the log written
+// well before the file: a refusal that changes nothing, or an opening that
+// keeps the file's and the log's bytes beside it.
+TEST_P(DamagedSchema, IsReadWithinItsBytesAndNeverTakenForTheLogsOwn)
+{
+    ASSERT_GT(lastFirstPageImage(s_undamaged.log), 0);
+    // Page 1 a leaf, and a chain of overflow pages of two or more.
+    ASSERT_GT(firstOverflowPage(s_undamaged.file), 1u);
+    ASSERT_NE(bigEndianAt(s_undamaged.file, (firstOverflowPage(s_undamaged.file) - 1) * 512), 0u);
+    ASSERT_EQ(s_undamaged.file[100], char(0x0d));
+    DroppingLog pair = s_undamaged;
+    GetParam().damage(pair.file, pair.log);
+    sealLog(pair.log, 512);
+    QTemporaryDir undamaged;
+    ASSERT_TRUE(writeDroppingLog(undamaged.filePath(QStringLiteral("finance.db")), s_undamaged));
+    ASSERT_TRUE(droppedIn(undamaged.filePath(QStringLiteral("finance.db")), s_undamaged)
+                    .contains(QStringLiteral("表 外部程序表")));
+    ASSERT_FALSE(pair.file == s_undamaged.file && pair.log == s_undamaged.log);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("finance.db"));
+    const QString log = path + QStringLiteral("-wal");
+    ASSERT_TRUE(writeDroppingLog(path, pair));
+    EXPECT_EQ(droppedIn(path, pair).contains(QStringLiteral("表 外部程序表")),
+              !GetParam().inTheTree);
+    const struct timespec past[2] = {{std::time(nullptr) - 3600, 0},
+                                     {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(log).constData(), past, 0), 0);
+    const detail::LeftLogCheck verdict = detail::checkLeftLog(path, false);
+    const auto after = folderContents(dir.path());
+    if (!verdict.refusal.isEmpty()) {
+        EXPECT_EQ(bytesOf(path), pair.file);
+        EXPECT_EQ(bytesOf(log), pair.log);
+    } else {
+        const QList<QByteArray> kept = after.values();
+        EXPECT_TRUE(kept.contains(pair.file)) << verdict.notice.toStdString();
+        EXPECT_TRUE(kept.contains(pair.log)) << verdict.notice.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileOrLog, DamagedSchema, ::testing::ValuesIn(kDamageCases),
+                         [](const ::testing::TestParamInfo<DamageCase> &info) {
+                             return std::string(info.param.name);
+                         });
 } // namespace
 } // namespace fin

@@ -177,7 +177,9 @@ private:
         }
         const int cells = head[3] << 8 | head[4];
         const uchar *pointers = head + (leaf ? 8 : 12);
-        if (pointers + 2 * cells > end) {
+        // Compared as lengths: a pointer past the page's end is not even
+        // formed.
+        if (2 * cells > end - pointers) {
             return false;
         }
         for (int i = 0; i < cells; ++i) {
@@ -209,7 +211,7 @@ private:
             const quint64 spread = least + (size - least) % (m_usable - 4);
             local = spread <= most ? spread : least;
         }
-        if (at + local + (local < size ? 4 : 0) > end) {
+        if (local + (local < size ? 4 : 0) > quint64(end - at)) {
             return false;
         }
         QByteArray payload(reinterpret_cast<const char *>(at), qsizetype(local));

@@ -248,8 +248,13 @@ LeftLogCheck keepFileAndOpen(const QString &path, int transactions)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString log = path + QStringLiteral("-wal");
     const Kept kept{asideName(path, stamp), asideName(log, stamp)};
-    if (!keepCopy(path, kept.file) || !keepCopy(log, kept.log)) {
-        QFile::remove(kept.file);
+    const bool fileKept = keepCopy(path, kept.file);
+    if (!fileKept || !keepCopy(log, kept.log)) {
+        // Only the copy made here goes: a file another program put under
+        // that name meanwhile (the copy then fails) stays.
+        if (fileKept) {
+            QFile::remove(kept.file);
+        }
         const bool folderWritable =
             ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
         return {folderWritable ? cannotKeepRefusal(path, kept)
