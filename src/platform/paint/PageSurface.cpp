@@ -18,6 +18,18 @@ constexpr double TwipsPerInch = 1440.0;
 constexpr double TwipsPerMillimetre = TwipsPerInch / 25.4;
 constexpr double TwipsPerPoint = TwipsPerInch / 72;
 
+// What the clerk is told when the PDF file could not take what was drawn,
+// read while the temporary file still shows how far it got.
+QString unfinishedPdfText(const QString &file, const QString &temporary)
+{
+    const FileWriteFailure failure{
+        unfinishedFileReason(QFileInfo(file).absolutePath(), QFileInfo(temporary).size()),
+        {},
+        QFileInfo::exists(file),
+        true};
+    return writeFailureText(file, failure);
+}
+
 } // namespace
 
 PrintError::PrintError(const QString &message)
@@ -223,14 +235,9 @@ void PrinterPageSurface::startNewPage()
         if (!m_pdfTemp.isEmpty()) {
             // The PDF's file could not take the page: said as that file, and
             // why, while what was written of it still shows the cause.
-            const QString file = m_pdfFile;
-            const FileWriteFailure failure{
-                unfinishedFileReason(QFileInfo(file).absolutePath(), QFileInfo(m_pdfTemp).size()),
-                {},
-                QFileInfo::exists(file),
-                true};
+            const QString told = unfinishedPdfText(m_pdfFile, m_pdfTemp);
             abortDoc();
-            throw PrintError(writeFailureText(file, failure));
+            throw PrintError(told);
         }
         throw PrintError(QStringLiteral("打印机无法换页"));
     }
@@ -246,14 +253,9 @@ void PrinterPageSurface::finishDocument()
     if (m_painter && !m_painter->end()) {
         if (!m_pdfTemp.isEmpty()) {
             // The reason before the temporary file goes and gives its room back.
-            const QString file = m_pdfFile;
-            const FileWriteFailure failure{
-                unfinishedFileReason(QFileInfo(file).absolutePath(), QFileInfo(m_pdfTemp).size()),
-                {},
-                QFileInfo::exists(file),
-                true};
+            const QString told = unfinishedPdfText(m_pdfFile, m_pdfTemp);
             dropPdfTemp();
-            throw PrintError(writeFailureText(file, failure));
+            throw PrintError(told);
         }
         throw PrintError(QStringLiteral("打印文档无法结束"));
     }
