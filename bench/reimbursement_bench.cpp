@@ -167,14 +167,14 @@ void seed(Database &db, int forms, int from = 1)
 }
 
 // The list read as the window reads it.
-std::vector<PendingForm> readList(Database &db)
+PendingList readList(Database &db)
 {
     return loadPendingForms(db, PayMethod::Cash, {}, kToday);
 }
 
 // The grid filled as the window fills it: rows whose texts the grid makes
 // when shown, the columns fitted to the first 200 rows.
-void fillGrid(FlexGrid &grid, const std::vector<PendingForm> &forms)
+void fillGrid(FlexGrid &grid, const PendingList &forms)
 {
     grid.setCols(19);
     grid.setDataRows(int(forms.size()), [&forms](int r) {
@@ -187,7 +187,7 @@ void fillGrid(FlexGrid &grid, const std::vector<PendingForm> &forms)
     grid.fitColumnsToTexts(fit);
 }
 
-void fillGrid(const std::vector<PendingForm> &forms)
+void fillGrid(const PendingList &forms)
 {
     FlexGrid grid;
     fillGrid(grid, forms);
@@ -292,7 +292,7 @@ WholeFill wholeFill(Database &db)
     WholeFill w;
     QElapsedTimer t;
     t.start();
-    const std::vector<PendingForm> forms = readList(db);
+    const PendingList forms = readList(db);
     const double list = t.nsecsElapsed() / 1e9;
     fillGrid(forms);
     w.seconds = t.nsecsElapsed() / 1e9;
@@ -589,7 +589,7 @@ bench::Comparison listFigures(const char *name, Desk &d, int forms, int rounds)
     bench::printComparison(what.c_str(), c, 1.3);
     std::printf("    desk's first read %.4f s beside min %.4f s med %.4f s\n",
                 c.desk.seconds.front(), c.desk.min(), c.desk.median());
-    const std::vector<PendingForm> list = readList(db);
+    const PendingList list = readList(db);
     const bench::Times grid = bench::repeat({{}, [&] { fillGrid(list); }, {}});
     std::printf("  grid of %zu rows: min %.3f s med %.3f s\n", list.size(), grid.min(),
                 grid.median());

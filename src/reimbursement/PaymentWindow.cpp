@@ -299,7 +299,7 @@ PaymentWindow::Filled PaymentWindow::fillList(int i)
     std::vector<std::pair<qint64, std::pair<bool, bool>>> ticks;
     for (size_t r = 0; r < methodTab.forms.size(); ++r) {
         if (methodTab.pay[r] || methodTab.print[r]) {
-            ticks.push_back({methodTab.forms[r].id, {methodTab.pay[r], methodTab.print[r]}});
+            ticks.push_back({methodTab.forms.id(r), {methodTab.pay[r], methodTab.print[r]}});
         }
     }
     clearList(methodTab);
@@ -319,7 +319,7 @@ PaymentWindow::Filled PaymentWindow::fillList(int i)
                                                          before->department, before->cutOff));
                     const QHash<qint64, std::pair<bool, bool>> ticked(ticks.begin(), ticks.end());
                     for (size_t r = 0; r < methodTab.forms.size(); ++r) {
-                        const auto [pay, print] = ticked.value(methodTab.forms[r].id);
+                        const auto [pay, print] = ticked.value(methodTab.forms.id(r));
                         methodTab.pay[r] = pay;
                         methodTab.print[r] = print;
                     }
@@ -338,21 +338,21 @@ PaymentWindow::Filled PaymentWindow::fillList(int i)
 
 void PaymentWindow::clearList(Tab &methodTab)
 {
-    // New empty vectors, not "= {}": that empties a vector in place and keeps
+    // New empty ones, not "= {}": that empties a vector in place and keeps
     // its storage, a long list's worth held on through the next read.
-    methodTab.forms = std::vector<PendingForm>();
+    methodTab.forms = PendingList();
     methodTab.pay = std::vector<bool>();
     methodTab.print = std::vector<bool>();
     showRows(methodTab);
     methodTab.totalLabel->setText(QStringLiteral("合计未支付金额：") + Money().toText());
 }
 
-void PaymentWindow::showList(Tab &methodTab, std::vector<PendingForm> forms)
+void PaymentWindow::showList(Tab &methodTab, PendingList forms)
 {
     // The total first: a list whose total cannot be made is not shown.
     Money total;
-    for (const PendingForm &f : forms) {
-        total += f.total();
+    for (size_t r = 0; r < forms.size(); ++r) {
+        total += forms.total(r);
     }
     methodTab.forms = std::move(forms);
     methodTab.pay.assign(methodTab.forms.size(), false);
@@ -415,7 +415,7 @@ bool PaymentWindow::updateSelectedTotal(int i)
         Money sum;
         for (size_t r = 0; r < methodTab.forms.size(); ++r) {
             if (methodTab.pay[r]) {
-                sum += methodTab.forms[r].total();
+                sum += methodTab.forms.total(r);
             }
         }
         methodTab.selected->setText(sum.toPlainText());
@@ -494,7 +494,7 @@ void PaymentWindow::listCellClicked(int i, int row, int col)
     methodTab.grid->setRow(row);
     const size_t r = static_cast<size_t>(row - 1);
     if (col == Pay) {
-        if (methodTab.forms[r].needsVoucherBeforePayment(methodTab.method)) {
+        if (methodTab.forms.needsVoucherBeforePayment(r, methodTab.method)) {
             m_session.prompter().message(QStringLiteral("凭证未打印，不能做支付处理"), {},
                                          MsgIcon::None);
             return;
@@ -530,9 +530,9 @@ void PaymentWindow::printVouchers(int i)
     QList<qint64> ticked, needNumber;
     for (size_t r = 0; r < methodTab.forms.size(); ++r) {
         if (methodTab.print[r]) {
-            ticked << methodTab.forms[r].id;
-            if (methodTab.forms[r].voucherNo.isEmpty()) {
-                needNumber << methodTab.forms[r].id;
+            ticked << methodTab.forms.id(r);
+            if (!methodTab.forms.hasVoucherNo(r)) {
+                needNumber << methodTab.forms.id(r);
             }
         }
     }
@@ -549,8 +549,8 @@ void PaymentWindow::printVouchers(int i)
                                                      m_session.clock().today());
                 for (const NumberedForm &n : numbered) {
                     for (size_t r = 0; r < methodTab.forms.size(); ++r) {
-                        if (methodTab.forms[r].id == n.id) {
-                            methodTab.forms[r].voucherNo = n.voucherNo;
+                        if (methodTab.forms.id(r) == n.id) {
+                            methodTab.forms.setVoucherNo(r, n.voucherNo);
                             methodTab.grid->setTextMatrix(static_cast<int>(r) + 1, Voucher,
                                                           n.voucherNo);
                         }
@@ -582,7 +582,7 @@ void PaymentWindow::confirmPayment(int i)
     QList<qint64> ids;
     for (size_t r = 0; r < methodTab.forms.size(); ++r) {
         if (methodTab.pay[r]) {
-            ids << methodTab.forms[r].id;
+            ids << methodTab.forms.id(r);
         }
     }
     if (ids.isEmpty()) {
@@ -666,13 +666,15 @@ void PaymentWindow::confirmReturn()
     // The row of the form the panel names; clicks or a refill meanwhile may
     // have moved it or taken it off the list.
     const qint64 formId = m_returnPanel->formId();
-    const auto at = std::find_if(methodTab.forms.begin(), methodTab.forms.end(),
-                                 [&](const PendingForm &f) { return f.id == formId; });
-    const int row = static_cast<int>(at - methodTab.forms.begin()) + 1;
+    size_t r = 0;
+    while (r < methodTab.forms.size() && methodTab.forms.id(r) != formId) {
+        ++r;
+    }
+    const bool listed = r < methodTab.forms.size();
+    const int row = static_cast<int>(r) + 1;
     BusyPointer busy;
     guarded([&] {
         try {
-            const size_t r = static_cast<size_t>(row - 1);
             if (!returnForm(m_session.db(), cashier(), formId, reason, m_session.clock().today())) {
                 m_session.prompter().message(
                     QStringLiteral("报销单 %1 已被支付或退回，列表已刷新。")
@@ -680,8 +682,8 @@ void PaymentWindow::confirmReturn()
                     {}, MsgIcon::Warning);
                 fillList(m_returnTab);
                 updateSelectedTotal(m_returnTab);
-            } else if (at != methodTab.forms.end()) {
-                methodTab.forms.erase(methodTab.forms.begin() + static_cast<long>(r));
+            } else if (listed) {
+                methodTab.forms.erase(r);
                 methodTab.pay.erase(methodTab.pay.begin() + static_cast<long>(r));
                 methodTab.print.erase(methodTab.print.begin() + static_cast<long>(r));
                 showRows(methodTab);

@@ -71,7 +71,7 @@ public:
         QPushButton *returnButton = nullptr;
         QPushButton *exportButton = nullptr;
         QPushButton *slipButton = nullptr;
-        std::vector<PendingForm> forms; // data row r is forms[r - 1]
+        PendingList forms; // data row r is forms[r - 1]
         std::vector<bool> pay;
         std::vector<bool> print;
         QString lastSlip; // the tab's last posted slip, for its file button
@@ -143,7 +143,7 @@ private:
     // Lets go of the tab's list (an empty grid).
     void clearList(Tab &methodTab);
     // Shows forms as the tab's list, none ticked, with its total.
-    void showList(Tab &methodTab, std::vector<PendingForm> forms);
+    void showList(Tab &methodTab, PendingList forms);
     CashierContext cashier() const;
     bool guarded(const std::function<void()> &work);
 

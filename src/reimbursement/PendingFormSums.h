@@ -49,6 +49,8 @@ public:
     void sortByKey();
 
     const List &list() const { return m_sums; }
+    // The forms' sums, taken out; sumsOf still answers for them.
+    List release() { return std::move(m_sums); }
 
     // The form's amount and tax as MoneySums.
     std::pair<MoneySum, MoneySum> sumsOf(const LineSums &s) const;

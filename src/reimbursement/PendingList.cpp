@@ -3,11 +3,12 @@
 #include "PendingFormSums.h"
 #include "StoredValueOrder.h"
 #include "platform/base/LargePages.h"
-#include "platform/paint/TextBlock.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -22,7 +23,9 @@ namespace {
 class SharedTextsPool
 {
 public:
-    explicit SharedTextsPool(PayMethod method)
+    // Each set is added to held once; a row's set is its place there.
+    SharedTextsPool(PayMethod method, std::vector<std::shared_ptr<const PendingFormTexts>> &held)
+        : m_held(held)
     {
         // The forms statement's columns: 2 type, 6 department, then from 8
         // the method's own.
@@ -39,10 +42,10 @@ public:
         }
     }
 
-    std::shared_ptr<const PendingFormTexts> operator()(const ResultRow &row)
+    quint32 operator()(const ResultRow &row)
     {
         if (m_last && sameAsLast(row)) {
-            return m_last;
+            return *m_last;
         }
         m_key.clear();
         for (const auto &[member, column] : m_columns) {
@@ -61,11 +64,12 @@ public:
             for (const auto &[member, column] : m_columns) {
                 (*texts).*member = row.text(column);
             }
-            it = m_seen.emplace(m_key, std::move(texts)).first;
+            m_held.push_back(std::move(texts));
+            it = m_seen.emplace(m_key, quint32(m_held.size() - 1)).first;
         }
         m_lastKey.swap(m_key);
         m_last = it->second;
-        return m_last;
+        return *m_last;
     }
 
 private:
@@ -110,8 +114,9 @@ private:
     std::vector<std::pair<QString PendingFormTexts::*, int>> m_columns;
     std::string m_key;
     std::string m_lastKey;
-    std::shared_ptr<const PendingFormTexts> m_last;
-    std::unordered_map<std::string, std::shared_ptr<const PendingFormTexts>> m_seen;
+    std::vector<std::shared_ptr<const PendingFormTexts>> &m_held;
+    std::optional<quint32> m_last;
+    std::unordered_map<std::string, quint32> m_seen;
 };
 
 // Whether the desk can put a pending list into the engine's order of 报销日期
@@ -244,76 +249,337 @@ PendingStatements pendingStatements(Database &db, PayMethod method, const QStrin
 
 namespace {
 
-// Fills f from a row of the forms statement and its lines' sums (null when it
-// has none).
-void readPendingForm(PendingForm &f, const ResultRow &q, const FormSums &sums,
-                     const LineSums *lines, SharedTextsPool &shared)
+// Writes a text's header, (units << 1) | utf16, as a base-128 varint.
+void putTextHeader(std::vector<char, LargePages<char>> &to, quint64 header)
 {
-    f.id = q.integer(0);
-    // The form's own texts (number, voucher and its first line's 摘要) made
-    // in one block where the engine gives them as UTF-8.
-    std::array<Utf8Text, 3> own;
-    size_t owned = 0;
-    const auto ownText = [&](QString &target, int column) {
-        if (const auto utf8 = q.utf8(column); utf8 && !utf8->isEmpty()) {
-            own[owned++] = {&target, *utf8};
-        } else {
-            target = q.text(column);
+    do {
+        const auto low = char(header & 0x7f);
+        header >>= 7;
+        to.push_back(header != 0 ? char(low | 0x80) : low);
+    } while (header != 0);
+}
+
+void putUtf16(std::vector<char, LargePages<char>> &to, const QString &text)
+{
+    putTextHeader(to, (quint64(text.size()) << 1) | 1);
+    const auto *bytes = reinterpret_cast<const char *>(text.utf16());
+    to.insert(to.end(), bytes, bytes + text.size() * qsizetype(sizeof(char16_t)));
+}
+
+// Reads the header of the text at at, moving at past it.
+quint64 takeTextHeader(const char *&at)
+{
+    quint64 header = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = quint8(*at++);
+        header |= quint64(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) {
+            return header;
         }
-    };
-    ownText(f.number, 1);
-    ownText(f.voucherNo, 3);
-    if (lines) {
-        ownText(f.summary, 7);
-    }
-    assignInOneBlock(std::span(own.data(), owned));
-    f.formDate = storedDay(q, 4);
-    f.approvalDate = storedDay(q, 5);
-    f.texts = shared(q);
-    if (!lines) {
-        return;
-    }
-    f.hasLines = true;
-    // Both sums must be readable, and 合计金额 must fit too (as
-    // PendingForm::total() adds it).
-    std::optional<std::pair<MoneySum, MoneySum>> marked;
-    if (lines->marked >= 0) {
-        marked = sums.sumsOf(*lines);
-    }
-    bool readable = !marked || (marked->first.isReadable() && marked->second.isReadable());
-    if (readable) {
-        f.amount = marked ? marked->first.valueOrZero() : Money::fromUnits(lines->amount);
-        f.tax = marked ? marked->second.valueOrZero() : Money::fromUnits(lines->tax);
-        try {
-            // A total below zero is never paid: the form is marked with it.
-            if (const Money total = f.total(); total < Money()) {
-                f.marked = std::make_shared<const PendingForm::Marked>(PendingForm::Marked{
-                    f.amount.toText(), f.tax.toText(), QStringLiteral("有误：") + total.toText()});
-                f.amount = f.tax = Money();
-            }
-        } catch (const AmountError &) {
-            readable = false;
-        }
-    }
-    if (!readable) {
-        const auto [amount, tax] = marked ? *marked : sums.sumsOf(*lines);
-        f.amount = f.tax = Money();
-        f.marked = std::make_shared<const PendingForm::Marked>(
-            PendingForm::Marked{amount.text(), tax.text(), QStringLiteral("有误")});
     }
 }
+
+// Reads the text at at, moving at past it.
+QString takeText(const char *&at)
+{
+    const quint64 header = takeTextHeader(at);
+    const auto units = qsizetype(header >> 1);
+    if (units == 0) {
+        return QString();
+    }
+    if ((header & 1) == 0) {
+        const QString text = QString::fromUtf8(at, units);
+        at += units;
+        return text;
+    }
+    QString text(units, Qt::Uninitialized);
+    std::memcpy(text.data(), at, size_t(units) * sizeof(char16_t));
+    at += size_t(units) * sizeof(char16_t);
+    return text;
+}
+
+} // namespace
+
+PendingForm PendingList::operator[](size_t row) const
+{
+    const size_t at = m_rows[row];
+    const LineSums &e = m_entries[at];
+    PendingForm f;
+    f.id = e.id;
+    const char *texts = m_texts.data() + m_textsAt[at];
+    f.number = takeText(texts);
+    f.voucherNo = takeText(texts);
+    f.summary = takeText(texts);
+    f.formDate = dayOf(at, false);
+    f.approvalDate = dayOf(at, true);
+    f.amount = Money::fromUnits(e.amount);
+    f.tax = Money::fromUnits(e.tax);
+    f.hasLines = e.lines > 0;
+    f.texts = m_shared[m_sharedAt[at]];
+    if (e.marked >= 0) {
+        f.marked = m_marked[size_t(e.marked)];
+    }
+    return f;
+}
+
+bool PendingList::hasVoucherNo(size_t row) const
+{
+    const char *texts = m_texts.data() + m_textsAt[m_rows[row]];
+    takeText(texts); // the number
+    return (takeTextHeader(texts) >> 1) != 0;
+}
+
+PendingList::Amounts PendingList::amounts(size_t row) const
+{
+    const LineSums &e = entry(row);
+    return {Money::fromUnits(e.amount), Money::fromUnits(e.tax),
+            e.marked >= 0 ? m_marked[size_t(e.marked)].get() : nullptr};
+}
+
+void PendingList::setVoucherNo(size_t row, const QString &voucherNo)
+{
+    const PendingForm f = (*this)[row];
+    appendTexts(m_rows[row], f.number, voucherNo, f.summary);
+}
+
+void PendingList::erase(size_t row)
+{
+    m_rows.erase(m_rows.begin() + qsizetype(row));
+}
+
+void PendingList::append(const PendingForm &form)
+{
+    const size_t at = m_entries.size();
+    LineSums e{form.id, form.amount.units(), form.tax.units(), form.hasLines ? 1 : 0};
+    if (form.marked) {
+        m_marked.push_back(form.marked);
+        e.marked = qint32(m_marked.size() - 1);
+    }
+    m_entries.push_back(e);
+    sizeColumns();
+    appendTexts(at, form.number, form.voucherNo, form.summary);
+    setDay(at, false, form.formDate);
+    setDay(at, true, form.approvalDate);
+    if (m_shared.empty() || m_shared.back() != form.texts) {
+        m_shared.push_back(form.texts);
+    }
+    m_sharedAt[at] = quint32(m_shared.size() - 1);
+    m_rows.push_back(quint32(at));
+}
+
+size_t PendingList::heldBytes() const
+{
+    return m_entries.capacity() * sizeof(LineSums) + m_rows.capacity() * sizeof(quint32) +
+           (m_formDays.capacity() + m_approvalDays.capacity()) * sizeof(qint32) +
+           m_sharedAt.capacity() * sizeof(quint32) + m_textsAt.capacity() * sizeof(size_t) +
+           m_texts.capacity() + m_farDays.size() * sizeof(std::pair<quint64, QDate>) +
+           m_shared.capacity() * sizeof(m_shared[0]) + m_marked.capacity() * sizeof(m_marked[0]);
+}
+
+QDate PendingList::dayOf(size_t entry, bool approval) const
+{
+    const qint32 day = (approval ? m_approvalDays : m_formDays)[entry];
+    if (day == kNoDay) {
+        return QDate();
+    }
+    if (day == kFarDay) {
+        return m_farDays.at(quint64(entry) | (approval ? kApprovalDayKey : 0));
+    }
+    return QDate::fromJulianDay(day);
+}
+
+void PendingList::setDay(size_t entry, bool approval, const QDate &day)
+{
+    qint32 &held = (approval ? m_approvalDays : m_formDays)[entry];
+    const qint64 julian = day.isValid() ? day.toJulianDay() : qint64(kNoDay);
+    if (day.isValid() && (julian <= kFarDay || julian > std::numeric_limits<qint32>::max())) {
+        held = kFarDay;
+        m_farDays[quint64(entry) | (approval ? kApprovalDayKey : 0)] = day;
+    } else {
+        held = qint32(julian);
+    }
+}
+
+void PendingList::sizeColumns()
+{
+    const size_t n = m_entries.size();
+    m_formDays.resize(n);
+    m_approvalDays.resize(n);
+    m_sharedAt.resize(n);
+    m_textsAt.resize(n);
+}
+
+void PendingList::appendTexts(size_t entry, const QString &number, const QString &voucherNo,
+                              const QString &summary)
+{
+    m_textsAt[entry] = m_texts.size();
+    for (const QString *text : {&number, &voucherNo, &summary}) {
+        putUtf16(m_texts, *text);
+    }
+}
+
+// Reads the rows of a pending list's two statements into a PendingList.
+class PendingListReader
+{
+public:
+    // The list's entries are the forms sums holds, taken from it.
+    PendingListReader(PendingList &list, PayMethod method, FormSums &sums)
+        : m_list(list), m_sums(sums), m_shared(method, list.m_shared)
+    {
+        m_list.m_entries = sums.release();
+        m_list.sizeColumns();
+        // A form's own texts take a few dozen bytes: reserved, not written,
+        // so that the block is neither copied nor faulted in twice as it
+        // grows.
+        m_list.m_texts.reserve(m_list.m_entries.size() * 64 + 4096);
+        adviseLargePages(m_list.m_texts.data(), m_list.m_texts.capacity());
+    }
+
+    const FormSums::List &entries() const { return m_list.m_entries; }
+
+    // An entry for a form the lines statement did not give (a cash form
+    // without lines), its place among the entries.
+    size_t addEntry(qint64 id)
+    {
+        m_list.m_entries.push_back({id});
+        m_list.sizeColumns();
+        return m_list.m_entries.size() - 1;
+    }
+
+    // Fills the entry at from a row of the forms statement, with its lines'
+    // sums or as a form without lines.
+    void fill(size_t at, const ResultRow &q, bool withLines)
+    {
+        fillTexts(at, q, withLines);
+        LineSums &e = m_list.m_entries[at];
+        if (!withLines) {
+            e = LineSums{e.id};
+            return;
+        }
+        fillAmounts(e);
+    }
+
+    // A new entry for a form the forms statement gives again (under a second
+    // department of the same code), from its row there: the amounts of the
+    // entry at, already filled, and the row's own texts.
+    size_t fillAgain(size_t at, const ResultRow &q)
+    {
+        const LineSums filled = m_list.m_entries[at];
+        m_list.m_entries.push_back(filled);
+        m_list.sizeColumns();
+        const size_t again = m_list.m_entries.size() - 1;
+        fillTexts(again, q, m_list.m_entries[again].lines > 0);
+        return again;
+    }
+
+    void addRow(size_t at) { m_list.m_rows.push_back(quint32(at)); }
+
+    // The rows of the filled entries in the order of their places.
+    void placeRows(const std::vector<quint32, LargePages<quint32>> &places,
+                   const std::vector<bool> &filled, size_t filledCount)
+    {
+        auto &rows = m_list.m_rows;
+        rows.resize(places.size());
+        adviseLargePages(rows.data(), rows.capacity() * sizeof(quint32));
+        for (size_t at = 0; at < places.size(); ++at) {
+            rows[places[at]] = quint32(at);
+        }
+        if (filledCount < rows.size()) {
+            std::erase_if(rows, [&](quint32 at) { return !filled[at]; });
+        }
+    }
+
+    void reserveRows(size_t rows) { m_list.m_rows.reserve(rows); }
+
+private:
+    // The entry's own texts, its days and its shared texts from a row of the
+    // forms statement.
+    void fillTexts(size_t at, const ResultRow &q, bool withLines)
+    {
+        PendingList &l = m_list;
+        l.m_textsAt[at] = l.m_texts.size();
+        putText(q, 1);
+        putText(q, 3);
+        if (withLines) {
+            putText(q, 7);
+        } else {
+            putTextHeader(l.m_texts, 0);
+        }
+        l.setDay(at, false, storedDay(q, 4));
+        l.setDay(at, true, storedDay(q, 5));
+        l.m_sharedAt[at] = m_shared(q);
+    }
+
+    // A text column of q: the engine's UTF-8 bytes where it gives them, else
+    // the text the row makes.
+    void putText(const ResultRow &q, int column)
+    {
+        auto &texts = m_list.m_texts;
+        if (const auto utf8 = q.utf8(column); utf8 && !utf8->isEmpty()) {
+            putTextHeader(texts, quint64(utf8->size()) << 1);
+            texts.insert(texts.end(), utf8->data(), utf8->data() + utf8->size());
+        } else {
+            putUtf16(texts, q.text(column));
+        }
+    }
+
+    // The entry's amount and tax as the list shows them, from its lines'
+    // sums: both must be readable, and 合计金额 must fit too (as
+    // PendingForm::total() adds it). A form whose total is below zero is
+    // never paid: it is marked with that total.
+    void fillAmounts(LineSums &e)
+    {
+        std::optional<std::pair<MoneySum, MoneySum>> sums;
+        if (e.marked >= 0) {
+            sums = m_sums.sumsOf(e);
+        }
+        std::optional<PendingForm::Marked> marked;
+        Money amount, tax;
+        bool readable = !sums || (sums->first.isReadable() && sums->second.isReadable());
+        if (readable) {
+            amount = sums ? sums->first.valueOrZero() : Money::fromUnits(e.amount);
+            tax = sums ? sums->second.valueOrZero() : Money::fromUnits(e.tax);
+            try {
+                if (const Money total = amount.roundedToCents() + tax.roundedToCents();
+                    total < Money()) {
+                    marked = PendingForm::Marked{amount.toText(), tax.toText(),
+                                                 QStringLiteral("有误：") + total.toText()};
+                }
+            } catch (const AmountError &) {
+                readable = false;
+            }
+        }
+        if (!readable) {
+            const auto [amountSum, taxSum] = sums ? *sums : m_sums.sumsOf(e);
+            marked = PendingForm::Marked{amountSum.text(), taxSum.text(), QStringLiteral("有误")};
+        }
+        e.marked = -1;
+        if (marked) {
+            amount = tax = Money();
+            m_list.m_marked.push_back(
+                std::make_shared<const PendingForm::Marked>(std::move(*marked)));
+            e.marked = qint32(m_list.m_marked.size() - 1);
+        }
+        e.amount = amount.units();
+        e.tax = tax.units();
+    }
+
+    PendingList &m_list;
+    const FormSums &m_sums;
+    SharedTextsPool m_shared;
+};
+
+namespace {
 
 // The list read with the forms in the order the forms statement gives them.
 // nullopt when a cash form comes without the lines the lines statement gave
 // but has lines by now (another desk approved it, or gave it its first line,
 // between the two statements): listed, it would show none and 0.00. The last
 // read leaves such a form out; it shows with its lines on the next.
-std::optional<std::vector<PendingForm>>
-readListInOrder(Database &db, PayMethod method, const PendingStatements &statements, bool lastRead)
+std::optional<PendingList> readListInOrder(Database &db, PayMethod method,
+                                           const PendingStatements &statements, bool lastRead)
 {
-    // The lines first, added up per form: their count sizes the list (a
-    // forward-only result never tells its length), so the forms are read into
-    // place once.
+    // The lines first, added up per form.
     FormSums sums;
     bool ordered = true;
     db.readRows(statements.lines, statements.params, [&](const ResultRow &line) {
@@ -325,24 +591,41 @@ readListInOrder(Database &db, PayMethod method, const PendingStatements &stateme
     if (!ordered) {
         sums.sortByKey();
     }
-    const FormSums::List &list = sums.list();
-    const FormKeys keys(list, [](const LineSums &s) { return s.id; });
-
-    std::vector<PendingForm> out;
+    PendingList out;
+    PendingListReader reader(out, method, sums);
+    // The forms with lines, found by key; cash forms without lines are added
+    // after them.
+    const size_t withLines = reader.entries().size();
+    // The forms with lines among the entries, which grow as forms are added.
+    const auto entriesWithLines = [&] {
+        return std::span<const LineSums>(reader.entries().data(), withLines);
+    };
+    const FormKeys keys(entriesWithLines(), [](const LineSums &s) { return s.id; });
+    std::vector<bool> filled(withLines);
     // Every form with lines, and for cash a few without.
-    out.reserve(method == PayMethod::Cash ? list.size() + list.size() / 64 + 16 : list.size());
-    adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
-    SharedTextsPool shared(method);
+    reader.reserveRows(method == PayMethod::Cash ? withLines + withLines / 64 + 16 : withLines);
     bool changed = false;
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
-        const LineSums *lines = keys.find(list, q.integer(0));
+        const std::span<const LineSums> found = entriesWithLines();
+        const LineSums *lines = keys.find(found, q.integer(0));
         if (!lines && statements.firstLine >= 0 && !q.isNull(statements.firstLine)) {
             changed = true;
             return;
         }
-        // The cheque and online lists leave out forms without lines.
-        if (lines || method == PayMethod::Cash) {
-            readPendingForm(out.emplace_back(), q, sums, lines, shared);
+        if (lines) {
+            const auto at = size_t(lines - found.data());
+            if (!filled[at]) {
+                filled[at] = true;
+                reader.fill(at, q, true);
+                reader.addRow(at);
+            } else {
+                reader.addRow(reader.fillAgain(at, q));
+            }
+        } else if (method == PayMethod::Cash) {
+            // The cheque and online lists leave out forms without lines.
+            const size_t at = reader.addEntry(q.integer(0));
+            reader.fill(at, q, false);
+            reader.addRow(at);
         }
     });
     if (changed && !lastRead) {
@@ -352,8 +635,7 @@ readListInOrder(Database &db, PayMethod method, const PendingStatements &stateme
 }
 
 // readListInOrder, read again while forms change under it, a few times.
-std::vector<PendingForm> readListInOrder(Database &db, PayMethod method,
-                                         const PendingStatements &statements)
+PendingList readListInOrder(Database &db, PayMethod method, const PendingStatements &statements)
 {
     constexpr int reads = 3;
     for (int read = 1;; ++read) {
@@ -407,54 +689,33 @@ bool readLineSums(Database &db, const PendingStatements &statements, FormSums &s
     return ordered && isoDays;
 }
 
-// Closes the places of forms the forms statement left out (of another
-// department, or without lines in the cheque and online lists): the forms
-// not filled go, the others keep their order.
-void closeUnfilledPlaces(std::vector<PendingForm> &out, const std::vector<bool> &filled)
-{
-    size_t to = 0;
-    for (size_t from = 0; from < out.size(); ++from) {
-        if (filled[from]) {
-            if (to != from) {
-                out[to] = std::move(out[from]);
-            }
-            ++to;
-        }
-    }
-    out.erase(out.begin() + qsizetype(to), out.end());
-}
-
 // The list read by key (statements.linesDay set): the lines statement gives
 // every pending form with its stored day, so each form's place in the list
-// is known before the forms are read, and each is written straight into it.
+// is known from the days alone, and the forms are read into the entries the
+// lines made, in the order they come.
 // nullopt when the forms statement gave a form the lines statement did not,
 // one form twice, or a form on another day (another program changed the
 // forms between the two, or two departments share a code), or when a day is
 // one the desk cannot order as PostgreSQL does: the engine then has to order
 // the list.
-std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod method,
-                                                       const PendingStatements &statements)
+std::optional<PendingList> readListPlaced(Database &db, PayMethod method,
+                                          const PendingStatements &statements)
 {
     FormSums sums;
     StoredValueOrder days;
     if (!readLineSums(db, statements, sums, days)) {
         return std::nullopt;
     }
-    const std::vector<quint32, LargePages<quint32>> places = days.places();
-    const FormSums::List &list = sums.list();
+    PendingList out;
+    PendingListReader reader(out, method, sums);
+    const FormSums::List &list = reader.entries();
     const FormKeys keys(list, [](const LineSums &s) { return s.id; });
-
-    std::vector<PendingForm> out;
-    out.reserve(list.size());
-    adviseLargePages(out.data(), out.capacity() * sizeof(PendingForm));
-    out.resize(list.size());
     std::vector<bool> filled(list.size());
     size_t filledCount = 0;
     bool placed = true;
     // The cash forms placed without lines: the forms statement cannot tell
     // whether one has lines by now (another desk gave it its first line).
     std::vector<qint64> withoutLines;
-    SharedTextsPool shared(method);
     db.readRows(statements.forms, statements.params, [&](const ResultRow &q) {
         const LineSums *lines = placed ? keys.find(list, q.integer(0)) : nullptr;
         if (!lines) {
@@ -464,22 +725,21 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
         // Placed by the day the lines statement gave: the form shows the day
         // the forms statement gives (column 4), which must be the same.
         const auto at = size_t(lines - list.data());
-        const quint32 place = places[at];
-        if (filled[place] || !days.holds(at, q, 4)) {
+        if (filled[at] || !days.holds(at, q, 4)) {
             placed = false;
             return;
         }
-        if (lines->lines == 0) {
+        const bool hasLines = lines->lines != 0;
+        if (!hasLines) {
             // The cheque and online lists leave out forms without lines.
             if (method != PayMethod::Cash) {
                 return;
             }
             withoutLines.push_back(lines->id);
-            lines = nullptr;
         }
-        filled[place] = true;
+        filled[at] = true;
         ++filledCount;
-        readPendingForm(out[place], q, sums, lines, shared);
+        reader.fill(at, q, hasLines);
     });
     if (!placed) {
         return std::nullopt;
@@ -490,16 +750,16 @@ std::optional<std::vector<PendingForm>> readListPlaced(Database &db, PayMethod m
     if (!withoutLines.empty() && anyHasLines(db, withoutLines)) {
         return std::nullopt;
     }
-    if (filledCount < out.size()) {
-        closeUnfilledPlaces(out, filled);
-    }
+    // The forms the forms statement left out (of another department, or
+    // without lines in the cheque and online lists) take no row.
+    reader.placeRows(days.places(), filled, filledCount);
     return out;
 }
 
 } // namespace
 
-std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
-                                          const QDate &cutOff)
+PendingList loadPendingForms(Database &db, PayMethod method, const QString &department,
+                             const QDate &cutOff)
 {
     const PendingStatements statements = pendingStatements(db, method, department, cutOff);
     if (statements.linesDay >= 0) {

@@ -2,13 +2,18 @@
 #pragma once
 
 #include "PayMethod.h"
+#include "PendingFormSums.h"
+#include "platform/base/LargePages.h"
 #include "platform/db/Database.h"
 #include "platform/rules/Money.h"
 
 #include <QDate>
 #include <QString>
 
+#include <cstddef>
+#include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace fin {
@@ -81,14 +86,131 @@ private:
     }
 };
 
+// The pending forms of a method as the payment window lists them, by row
+// (from 0). A long list (a million forms) is held by column, each form's own
+// texts as the engine gave them in one block for the whole list, so that it
+// takes about a third of the memory a PendingForm a row would: memory new to
+// the program is faulted in page by page, and a newly opened window's first
+// 刷新 writes all of it. A row's PendingForm is made when asked for.
+class PendingList
+{
+public:
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+
+    // The form of a row, its texts made.
+    PendingForm operator[](size_t row) const;
+
+    qint64 id(size_t row) const { return entry(row).id; }
+    // PendingForm::total of the row's form, its texts not made.
+    Money total(size_t row) const
+    {
+        const LineSums &e = entry(row);
+        return Money::fromUnits(e.amount).roundedToCents() +
+               Money::fromUnits(e.tax).roundedToCents();
+    }
+    // PendingForm::needsVoucherBeforePayment of the row's form.
+    bool needsVoucherBeforePayment(size_t row, PayMethod method) const
+    {
+        return method != PayMethod::Cheque && !hasVoucherNo(row);
+    }
+    bool hasVoucherNo(size_t row) const;
+
+    // A row's amount, tax and marks, its texts not made.
+    struct Amounts
+    {
+        Money amount;
+        Money tax;
+        const PendingForm::Marked *marked = nullptr;
+    };
+    Amounts amounts(size_t row) const;
+
+    // The row's form as numbered since the list was read.
+    void setVoucherNo(size_t row, const QString &voucherNo);
+    // Takes the row off the list; the rows after it move up one.
+    void erase(size_t row);
+    // Adds a form at the end, as a list read would have given it.
+    void append(const PendingForm &form);
+
+    // The bytes the list holds, its unused reserve included.
+    size_t heldBytes() const;
+
+    class const_iterator
+    {
+    public:
+        using value_type = PendingForm;
+        using difference_type = std::ptrdiff_t;
+        const_iterator() = default;
+        const_iterator(const PendingList *list, size_t row) : m_list(list), m_row(row) {}
+        PendingForm operator*() const { return (*m_list)[m_row]; }
+        const_iterator &operator++()
+        {
+            ++m_row;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_row;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const { return m_row == other.m_row; }
+
+    private:
+        const PendingList *m_list = nullptr;
+        size_t m_row = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    friend class PendingListReader;
+
+    // A day as held: its Julian day, or one of these.
+    static constexpr qint32 kNoDay = std::numeric_limits<qint32>::min();
+    static constexpr qint32 kFarDay = kNoDay + 1; // held in m_farDays
+
+    const LineSums &entry(size_t row) const { return m_entries[m_rows[row]]; }
+    static constexpr quint64 kApprovalDayKey = quint64(1) << 63;
+    QDate dayOf(size_t entry, bool approval) const;
+    void setDay(size_t entry, bool approval, const QDate &day);
+    // Gives every column a place for each entry.
+    void sizeColumns();
+    // Writes an entry's own texts at the end of m_texts.
+    void appendTexts(size_t entry, const QString &number, const QString &voucherNo,
+                     const QString &summary);
+
+    // The forms read, each once, in the order the lines statement gave them
+    // (mostly by key): their key, the amount and tax the list shows (in
+    // ten-thousandths, zero when marked), their count of lines, and where
+    // marked, their place in m_marked.
+    FormSums::List m_entries;
+    // Each row's entry, in the list's order.
+    std::vector<quint32, LargePages<quint32>> m_rows;
+    std::vector<qint32, LargePages<qint32>> m_formDays;
+    std::vector<qint32, LargePages<qint32>> m_approvalDays;
+    // Days beyond a qint32's Julian days, by entry (| kApprovalDayKey for
+    // the approval day).
+    std::unordered_map<quint64, QDate> m_farDays;
+    // Each entry's shared texts, their place in m_shared.
+    std::vector<quint32, LargePages<quint32>> m_sharedAt;
+    std::vector<std::shared_ptr<const PendingFormTexts>> m_shared;
+    // Each entry's own texts (number, voucher number, summary): where they
+    // start in m_texts. Each text is a length and a flag, (units << 1) |
+    // utf16, as a base-128 varint, then its UTF-8 bytes or UTF-16 units.
+    std::vector<size_t, LargePages<size_t>> m_textsAt;
+    std::vector<char, LargePages<char>> m_texts;
+    std::vector<std::shared_ptr<const PendingForm::Marked>> m_marked;
+};
+
 // The approved, unpaid, not returned forms of a method (generated allocation
 // forms left out), oldest first. department empty: every department. A form
 // whose amount, tax or total does not fit, or whose total is below zero, is
 // listed marked. A form of total zero is listed and paid as any other. The cash
 // and online lists stop at the cut-off day (inclusive); the cheque list has none
 // and, like the online list, leaves out forms without lines.
-std::vector<PendingForm> loadPendingForms(Database &db, PayMethod method, const QString &department,
-                                          const QDate &cutOff);
+PendingList loadPendingForms(Database &db, PayMethod method, const QString &department,
+                             const QDate &cutOff);
 
 // Who puts a pending list into its order: the desk where it can (on SQLite and
 // PostgreSQL, from the forms read by key), or the engine's ORDER BY.

@@ -85,7 +85,7 @@ qsizetype centsTextSize(Money amount)
 
 } // namespace
 
-LongestAmountRows longestAmountRows(PayMethod m, const std::vector<PendingForm> &forms)
+LongestAmountRows longestAmountRows(PayMethod m, const PendingList &forms)
 {
     LongestAmountRows rows;
     qsizetype amount = 0, tax = 0, total = 0;
@@ -96,7 +96,7 @@ LongestAmountRows longestAmountRows(PayMethod m, const std::vector<PendingForm> 
         }
     };
     for (size_t i = 0; i < forms.size(); ++i) {
-        const PendingForm &f = forms[i];
+        const PendingList::Amounts f = forms.amounts(i);
         const int row = static_cast<int>(i) + 1;
         if (f.marked) {
             offer(f.marked->amount.size(), row, amount, rows.amount);
@@ -106,7 +106,7 @@ LongestAmountRows longestAmountRows(PayMethod m, const std::vector<PendingForm> 
         }
         offer(centsTextSize(f.amount), row, amount, rows.amount);
         offer(centsTextSize(f.tax), row, tax, rows.tax);
-        const Money sum = f.total();
+        const Money sum = forms.total(i);
         // The cash list shows two decimals; the others a plain number, never
         // longer than with two: written only where it may be the longest.
         const qsizetype most = centsTextSize(sum);

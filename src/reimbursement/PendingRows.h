@@ -28,7 +28,7 @@ struct LongestAmountRows
     int tax = 0;
     int total = 0;
 };
-LongestAmountRows longestAmountRows(PayMethod method, const std::vector<PendingForm> &forms);
+LongestAmountRows longestAmountRows(PayMethod method, const PendingList &forms);
 
 // The detail pop-up's rows for a form's lines: number, the form's department,
 // payee and day, the line's summary, amount, tax and their sum, "附件" and the

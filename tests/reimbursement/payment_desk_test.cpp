@@ -1265,7 +1265,7 @@ TEST_P(PaymentDeskTest, ATotalBelowZeroIsMarkedRefusedAndNeverInABankFile)
                     db().scalar(QStringLiteral("SELECT typeof(金额) FROM 报销单明细")).toString(),
                     "real");
             }
-            const std::vector<PendingForm> listed = loadPendingForms(db(), m, {}, kToday);
+            const PendingList listed = loadPendingForms(db(), m, {}, kToday);
             ASSERT_EQ(listed.size(), 1u);
             const QStringList cells = pendingRowCells(m, 1, listed[0]);
             const QString total = QString::fromUtf8(c.total);
@@ -1511,7 +1511,7 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
         other.voucher = QStringLiteral("oC9");
         addLine(addForm(other), QStringLiteral("12.5"), {});
         const QString refusal = QString::fromUtf8(c.refusal);
-        const std::vector<PendingForm> listed = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+        const PendingList listed = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
         ASSERT_EQ(listed.size(), c.forms.size() + 1);
         EXPECT_EQ(listed[0].marked != nullptr, c.listed != nullptr);
         const QStringList cells = pendingRowCells(PayMethod::Cash, 1, listed[0]);
@@ -1519,7 +1519,7 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
             EXPECT_TRUE(cells[7].startsWith(QString::fromUtf8(c.listed))) << cells[7].toStdString();
             EXPECT_EQ(cells[9], QStringLiteral("有误"));
         }
-        EXPECT_EQ(pendingRowCells(PayMethod::Cash, 1, listed.back())[9], QStringLiteral("12.50"));
+        EXPECT_EQ(pendingRowCells(PayMethod::Cash, 1, listed[listed.size() - 1])[9], QStringLiteral("12.50"));
         const QString before = snapshot();
         try {
             postPayment(db(), cashier(), PayMethod::Cash, ids, kPayTime, kToday);
@@ -1672,7 +1672,7 @@ TEST_P(PaymentDeskTest, StoredLineAmountsAreAddedExactlyOrMarkTheirFormAlone)
         const qint64 f2 = addForm(plain);
         addLine(f2, QStringLiteral("100"), QStringLiteral("6"));
 
-        const std::vector<PendingForm> listed = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+        const PendingList listed = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
         ASSERT_EQ(listed.size(), 2u);
         const QStringList cells = pendingRowCells(PayMethod::Cash, 1, listed[0]);
         EXPECT_EQ(cells.mid(7, 3), (QStringList{c.amount, c.tax, c.total}));

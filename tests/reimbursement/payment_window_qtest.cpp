@@ -272,7 +272,7 @@ private slots:
         std::optional<std::array<size_t, 3>> held;
         watch.beforeStatement = [&](const QString &) {
             if (!held) {
-                held = {cash.forms.capacity(), cash.pay.capacity(), cash.print.capacity()};
+                held = {cash.forms.heldBytes(), cash.pay.capacity(), cash.print.capacity()};
             }
         };
         control<QPushButton>(w, "Command12")->click();

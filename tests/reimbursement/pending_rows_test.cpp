@@ -20,12 +20,12 @@ struct FormAmounts
     const char *marked[3] = {nullptr, nullptr, nullptr}; // 金额, 税额, 合计金额
 };
 
-std::vector<PendingForm> formsOf(const std::vector<FormAmounts> &amounts)
+PendingList formsOf(const std::vector<FormAmounts> &amounts)
 {
-    std::vector<PendingForm> forms;
+    PendingList forms;
     for (const FormAmounts &a : amounts) {
-        PendingForm &f = forms.emplace_back();
-        f.id = qint64(forms.size());
+        PendingForm f;
+        f.id = qint64(forms.size() + 1);
         f.amount = Money::fromUnits(a.amount);
         f.tax = Money::fromUnits(a.tax);
         if (a.marked[0]) {
@@ -33,13 +33,14 @@ std::vector<PendingForm> formsOf(const std::vector<FormAmounts> &amounts)
                 PendingForm::Marked{QString::fromUtf8(a.marked[0]), QString::fromUtf8(a.marked[1]),
                                     QString::fromUtf8(a.marked[2])});
         }
+        forms.append(f);
     }
     return forms;
 }
 
 // The first row of the longest text of cells 7, 8 and 9, read from the rows
 // as the grid shows them.
-std::array<int, 3> longestShown(PayMethod m, const std::vector<PendingForm> &forms)
+std::array<int, 3> longestShown(PayMethod m, const PendingList &forms)
 {
     std::array<int, 3> rows{};
     std::array<qsizetype, 3> longest{};
@@ -88,7 +89,7 @@ TEST(LongestAmountRows, AreTheRowsOfTheLongestTextsShown)
          {2, 1, 2}},
     };
     for (const Case &c : cases) {
-        const std::vector<PendingForm> forms = formsOf(c.forms);
+        const PendingList forms = formsOf(c.forms);
         for (const PayMethod m : {PayMethod::Cash, PayMethod::Cheque, PayMethod::Online}) {
             SCOPED_TRACE(testing::Message() << c.what << ", method " << int(m));
             const LongestAmountRows found = longestAmountRows(m, forms);
@@ -105,7 +106,7 @@ TEST(LongestAmountRows, APlainTotalIsMeasuredAsShown)
 {
     // The cheque and online lists show 合计金额 without trailing zeros: 100.00
     // is "100", shorter than "99.99", which the cash list writes as long.
-    const std::vector<PendingForm> forms = formsOf({{999900, 0}, {1000000, 0}, {1001000, 0}});
+    const PendingList forms = formsOf({{999900, 0}, {1000000, 0}, {1001000, 0}});
     EXPECT_EQ(longestAmountRows(PayMethod::Cash, forms).total, 2);
     EXPECT_EQ(longestAmountRows(PayMethod::Cheque, forms).total, 1);
     EXPECT_EQ(longestAmountRows(PayMethod::Online, forms).total, 1);

@@ -1,4 +1,4 @@
-// platform/paint: grids and printed pages: the grid, page surfaces, fonts, text blocks.
+// platform/paint: grids and printed pages: the grid, page surfaces, fonts.
 #pragma once
 
 namespace fin {
