@@ -931,6 +931,65 @@ TEST_P(PaymentDeskTest, EachFormOfAListGetsItsOwnLinesSumsAndFirstSummary)
     }
 }
 
+TEST_P(PaymentDeskTest, EachFormsOwnTextsAreListedAsStored)
+{
+    // The list holds a form's number, voucher number and first 摘要 as the
+    // engine gives them and makes them when a row is shown: long texts, texts
+    // beyond the basic plane, none, and on SQLite values of another class and
+    // bytes that are no UTF-8 all read back as a form read alone would.
+    const QString longSummary = QString(300, QChar(u'摘')) + QStringLiteral("😀");
+    struct Case
+    {
+        const char *number; // literals
+        const char *voucher;
+        const char *summary;
+        QString shown; // number|voucher|summary|waits for its voucher
+        bool sqliteOnly = false;
+    };
+    const std::vector<Case> cases = {
+        {"'T1'", "'o1'", "'第一行'", QStringLiteral("T1|o1|第一行|0")},
+        {"'T2'", "NULL", "'%1'", QStringLiteral("T2||%1|1").arg(longSummary)},
+        {"'T3'", "''", "''", QStringLiteral("T3|||1")},
+        {"12345", "67", "8.5", QStringLiteral("12345|67|8.5|0"), true},
+        {"CAST(X'54C3' AS TEXT)", "CAST(X'6FFF31' AS TEXT)", "CAST(X'E4B8' AS TEXT)",
+         QStringList{QString::fromUtf8("T\xC3"), QString::fromUtf8("o\xFF" "1"),
+                     QString::fromUtf8("\xE4\xB8"), QStringLiteral("0")}
+             .join(QLatin1Char('|')),
+         true},
+    };
+    const bool sqlite = db().backend() == Backend::SQLite;
+    QStringList expected;
+    int day = 1;
+    for (const Case &c : cases) {
+        if (c.sqliteOnly && !sqlite) {
+            continue;
+        }
+        const qint64 id = addForm({QStringLiteral("X"), QStringLiteral("现金"),
+                                   QStringLiteral("11"), QDate(2024, 1, day++)});
+        addLine(id, QStringLiteral("1"), {});
+        db().execute(QStringLiteral("UPDATE 报销单表 SET 报销单编号 = %1, 凭证编号 = %2"
+                                    " WHERE 报销单ID = ?")
+                         .arg(QString::fromUtf8(c.number), QString::fromUtf8(c.voucher)),
+                     {id});
+        db().execute(QStringLiteral("UPDATE 报销单明细 SET 摘要 = %1 WHERE 报销单ID = ?")
+                         .arg(QString::fromUtf8(c.summary)
+                                  .replace(QStringLiteral("%1"), longSummary)),
+                     {id});
+        expected << c.shown;
+    }
+    const PendingList forms = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+    QStringList shown;
+    for (size_t r = 0; r < forms.size(); ++r) {
+        const PendingForm f = forms[r];
+        EXPECT_EQ(forms.needsVoucherBeforePayment(r, PayMethod::Cash),
+                  f.needsVoucherBeforePayment(PayMethod::Cash));
+        shown << QStringList{f.number, f.voucherNo, f.summary,
+                             QString::number(forms.needsVoucherBeforePayment(r, PayMethod::Cash))}
+                     .join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_P(PaymentDeskTest, SlipAndVoucherNumbersKeepEveryDigit)
 {
     EXPECT_EQ(slipNumber(PayMethod::Cash, 2009, 12), "现金-2009-00012");

@@ -112,5 +112,70 @@ TEST(LongestAmountRows, APlainTotalIsMeasuredAsShown)
     EXPECT_EQ(longestAmountRows(PayMethod::Online, forms).total, 1);
 }
 
+TEST(PendingListTest, AFormReadsBackAsItWasListed)
+{
+    // Texts in UTF-16 as given (a lone surrogate included), long ones, days
+    // beyond what a Julian day of 32 bits holds, no day, marks.
+    const auto texts = std::make_shared<const PendingFormTexts>(PendingFormTexts{
+        QStringLiteral("日常报销"), QStringLiteral("翠湖"), QStringLiteral("赵磊"), {}, {}, {}});
+    const auto marked = std::make_shared<const PendingForm::Marked>(
+        PendingForm::Marked{QStringLiteral("有误：abc"), QStringLiteral("1.00"),
+                            QStringLiteral("有误")});
+    std::vector<PendingForm> forms(4);
+    forms[0] = {7, QStringLiteral("BX-7"), QStringLiteral("o7"), QStringLiteral("第一行"),
+                QDate(2024, 1, 5), QDate(2024, 1, 6), Money::fromUnits(1234500),
+                Money::fromUnits(74100), true, texts, {}};
+    forms[1] = {8, QString(QChar(0xD800)) + QStringLiteral("x"), {},
+                QString(200, QChar(u'摘')), QDate::fromJulianDay(Q_INT64_C(5000000000)),
+                QDate::fromJulianDay(-Q_INT64_C(3000000000)), {}, {}, false, nullptr, {}};
+    forms[2] = {9, {}, QStringLiteral("o9"), {}, QDate(), QDate(1, 1, 1), {}, {}, true, texts,
+                marked};
+    forms[3] = {-1, QStringLiteral("BX-0"), {}, {}, QDate(9999, 12, 31), QDate(), Money(),
+                Money(), false, texts, {}};
+    PendingList list;
+    for (const PendingForm &f : forms) {
+        list.append(f);
+    }
+    const auto same = [](const PendingForm &a, const PendingForm &b) {
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.number, b.number);
+        EXPECT_EQ(a.voucherNo, b.voucherNo);
+        EXPECT_EQ(a.summary, b.summary);
+        EXPECT_EQ(a.formDate, b.formDate);
+        EXPECT_EQ(a.approvalDate, b.approvalDate);
+        EXPECT_EQ(a.amount, b.amount);
+        EXPECT_EQ(a.tax, b.tax);
+        EXPECT_EQ(a.hasLines, b.hasLines);
+        EXPECT_EQ(a.texts, b.texts);
+        EXPECT_EQ(a.marked, b.marked);
+    };
+    ASSERT_EQ(list.size(), forms.size());
+    for (size_t r = 0; r < forms.size(); ++r) {
+        SCOPED_TRACE(r);
+        same(list[r], forms[r]);
+        EXPECT_EQ(list.id(r), forms[r].id);
+        EXPECT_EQ(list.total(r), forms[r].total());
+        EXPECT_EQ(list.hasVoucherNo(r), !forms[r].voucherNo.isEmpty());
+        EXPECT_EQ(list.amounts(r).marked, forms[r].marked.get());
+    }
+
+    // A voucher numbered since: only that form's voucher number changes.
+    list.setVoucherNo(1, QStringLiteral("o8"));
+    forms[1].voucherNo = QStringLiteral("o8");
+    list.setVoucherNo(0, QString());
+    forms[0].voucherNo.clear();
+    // A form returned: the rows after it move up.
+    list.erase(2);
+    forms.erase(forms.begin() + 2);
+    ASSERT_EQ(list.size(), forms.size());
+    for (size_t r = 0; r < forms.size(); ++r) {
+        SCOPED_TRACE(r);
+        same(list[r], forms[r]);
+        EXPECT_EQ(list.hasVoucherNo(r), !forms[r].voucherNo.isEmpty());
+    }
+    EXPECT_GT(list.heldBytes(), 0u);
+    EXPECT_EQ(PendingList().heldBytes(), 0u);
+}
+
 } // namespace
 } // namespace fin
