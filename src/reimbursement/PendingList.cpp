@@ -424,7 +424,9 @@ class PendingListReader
 public:
     // The list's entries are the forms sums holds, taken from it.
     PendingListReader(PendingList &list, PayMethod method, FormSums &sums)
-        : m_list(list), m_sums(sums), m_shared(method, list.m_shared)
+        : m_list(list)
+        , m_sums(sums)
+        , m_shared(method, list.m_shared)
     {
         m_list.m_entries = sums.release();
         m_list.sizeColumns();
