@@ -326,7 +326,8 @@ bool PendingList::hasVoucherNo(size_t row) const
 {
     const char *texts = m_texts.data() + m_textsAt[m_rows[row]];
     takeText(texts); // the number
-    return (takeTextHeader(texts) >> 1) != 0;
+    // Made as shown: bytes that are only a byte order mark make no text.
+    return !takeText(texts).isEmpty();
 }
 
 PendingList::Amounts PendingList::amounts(size_t row) const
@@ -424,7 +425,9 @@ class PendingListReader
 public:
     // The list's entries are the forms sums holds, taken from it.
     PendingListReader(PendingList &list, PayMethod method, FormSums &sums)
-        : m_list(list), m_sums(sums), m_shared(method, list.m_shared)
+        : m_list(list)
+        , m_sums(sums)
+        , m_shared(method, list.m_shared)
     {
         m_list.m_entries = sums.release();
         m_list.sizeColumns();

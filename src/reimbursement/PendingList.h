@@ -141,7 +141,10 @@ public:
         using value_type = PendingForm;
         using difference_type = std::ptrdiff_t;
         const_iterator() = default;
-        const_iterator(const PendingList *list, size_t row) : m_list(list), m_row(row) {}
+        const_iterator(const PendingList *list, size_t row)
+            : m_list(list)
+            , m_row(row)
+        {}
         PendingForm operator*() const { return (*m_list)[m_row]; }
         const_iterator &operator++()
         {

@@ -950,9 +950,15 @@ TEST_P(PaymentDeskTest, EachFormsOwnTextsAreListedAsStored)
         {"'T1'", "'o1'", "'第一行'", QStringLiteral("T1|o1|第一行|0")},
         {"'T2'", "NULL", "'%1'", QStringLiteral("T2||%1|1").arg(longSummary)},
         {"'T3'", "''", "''", QStringLiteral("T3|||1")},
+        // A byte order mark opens a text and is not shown: a voucher number
+        // of only that is none.
+        {"'T4'", "'\xEF\xBB\xBF'", "'\xEF\xBB\xBF摘'", QStringLiteral("T4||摘|1")},
+        {"'T5'", "'\xEF\xBB\xBFo5'", "'x'", QStringLiteral("T5|o5|x|0")},
         {"12345", "67", "8.5", QStringLiteral("12345|67|8.5|0"), true},
         {"CAST(X'54C3' AS TEXT)", "CAST(X'6FFF31' AS TEXT)", "CAST(X'E4B8' AS TEXT)",
-         QStringList{QString::fromUtf8("T\xC3"), QString::fromUtf8("o\xFF" "1"),
+         QStringList{QString::fromUtf8("T\xC3"),
+                     QString::fromUtf8("o\xFF"
+                                       "1"),
                      QString::fromUtf8("\xE4\xB8"), QStringLiteral("0")}
              .join(QLatin1Char('|')),
          true},
@@ -971,10 +977,10 @@ TEST_P(PaymentDeskTest, EachFormsOwnTextsAreListedAsStored)
                                     " WHERE 报销单ID = ?")
                          .arg(QString::fromUtf8(c.number), QString::fromUtf8(c.voucher)),
                      {id});
-        db().execute(QStringLiteral("UPDATE 报销单明细 SET 摘要 = %1 WHERE 报销单ID = ?")
-                         .arg(QString::fromUtf8(c.summary)
-                                  .replace(QStringLiteral("%1"), longSummary)),
-                     {id});
+        db().execute(
+            QStringLiteral("UPDATE 报销单明细 SET 摘要 = %1 WHERE 报销单ID = ?")
+                .arg(QString::fromUtf8(c.summary).replace(QStringLiteral("%1"), longSummary)),
+            {id});
         expected << c.shown;
     }
     const PendingList forms = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
@@ -1578,7 +1584,8 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
             EXPECT_TRUE(cells[7].startsWith(QString::fromUtf8(c.listed))) << cells[7].toStdString();
             EXPECT_EQ(cells[9], QStringLiteral("有误"));
         }
-        EXPECT_EQ(pendingRowCells(PayMethod::Cash, 1, listed[listed.size() - 1])[9], QStringLiteral("12.50"));
+        EXPECT_EQ(pendingRowCells(PayMethod::Cash, 1, listed[listed.size() - 1])[9],
+                  QStringLiteral("12.50"));
         const QString before = snapshot();
         try {
             postPayment(db(), cashier(), PayMethod::Cash, ids, kPayTime, kToday);

@@ -118,20 +118,44 @@ TEST(PendingListTest, AFormReadsBackAsItWasListed)
     // beyond what a Julian day of 32 bits holds, no day, marks.
     const auto texts = std::make_shared<const PendingFormTexts>(PendingFormTexts{
         QStringLiteral("日常报销"), QStringLiteral("翠湖"), QStringLiteral("赵磊"), {}, {}, {}});
-    const auto marked = std::make_shared<const PendingForm::Marked>(
-        PendingForm::Marked{QStringLiteral("有误：abc"), QStringLiteral("1.00"),
-                            QStringLiteral("有误")});
+    const auto marked = std::make_shared<const PendingForm::Marked>(PendingForm::Marked{
+        QStringLiteral("有误：abc"), QStringLiteral("1.00"), QStringLiteral("有误")});
     std::vector<PendingForm> forms(4);
-    forms[0] = {7, QStringLiteral("BX-7"), QStringLiteral("o7"), QStringLiteral("第一行"),
-                QDate(2024, 1, 5), QDate(2024, 1, 6), Money::fromUnits(1234500),
-                Money::fromUnits(74100), true, texts, {}};
-    forms[1] = {8, QString(QChar(0xD800)) + QStringLiteral("x"), {},
-                QString(200, QChar(u'摘')), QDate::fromJulianDay(Q_INT64_C(5000000000)),
-                QDate::fromJulianDay(-Q_INT64_C(3000000000)), {}, {}, false, nullptr, {}};
-    forms[2] = {9, {}, QStringLiteral("o9"), {}, QDate(), QDate(1, 1, 1), {}, {}, true, texts,
-                marked};
-    forms[3] = {-1, QStringLiteral("BX-0"), {}, {}, QDate(9999, 12, 31), QDate(), Money(),
-                Money(), false, texts, {}};
+    forms[0] = {7,
+                QStringLiteral("BX-7"),
+                QStringLiteral("o7"),
+                QStringLiteral("第一行"),
+                QDate(2024, 1, 5),
+                QDate(2024, 1, 6),
+                Money::fromUnits(1234500),
+                Money::fromUnits(74100),
+                true,
+                texts,
+                {}};
+    forms[1] = {8,
+                QString(QChar(0xD800)) + QStringLiteral("x"),
+                {},
+                QString(200, QChar(u'摘')),
+                QDate::fromJulianDay(Q_INT64_C(5000000000)),
+                QDate::fromJulianDay(-Q_INT64_C(3000000000)),
+                {},
+                {},
+                false,
+                nullptr,
+                {}};
+    forms[2] = {9,     {},    QStringLiteral("o9"), {}, QDate(), QDate(1, 1, 1), {}, {}, true,
+                texts, marked};
+    forms[3] = {-1,
+                QStringLiteral("BX-0"),
+                {},
+                {},
+                QDate(9999, 12, 31),
+                QDate(),
+                Money(),
+                Money(),
+                false,
+                texts,
+                {}};
     PendingList list;
     for (const PendingForm &f : forms) {
         list.append(f);
