@@ -326,7 +326,8 @@ bool PendingList::hasVoucherNo(size_t row) const
 {
     const char *texts = m_texts.data() + m_textsAt[m_rows[row]];
     takeText(texts); // the number
-    return (takeTextHeader(texts) >> 1) != 0;
+    // Made as shown: bytes that are only a byte order mark make no text.
+    return !takeText(texts).isEmpty();
 }
 
 PendingList::Amounts PendingList::amounts(size_t row) const

@@ -557,6 +557,56 @@ TEST_P(PaymentDeskTest, AFormOfADepartmentCodeTwoDepartmentsShareIsListedUnderBo
     EXPECT_EQ(departments.count(QStringLiteral("同号部门")), 3);
 }
 
+TEST_P(PaymentDeskTest, EachRowOfAFormListedUnderTwoDepartmentsShowsThatForm)
+{
+    // Both rows of a form of a shared code show its own voucher, first 摘要,
+    // days and amounts (a mark too), one under each department; a form of a
+    // code of its own once, in its place by day.
+    db().execute(QStringLiteral("CREATE TABLE 部门副本 AS SELECT * FROM 职能部门new"));
+    db().execute(QStringLiteral("DROP TABLE 职能部门new"));
+    db().execute(QStringLiteral("ALTER TABLE 部门副本 RENAME TO 职能部门new"));
+    db().execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称)"
+                                " VALUES ('11', '同号部门')"));
+    Form a{QStringLiteral("A"), QStringLiteral("现金"), QStringLiteral("11"), QDate(2024, 1, 3)};
+    a.voucher = QStringLiteral("oA");
+    addLine(addForm(a), QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("甲"));
+    const qint64 b = addForm(
+        {QStringLiteral("B"), QStringLiteral("现金"), QStringLiteral("11"), QDate(2024, 1, 9)});
+    addLine(b, QStringLiteral("-5"), {}, QStringLiteral("乙"));
+    addLine(b, QStringLiteral("1"), {}, QStringLiteral("乙二"));
+    Form c{QStringLiteral("C"), QStringLiteral("现金"), QStringLiteral("11"), QDate(2024, 1, 9)};
+    c.voucher = QStringLiteral("oC");
+    addForm(c);
+    addLine(addForm({QStringLiteral("D"), QStringLiteral("现金"), QStringLiteral("12"),
+                     QDate(2024, 1, 5)}),
+            QStringLiteral("2"), {}, QStringLiteral("丁"));
+
+    // 凭证编号|摘要|报销日期|批准日期|报销金额|税额|合计金额 and 报销单编号.
+    const QString rowA = QStringLiteral("oA|甲|2024-01-03|2024-01-03|10.00|1.00|11.00|A");
+    const QString rowB = QStringLiteral("|乙|2024-01-09|2024-01-09|-4.00|0.00|有误：-4.00|B");
+    const QString rowC = QStringLiteral("oC||2024-01-09|2024-01-09|0.00|0.00|0.00|C");
+    const QStringList expected{
+        rowA, rowA, QStringLiteral("|丁|2024-01-05|2024-01-05|2.00|0.00|2.00|D"), rowB, rowB,
+        rowC, rowC};
+    const PendingList forms = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+    QStringList shown;
+    std::map<QString, QStringList> departments;
+    for (size_t r = 0; r < forms.size(); ++r) {
+        const QStringList cells = pendingRowCells(PayMethod::Cash, int(r) + 1, forms[r]);
+        shown << (cells.mid(3, 7) << cells[16]).join(QLatin1Char('|'));
+        departments[cells[16]] << cells[10];
+        EXPECT_EQ(forms.id(r), forms[r].id);
+        EXPECT_EQ(forms.total(r), forms[r].total());
+    }
+    EXPECT_EQ(shown, expected);
+    for (const char *number : {"A", "B", "C"}) {
+        QStringList both = departments[QString::fromUtf8(number)];
+        both.sort();
+        EXPECT_EQ(both, (QStringList{QStringLiteral("同号部门"), QStringLiteral("翠湖花园管理处")}))
+            << number;
+    }
+}
+
 // The list as the engine's own statement gives it: the forms statement that
 // orders by 报销日期 and key, each form's lines added up as stored. Every
 // column a user reads, so that a form in a wrong place, with another form's
@@ -950,6 +1000,10 @@ TEST_P(PaymentDeskTest, EachFormsOwnTextsAreListedAsStored)
         {"'T1'", "'o1'", "'第一行'", QStringLiteral("T1|o1|第一行|0")},
         {"'T2'", "NULL", "'%1'", QStringLiteral("T2||%1|1").arg(longSummary)},
         {"'T3'", "''", "''", QStringLiteral("T3|||1")},
+        // A byte order mark opens a text and is not shown: a voucher number
+        // of only that is none.
+        {"'T4'", "'\xEF\xBB\xBF'", "'\xEF\xBB\xBF摘'", QStringLiteral("T4||摘|1")},
+        {"'T5'", "'\xEF\xBB\xBFo5'", "'x'", QStringLiteral("T5|o5|x|0")},
         {"12345", "67", "8.5", QStringLiteral("12345|67|8.5|0"), true},
         {"CAST(X'54C3' AS TEXT)", "CAST(X'6FFF31' AS TEXT)", "CAST(X'E4B8' AS TEXT)",
          QStringList{QString::fromUtf8("T\xC3"), QString::fromUtf8("o\xFF") + QLatin1Char('1'),
