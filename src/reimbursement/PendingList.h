@@ -183,10 +183,11 @@ private:
     void appendTexts(size_t entry, const QString &number, const QString &voucherNo,
                      const QString &summary);
 
-    // The forms read, each once, in the order the lines statement gave them
-    // (mostly by key): their key, the amount and tax the list shows (in
-    // ten-thousandths, zero when marked), their count of lines, and where
-    // marked, their place in m_marked.
+    // The forms read, in the order the lines statement gave them (mostly by
+    // key), then those a row needed apart (a cash form without lines, a form
+    // listed again under a second department of its code): their key, the
+    // amount and tax the list shows (in ten-thousandths, zero when marked),
+    // their count of lines, and where marked, their place in m_marked.
     FormSums::List m_entries;
     // Each row's entry, in the list's order.
     std::vector<quint32, LargePages<quint32>> m_rows;
