@@ -216,7 +216,8 @@ void markFormPaid(Database &db, PayMethod method, const QString &slip, const QDa
         "UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? WHERE 报销单ID = ?"
         " AND 报销支付单编号 IS NULL AND 财务支付确认日期 IS NULL AND 出纳退回 = 0");
     if (method != PayMethod::Cheque) {
-        guard += QStringLiteral(" AND 凭证编号 IS NOT NULL");
+        // An empty text is no number, as the list shows it.
+        guard += QStringLiteral(" AND 凭证编号 IS NOT NULL AND 凭证编号 <> ''");
     }
     if (db.execute(guard, {slip, confirmed, id}) != 1) {
         throw FormNoLongerPending(formNumber);
@@ -373,8 +374,11 @@ std::vector<NumberedForm> numberVouchers(Database &db, const CashierContext &cas
                 ++serial;
             }
             const QString number = voucherNumber(today, serial);
+            // A form another desk numbered meanwhile keeps its number; an
+            // empty text is none, as the list shows it.
             if (db.execute(QStringLiteral("UPDATE 报销单表 SET 凭证编号 = ?, 凭证流水号 = ?"
-                                          " WHERE 报销单ID = ? AND 凭证编号 IS NULL"),
+                                          " WHERE 报销单ID = ?"
+                                          " AND (凭证编号 IS NULL OR 凭证编号 = '')"),
                            {number, serial, id}) == 1) {
                 out.push_back({id, number, true});
                 ++serial;

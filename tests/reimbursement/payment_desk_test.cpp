@@ -1475,6 +1475,39 @@ TEST_P(PaymentDeskTest, CashAndOnlinePaymentNeedAVoucherNumberChequeDoesNot)
     EXPECT_EQ(slip.lines, 1);
 }
 
+// A voucher number stored as an empty text (another program's) is none: the
+// list shows it empty, so the form waits for its number, is numbered when the
+// clerk asks, and is paid only then.
+TEST_P(PaymentDeskTest, AnEmptyVoucherNumberIsNumberedBeforeTheFormIsPaid)
+{
+    for (const QString &method : {QStringLiteral("现金"), QStringLiteral("银行-网上银行")}) {
+        SCOPED_TRACE(method.toStdString());
+        Form f{QStringLiteral("E-") + method, method};
+        f.payee = QStringLiteral("上海清洁服务有限公司");
+        f.bank = QStringLiteral("工商银行");
+        f.card = QStringLiteral("6222021001112233445");
+        const qint64 id = addForm(f);
+        addLine(id, QStringLiteral("5"), {});
+        db().execute(QStringLiteral("UPDATE 报销单表 SET 凭证编号 = '' WHERE 报销单ID = ?"), {id});
+        const PayMethod pay =
+            method == QStringLiteral("现金") ? PayMethod::Cash : PayMethod::Online;
+        ASSERT_TRUE(loadPendingForms(db(), pay, {}, kToday)[0].needsVoucherBeforePayment(pay));
+
+        const int slips = count(QStringLiteral("报销支付确认单"));
+        EXPECT_THROW(postPayment(db(), cashier(), pay, {id}, kPayTime, kToday),
+                     FormNoLongerPending);
+        EXPECT_EQ(count(QStringLiteral("报销支付确认单")), slips);
+        EXPECT_TRUE(formValue(id, QStringLiteral("财务支付确认日期")).isNull());
+
+        const auto numbered = numberVouchers(db(), cashier(), {id}, kToday);
+        ASSERT_EQ(numbered.size(), 1u);
+        EXPECT_TRUE(numbered[0].numberedHere);
+        EXPECT_FALSE(numbered[0].voucherNo.isEmpty());
+        EXPECT_EQ(formValue(id, QStringLiteral("凭证编号")).toString(), numbered[0].voucherNo);
+        EXPECT_EQ(postPayment(db(), cashier(), pay, {id}, kPayTime, kToday).lines, 1);
+    }
+}
+
 // The list tells the desk which forms cannot be ticked for payment yet: cash
 // and online forms without a voucher number; a cheque needs none.
 TEST_P(PaymentDeskTest, ListedFormsSayWhetherTheyWaitForTheirVoucher)
