@@ -41,4 +41,12 @@ export FINANCE_TEST_PG
 export QT_QPA_PLATFORM=offscreen
 
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# sqlserver_statements reads what the other tests wrote down, so it runs after
+# them. As a CTest fixture it would not run at all once any of them failed;
+# run second, it checks what they did write whatever became of them.
+status=0
+ctest --output-on-failure -j"$(nproc)" -E '^sqlserver_statements$' "$@" || status=$?
+if [ $# -eq 0 ] && [ "$build" = build ]; then
+    ctest --output-on-failure -R '^sqlserver_statements$' -FS sqlserver_record || status=$?
+fi
+exit $status

@@ -36,7 +36,7 @@ QString pdfPageSize(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {pdf});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     const QString info = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression re(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"));
     const auto m = re.match(info);
@@ -289,7 +289,7 @@ private slots:
             std::nullopt, QStringLiteral("票据领用清单")));
         QProcess p;
         p.start(QStringLiteral("pdfinfo"), {pdf});
-        p.waitForFinished(30000);
+        p.waitForFinished(-1);
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput())
                     .contains(QRegularExpression(QStringLiteral("Title:\\s+票据领用清单\\n"))));
     }

@@ -16,13 +16,15 @@
 namespace fin::test {
 
 // Runs a program and returns its standard output; empty output and the error
-// text in error when it fails.
+// text in error when it fails. It is waited for however long it takes: on a
+// busy machine a conversion can take minutes, and CTest's limit on the whole
+// test is what ends one that hangs.
 inline QString runTool(const QString &program, const QStringList &args, QString *error = nullptr,
                        const QByteArray &input = {})
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(10000)) {
+    if (!p.waitForStarted(-1)) {
         if (error) {
             *error = program + QStringLiteral(" did not start");
         }
@@ -32,7 +34,7 @@ inline QString runTool(const QString &program, const QStringList &args, QString 
         p.write(input);
     }
     p.closeWriteChannel();
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (error) {

@@ -311,7 +311,7 @@ private:
         args.prepend(server());
         args.prepend(QStringLiteral("-h"));
         p.start(program(name), args);
-        p.waitForFinished(30000);
+        p.waitForFinished(-1);
         if (error && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)) {
             *error = name + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
         }

@@ -60,7 +60,7 @@ inline void postFromAnotherProcess(const QString &file, int n)
                                 "c.commit()\n"
                                 "c.close()\n"),
                  file, QString::number(n)});
-    QVERIFY(other.waitForFinished(30000));
+    QVERIFY(other.waitForFinished(-1));
     QCOMPARE(other.exitCode(), 0);
 }
 

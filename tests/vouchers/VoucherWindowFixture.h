@@ -46,7 +46,7 @@ struct VoucherWindowFixture : SettingsWindowFixture
     {
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-        p.waitForFinished(30000);
+        p.waitForFinished(-1);
         const QString html = QString::fromUtf8(p.readAllStandardOutput());
         QList<Word> out;
         int page = 0;
@@ -68,7 +68,7 @@ struct VoucherWindowFixture : SettingsWindowFixture
     {
         QProcess p;
         p.start(program, args);
-        p.waitForFinished(30000);
+        p.waitForFinished(-1);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 };

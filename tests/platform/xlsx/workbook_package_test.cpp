@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
@@ -951,8 +952,12 @@ TEST_F(PackageTest, LibreOfficeReadsThePatchedWorkbook)
     fill(3, 3);
     test::exportList(grid, layout, path, QStringLiteral("明细"));
     QString error;
+    // A profile of its own: a second LibreOffice started meanwhile (another
+    // test, the user's own) neither takes the conversion over nor locks it out.
     test::runTool(soffice,
-                  {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                  {QStringLiteral("-env:UserInstallation=") +
+                       QUrl::fromLocalFile(dir.filePath(QStringLiteral("lo-profile"))).toString(),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                    QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
                    QStringLiteral("--outdir"), dir.filePath(QStringLiteral("csv")), path},
                   &error);
