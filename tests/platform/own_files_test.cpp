@@ -364,8 +364,13 @@ TEST(ReadBack, WorkbooksAndPdfsAreReadBackWhole)
     badChecksum.replace("收据", "收款");
     const QByteArray pdf = printedPdf(3);
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
-    const QString cut = QStringLiteral("读回时工作簿中的 xl/worksheets/sheet1.xml 不完整");
-    const QString noPackage = QStringLiteral("读回时不是完整的工作簿压缩包");
+    // Neither a full disk nor a limit now: the disk the workbook is on let
+    // part of it go unwritten for a moment.
+    QTemporaryDir dir;
+    const QString disk = QStringLiteral("；文件夹 %1 所在的磁盘没有写进全部内容，可能曾一度已满")
+                             .arg(QDir::toNativeSeparators(dir.path()));
+    const QString cut = QStringLiteral("读回时工作簿中的 xl/worksheets/sheet1.xml 不完整") + disk;
+    const QString noPackage = QStringLiteral("读回时不是完整的工作簿压缩包") + disk;
     const struct
     {
         const char *name;
@@ -407,7 +412,6 @@ TEST(ReadBack, WorkbooksAndPdfsAreReadBackWhole)
         {"empty PDF", "凭证.pdf", {}, -1, QStringLiteral("读回时 PDF 文件不完整")},
         {"any other file", "ZH_20240105_0001.TXT", "bank file\r\n", -1, {}},
     };
-    QTemporaryDir dir;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString written = dir.filePath(QStringLiteral("written.tmp"));
@@ -415,6 +419,74 @@ TEST(ReadBack, WorkbooksAndPdfsAreReadBackWhole)
         EXPECT_EQ(readBackReason(written, dir.filePath(QString::fromUtf8(c.file)), c.pdfPages),
                   c.reason);
     }
+}
+
+// A part a library wrote with a stretch of it missing (a disk full for a
+// moment) may still end as it should and match its checksum: every XML part
+// written is read whole as XML, and each worksheet written must hold exactly
+// the rows written, counted, in order, to the last; parts copied as they were
+// stored are held to their checksums only.
+TEST(ReadBack, APartWithAStretchMissingIsNotWhole)
+{
+    const auto sheetOf = [](const QByteArray &rows) {
+        return "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"x\"><sheetData>" + rows +
+               "</sheetData></worksheet>";
+    };
+    const auto row = [](int r) {
+        return QByteArray("<row r=\"") + QByteArray::number(r) + "\"><c r=\"A" +
+               QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>收据</t></is></c></row>";
+    };
+    const QByteArray three = row(1) + row(2) + row(3);
+    const QByteArray styles = "<styleSheet xmlns=\"x\"><fonts count=\"1\"><font/></fonts>"
+                              "<cellXfs count=\"1\"><xf/></cellXfs></styleSheet>";
+    const QByteArray stylesCut = styles.left(40) + styles.mid(60);
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    QTemporaryDir dir;
+    const QString disk = QStringLiteral("；文件夹 %1 所在的磁盘没有写进全部内容，可能曾一度已满")
+                             .arg(QDir::toNativeSeparators(dir.path()));
+    const QString sheetCut = QStringLiteral("读回时工作簿中的 xl/worksheets/sheet1.xml 不完整");
+    const struct
+    {
+        const char *name;
+        QByteArray sheet;
+        QByteArray styles;
+        bool stylesCopied; // as an export into an existing workbook copies them
+        QString reason;    // without the disk's part; empty: whole
+    } cases[] = {
+        {"whole", sheetOf(three), styles, false, {}},
+        {"a stretch missing inside a row", sheetOf(three.left(150) + three.mid(190)), styles,
+         false, sheetCut},
+        {"a whole row missing", sheetOf(row(1) + row(3)), styles, false,
+         sheetCut + QStringLiteral("：写入了 3 行（到第 3 行），读回 2 行（到第 3 行）")},
+        {"the last row missing", sheetOf(row(1) + row(2)), styles, false,
+         sheetCut + QStringLiteral("：写入了 3 行（到第 3 行），读回 2 行（到第 2 行）")},
+        {"rows out of order", sheetOf(row(1) + row(3) + row(2)), styles, false,
+         sheetCut + QStringLiteral("：第 3 行之后的行号不连贯")},
+        {"the styles with a stretch missing", sheetOf(three), stylesCut, false,
+         QStringLiteral("读回时工作簿中的 xl/styles.xml 不完整")},
+        {"the user's styles copied as stored", sheetOf(three), stylesCut, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString written = dir.filePath(QStringLiteral("written.tmp"));
+        ASSERT_TRUE(test::putBytes(
+            written, package({{"xl/styles.xml", c.styles}, {"xl/worksheets/sheet1.xml", c.sheet}},
+                             false)));
+        xlsx::WrittenPackage what;
+        if (c.stylesCopied) {
+            what.parts = QSet<QString>{sheetPart};
+        }
+        what.sheets.emplace(sheetPart, xlsx::SheetRows{3, 2});
+        EXPECT_EQ(readBackReason(written, dir.filePath(QStringLiteral("清单.xlsx")), -1, &what),
+                  c.reason.isEmpty() ? QString() : c.reason + disk);
+    }
+    // The sheet written is not in the package at all.
+    const QString written = dir.filePath(QStringLiteral("written.tmp"));
+    ASSERT_TRUE(test::putBytes(written, package({{"xl/styles.xml", styles}}, false)));
+    xlsx::WrittenPackage what;
+    what.sheets.emplace(sheetPart, xlsx::SheetRows{3, 2});
+    EXPECT_EQ(readBackReason(written, dir.filePath(QStringLiteral("清单.xlsx")), -1, &what),
+              QStringLiteral("读回时工作簿中缺少 xl/worksheets/sheet1.xml") + disk);
 }
 
 } // namespace

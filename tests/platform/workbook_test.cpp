@@ -1,5 +1,6 @@
 #include "platform/files/Workbook.h"
 #include "support/FileBytes.h"
+#include "support/WatchedCalls.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -193,6 +194,42 @@ TEST(FileInPlaceLock, ALockOfAnotherMachineNamesItsHolderAndSince)
                     .arg(path, c.user, since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
         }
         EXPECT_TRUE(QFileInfo::exists(lockPath));
+    }
+}
+
+// A workbook put in place lasts through a power cut: once the new file has
+// taken the name, the folder that holds the name is flushed to the disk, for
+// a new workbook and for one replaced alike.
+TEST(FileInPlace, TheFolderIsFlushedAfterTheNewFileTakesTheName)
+{
+    QTemporaryDir dir;
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    const QString path = QDir(folder).filePath(QStringLiteral("清单.xlsx"));
+    const QByteArray workbook = test::wholeWorkbookBytes();
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replaced" : "new");
+        ASSERT_EQ(QFileInfo::exists(path), existing);
+        // The renames and flushes, in order: what each flush flushed.
+        QStringList calls;
+        const QString whyNot = test::WatchedCalls::run(
+            [&] {
+                writeFileInPlace(path,
+                                 [&](const QString &temp) { test::putBytes(temp, workbook); });
+            },
+            [&](const test::WatchedCall &call) {
+                if (call.kind == test::WatchedCall::Rename) {
+                    calls << QStringLiteral("rename");
+                } else if (call.kind == test::WatchedCall::Sync) {
+                    calls << call.target();
+                }
+            });
+        if (!whyNot.isEmpty()) {
+            GTEST_SKIP() << whyNot.toStdString();
+        }
+        EXPECT_EQ(test::fileBytes(path), workbook);
+        const qsizetype renamed = calls.lastIndexOf(QStringLiteral("rename"));
+        ASSERT_GE(renamed, 0) << calls.join(u' ').toStdString();
+        EXPECT_TRUE(calls.mid(renamed + 1).contains(folder)) << calls.join(u' ').toStdString();
     }
 }
 

@@ -85,6 +85,9 @@ public:
         }
         ::close(fd);
     }
+    // Gives back the room fillSpace used up, as a download or a back-up that
+    // filled the disk ends.
+    void freeSpace() { ::unlink(QFile::encodeName(path(QStringLiteral(".filler"))).constData()); }
     // Uses up every file left: empty files are made until the disk refuses.
     void fillFiles()
     {

@@ -148,10 +148,11 @@ QString lockHolder(const QLockFile &lock, const QString &lockPath)
                              : QStringLiteral("（未知）"));
 }
 
-} // namespace
-
-void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write,
-                      std::chrono::milliseconds lockWait)
+// writeFileInPlace and writeWorkbookInPlace: write returns what it wrote
+// into a workbook package, if that is what it wrote.
+void placeFile(const QString &path,
+               const std::function<std::optional<xlsx::WrittenPackage>(const QString &)> &write,
+               std::chrono::milliseconds lockWait)
 {
     if (const QString refusal = Database::databaseFileRefusal(path); !refusal.isEmpty()) {
         throw WorkbookError(refusal);
@@ -210,8 +211,9 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
             }
         }
     } unplaced{tempPath};
+    std::optional<xlsx::WrittenPackage> written;
     try {
-        write(tempPath);
+        written = write(tempPath);
     } catch (const WorkbookWriteError &e) {
         // The library could not write the new file: the name still holds
         // what it held, which the clerk is told.
@@ -228,7 +230,8 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
     // may have written it without noticing that its own writes failed.
     QString failed = syncWrittenFile(tempPath);
     if (failed.isEmpty()) {
-        failed = readBackReason(tempPath, target.absoluteFilePath());
+        failed =
+            readBackReason(tempPath, target.absoluteFilePath(), -1, written ? &*written : nullptr);
     }
     if (!failed.isEmpty()) {
         throw WorkbookError(writeFailureText(path, {failed, {}, existing, true}));
@@ -241,6 +244,34 @@ void writeFileInPlace(const QString &path, const std::function<void(const QStrin
             path, {fileErrorReason(ec.default_error_condition().value()), {}, existing, true}));
     }
     unplaced.path.clear();
+    // The new name lasts through a power cut, not only the new bytes.
+    syncFolderOf(target.absoluteFilePath());
+}
+
+} // namespace
+
+void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write,
+                      std::chrono::milliseconds lockWait)
+{
+    placeFile(
+        path,
+        [&](const QString &tempPath) -> std::optional<xlsx::WrittenPackage> {
+            write(tempPath);
+            return std::nullopt;
+        },
+        lockWait);
+}
+
+void writeWorkbookInPlace(const QString &path,
+                          const std::function<xlsx::WrittenPackage(const QString &)> &write,
+                          std::chrono::milliseconds lockWait)
+{
+    placeFile(
+        path,
+        [&](const QString &tempPath) -> std::optional<xlsx::WrittenPackage> {
+            return write(tempPath);
+        },
+        lockWait);
 }
 
 } // namespace fin

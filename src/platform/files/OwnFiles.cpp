@@ -277,15 +277,6 @@ int fillNewFile(int fd, const QByteArray &bytes, const struct stat *old,
     return error;
 }
 
-void syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 #endif
 
@@ -344,7 +335,7 @@ std::optional<FileWriteFailure> writeWholeFile(const QString &path, const QByteA
         failure.reason = checkReason(error);
         return failure;
     }
-    syncFolder(QFile::encodeName(info.absolutePath()));
+    syncFolderOf(info.absoluteFilePath());
     return std::nullopt;
 #else
     failure.existed = info.exists();
@@ -446,7 +437,7 @@ std::optional<FileWriteFailure> placeWrittenFile(const QString &tempPath, const 
             ::rename(temp.constData(), name.constData()) != 0) {
             failure.reason = fileErrorReason(errno);
         } else {
-            syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+            syncFolderOf(path);
         }
     }
 #else
@@ -552,7 +543,8 @@ QString pdfReadBackFault(const QByteArrayView pdf, int pages)
 
 } // namespace
 
-QString readBackReason(const QString &file, const QString &path, int pdfPages)
+QString readBackReason(const QString &file, const QString &path, int pdfPages,
+                       const xlsx::WrittenPackage *package)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QFile written(file);
@@ -563,12 +555,18 @@ QString readBackReason(const QString &file, const QString &path, int pdfPages)
     const WrittenKind kind = writtenKind(written.peek(8), path);
     if (kind == WrittenKind::Package) {
         written.close();
-        const auto fault = xlsx::packageFault(file);
+        const auto fault = xlsx::packageFault(file, package);
         if (!fault) {
             return {};
         }
         const QString cause = shortFileCause(folder, std::max(fault->cutAt, size));
-        return cause.isEmpty() ? fault->what : cause;
+        // Neither a full disk nor a limit now: the disk refused part of what
+        // the library wrote for a moment (full meanwhile) and the library
+        // went on.
+        return cause.isEmpty()
+                   ? QStringLiteral("%1；文件夹 %2 所在的磁盘没有写进全部内容，可能曾一度已满")
+                         .arg(fault->what, QDir::toNativeSeparators(folder))
+                   : cause;
     }
     if (kind == WrittenKind::Pdf) {
         // Mapped, not copied: a long report's PDF is read in place.
@@ -677,6 +675,20 @@ QString replaceFile(const QString &path, const QByteArray &bytes,
     options.keepPermissions = false;
     const auto failure = writeWholeFile(path, bytes, options);
     return failure ? writeFailureText(path, *failure) : QString();
+}
+
+void syncFolderOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 void giveOwner(const QString &path, uint ownerId, uint groupId)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/files/xlsx/FileErrors.h"
+#include "platform/files/xlsx/PackageCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,13 +87,15 @@ std::optional<FileWriteFailure> placeWrittenFile(const QString &tempPath, const 
 // Reads the file another library wrote at file back whole before it takes the
 // name path, as what it is by its first bytes or by that name's suffix: a
 // workbook package opens as a zip whose every part inflates to its size and
-// checksum, each worksheet ending with its closing tag
-// (xlsx::packageFault); a PDF ends with "%%EOF" after the cross-reference
-// table its last "startxref" points at, and holds pdfPages pages (when not
-// -1). Any other file passes. Empty when whole, else the reason in Chinese:
-// what cut it short (unfinishedFileReason) when the system shows it, else what
-// is missing.
-QString readBackReason(const QString &file, const QString &path, int pdfPages = -1);
+// checksum, each worksheet ending with its closing tag, every XML part it
+// wrote well-formed and each worksheet holding the rows written
+// (xlsx::packageFault against package, when given); a PDF ends with "%%EOF" after the
+// cross-reference table its last "startxref" points at, and holds pdfPages pages (when not -1). Any
+// other file passes. Empty when whole, else the reason in Chinese: what cut it short
+// (unfinishedFileReason) when the system shows it, else what is missing (for a workbook, with the
+// disk that let part of it go unwritten).
+QString readBackReason(const QString &file, const QString &path, int pdfPages = -1,
+                       const xlsx::WrittenPackage *package = nullptr);
 
 // Whether the disk folder is on has no room or no file left now.
 bool diskIsFull(const QString &folder);
@@ -119,6 +122,10 @@ bool appendWhole(QFile &file, const QByteArray &bytes);
 // checks it still holds size bytes (any size when size < 0); empty when it
 // does, else the reason in Chinese.
 QString syncWrittenFile(const QString &path, qint64 size = -1);
+
+// Flushes the folder the file at path is in to the disk, so that a name just
+// given to the file lasts through a power cut.
+void syncFolderOf(const QString &path);
 
 // Gives the file at path the owner and group a file it replaced had (read
 // before it was replaced), as far as the user may: another user's file stays

@@ -92,7 +92,8 @@ public:
     NewWorkbookWriter(const NewWorkbookWriter &) = delete;
     NewWorkbookWriter &operator=(const NewWorkbookWriter &) = delete;
 
-    void write(const Sheet &sheet, const StreamedRows *more = nullptr)
+    // Writes the workbook; what it wrote, for reading it back.
+    xlsx::WrittenPackage write(const Sheet &sheet, const StreamedRows *more = nullptr)
     {
         const QByteArray name = sheet.name().toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(m_book, name.constData());
@@ -110,9 +111,23 @@ public:
         if (e != LXW_NO_ERROR) {
             throw WorkbookWriteError(m_path, xlsxWriteReason(e, systemError));
         }
+        // The library writes every part anew; the one sheet is its first.
+        xlsx::WrittenPackage written;
+        written.sheets.emplace(QStringLiteral("xl/worksheets/sheet1.xml"), m_rows);
+        return written;
     }
 
 private:
+    // The library writes a row into the sheet once it is given a cell of it
+    // that shows a value or a look, or the row a look of its own.
+    void wrote(int row)
+    {
+        if (row != m_rows.lastRow) {
+            ++m_rows.count;
+            m_rows.lastRow = row;
+        }
+    }
+
     lxw_format *format(const CellStyle &style)
     {
         if (style.isDefault()) {
@@ -187,10 +202,13 @@ private:
         if (const TypedValue typed = sheet.typed(c); typed.isNumber) {
             e = worksheet_write_number(ws, row, col, typed.number,
                                        numberFormat(sheet.styleOf(c), typed.numberFormat));
+            wrote(row);
         } else if (!c.text.isEmpty()) {
             e = worksheet_write_string(ws, row, col, c.text.toUtf8().constData(), f);
+            wrote(row);
         } else if (f) {
             e = worksheet_write_blank(ws, row, col, f);
+            wrote(row);
         }
         check(e, sheet, row, col);
     }
@@ -216,7 +234,11 @@ private:
         for (const int row : sheet.rowNumbers()) {
             const auto style = sheet.rowStyles().find(row);
             if (style != sheet.rowStyles().end()) {
-                worksheet_set_row(ws, row, LXW_DEF_ROW_HEIGHT, format(style->second));
+                lxw_format *f = format(style->second);
+                worksheet_set_row(ws, row, LXW_DEF_ROW_HEIGHT, f);
+                if (f) {
+                    wrote(row);
+                }
             }
             const auto cells = sheet.rows().find(row);
             if (cells != sheet.rows().end()) {
@@ -230,9 +252,15 @@ private:
             }
             for (const CellRange *r : merges->second) {
                 const SheetCell *first = sheet.find(r->firstRow, r->firstCol);
+                // The range is filled with blanks of its look, those of this
+                // row among them.
+                lxw_format *f = format(sheet, first);
                 check(worksheet_merge_range(ws, r->firstRow, r->firstCol, r->lastRow, r->lastCol,
-                                            "", format(sheet, first)),
+                                            "", f),
                       sheet, r->firstRow, r->firstCol);
+                if (f) {
+                    wrote(row);
+                }
                 if (first && !first->text.isEmpty() && r->firstRow == row) {
                     writeCell(ws, sheet, r->firstRow, r->firstCol, *first);
                 }
@@ -266,6 +294,7 @@ private:
                 if (typed.isNumber) {
                     e = worksheet_write_number(ws, row, col, typed.number,
                                                numberFormatOf(typed.numberFormat));
+                    wrote(row);
                 } else if (!text.isEmpty()) {
                     const size_t need = static_cast<size_t>(utf8.requiredSpace(text.size())) + 1;
                     if (buffer.size() < need) {
@@ -273,8 +302,10 @@ private:
                     }
                     *utf8.appendToBuffer(buffer.data(), text) = '\0';
                     e = worksheet_write_string(ws, row, col, buffer.data(), f);
+                    wrote(row);
                 } else if (f) {
                     e = worksheet_write_blank(ws, row, col, f);
+                    wrote(row);
                 }
                 check(e, sheet, row, col);
             }
@@ -285,6 +316,7 @@ private:
     QByteArray m_tempFolder;
     lxw_workbook *m_book = nullptr;
     std::map<CellStyle, lxw_format *> m_formats;
+    xlsx::SheetRows m_rows; // given to the library
 };
 
 // Refuses a sheet beyond the spreadsheet's limits.
@@ -304,13 +336,12 @@ void checkLimits(const Sheet &sheet)
 // Writes the checked sheet, and more when given, into the workbook at path.
 void writeSheet(const QString &path, const Sheet &sheet, const StreamedRows *more)
 {
-    writeFileInPlace(path, [&](const QString &tempPath) {
+    writeWorkbookInPlace(path, [&](const QString &tempPath) {
         // Asked only now, when no other desk is writing the file.
         if (QFileInfo::exists(path)) {
-            patchWorkbookPackage(path, tempPath, sheet, {}, more);
-        } else {
-            NewWorkbookWriter(tempPath, path).write(sheet, more);
+            return patchWorkbookPackage(path, tempPath, sheet, {}, more);
         }
+        return NewWorkbookWriter(tempPath, path).write(sheet, more);
     });
 }
 

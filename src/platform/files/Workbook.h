@@ -1,6 +1,7 @@
 // platform/files: files written whole: the desk's own files, settings, support log, workbooks.
 #pragma once
 
+#include "platform/files/xlsx/PackageCheck.h"
 #include "platform/files/xlsx/Sheet.h"
 
 #include <QString>
@@ -41,6 +42,15 @@ void saveSheetToWorkbook(const QString &path, const Sheet &sheet, const Streamed
 inline constexpr std::chrono::milliseconds kFileInPlaceLockWait{10 * 1000};
 void writeFileInPlace(const QString &path, const std::function<void(const QString &)> &write,
                       std::chrono::milliseconds lockWait = kFileInPlaceLockWait);
+
+// writeFileInPlace for a workbook package: write returns what it wrote, and
+// the file is read back against that before it takes the name (every part
+// written anew well-formed XML, each worksheet written holding exactly its
+// rows; see xlsx::packageFault). A part a library left short or broken, on a
+// disk that was full for a moment, never takes the name.
+void writeWorkbookInPlace(const QString &path,
+                          const std::function<xlsx::WrittenPackage(const QString &)> &write,
+                          std::chrono::milliseconds lockWait = kFileInPlaceLockWait);
 
 // The folder libxlsxwriter is to keep its temporary files in while it writes
 // the workbook file: file's own. There a full disk or a file-size limit

@@ -1,8 +1,11 @@
 #include "PackageCheck.h"
 
+#include "SourcePackage.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <zip.h>
 
@@ -41,9 +44,110 @@ bool closesWorksheet(const QByteArray &head, const QByteArray &tail)
     return closing.match(end).hasMatch();
 }
 
+// A part the desk wrote as XML, or any XML part of the package.
+bool isXmlPart(const QString &name)
+{
+    return name.endsWith(u".xml", Qt::CaseInsensitive) ||
+           name.endsWith(u".rels", Qt::CaseInsensitive);
+}
+
+// Reads a part as well-formed XML a piece at a time, as it inflates, and
+// notes the rows of a worksheet's sheetData: how many, whether each is
+// numbered above the one before, and the last.
+class PartXmlCheck
+{
+public:
+    // False once the part is not well-formed.
+    bool add(QByteArrayView piece)
+    {
+        m_xml.addData(QByteArray(piece.data(), piece.size()));
+        return pump();
+    }
+
+    // Whether the whole part was well-formed XML, ended where its root ends.
+    bool finish() { return pump() && m_ended; }
+
+    qint64 rows() const { return m_rows; }
+    qint64 lastRow() const { return m_lastRow; }
+    // A row numbered at or below the one before: the number before it, else -1.
+    qint64 disorderAfter() const { return m_disorderAfter; }
+
+private:
+    bool pump()
+    {
+        while (!m_xml.atEnd()) {
+            switch (m_xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++m_depth;
+                if (m_depth == m_sheetDataDepth + 1 && m_xml.name() == u"row") {
+                    row();
+                } else if (m_depth == 2 && m_xml.name() == u"sheetData") {
+                    m_sheetDataDepth = m_depth;
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                if (m_depth == m_sheetDataDepth) {
+                    m_sheetDataDepth = -2;
+                }
+                --m_depth;
+                break;
+            case QXmlStreamReader::EndDocument:
+                m_ended = true;
+                break;
+            default:
+                break;
+            }
+        }
+        return m_xml.error() == QXmlStreamReader::NoError ||
+               m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+    }
+
+    void row()
+    {
+        // A row without its number follows the one before it.
+        const QStringView r = m_xml.attributes().value(QLatin1String("r"));
+        bool ok = true;
+        const qint64 number = r.isEmpty() ? m_lastRow + 1 : r.toLongLong(&ok) - 1;
+        if ((!ok || number <= m_lastRow) && m_disorderAfter < 0) {
+            m_disorderAfter = m_lastRow;
+        }
+        m_lastRow = ok ? number : m_lastRow + 1;
+        ++m_rows;
+    }
+
+    QXmlStreamReader m_xml;
+    int m_depth = 0;
+    int m_sheetDataDepth = -2; // none open
+    bool m_ended = false;
+    qint64 m_rows = 0;
+    qint64 m_lastRow = -1;
+    qint64 m_disorderAfter = -1;
+};
+
+// What is wrong with the rows read back from a worksheet the desk wrote;
+// empty when they are the rows written.
+QString rowsFault(const QString &name, const PartXmlCheck &read, const SheetRows &written)
+{
+    if (read.disorderAfter() >= 0) {
+        return QStringLiteral("读回时工作簿中的 %1 不完整：第 %2 行之后的行号不连贯")
+            .arg(name)
+            .arg(read.disorderAfter() + 1);
+    }
+    if (read.rows() != written.count || read.lastRow() != written.lastRow) {
+        return QStringLiteral("读回时工作簿中的 %1 不完整：写入了 %2 行（到第 %3 行），"
+                              "读回 %4 行（到第 %5 行）")
+            .arg(name)
+            .arg(written.count)
+            .arg(written.lastRow + 1)
+            .arg(read.rows())
+            .arg(read.lastRow() + 1);
+    }
+    return {};
+}
+
 } // namespace
 
-std::optional<PackageFault> packageFault(const QString &file)
+std::optional<PackageFault> packageFault(const QString &file, const WrittenPackage *written)
 {
     int error = 0;
     std::unique_ptr<zip_t, decltype(&zip_discard)> zip(
@@ -57,6 +161,7 @@ std::optional<PackageFault> packageFault(const QString &file)
     }
     constexpr qint64 TailSize = 256;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    qsizetype sheetsFound = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *raw = zip_get_name(zip.get(), zip_uint64_t(i), 0);
         const QString name = raw ? QString::fromUtf8(raw) : QStringLiteral("#%1").arg(i);
@@ -75,6 +180,16 @@ std::optional<PackageFault> packageFault(const QString &file)
             return broken(-1);
         }
         const bool sheet = isWorksheet(name);
+        const QString key = partKey(name);
+        const bool xml =
+            written && written->parts ? written->parts->contains(key) : isXmlPart(name);
+        const auto rows =
+            written ? written->sheets.find(key) : std::map<QString, SheetRows>::const_iterator();
+        const bool countRows = written && rows != written->sheets.end();
+        std::optional<PartXmlCheck> check;
+        if (xml || countRows) {
+            check.emplace();
+        }
         QByteArray head;
         QByteArray tail;
         qint64 done = 0;
@@ -86,6 +201,9 @@ std::optional<PackageFault> packageFault(const QString &file)
             }
             if (n == 0) {
                 break;
+            }
+            if (check && !check->add(QByteArrayView(buffer.constData(), qsizetype(n)))) {
+                return broken(-1);
             }
             if (sheet) {
                 if (head.size() < 2) {
@@ -107,6 +225,22 @@ std::optional<PackageFault> packageFault(const QString &file)
         }
         if (sheet && !closesWorksheet(head, tail)) {
             return broken(done);
+        }
+        if (check && !check->finish()) {
+            return broken(-1);
+        }
+        if (countRows) {
+            if (const QString fault = rowsFault(name, *check, rows->second); !fault.isEmpty()) {
+                return PackageFault{fault};
+            }
+            ++sheetsFound;
+        }
+    }
+    if (written && sheetsFound != qsizetype(written->sheets.size())) {
+        for (const auto &[key, rows] : written->sheets) {
+            if (zip_name_locate(zip.get(), key.toUtf8().constData(), ZIP_FL_NOCASE) < 0) {
+                return PackageFault{QStringLiteral("读回时工作簿中缺少 %1").arg(key)};
+            }
         }
     }
     return std::nullopt;

@@ -380,13 +380,16 @@ private:
     std::vector<QByteArray> m_columns;
 };
 
-// The sheet's own rows, then the streamed ones after them.
-void writeSheetData(PartWriter &out, const Sheet &sheet, const StreamedRows *more, bool streaming,
-                    const PartFormats &formats, const std::vector<int> &rows)
+// The sheet's own rows, then the streamed ones after them; the rows written.
+SheetRows writeSheetData(PartWriter &out, const Sheet &sheet, const StreamedRows *more,
+                         bool streaming, const PartFormats &formats, const std::vector<int> &rows)
 {
     CellWriter writer(out, formats);
+    SheetRows written;
     out.raw("<sheetData>");
     for (const int row : rows) {
+        ++written.count;
+        written.lastRow = row;
         out.raw(R"(<row r=")");
         out.number(row + 1);
         const auto rowFormat = formats.rows.find(row);
@@ -413,6 +416,8 @@ void writeSheetData(PartWriter &out, const Sheet &sheet, const StreamedRows *mor
         const bool typing = sheet.typedEntry() && !more->style.textFormat;
         for (int r = 0; r < more->rows; ++r) {
             const int row = more->firstRow + r;
+            ++written.count;
+            written.lastRow = row;
             out.raw(R"(<row r=")");
             out.number(row + 1);
             out.raw(R"(">)");
@@ -426,6 +431,7 @@ void writeSheetData(PartWriter &out, const Sheet &sheet, const StreamedRows *mor
         }
     }
     out.raw("</sheetData>");
+    return written;
 }
 
 void writeMerges(PartWriter &out, const Sheet &sheet)
@@ -446,9 +452,9 @@ void writeMerges(PartWriter &out, const Sheet &sheet)
 
 } // namespace
 
-void writeSheetPart(QFileDevice &to, const QString &workbook, const Sheet &sheet,
-                    const StreamedRows *more, const PartFormats &formats,
-                    const SheetProperties &props, const QString &mainNamespace)
+SheetRows writeSheetPart(QFileDevice &to, const QString &workbook, const Sheet &sheet,
+                         const StreamedRows *more, const PartFormats &formats,
+                         const SheetProperties &props, const QString &mainNamespace)
 {
     const bool streaming = more && more->rows > 0 && more->columns > 0;
     PartWriter out(to, workbook, expectedPartSize(sheet, more, streaming));
@@ -459,11 +465,12 @@ void writeSheetPart(QFileDevice &to, const QString &workbook, const Sheet &sheet
     const std::vector<int> rows = sheet.rowNumbers();
     writeDimension(out, sheet, more, streaming, rows);
     writeColumnWidths(out, sheet);
-    writeSheetData(out, sheet, more, streaming, formats, rows);
+    const SheetRows written = writeSheetData(out, sheet, more, streaming, formats, rows);
     writeMerges(out, sheet);
     out.raw(R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" )"
             R"(footer="0.3"/></worksheet>)");
     out.spill(true);
+    return written;
 }
 
 std::optional<QByteArray> deselected(const SourcePackage &pkg, const QString &part)

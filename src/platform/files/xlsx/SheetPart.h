@@ -1,6 +1,7 @@
 // platform/files/xlsx: reading and patching .xlsx packages, and the sheet model they hold.
 #pragma once
 
+#include "PackageCheck.h"
 #include "Sheet.h"
 #include "SourcePackage.h"
 
@@ -49,10 +50,10 @@ struct PartFormats
 // numbers), as UTF-8, a piece at a time as it is made. Widths are stored as a
 // new workbook stores them, so the sheet looks the same in both. A streamed
 // text too long for a cell throws WorkbookError; a piece the file refuses
-// throws WorkbookWriteError naming workbook.
-void writeSheetPart(QFileDevice &to, const QString &workbook, const Sheet &sheet,
-                    const StreamedRows *more, const PartFormats &formats,
-                    const SheetProperties &props, const QString &mainNamespace);
+// throws WorkbookWriteError naming workbook. Returns the rows written.
+SheetRows writeSheetPart(QFileDevice &to, const QString &workbook, const Sheet &sheet,
+                         const StreamedRows *more, const PartFormats &formats,
+                         const SheetProperties &props, const QString &mainNamespace);
 
 // The sheet's views with "selected" taken off, so that only the exported
 // sheet is selected when the workbook opens; null when none was selected.

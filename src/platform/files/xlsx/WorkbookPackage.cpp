@@ -120,7 +120,7 @@ public:
         m_relType = (strict ? StrictRelationshipsNamespace : RelationshipsNamespace) + u'/';
     }
 
-    void write(const QString &file)
+    WrittenPackage write(const QString &file)
     {
         const int target = findSheet();
         SheetProperties props;
@@ -140,6 +140,16 @@ public:
             put(ContentTypes::Name, m_types->xml().bytes());
         }
         writePackage(m_pkg, file, m_replaced, m_dropped, m_added);
+        WrittenPackage written;
+        written.parts.emplace();
+        for (auto it = m_replaced.cbegin(); it != m_replaced.cend(); ++it) {
+            written.parts->insert(it.key());
+        }
+        for (const auto &[name, part] : m_added) {
+            written.parts->insert(partKey(name));
+        }
+        written.sheets.emplace(partKey(m_sheetName), m_sheetRows);
+        return written;
     }
 
 private:
@@ -313,8 +323,8 @@ private:
             const int error = errno;
             throw WorkbookWriteError(m_pkg.path(), deviceWriteReason(*m_sheetFile, error));
         }
-        writeSheetPart(*m_sheetFile, m_pkg.path(), m_sheet, m_more, formats, props,
-                       m_wb.mainNamespace);
+        m_sheetRows = writeSheetPart(*m_sheetFile, m_pkg.path(), m_sheet, m_more, formats, props,
+                                     m_wb.mainNamespace);
         put(m_sheetName, NewPart{{}, m_sheetFile->fileName()});
         const XmlText &xml = styles.finish();
         if (!has) {
@@ -352,8 +362,9 @@ private:
     WorkbookPart m_wb;
     Relationships m_rels;
     std::optional<ContentTypes> m_types;
-    QString m_relType;   // the relationship types' common start
-    QString m_sheetName; // the sheet's part
+    QString m_relType;     // the relationship types' common start
+    QString m_sheetName;   // the sheet's part
+    SheetRows m_sheetRows; // the rows written into it
     QHash<QString, NewPart> m_replaced;
     QSet<QString> m_dropped;
     std::vector<std::pair<QString, NewPart>> m_added;
@@ -363,10 +374,11 @@ private:
 } // namespace
 } // namespace xlsx
 
-void patchWorkbookPackage(const QString &path, const QString &file, const Sheet &sheet,
-                          const InflateLimits &limits, const StreamedRows *more)
+xlsx::WrittenPackage patchWorkbookPackage(const QString &path, const QString &file,
+                                          const Sheet &sheet, const InflateLimits &limits,
+                                          const StreamedRows *more)
 {
-    xlsx::PackagePatch(path, sheet, more, limits).write(file);
+    return xlsx::PackagePatch(path, sheet, more, limits).write(file);
 }
 
 } // namespace fin
