@@ -29,9 +29,15 @@ is refused. A header under src/ that no library lists is refused. Each fault
 names the file: the unit, the header, the link, or the CMake line.
 
 Rows are read only through the platform: a unit outside src/platform that
-uses Qt's QSqlQuery (a symbol of the class in its object file) is refused, as
-such a query ends a list short, without a word, when its fetch fails part-way;
-Database::query's cursor and Database::readRows fail instead.
+uses Qt's QSqlQuery or a model that reads rows with one (QSqlQueryModel and its
+subclasses), or calls an engine's own library (sqlite3_*, libpq's PQ*,
+unixODBC's SQL*), is refused (a symbol in its object file), as such a read ends
+a list short, without a word, when its fetch fails part-way; Database::query's
+cursor and Database::readRows fail instead. Files are written only through
+the platform (platform/files: written beside, read back, put in place): a unit
+outside src/platform that opens a QFile and writes to a device (QFile::open
+with QIODevice::write or putChar), or uses QSaveFile or std::ofstream, is
+refused.
 
 Usage: include_layers.py SOURCE_DIR BUILD_DIR
 """
@@ -48,8 +54,18 @@ FLOORS = ['base', 'rules', 'db', 'files', 'paint']
 BUSINESS = 4  # receipts, reimbursement, vouchers, payroll, upload
 PROGRAM = 5  # src/main.cpp
 QUERY = os.path.join('.cmake', 'api', 'v1', 'query', 'codemodel-v2')
-# A member of QSqlQuery, as the Itanium and the Microsoft ABI name it.
-BARE_QUERY = re.compile(r'^_ZN[KVRO]*9QSqlQuery|@QSqlQuery@@')
+# A member of QSqlQuery, or of a model reading rows through one, as the
+# Itanium and the Microsoft ABI name it.
+BARE_QUERY = re.compile(r'^_Z(?:N[KVRO]*|T[VIS])(?:9QSqlQuery|14QSqlQueryModel|14QSqlTableModel'
+                        r'|24QSqlRelationalTableModel)|'
+                        r'@(?:QSqlQuery|QSqlQueryModel|QSqlTableModel|QSqlRelationalTableModel)@@')
+# A function of an engine's own library: SQLite's, libpq's, unixODBC's.
+ENGINE_CALL = re.compile(r'^(?:sqlite3_\w+|PQ[a-z]\w*|SQL[A-Z][A-Za-z]+)$')
+# Opening a QFile, and writing to a device; what writes a file by its kind.
+FILE_OPEN = re.compile(r'^_ZN5QFile4openE|^\?open@QFile@@')
+DEVICE_WRITE = re.compile(r'^_ZN9QIODevice(?:5write|7putChar)E|^\?(?:write|putChar)@QIODevice@@')
+FILE_WRITER = re.compile(r'^_Z(?:N[KVRO]*|T[VIS])(?:9QSaveFile|St14basic_ofstream)|'
+                         r'@QSaveFile@@|basic_ofstream@')
 REPLY = os.path.join('.cmake', 'api', 'v1', 'reply')
 
 
@@ -451,18 +467,42 @@ class Build:
             self.fault(f'{self.rel(unit)}: {t.name} uses {readable.get(name, name)} of {why}')
 
     def check_bare_queries(self, wanted):
-        """Rows are read through the platform's checked cursor: no unit above
-        the platform uses QSqlQuery itself."""
-        bare = {}
+        """Rows are read through the platform's checked cursor and files are
+        written through the platform: no unit above the platform reads rows
+        through Qt's queries or an engine's library, or writes a file itself."""
+        used = {}
         for t, unit, name in wanted:
-            if t.layer != LAYERS['platform'] and BARE_QUERY.search(name):
-                bare.setdefault((t, unit), []).append(name)
-        readable = self.demangled(sorted({n for names in bare.values() for n in names}))
-        for (t, unit), names in bare.items():
-            shown = ', '.join(sorted({readable.get(n, n) for n in names}))
-            self.fault(f'{self.rel(unit)}: {t.name} uses QSqlQuery ({shown}) outside '
-                       'src/platform; rows are read through Database::query\'s RowCursor '
-                       'or Database::readRows, which fail rather than end a list short')
+            if t.layer != LAYERS['platform']:
+                used.setdefault((t, unit), []).append(name)
+        faults = []
+        for (t, unit), names in used.items():
+            queries = [n for n in names if BARE_QUERY.search(n)]
+            calls = [n for n in names if ENGINE_CALL.search(n)]
+            writes = [n for n in names if FILE_WRITER.search(n)]
+            opens = [n for n in names if FILE_OPEN.search(n)]
+            device_writes = [n for n in names if DEVICE_WRITE.search(n)]
+            if opens and device_writes:
+                writes += opens + device_writes
+            for kind, found in (('queries', queries), ('calls', calls), ('writes', writes)):
+                if found:
+                    faults.append((t, unit, kind, found))
+        readable = self.demangled(sorted({n for _, _, _, found in faults for n in found}))
+        for t, unit, kind, found in faults:
+            shown = ', '.join(sorted({readable.get(n, n) for n in found}))
+            where = f'{self.rel(unit)}: {t.name}'
+            if kind == 'queries':
+                self.fault(f'{where} reads rows through Qt\'s queries ({shown}) outside '
+                           'src/platform; rows are read '
+                           'through Database::query\'s RowCursor or Database::readRows, which '
+                           'fail rather than end a list short')
+            elif kind == 'calls':
+                self.fault(f'{where} calls a database engine\'s own library ({shown}) outside '
+                           'src/platform; rows are read through Database::query\'s RowCursor or '
+                           'Database::readRows, which fail rather than end a list short')
+            else:
+                self.fault(f'{where} writes a file itself ({shown}) outside src/platform; files '
+                           'are written through platform/files (writeWholeFile, replaceFile, '
+                           'appendWhole), which write beside, read back and put in place')
 
     def demangled(self, names):
         if not names:

@@ -8,7 +8,8 @@ plants one breach at a time, builds it (so each breach is real: it compiles,
 and the compiler opened the other layer's header or the unit calls the other
 layer's function) and expects the check to fail naming the planted file. The
 untouched project passes, with an include inside #if 0, a comment that is not
-UTF-8 and the platform's own use of QSqlQuery. Built with shared
+UTF-8, the platform's own use of QSqlQuery and QFile, and a file read
+above the platform. Built with shared
 libraries, the untouched project links and a call through a declaration of its
 own into a library it does not link does not.
 
@@ -151,6 +152,21 @@ FORWARD_CALL_TEXT = 'int payrollGrid();\n\nint paymentTotal() { return payrollGr
 # own header declares its members; weak, so that the program links without Qt).
 BARE_QUERY_TEXT = ('class QSqlQuery\n{\npublic:\n    __attribute__((weak)) bool next();\n};\n\n'
                    'bool nextRow(QSqlQuery &q) { return q.next(); }\n')
+# Qt's QFile as its headers declare the members a read and a write use (weak,
+# as above).
+QFILE = ('class QIODevice\n{\npublic:\n'
+         '    __attribute__((weak)) long long read(char *data, long long size);\n'
+         '    __attribute__((weak)) long long write(const char *data, long long size);\n};\n'
+         'class QFile : public QIODevice\n{\npublic:\n'
+         '    __attribute__((weak)) bool open(int mode);\n};\n\n')
+# Reads that bypass the cursor, and a file written without the platform's writer.
+QUERY_MODEL_TEXT = ('class QSqlQueryModel\n{\npublic:\n'
+                    '    __attribute__((weak)) void setQuery(const char *sql);\n};\n\n'
+                    'void showRows(QSqlQueryModel &m) { m.setQuery("SELECT 1"); }\n')
+ENGINE_CALL_TEXT = ('#include <sqlite3.h>\n\nint readRaw(sqlite3 *db)\n'
+                    '{\n    return sqlite3_exec(db, "SELECT 1", nullptr, nullptr, nullptr);\n}\n')
+FILE_WRITE_TEXT = QFILE + 'bool writeOut(QFile &f) { return f.open(2) && f.write("x", 1) == 1; }\n'
+FILE_READ_TEXT = QFILE + 'bool readIn(QFile &f, char *c) { return f.open(1) && f.read(c, 1) == 1; }\n'
 FORWARD_CALL_NAMED = ('src/reimbursement/PaymentList.cpp: finance_reimbursement uses payrollGrid() of '
                       'finance_payroll (src/payroll/), another business folder')
 
@@ -258,10 +274,20 @@ BREACHES = [
     (FORWARD_CALL,
      [('src/reimbursement/PaymentList.cpp', FORWARD_CALL_TEXT, 'end')],
      [FORWARD_CALL_NAMED]),
-    ('a list read through a bare QSqlQuery above the platform',
-     [('src/payroll/PayrollGrid.cpp', BARE_QUERY_TEXT, 'end')],
-     ['src/payroll/PayrollGrid.cpp: finance_payroll uses QSqlQuery (QSqlQuery::next()) outside '
-      'src/platform']),
+    ('reads around the cursor and a file written around the platform, above the platform',
+     [('src/payroll/PayrollGrid.cpp', BARE_QUERY_TEXT, 'end'),
+      ('src/receipts/stockin/StockIn.cpp', QUERY_MODEL_TEXT, 'end'),
+      ('src/db/Schema.cpp', ENGINE_CALL_TEXT, 'end'),
+      ('src/db/CMakeLists.txt', 'target_link_libraries(finance_db PRIVATE sqlite3)\n', 'end'),
+      ('src/report/GridReport.cpp', FILE_WRITE_TEXT, 'end')],
+     ['src/payroll/PayrollGrid.cpp: finance_payroll reads rows through Qt\'s queries '
+      '(QSqlQuery::next()) outside src/platform',
+      'src/receipts/stockin/StockIn.cpp: finance_receipts_stockin reads rows through Qt\'s '
+      'queries (QSqlQueryModel::setQuery(char const*)) outside src/platform',
+      'src/db/Schema.cpp: finance_db calls a database engine\'s own library (sqlite3_exec) '
+      'outside src/platform',
+      'src/report/GridReport.cpp: finance_report writes a file itself (QFile::open(int), '
+      'QIODevice::write(char const*, long long)) outside src/platform']),
     ('a call up a layer through a declaration of its own',
      [('src/db/Schema.cpp', 'int session();\n\nint schemaOwner() { return session(); }\n',
        'end')],
@@ -272,8 +298,11 @@ BREACHES = [
 # Changes the untouched project carries, which the check must let pass: the
 # compiler never opens the header, and the text is no concern of the layers.
 HARMLESS = [
-    ('the platform reading rows through QSqlQuery',
-     [('src/platform/base/Clock.cpp', BARE_QUERY_TEXT, 'end')]),
+    ('the platform reading rows through QSqlQuery and writing a file',
+     [('src/platform/base/Clock.cpp', BARE_QUERY_TEXT + QUERY_MODEL_TEXT + FILE_WRITE_TEXT,
+       'end')]),
+    ('a file read above the platform',
+     [('src/app/Session.cpp', FILE_READ_TEXT, 'end')]),
     ('an include inside #if 0',
      [('src/platform/base/Clock.cpp', '#if 0\n#include "app/Session.h"\n#endif\n', 'end')]),
     ('a comment in GBK',
