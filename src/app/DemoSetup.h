@@ -18,6 +18,8 @@ public:
     // settings (the memory ones only when those were stored).
     QString setValues(const QList<SettingsValue> &values) override;
     bool contains(const QString &section, const QString &key) const override;
+    // The user's settings' keys: the ones in memory are the desk's own.
+    QStringList keys(const QString &section) const override { return m_base.keys(section); }
     QString filePath() const override { return m_base.filePath(); }
     bool readable() const override { return m_base.readable(); }
     // Holds a value in memory, in front of the user's settings.

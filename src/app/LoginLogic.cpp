@@ -117,6 +117,13 @@ ConnectionSpec settingsConnection(const SettingsStore &settings)
     if (!full.trimmed().isEmpty()) {
         return ConnectionSpec::parse(full, SettingsText);
     }
+    // A key the section's reader would pass over, though the clerk reads it
+    // as one of these (a password's line among them), is refused by its name.
+    const QString path = QDir::toNativeSeparators(settings.filePath());
+    ConnectionSpec::refuseDisguisedSettingsKeys(
+        settings.keys(QStringLiteral("DBConfig")),
+        path.isEmpty() ? QStringLiteral("设置的 [DBConfig] 一节")
+                       : QStringLiteral("设置文件 %1 的 [DBConfig] 一节").arg(path));
     if (db("Svr").trimmed().isEmpty()) {
         throw DbError(noServerText(settings));
     }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -303,6 +304,76 @@ TEST(SettingsConnection, ValuesWithConnectionTextCharactersReachTheConnectionWho
                                  "连接。请把 Data Source 写在单独的一行后再试。")
                       .arg(QString::fromUtf8(names[which])));
     }
+}
+
+// A key of [DBConfig] on its own line, written in full-width letters or with a
+// character that shows nothing, is refused by the name it reads as, before
+// anything is opened, as a launcher's text is: passed over, the desk would log
+// in without the password the clerk sees in the file. A byte order mark before
+// the section's header (two files joined) still leaves it the section.
+TEST(SettingsConnection, ADisguisedKeyOnItsOwnLineIsRefusedByTheNameItReadsAs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+    const auto write = [&](const QString &text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    };
+    const struct
+    {
+        QString line;
+        const char *key;
+    } disguised[] = {
+        {QStringLiteral("P\u200BWD=S3cr3t-Pw"), "PWD"},
+        {QStringLiteral("ＰＷＤ=S3cr3t-Pw"), "PWD"},
+        {QStringLiteral("P\u034FWD=S3cr3t-Pw"), "PWD"},
+        {QStringLiteral("PW\uFE0FD = S3cr3t-Pw"), "PWD"},
+        {QStringLiteral("\u00ADpwd=S3cr3t-Pw"), "pwd"},
+        {QStringLiteral("PWD\u2060=S3cr3t-Pw"), "PWD"},
+        {QStringLiteral("DB\u180Bname=db1"), "DBname"},
+        {QStringLiteral("Ｕ\u3164ＩＤ=sa"), "UID"},
+        {QStringLiteral("Connection\U000E0020=Provider=SQLite;Data Source=/tmp/x.db"),
+         "Connection"},
+    };
+    for (const auto &c : disguised) {
+        SCOPED_TRACE(c.line.toStdString());
+        write(
+            QStringLiteral("[DBConfig]\r\nSvr=db01\r\nUID=sa\r\n%1\r\nDBname=db1\r\n").arg(c.line));
+        QtSettingsStore settings(path);
+        try {
+            settingsConnection(settings);
+            ADD_FAILURE() << "taken";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("设置文件 %1 的 [DBConfig] 一节中的名称“%2”是用全角字母或"
+                                     "看不见的字符写的，没有连接。请用半角字母重新输入“%2”后再试。")
+                          .arg(QDir::toNativeSeparators(path), QString::fromUtf8(c.key)));
+        }
+    }
+    // A password's key run into a value with such a character inside it is
+    // refused by its name too, the password never reaching the server.
+    write(QStringLiteral("[DBConfig]\r\nSvr=db01\r\nUID=sa\r\nDBname=db1P\u034FWD=S3cr3t-Pw\r\n"));
+    try {
+        settingsConnection(QtSettingsStore(path));
+        ADD_FAILURE() << "taken";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("数据库名（DBname）的值里有“PWD”和等号：它前面少了换行，"
+                                           "没有连接。请把 PWD 写在单独的一行后再试。"));
+    }
+    // Keys the section does not read stay unread, whatever their letters; a
+    // mark before a header or a key is the start of a file joined on.
+    write(QStringLiteral("[Printer]\r\nＰＷＤ=x\r\n\uFEFF[DBConfig]\r\n\uFEFFSvr=db01\r\n"
+                         "UID=sa\r\nPWD=S3cr3t-Pw\r\nＡｐｐ=财务\r\nPass\u200Bword=x\r\n"));
+    QtSettingsStore settings(path);
+    const ConnectionSpec spec = settingsConnection(settings);
+    EXPECT_EQ(spec.host, QStringLiteral("db01"));
+    EXPECT_EQ(spec.user, QStringLiteral("sa"));
+    EXPECT_EQ(spec.password, QStringLiteral("S3cr3t-Pw"));
+    // With a whole connection text the section's other keys are not read.
+    write(QStringLiteral("[DBConfig]\r\nConnection=Provider=SQLite;Data Source=/tmp/x.db\r\n"
+                         "P\u200BWD=x\r\n"));
+    EXPECT_EQ(settingsConnection(settings).database, QStringLiteral("/tmp/x.db"));
 }
 
 TEST(MaintenanceLogin, MatchesOnlyTheExactStoredPair)

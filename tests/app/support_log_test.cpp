@@ -110,6 +110,33 @@ TEST(SupportLog, NoPasswordOrConnectionTextReachesTheLog)
     EXPECT_EQ(p.shown.texts()[0], texts[0]);
 }
 
+// A password's key with a character that shows nothing inside its name or
+// before its sign is masked as the key itself: each range of Unicode's
+// default-ignorable code points, first and last, and a format character. A
+// mark that shows (a combining acute) makes another word, left as it is.
+TEST(SupportLog, APasswordKeyWithACharacterThatShowsNothingIsMasked)
+{
+    const char32_t invisible[] = {
+        0x00AD, 0x034F, 0x061C, 0x115F,  0x1160,  0x17B4,  0x17B5,  0x180B,  0x180F,  0x200B,
+        0x200F, 0x202A, 0x202E, 0x2060,  0x206F,  0x3164,  0xFE00,  0xFE0F,  0xFEFF,  0xFFA0,
+        0xFFF0, 0xFFF8, 0xFFF9, 0x1BCA0, 0x1BCA3, 0x1D173, 0x1D17A, 0xE0000, 0xE0041, 0xE0FFF};
+    for (const char32_t c : invisible) {
+        const QString mark = QString::fromUcs4(&c, 1);
+        SCOPED_TRACE(QString::number(uint(c), 16).toStdString());
+        for (const QString &text :
+             {QStringLiteral("Cannot open database \"db1P%1WD=S3cret\" requested by the login."),
+              QStringLiteral("Cannot open database \"db1PW%1D=S3cret\" requested by the login."),
+              QStringLiteral("Login failed for user 'Pass%1wo%1rd%1 =S3cret'"),
+              QStringLiteral("Login failed for user 'ｐ%1ｗ%1ｄ%1＝S3cret'")}) {
+            const QString masked = withoutPasswords(text.arg(mark));
+            EXPECT_FALSE(masked.contains(QStringLiteral("S3cret"))) << masked.toStdString();
+            EXPECT_TRUE(masked.contains(QStringLiteral("***"))) << masked.toStdString();
+        }
+    }
+    const QString shown = QStringLiteral("Cannot open database \"db1PW\u0301D=report\".");
+    EXPECT_EQ(withoutPasswords(shown), shown);
+}
+
 TEST(SupportLog, TheFileStaysUnderItsCapAndTheOlderPartMovesToDotOne)
 {
     QTemporaryDir folder;

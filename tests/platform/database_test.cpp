@@ -1738,6 +1738,17 @@ TEST(ConnectionString, EmptyPiecesAreReadAndDisguisedKeyNamesRefused)
         {"Provider=SQLOLEDB.1;Data Source=db01;User　ID=sa;Password=Zz9secret", "User ID"},
         {"Provider=PostgreSQL;Host=db01;User ID=u;Password=Zz9secret;Ｄａｔａｂａｓｅ=fin",
          "Database"},
+        // A combining grapheme joiner, a variation selector, an Arabic letter
+        // mark, a Mongolian one, a Hangul filler, a tag: none shows.
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;P\xCD\x8FWD=Zz9secret", "PWD"},
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;PW\xEF\xB8\x8F"
+         "D=Zz9secret",
+         "PWD"},
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;Pass\xD8\x9Cword=Zz9secret", "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;Pass\xE1\xA0\x8Fword=Zz9secret",
+         "Password"},
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;P\xE3\x85\xA4WD=Zz9secret", "PWD"},
+        {"Provider=SQLOLEDB.1;Data Source=db01;User ID=sa;PWD\xF3\xA0\x80\xA0=Zz9secret", "PWD"},
     };
     for (const auto &c : disguised) {
         SCOPED_TRACE(c.text);

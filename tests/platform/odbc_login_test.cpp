@@ -358,6 +358,16 @@ TEST_F(OdbcLogin, AKeyRunIntoTheLastLetterOfAValueIsRefusedByItsName)
          QStringLiteral("db1"), svr, QStringLiteral("pwd")},
         {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("sa\u200BPassword=S3cr3t-Pw"),
          QStringLiteral("db1"), uid, QStringLiteral("Password")},
+        // Within the key's name: a combining grapheme joiner, a variation
+        // selector, a Hangul filler, a tag; none shows.
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("sa"),
+         QStringLiteral("db1P\u034FWD=S3cr3t-Pw"), dbname, QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("sa"),
+         QStringLiteral("db1PW\uFE0FD=S3cr3t-Pw"), dbname, QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1,%1 P\u3164WD=S3cr3t-Pw").arg(port), QStringLiteral("sa"),
+         QStringLiteral("db1"), svr, QStringLiteral("PWD")},
+        {QStringLiteral("127.0.0.1,%1").arg(port), QStringLiteral("saPass\U000E0041word=S3cr3t-Pw"),
+         QStringLiteral("db1"), uid, QStringLiteral("Password")},
     };
     for (const auto &c : settings) {
         SCOPED_TRACE(c.server.toStdString() + " / " + c.user.toStdString() + " / " +
@@ -410,6 +420,13 @@ TEST_F(OdbcLogin, AKeyRunIntoTheLastLetterOfAValueIsRefusedByItsName)
          "Initial Catalog", "PWD"},
         {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1ＰＡＳＳＷＯＲＤ＝S3cr3t-Pw;User ID=sa",
          "Data Source", "PASSWORD"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;"
+         "Initial Catalog=db1P\xCD\x8FWD=S3cr3t-Pw",
+         "Initial Catalog", "PWD"},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;"
+         "Initial Catalog=db1PW\xEF\xB8\x8F"
+         "D=S3cr3t-Pw",
+         "Initial Catalog", "PWD"},
     };
     // A text without "%1" is taken as it stands: QString::arg would print it,
     // password and all, into the test's log.

@@ -162,8 +162,11 @@ TEST(SettingsFile, EachValueReadsAsWrittenInUtf8AndInGbk)
 TEST(SettingsFile, AFileReadableAsGbkAndAsUtf8TakesNoNewChineseText)
 {
     QTemporaryDir dir;
+    // "小谢谢" reads "Слл" in UTF-8, a word without a vowel; "3楼" reads
+    // "3¥", a number with a sign that never follows one.
     for (const QString &company :
-         {QStringLiteral("一路"), QStringLiteral("学校"), QStringLiteral("伟业")}) {
+         {QStringLiteral("一路"), QStringLiteral("学校"), QStringLiteral("伟业"),
+          QStringLiteral("小谢谢"), QStringLiteral("3楼"), QStringLiteral("12路")}) {
         SCOPED_TRACE(company.toStdString());
         const QString path = dir.filePath(QStringLiteral("ansi.ini"));
         const QByteArray before =
@@ -293,6 +296,27 @@ const SettingsCase kCyrillicAndGreek[] = {
     {"Printer", "Voucher", "Phương"}, // Vietnamese, without Chinese beside it
 };
 
+// Values in Arabic script (Uyghur, Arabic, Persian), Hebrew, and Latin and
+// Cyrillic words a GBK text never makes: their bytes read as GBK too, but as
+// characters outside the national standard's set ("پارول2024" as
+// "倬丕乇賵賱2024"), or as one lone accented letter between words.
+const SettingsCase kWordsGbkNeverMakes[] = {
+    {"CompanyName", "Name", "ئۈرۈمچى مۈلۈك"},       // Uyghur
+    {"CompanyName", "Name", "قەشقەر"},              // Uyghur
+    {"CompanyName", "Name", "شركة إدارة العقارات"}, // Arabic
+    {"CompanyName", "Name", "شرکت مدیریت املاک"},   // Persian
+    {"CompanyName", "Name", "ניהול נכסים בע״מ"},    // Hebrew
+    {"DBConfig", "PWD", "پارول2024"},
+    {"DBConfig", "PWD", "كلمة_السر"},
+    {"DBConfig", "PWD", "סיסמה1"},
+    {"DBConfig", "UID", "مۇھاسىبىچى"},
+    {"Printer", "Voucher", "Imprimante à Lyon"},
+    {"Printer", "Voucher", "Questo è il mio"},
+    {"Printer", "Voucher", "Maria é boa"},
+    {"Printer", "Voucher", "МойПринтер"},
+    {"Printer", "Voucher", "ПМК"},
+};
+
 // Beside Chinese text a word of another script is that word: the file is
 // UTF-8 as a whole.
 const SettingsCase kBesideChinese[] = {
@@ -338,6 +362,9 @@ TEST(SettingsFile, Utf8FilesInOtherScriptsReadAsWrittenAndStayUtf8)
         EXPECT_EQ(QtSettingsStore(path).value(section, key), value);
     };
     for (const SettingsCase &c : kCyrillicAndGreek) {
+        check(c, QStringLiteral("finance"));
+    }
+    for (const SettingsCase &c : kWordsGbkNeverMakes) {
         check(c, QStringLiteral("finance"));
     }
     for (const SettingsCase &c : kBesideChinese) {

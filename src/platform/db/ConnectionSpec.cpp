@@ -1,6 +1,7 @@
 #include "platform/db/ConnectionSpec.h"
 
 #include "platform/db/Database.h"
+#include "platform/rules/TextRules.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 
 namespace fin {
 
@@ -26,6 +28,9 @@ const char *const kKeywords[] = {
 const char *const kSettingsKeys[] = {"svr",      "uid",    "pwd",        "dbname",
                                      "password", "passwd", "data source"};
 
+// The keys the desk reads in the settings file's [DBConfig] section.
+const char *const kDbConfigKeys[] = {"svr", "uid", "pwd", "dbname", "connection"};
+
 bool isPasswordKeyword(QStringView keyword)
 {
     return keyword.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0 ||
@@ -34,18 +39,12 @@ bool isPasswordKeyword(QStringView keyword)
 }
 
 // A text as it reads: the characters that show nothing (a zero-width blank or
-// byte order mark, a soft hyphen) taken out, and the full-width letters and
-// signs a Chinese input method types ("ＰＷＤ＝", "；") as the ASCII ones.
+// byte order mark, a soft hyphen, a combining grapheme joiner, a variation
+// selector) taken out, and the full-width letters and signs a Chinese input
+// method types ("ＰＷＤ＝", "；") as the ASCII ones.
 QString asItReads(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() != QChar::Other_Format) {
-            out += c;
-        }
-    }
-    return out.normalized(QString::NormalizationForm_KC);
+    return withoutInvisible(text).normalized(QString::NormalizationForm_KC);
 }
 
 bool isSeparator(QChar c)
@@ -146,14 +145,15 @@ bool isPasswordKey(const QString &key)
 // character that shows nothing. Taken as an unknown key it would be left out,
 // and the desk log in without the password the clerk sees; it is refused,
 // naming the key it reads as.
-void refuseDisguisedKey(const QString &keyText, const QString &origin)
+void refuseDisguisedKey(const QString &keyText, const QString &origin,
+                        std::span<const char *const> keywords = kKeywords)
 {
     const QString read = asItReads(keyText).trimmed();
     if (read == keyText) {
         return;
     }
     const QString key = read.toLower();
-    if (std::none_of(std::begin(kKeywords), std::end(kKeywords),
+    if (std::none_of(keywords.begin(), keywords.end(),
                      [&](const char *keyword) { return key == QLatin1String(keyword); })) {
         return;
     }
@@ -440,6 +440,13 @@ ConnectionSpec ConnectionSpec::sqlServer(const QString &server, const QString &u
     spec.user = user;
     spec.password = password;
     return spec;
+}
+
+void ConnectionSpec::refuseDisguisedSettingsKeys(const QStringList &keys, const QString &origin)
+{
+    for (const QString &key : keys) {
+        refuseDisguisedKey(key, origin, kDbConfigKeys);
+    }
 }
 
 int ConnectionSpec::longestWaitSeconds() const

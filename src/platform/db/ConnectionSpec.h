@@ -4,6 +4,7 @@
 #include "platform/db/SqlDialect.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace fin {
 
@@ -63,6 +64,14 @@ struct ConnectionSpec
     static ConnectionSpec sqlServer(const QString &server, const QString &user,
                                     const QString &password, const QString &catalogue,
                                     const QString &origin = {});
+
+    // Throws DbError when one of the settings file's [DBConfig] keys (as
+    // written there) reads as Svr, UID, PWD, DBname or Connection but is not
+    // written as it: in full-width letters or with a character that shows
+    // nothing. Left unread, its value would be missing from the log-in (the
+    // desk would log in without the password the clerk sees). The message
+    // names the key it reads as, in origin (the file and its section).
+    static void refuseDisguisedSettingsKeys(const QStringList &keys, const QString &origin);
 
     enum class Value { Server, User, Password, Database };
     // A value as a message names it: "数据库密码（PWD）", or

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace fin {
 
@@ -30,6 +31,8 @@ public:
         return setValues({{section, key, value}});
     }
     virtual bool contains(const QString &section, const QString &key) const = 0;
+    // The names of the keys a section holds, each as it is written.
+    virtual QStringList keys(const QString &section) const = 0;
     // The file the settings live in, for messages that tell the user where to
     // look; empty when they live in no file.
     virtual QString filePath() const { return {}; }
@@ -57,6 +60,7 @@ public:
     QString value(const QString &section, const QString &key) const override;
     QString setValues(const QList<SettingsValue> &values) override;
     bool contains(const QString &section, const QString &key) const override;
+    QStringList keys(const QString &section) const override;
     QString filePath() const override;
     bool readable() const override;
 
@@ -81,6 +85,17 @@ public:
     bool contains(const QString &section, const QString &key) const override
     {
         return m_values.contains(section + QLatin1Char('/') + key);
+    }
+    QStringList keys(const QString &section) const override
+    {
+        QStringList out;
+        const QString prefix = section + QLatin1Char('/');
+        for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+            if (it.key().startsWith(prefix)) {
+                out.append(it.key().mid(prefix.size()));
+            }
+        }
+        return out;
     }
 
 private:

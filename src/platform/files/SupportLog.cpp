@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/files/OwnFiles.h"
+#include "platform/rules/TextRules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,9 +114,11 @@ QString withoutPasswords(QString text)
                                                    QStringLiteral("(?:;[^;=\\r\\n]*=") + value +
                                                    QStringLiteral(")*;?"),
                                                QRegularExpression::CaseInsensitiveOption);
-    // A password's key, its letters ASCII or full-width ("ＰＷＤ"), and its "="
-    // or full-width "＝", characters that show nothing allowed before the sign.
-    const auto eitherWidth = [](const char *word) {
+    // A password's key, its letters ASCII or full-width ("ＰＷＤ") with
+    // characters that show nothing between them, and its "=" or full-width
+    // "＝", blanks and characters that show nothing allowed before the sign.
+    const QString invisible = invisibleClass();
+    const auto eitherWidth = [&](const char *word) {
         QString out;
         for (const char *c = word; *c; ++c) {
             const char upper = char(*c - 'a' + 'A');
@@ -124,13 +127,16 @@ QString withoutPasswords(QString text)
                        .arg(QLatin1Char(upper))
                        .arg(*c + 0xFEE0, 0, 16)
                        .arg(upper + 0xFEE0, 0, 16);
+            if (c[1]) {
+                out += invisible + QLatin1Char('*');
+            }
         }
         return out;
     };
     static const QRegularExpression password(
-        QStringLiteral(
-            "(%1|%2|%3)([\\s\\x{AD}\\x{200B}-\\x{200F}\\x{2060}\\x{FEFF}]*[=\\x{FF1D}]\\s*)")
-                .arg(eitherWidth("password"), eitherWidth("pwd"), eitherWidth("passwd")) +
+        QStringLiteral("(%1|%2|%3)((?:\\s|%4)*[=\\x{FF1D}]\\s*)")
+                .arg(eitherWidth("password"), eitherWidth("pwd"), eitherWidth("passwd"),
+                     invisible) +
             value,
         QRegularExpression::CaseInsensitiveOption);
     text.replace(connection, QStringLiteral("<connection>"));

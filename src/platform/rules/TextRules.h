@@ -30,4 +30,15 @@ QString codeOfEntry(const QString &entry);
 // A "code name" entry.
 QString entryText(const QString &code, const QString &name);
 
+// A character that shows nothing: one of Unicode's default-ignorable code
+// points (a soft hyphen, the combining grapheme joiner, zero-width blanks and
+// joiners, direction marks, variation selectors, a byte order mark, the Hangul
+// fillers, tags) or another format character. Where a key's name is read or a
+// password's key is looked for, these count as not there.
+bool isInvisible(char32_t c);
+// The text without the characters that show nothing.
+QString withoutInvisible(const QString &text);
+// A regular expression's class matching one character that shows nothing.
+QString invisibleClass();
+
 } // namespace fin
