@@ -10,10 +10,15 @@
 // corrected for those with one (run with 20000 staff for 20,000 cards). The
 // payout is then run again, interleaved with the same statements sent through
 // the engine's own interface, each prepared once and then only executed with
-// its values (libpq: the card UPDATEs and INSERTs, the payout row, the sheets,
-// the lines by COPY; sqlite3: the same with the sheets and lines as multi-row
-// INSERTs), each run from the cards and sheets as the list found them, in 15
-// rounds. The raw side's statements and values (texts as the engine takes
+// its values (libpq: the grouped check of the sheets' lines, the card UPDATEs
+// and INSERTs, the payout row, the sheets, the lines by COPY; sqlite3: the
+// same with the sheets and lines as multi-row INSERTs), each run from the
+// cards and sheets as the list found them, in 15 rounds. Both sides check
+// what they pay against the server's count and sum in cents per employee and
+// name, in one grouped statement read to its end: the raw side with the
+// desk's statement on PostgreSQL, and on SQLite with the engine's own ROUND
+// where the desk calls its registered rule; each compares every group with
+// the figures it holds. The raw side's statements and values (texts as the engine takes
 // them) are made before its clock starts: it times only the engine's calls.
 // Target on both back ends: at most 1.2 times the raw statements (median
 // against median), the desk's absolute seconds printed beside.
@@ -277,15 +282,53 @@ struct RawPayout
     std::vector<Line> lines;
     std::vector<std::string> copyRows; // "\t员工编号\t姓名\t金额\t银行\t卡号\n" of each line
     std::vector<std::string> sheets;
+    // The grouped check: its SQL with "?" marks and numbered, and the figures
+    // of each group it must read, in its order.
+    std::string checkMarks;
+    std::string checkNumbered;
+    struct Group
+    {
+        std::string employee, name;
+        long long lines = 0;
+        long long cents = 0;
+    };
+    std::vector<Group> groups;
+    long long groupedLines = 0; // the lines of every group
     std::string sheetPaid = bench::numberedMarks(QString::fromUtf8(kSheetPaid));
     std::string payoutRow = bench::numberedMarks(QString::fromUtf8(kPayoutRow));
     std::string payoutTaken = bench::numberedMarks(QString::fromUtf8(kPayoutTaken));
     std::string serialLock = bench::numberedMarks(QString::fromUtf8(kSerialLock));
 };
 
-RawPayout rawPayoutOf(const std::vector<BonusRow> &rows)
+// The payout's check as one grouped statement: the lines and their sum in
+// cents per employee and name, in the list's order (cents as the engine takes
+// them).
+QString groupedCheck(const Database &db, const QString &cents)
+{
+    const SqlDialect &d = db.dialect();
+    return QStringLiteral("SELECT 员工编号, 姓名, COUNT(*), COUNT(*) - COUNT(c),"
+                          " CAST(SUM(COUNT(*)) OVER () AS BIGINT), COUNT(*),"
+                          " CAST(SUM(c) AS BIGINT)"
+                          " FROM (SELECT 员工编号, 姓名, %1 AS c FROM 奖金单详细"
+                          " WHERE 奖金单编号 IN (?, ?, ?)) d"
+                          " GROUP BY 员工编号, 姓名 ORDER BY %2, %3")
+        .arg(cents, d.orderKey(QStringLiteral("员工编号")), d.orderKey(QStringLiteral("姓名")));
+}
+
+RawPayout rawPayoutOf(const Database &db, const std::vector<BonusRow> &rows)
 {
     RawPayout p;
+    const QString check =
+        groupedCheck(db, db.backend() == Backend::PostgreSQL
+                             ? db.dialect().wholeCents(QStringLiteral("金额"))
+                             : QStringLiteral("CAST(ROUND(金额 * 100) AS INTEGER)"));
+    p.checkMarks = check.toStdString();
+    p.checkNumbered = bench::numberedMarks(check);
+    for (const BonusRow &r : rows) {
+        p.groups.push_back({r.employee.toStdString(), r.name.toStdString(), r.amount.count(),
+                            r.amount.value().units() / 100});
+        p.groupedLines += r.amount.count();
+    }
     for (const BoundStatement &s : cardSaveStatements(withCheckedCards(rows))) {
         p.cards.push_back(rawStatement(s.sql, s.params));
     }
@@ -322,9 +365,36 @@ std::string rawPayoutNumber(long long serial)
 // and then only executed with its values as parameters: the card UPDATEs and
 // INSERTs, the serial, the payout row, the sheets marked, the sheets and the
 // lines by COPY; one transaction.
+// Stops the raw payout when a group is not the one expected.
+void checkGroup(const RawPayout &p, std::size_t i, const char *employee, const char *name,
+                long long lines, long long cents, long long unreadable)
+{
+    if (i >= p.groups.size() || p.groups[i].employee != employee || p.groups[i].name != name ||
+        p.groups[i].lines != lines || p.groups[i].cents != cents || unreadable != 0) {
+        throw std::runtime_error("raw payout: the sheets are not the list");
+    }
+}
+
 void rawPayout(bench::RawPostgres &raw, const RawPayout &p)
 {
     raw.exec("BEGIN");
+    std::vector<const char *> sheetValues;
+    for (const std::string &sheet : p.sheets) {
+        sheetValues.push_back(sheet.c_str());
+    }
+    PGresult *groups = raw.runKept(p.checkNumbered, sheetValues);
+    const int n = PQntuples(groups);
+    for (int i = 0; i < n; ++i) {
+        checkGroup(p, std::size_t(i), PQgetvalue(groups, i, 0), PQgetvalue(groups, i, 1),
+                   std::atoll(PQgetvalue(groups, i, 5)), std::atoll(PQgetvalue(groups, i, 6)),
+                   std::atoll(PQgetvalue(groups, i, 3)));
+    }
+    if (std::size_t(n) != p.groups.size() ||
+        (n > 0 && std::atoll(PQgetvalue(groups, 0, 4)) != p.groupedLines)) {
+        PQclear(groups);
+        throw std::runtime_error("raw payout: the sheets are not the list");
+    }
+    PQclear(groups);
     for (const std::unique_ptr<RawStatement> &s : p.cards) {
         PQclear(raw.runKept(s->numbered, s->texts));
     }
@@ -409,6 +479,27 @@ std::pair<long long, int> runRaw(bench::RawSqlite &raw, const std::string &sql,
 void rawPayout(bench::RawSqlite &raw, const RawPayout &p)
 {
     raw.exec("BEGIN IMMEDIATE");
+    sqlite3_stmt *check = raw.kept(p.checkMarks);
+    for (std::size_t i = 0; i < p.sheets.size(); ++i) {
+        sqlite3_bind_text(check, int(i) + 1, p.sheets[i].data(), int(p.sheets[i].size()),
+                          SQLITE_STATIC);
+    }
+    std::size_t read = 0;
+    long long counted = 0;
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(check)) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            const unsigned char *t = sqlite3_column_text(check, column);
+            return t ? reinterpret_cast<const char *>(t) : "";
+        };
+        checkGroup(p, read++, text(0), text(1), sqlite3_column_int64(check, 5),
+                   sqlite3_column_int64(check, 6), sqlite3_column_int64(check, 3));
+        counted = sqlite3_column_int64(check, 4);
+    }
+    sqlite3_reset(check);
+    if (code != SQLITE_DONE || read != p.groups.size() || counted != p.groupedLines) {
+        throw std::runtime_error("raw payout: the sheets are not the list");
+    }
     for (const std::unique_ptr<RawStatement> &s : p.cards) {
         runRaw(raw, s->marks, s->values);
     }
@@ -509,7 +600,7 @@ void payoutFigures(const char *name, Database &db, const std::vector<BonusRow> &
     }
     // The raw side's statements and values, made once before its clock: it
     // times only the engine's own calls.
-    const RawPayout statements = rawPayoutOf(rows);
+    const RawPayout statements = rawPayoutOf(db, rows);
     const bench::Side reference{restore,
                                 [&] {
                                     if (pg) {

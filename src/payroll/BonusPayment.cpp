@@ -302,6 +302,33 @@ std::vector<BonusRow> withCheckedCards(std::vector<BonusRow> rows)
     return rows;
 }
 
+QString bonusTotalName(const BonusRow &row)
+{
+    const QString who = QStringLiteral("员工 %1 %2 的奖金合计").arg(row.employee, row.name);
+    return row.sheets.isEmpty()
+               ? who
+               : QStringLiteral("奖金单 %1 中").arg(row.sheets.join(QStringLiteral("、"))) + who;
+}
+
+QStringList unpayableRows(const std::vector<BonusRow> &rows)
+{
+    QStringList refusals;
+    for (const BonusRow &r : rows) {
+        try {
+            paidAmount(r.amount, r.refusal, [&r] { return bonusTotalName(r); });
+        } catch (const AmountError &e) {
+            QString text = e.text();
+            // The payout's own ending says nothing was saved; here nothing was paid yet.
+            const QString notSaved = QStringLiteral("，本次支付没有保存");
+            if (text.endsWith(notSaved)) {
+                text.chop(notSaved.size());
+            }
+            refusals << text;
+        }
+    }
+    return refusals;
+}
+
 QString bonusPayoutNumber(int year, qint64 serial)
 {
     return formatRecordNumber(QStringLiteral("JF-"), QString::number(year) + QLatin1Char('-'),
@@ -366,8 +393,9 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
         params << s;
     }
     const QString in = placeholderList(sheets.size());
-    // Each line's amount read through Money and added here: the engine's SUM
-    // reads '1,500' as 1 on SQLite and adds in doubles. Lines come grouped by
+    // Each line's amount read through Money, in whole cents as the sheet shows
+    // it, and added here: the engine's SUM reads '1,500' as 1 on SQLite and
+    // adds in doubles. Lines come grouped by
     // employee number and name as GROUP BY grouped them (a NULL number is a
     // group apart from an empty one).
     RowCursor q =
@@ -393,10 +421,14 @@ std::vector<BonusRow> BonusPayments::paymentList(const QStringList &sheets)
         }
         BonusRow &row = rows.back();
         const bool wasReadable = row.amount.isReadable();
-        row.amount.add(q.value(2));
+        row.amount.addInCents(q.value(2));
+        const QString sheet = variantToText(q.value(3));
+        if (row.sheets.isEmpty() || row.sheets.constLast() != sheet) {
+            row.sheets.append(sheet);
+        }
         if (wasReadable && !row.amount.isReadable()) {
-            row.refusal = unreadableRowText(QStringLiteral("奖金单"), variantToText(q.value(3)),
-                                            row.employee, row.name, row.amount);
+            row.refusal = unreadableRowText(QStringLiteral("奖金单"), sheet, row.employee, row.name,
+                                            row.amount);
         }
     }
     // The stored cards of everyone on the sheets, in one query.
@@ -439,9 +471,7 @@ std::vector<Money> payoutAmounts(const std::vector<BonusRow> &rows)
     std::vector<Money> amounts;
     amounts.reserve(rows.size());
     for (const BonusRow &r : rows) {
-        amounts.push_back(paidAmount(r.amount, r.refusal, [&r] {
-            return QStringLiteral("员工 %1 %2 的奖金合计").arg(r.employee, r.name);
-        }));
+        amounts.push_back(paidAmount(r.amount, r.refusal, [&r] { return bonusTotalName(r); }));
     }
     return amounts;
 }
@@ -469,32 +499,59 @@ qint64 unusedPayoutSerial(Database &db, const QDate &today)
     return serial;
 }
 
-// The lines the rows add up, and their sum in cents as the rows pay them.
-ListFigures figuresOf(const std::vector<BonusRow> &rows)
+// What the rows pay each employee and name: its lines and their sum in cents.
+std::vector<PaidFigures> paidFiguresOf(const std::vector<BonusRow> &rows)
 {
-    ListFigures figures;
-    qsizetype lines = 0;
+    std::vector<PaidFigures> figures;
+    figures.reserve(rows.size());
     for (const BonusRow &r : rows) {
-        lines += r.amount.count();
-        figures.addRow(r.amount);
+        PaidFigures f;
+        f.employee = r.employee;
+        f.name = r.name;
+        f.lines[0] = r.amount.count();
+        f.cents[0] = r.amount.value().units() / 100;
+        figures.push_back(std::move(f));
     }
-    figures.counts = {{QStringLiteral("奖金明细"), lines}};
     return figures;
 }
 
-// The lines of the sheets paymentList reads, as the server counts them.
-QVariant countSheetLines(Database &db, const QStringList &sheets)
+// The server's count and sum in cents of the sheets' lines per employee number
+// and name, grouped and ordered as paymentList groups them.
+SheetFigures sheetFiguresOf(Database &db, const QStringList &sheets)
 {
-    if (sheets.isEmpty()) {
-        return 0;
-    }
-    QVariantList params;
+    SheetFigures f;
+    f.sheetKind = QStringLiteral("奖金单");
+    f.sheets = sheets;
+    f.kinds = {QStringLiteral("奖金明细")};
+    f.byName = true;
     for (const QString &s : sheets) {
-        params << s;
+        f.params << s;
     }
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 奖金单详细 WHERE 奖金单编号 IN (%1)")
-                         .arg(placeholderList(sheets.size())),
-                     params);
+    const SqlDialect &d = db.dialect();
+    f.sql = QStringLiteral("SELECT 员工编号, 姓名, COUNT(*), COUNT(*) - COUNT(c),"
+                           " CAST(SUM(COUNT(*)) OVER () AS BIGINT), COUNT(*),"
+                           " CAST(SUM(c) AS BIGINT)"
+                           " FROM (SELECT 员工编号, 姓名, %1 AS c FROM 奖金单详细"
+                           " WHERE 奖金单编号 IN (%2)) d"
+                           " GROUP BY 员工编号, 姓名 ORDER BY %3, %4")
+                .arg(d.wholeCents(QStringLiteral("金额")), placeholderList(sheets.size()),
+                     d.orderKey(QStringLiteral("员工编号")), d.orderKey(QStringLiteral("姓名")));
+    const QVariantList params = f.params;
+    f.sheetsOf = [&db, params, sheets](const QString &employee) {
+        QVariantList p = params;
+        p << employee;
+        QStringList holding;
+        RowCursor q = db.query(QStringLiteral("SELECT DISTINCT 奖金单编号 FROM 奖金单详细"
+                                              " WHERE 奖金单编号 IN (%1) AND COALESCE(员工编号, '')"
+                                              " = ? ORDER BY 奖金单编号")
+                                   .arg(placeholderList(sheets.size())),
+                               p);
+        while (q.next()) {
+            holding << variantToText(q.value(0));
+        }
+        return holding;
+    };
+    return f;
 }
 
 // Whether payout is stored with its sheets (one tells: they are stored in its
@@ -547,18 +604,15 @@ QString BonusPayments::post(const std::vector<BonusRow> &typedRows, const QStrin
     }
     const std::vector<BonusRow> &rows = checked.empty() ? typedRows : checked;
     QString number;
-    const ListFigures paid = figuresOf(rows);
+    const std::vector<PaidFigures> paid = paidFiguresOf(rows);
     const SavedProbe stored = [&](Database &db) { return payoutStored(db, number, sheets); };
     m_db.ensureOpen();
     runPosting(m_db, stored, [&] {
         // The rows pay every line of the sheets they mark paid, as the sheets
-        // stand inside this transaction: a list read short is never paid.
-        // Every line read again is checked against the server's own count,
-        // so two reads ended short at the same line never pass as whole.
-        const ListFigures stored = figuresOf(paymentList(sheets));
-        requireEveryLineRead(QStringLiteral("奖金单"), sheets, countSheetLines(m_db, sheets),
-                             stored.counts.front().second);
-        requireWholeSheets(QStringLiteral("奖金单"), sheets, stored, paid);
+        // stand inside this transaction, each employee what the server counts
+        // and sums for that employee: a list read short, or a line moved from
+        // one employee to another since, is never paid.
+        requireSameFigures(m_db, sheetFiguresOf(m_db, sheets), paid);
         // Statements every payout runs again, the card statements over and over,
         // each made as it is sent.
         if (storeCards == StoreCards::Yes) {

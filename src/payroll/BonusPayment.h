@@ -27,8 +27,9 @@ struct BonusRow
 {
     QString employee;
     QString name;
-    // The exact sum of the employee's lines; marked when a stored amount cannot
-    // be read (the list shows it as stored, totals leave it out).
+    // The sum of the employee's lines, each in whole cents as its sheet shows
+    // it; marked when a stored amount cannot be read (the list shows it as
+    // stored, totals leave it out).
     MoneySum amount;
     QString bank;
     QString card;
@@ -38,6 +39,8 @@ struct BonusRow
     // Why the row cannot be paid, naming the sheet that holds the value and
     // the employee; empty when amount can be read.
     QString refusal;
+    // The sheets holding the employee's lines, in their order.
+    QStringList sheets;
 };
 
 // A statement with its values, never SQL text with values in it.
@@ -81,6 +84,15 @@ inline const QString BonusPaidByCard = QStringLiteral("银行卡");
 // window asks for the missing ones).
 std::vector<BonusRow> withCheckedCards(std::vector<BonusRow> rows);
 
+// What a refusal of the row's total names: "奖金单 JJ-001、JJ-003 中员工 2002
+// 马晓红 的奖金合计" (without the sheets when the row names none).
+QString bonusTotalName(const BonusRow &row);
+
+// Why a payout would refuse each row that it cannot pay (an amount that
+// cannot be read, a total below zero or beyond what a money column holds),
+// one text a row, naming sheets and employee, in the rows' order.
+QStringList unpayableRows(const std::vector<BonusRow> &rows);
+
 // "JF-", the year, "-" and the serial with at least eight digits.
 QString bonusPayoutNumber(int year, qint64 serial);
 
@@ -115,9 +127,9 @@ public:
 
     std::vector<BonusSheetNode> unpaidSheets();
     // One row per employee number and name over the sheets, in that order, with
-    // the lines' amounts added exactly, the first stored card (ID order) and the
-    // list of all of them. A stored amount that cannot be read marks its row
-    // only.
+    // the lines' amounts each in whole cents, then added (what each sheet shows
+    // is what is paid), the first stored card (ID order) and the list of all of
+    // them. A stored amount that cannot be read marks its row only.
     std::vector<BonusRow> paymentList(const QStringList &sheets);
 
     // Stores the cards of the rows not saved (when asked to), the payout, its
@@ -126,9 +138,10 @@ public:
     // withCheckedCards gives them. A row whose amount cannot be read, or whose
     // amount a money column cannot hold exactly, throws AmountError naming it
     // before anything is written. Throws BonusCardInvalid (before anything is
-    // written), BonusSheetNotPayable, ListNotWholeSheets (rows that are not
-    // every line of the sheets as they stand) or DbError; then nothing is
-    // written.
+    // written), BonusSheetNotPayable, ListNotWholeSheets (a row whose lines
+    // and sum in cents are not what the server counts and sums for that
+    // employee and name on the sheets as they stand) or DbError; then nothing
+    // is written.
     // Returns the payout number.
     QString post(const std::vector<BonusRow> &rows, const QStringList &sheets,
                  StoreCards storeCards, const QDate &payDate, const QString &handler,

@@ -502,6 +502,9 @@ QString BonusPaymentWindow::chooseWorkbook(const QString &filter)
 
 void BonusPaymentWindow::exportList()
 {
+    if (!confirmListOfUnpayableRows(m_session.report().prompter, m_rows)) {
+        return;
+    }
     exportBonusList(m_session.report(), chooseWorkbook(QStringLiteral("Excel文件 (*.xlsx)")),
                     m_rows);
 }

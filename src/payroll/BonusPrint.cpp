@@ -153,6 +153,20 @@ Sheet bonusRosterSheet(const std::vector<BonusSheetLineRow> &lines)
     return sheet;
 }
 
+bool confirmListOfUnpayableRows(Prompter &prompter, const std::vector<BonusRow> &rows)
+{
+    const QStringList refusals = unpayableRows(rows);
+    if (refusals.isEmpty()) {
+        return true;
+    }
+    return prompter.ask(QStringLiteral("清单中有 %1 行的奖金不能支付，支付时会被拒绝：\n%2\n"
+                                       "银行若按清单发放，这些行会与本程序的支付记录不符。请先"
+                                       "更正奖金单。仍要导出清单吗？")
+                            .arg(refusals.size())
+                            .arg(refusals.join(QLatin1Char('\n'))),
+                        SystemTitle, MsgIcon::Warning);
+}
+
 QString exportBonusList(const ReportContext &report, const QString &chosen,
                         const std::vector<BonusRow> &rows)
 {

@@ -27,6 +27,11 @@ Sheet bonusListSheet(const std::vector<BonusRow> &rows);
 // employee number and identity card are kept as text, the amount is a number.
 Sheet bonusRosterSheet(const std::vector<BonusSheetLineRow> &lines);
 
+// Before the "清单" of rows goes to the bank: true when every row can be paid,
+// or when the clerk, told which rows a payout refuses and why, still wants
+// the list (the question defaults to No).
+bool confirmListOfUnpayableRows(Prompter &prompter, const std::vector<BonusRow> &rows);
+
 // Write the sheet into the workbook chosen (see xlsxFileName; the other
 // sheets of an existing workbook stay as they are) and open it with the
 // desktop's program. An empty name (a cancelled dialog) does nothing; a

@@ -1,5 +1,8 @@
 #include "payroll/PayrollAmount.h"
 
+#include <QAnyStringView>
+#include <QHash>
+
 namespace fin {
 
 Money paidAmount(const MoneySum &sum, const QString &refusal, const QString &what)
@@ -51,28 +54,169 @@ QString unreadableRowText(const QString &sheetKind, const QString &sheet, const 
         .arg(sheetKind, sheet, employee, name, sum.refusal());
 }
 
-QString ListFigures::text() const
+namespace {
+
+// "奖金明细 2 行 900.00 元", or "入卡 1 行 100.00 元、现金 1 行 50.00 元".
+QString figuresText(const QStringList &kinds, const PaidFigures &f)
 {
     QStringList parts;
-    for (const auto &[kind, count] : counts) {
-        parts << (kind.isEmpty() ? QString() : kind + QLatin1Char(' ')) +
-                     QStringLiteral("%1 行").arg(count);
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+        parts << QStringLiteral("%1 %2 行 %3 元")
+                     .arg(kinds[k])
+                     .arg(f.lines[std::size_t(k)])
+                     .arg(Money::fromCents(f.cents[std::size_t(k)]).toText());
     }
-    return parts.join(QStringLiteral("、")) + QStringLiteral("，共 %1 元").arg(total.text());
+    QString text = parts.join(QStringLiteral("、"));
+    if (f.unreadable > 0) {
+        text += QStringLiteral("（其中 %1 行的金额无法读取）").arg(f.unreadable);
+    }
+    return text;
 }
 
-void requireWholeSheets(const QString &sheetKind, const QStringList &sheets,
-                        const ListFigures &stored, const ListFigures &paid)
+bool sameFigures(const PaidFigures &a, const PaidFigures &b, std::size_t kinds)
 {
-    const bool sameSum = stored.total.isReadable() && paid.total.isReadable() &&
-                         stored.total.value() == paid.total.value();
-    if (sameSum && stored.counts == paid.counts) {
+    if (a.unreadable != 0 || b.unreadable != 0) {
+        return false;
+    }
+    for (std::size_t k = 0; k < kinds; ++k) {
+        if (a.lines[k] != b.lines[k] || a.cents[k] != b.cents[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether column of row holds text, read in place where the engine allows.
+bool rowTextIs(const ResultRow &row, int column, const QString &text)
+{
+    if (const std::optional<QByteArrayView> utf8 = row.utf8(column)) {
+        return QAnyStringView::equal(QUtf8StringView(*utf8), QStringView(text));
+    }
+    return row.text(column) == text;
+}
+
+// The figures of a row of the grouped statement, without employee and name.
+PaidFigures numbersOf(const ResultRow &row, std::size_t kinds)
+{
+    PaidFigures f;
+    f.unreadable = row.integer(3);
+    for (std::size_t k = 0; k < kinds; ++k) {
+        f.lines[k] = row.integer(int(5 + 2 * k));
+        f.cents[k] = row.integer(int(6 + 2 * k));
+    }
+    return f;
+}
+
+// Figures of one employee added to those of another with the same key (a NULL
+// number and an empty one read alike on both sides).
+void addFigures(PaidFigures &to, const PaidFigures &f, std::size_t kinds)
+{
+    to.unreadable += f.unreadable;
+    for (std::size_t k = 0; k < kinds; ++k) {
+        to.lines[k] += f.lines[k];
+        to.cents[k] += f.cents[k];
+    }
+}
+
+[[noreturn]] void refuseFigures(const SheetFigures &stored, const QString &employee,
+                                const QString &name, const PaidFigures &server,
+                                const PaidFigures &paid)
+{
+    QStringList sheets = stored.sheetsOf ? stored.sheetsOf(employee) : QStringList();
+    if (sheets.isEmpty()) {
+        sheets = stored.sheets;
+    }
+    const QString shownName = !name.isEmpty() || !stored.nameOf ? name : stored.nameOf(employee);
+    const QString who = shownName.isEmpty() ? employee : employee + QLatin1Char(' ') + shownName;
+    throw ListNotWholeSheets(
+        QStringLiteral("%1 %2 中员工 %3 现有%4；本次支付清单中是%5，与%1不符（读取%1时与数据库的"
+                       "连接可能断开了，或%1已被改动）。本次支付没有保存，请刷新支付清单（重新"
+                       "选择%1）后再支付。")
+            .arg(stored.sheetKind, sheets.join(QStringLiteral("、")), who,
+                 figuresText(stored.kinds, server), figuresText(stored.kinds, paid)));
+}
+
+} // namespace
+
+void requireSameFigures(Database &db, const SheetFigures &stored,
+                        const std::vector<PaidFigures> &paid)
+{
+    const auto kinds = std::size_t(stored.kinds.size());
+    // The rows of paid that matched the statement's groups in order; once one
+    // does not, the groups left are kept to be matched by key.
+    std::size_t matched = 0;
+    bool inOrder = true;
+    std::vector<PaidFigures> left;
+    qint64 linesRead = 0;
+    QVariant counted;
+    db.readRows(stored.sql, stored.params, [&](const ResultRow &row) {
+        linesRead += row.integer(2);
+        if (!counted.isValid()) {
+            counted = row.value(4);
+        }
+        if (inOrder && matched < paid.size()) {
+            const PaidFigures &p = paid[matched];
+            if (rowTextIs(row, 0, p.employee) && (!stored.byName || rowTextIs(row, 1, p.name)) &&
+                sameFigures(numbersOf(row, kinds), p, kinds)) {
+                ++matched;
+                return;
+            }
+        }
+        inOrder = false;
+        PaidFigures f = numbersOf(row, kinds);
+        f.employee = row.text(0);
+        if (stored.byName) {
+            f.name = row.text(1);
+        }
+        left.push_back(std::move(f));
+    });
+    if (linesRead > 0 || !left.empty()) {
+        requireEveryLineRead(stored.sheetKind, stored.sheets, counted, qsizetype(linesRead));
+    }
+    if (left.empty() && matched == paid.size()) {
         return;
     }
-    throw ListNotWholeSheets(
-        QStringLiteral("%1 %2 现有%3；本次支付清单是%4，与%1不符（读取%1时与数据库的连接可能"
-                       "断开了，或%1已被改动）。本次支付没有保存，请重新选择%1后再支付。")
-            .arg(sheetKind, sheets.join(QStringLiteral("、")), stored.text(), paid.text()));
+    // The rest by employee (and name): the first that differs, in the list's
+    // order, then in the statement's.
+    const auto keyOf = [&](const PaidFigures &f) {
+        return stored.byName ? f.employee + QChar(0) + f.name : f.employee;
+    };
+    QHash<QString, PaidFigures> server;
+    for (const PaidFigures &f : left) {
+        auto it = server.find(keyOf(f));
+        if (it == server.end()) {
+            server.insert(keyOf(f), f);
+        } else {
+            addFigures(*it, f, kinds);
+        }
+    }
+    QHash<QString, PaidFigures> desk;
+    std::vector<const PaidFigures *> order;
+    for (std::size_t i = matched; i < paid.size(); ++i) {
+        auto it = desk.find(keyOf(paid[i]));
+        if (it == desk.end()) {
+            desk.insert(keyOf(paid[i]), paid[i]);
+            order.push_back(&paid[i]);
+        } else {
+            addFigures(*it, paid[i], kinds);
+        }
+    }
+    for (const PaidFigures *p : order) {
+        const PaidFigures &mine = desk[keyOf(*p)];
+        const auto it = server.constFind(keyOf(*p));
+        const PaidFigures none;
+        const PaidFigures &theirs = it == server.constEnd() ? none : *it;
+        if (!sameFigures(theirs, mine, kinds)) {
+            refuseFigures(stored, p->employee, p->name, theirs, mine);
+        }
+    }
+    // An employee the lists have no row for is one whose lines pay nothing
+    // (every part shows 0.00).
+    for (const PaidFigures &f : left) {
+        if (!desk.contains(keyOf(f)) && !sameFigures(server[keyOf(f)], PaidFigures(), kinds)) {
+            refuseFigures(stored, f.employee, f.name, server[keyOf(f)], PaidFigures());
+        }
+    }
 }
 
 void requireEveryLineRead(const QString &sheetKind, const QStringList &sheets,

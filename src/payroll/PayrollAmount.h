@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/Database.h"
 #include "platform/rules/Money.h"
 
 #include <QVariant>
@@ -8,6 +9,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -42,21 +44,6 @@ QString listedPayAmount(const MoneySum &sum);
 QString unreadableRowText(const QString &sheetKind, const QString &sheet, const QString &employee,
                           const QString &name, const MoneySum &sum);
 
-// What a payment list holds, or what the sheets it pays hold: its rows (or
-// lines) counted by kind ("入卡", "现金"; an empty kind for one count), and the
-// sum of their amounts each in cents, as the list shows and the payment stores
-// them (a row whose amount cannot be read marks the sum).
-struct ListFigures
-{
-    std::vector<std::pair<QString, qsizetype>> counts;
-    MoneySum total;
-
-    // Adds a row's amount in cents.
-    void addRow(const MoneySum &amount) { total.add(amount.inCents()); }
-    // "入卡 3 行、现金 2 行，共 2300.00 元".
-    QString text() const;
-};
-
 // A payment whose list is not every line of the sheets it marks paid: the list
 // was read short (the link to the database broke while its rows arrived) or a
 // sheet changed since. Nothing was paid or marked.
@@ -68,13 +55,51 @@ public:
     {}
 };
 
-// Throws ListNotWholeSheets unless paid, the list a payment pays, counts as
-// many rows of each kind as stored, the same list made again from the sheets
-// inside the posting, and sums the same in cents (a sum that cannot be read is
-// never the same). The text names the sheets (sheetKind "工资单" or "奖金单")
-// and both figures.
-void requireWholeSheets(const QString &sheetKind, const QStringList &sheets,
-                        const ListFigures &stored, const ListFigures &paid);
+// What a payment pays one employee (and, on the bonus list, one name), per
+// kind of its rows (the bonus list has one kind, the salary lists 入卡 and
+// 现金): how many sheet lines its rows add up and their sum in whole cents,
+// each line in cents as its sheet shows it.
+struct PaidFigures
+{
+    static constexpr std::size_t MaxKinds = 2;
+    QString employee;
+    QString name;
+    std::array<qint64, MaxKinds> lines{};
+    std::array<qint64, MaxKinds> cents{};
+    // Lines whose stored amount the desk cannot read (the server's side only).
+    qint64 unreadable = 0;
+};
+
+// The server's own figures of the sheets a payment pays, for
+// requireSameFigures: one grouped statement over the sheets' lines, one row per
+// employee (and name, when byName), ordered as the list's rows are, with the
+// columns: employee, name (anything when not byName), the group's lines, its
+// lines whose amount cannot be read, the lines of the whole statement (the
+// same on every row: SUM(COUNT(*)) OVER ()), then for each kind its lines and
+// its sum of SqlDialect::wholeCents.
+struct SheetFigures
+{
+    QString sheetKind;   // "奖金单" or "工资单"
+    QStringList sheets;  // the sheets paid
+    QStringList kinds;   // each kind's name: "奖金明细", or "入卡" and "现金"
+    bool byName = false; // groups are employee and name, else employee
+    QString sql;
+    QVariantList params;
+    // For a refusal only: the ticked sheets holding the employee's lines now.
+    std::function<QStringList(const QString &employee)> sheetsOf;
+    // For a refusal only: the name shown for an employee the list has no row of.
+    std::function<QString(const QString &employee)> nameOf;
+};
+
+// Throws ListNotWholeSheets unless paid, what a payment pays per employee,
+// is what the server counts and sums per employee and kind inside the posting
+// (the order of paid need not be the statement's; it is fastest when it is).
+// The refusal names the first employee that differs, the sheets holding the
+// employee's lines and both figures, and asks to refresh the list. A grouped
+// read whose groups hold fewer lines than the statement counted is told as
+// requireEveryLineRead tells it.
+void requireSameFigures(Database &db, const SheetFigures &stored,
+                        const std::vector<PaidFigures> &paid);
 
 // Throws ListNotWholeSheets unless read, the number of lines just read from
 // the sheets, is counted, the server's own count of them (a single value: an

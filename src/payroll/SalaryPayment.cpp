@@ -4,6 +4,8 @@
 #include "platform/db/RecordNumbers.h"
 #include "platform/db/SavedProbeRead.h"
 
+#include <QHash>
+
 namespace fin {
 
 namespace {
@@ -80,19 +82,23 @@ std::vector<qint64> idsOf(Database &db, const QString &table, const QString &num
 
 LineSplit splitLine(const SalaryLine &line)
 {
+    // Each amount in whole cents, as the sheet shows it: the parts of a line
+    // are what its sheet shows, and the cash part is the net pay shown less
+    // the card part shown (net 200, 入卡 100.005: 100.01 to the card, 99.99 in
+    // cash).
     if (line.wholeToCard.value_or(false)) {
-        return {line.netPay, MoneySum()};
+        return {line.netPay.inCents(), MoneySum()};
     }
     if (!line.cardAmount.isReadable()) {
         return {line.cardAmount, line.cardAmount};
     }
-    const Money toCard = line.cardAmount.value();
+    const Money toCard = line.cardAmount.value().roundedToCents();
     if (!toCard.isZero()) {
-        MoneySum cash = line.netPay;
-        cash.add(sumOf(-toCard));
-        return {line.cardAmount, cash};
+        return {line.cardAmount.inCents(),
+                line.netPay.isReadable() ? sumOf(line.netPay.value().roundedToCents() - toCard)
+                                         : line.netPay};
     }
-    return {std::nullopt, line.netPay};
+    return {std::nullopt, line.netPay.inCents()};
 }
 
 MoneySum SalaryLists::cardTotal() const
@@ -106,42 +112,6 @@ MoneySum SalaryLists::cashTotal() const
 }
 
 namespace {
-
-// An employee's cash row pays the net pay of the employee's lines in cents less
-// what the card rows pay in cents: the two lists together never pay a cent over
-// or under the net pay (net 200, 入卡 100.005: 100.01 to the card, 99.99 in
-// cash). An employee paid wholly on several cards has no cash row: the last card
-// row takes up what the others' rounding left (net 200.01 on two cards of
-// 100.005 each: 100.01 and 100.00). A row that cannot be read, or a net pay that
-// cannot, leaves the rows as their parts sum them.
-void settleCashRow(SalaryLists &lists, std::size_t firstCard, const MoneySum &netPay,
-                   std::size_t cashRows)
-{
-    if (!netPay.isReadable()) {
-        return;
-    }
-    const bool hasCashRow = lists.cash.size() > cashRows;
-    if (!hasCashRow && lists.card.size() - firstCard < 2) {
-        return;
-    }
-    MoneySum &rest = hasCashRow ? lists.cash.back().amount : lists.card.back().amount;
-    QString &restText = hasCashRow ? lists.cash.back().amountText : lists.card.back().amountText;
-    if (!rest.isReadable()) {
-        return;
-    }
-    Money remainder = netPay.value().roundedToCents();
-    const std::size_t paidCards = hasCashRow ? lists.card.size() : lists.card.size() - 1;
-    for (std::size_t i = firstCard; i < lists.card.size(); ++i) {
-        if (!lists.card[i].amount.isReadable() || !lists.card[i].refusal.isEmpty()) {
-            return;
-        }
-        if (i < paidCards) {
-            remainder -= lists.card[i].amount.value().roundedToCents();
-        }
-    }
-    rest = sumOf(remainder);
-    restText = listedPayAmount(rest);
-}
 
 // A line that puts more on the card than its net pay: where it stands, and the
 // card row that holds its card part.
@@ -220,7 +190,6 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
     // rows start, the cash rows before the employee's, and the net pay.
     std::size_t firstCard = 0;
     std::size_t cashRows = 0;
-    MoneySum netPay;
     std::vector<CardOverNet> over;
     std::vector<CardOverNet> belowZero;
     for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -228,11 +197,9 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
         if (n == 0 || lines[n - 1].employee != line.employee) {
             firstCard = lists.card.size();
             cashRows = lists.cash.size();
-            netPay = MoneySum();
             over.clear();
             belowZero.clear();
         }
-        netPay.add(line.netPay);
         const LineSplit split = splitLine(line);
         if (split.card) {
             if (lists.card.empty() || lists.card.back().employee != line.employee ||
@@ -268,7 +235,6 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
             addPart(lists.cash.back(), split.cash, line);
         }
         if (n + 1 == lines.size() || lines[n + 1].employee != line.employee) {
-            settleCashRow(lists, firstCard, netPay, cashRows);
             refuseCardOverNet(lists, over, cashRows);
             refuseCardBelowZero(lists, belowZero, firstCard);
         }
@@ -430,19 +396,76 @@ PaidAmounts paidAmounts(const SalaryLists &lists)
     return paid;
 }
 
-// The rows of lists by kind, and their sum in cents.
-ListFigures figuresOf(const SalaryLists &lists)
+// What the lists pay each employee: the lines of its card rows and of its
+// cash row, and their sums in cents.
+std::vector<PaidFigures> paidFiguresOf(const SalaryLists &lists)
 {
-    ListFigures figures;
-    figures.counts = {{QStringLiteral("入卡"), qsizetype(lists.card.size())},
-                      {QStringLiteral("现金"), qsizetype(lists.cash.size())}};
+    std::vector<PaidFigures> figures;
+    QHash<QString, std::size_t> at;
+    const auto add = [&](const QString &employee, const QString &name, std::size_t kind,
+                         const MoneySum &amount) {
+        auto it = at.constFind(employee);
+        if (it == at.constEnd()) {
+            it = at.insert(employee, figures.size());
+            figures.push_back({employee, name, {}, {}, 0});
+        }
+        PaidFigures &f = figures[*it];
+        f.lines[kind] += amount.count();
+        f.cents[kind] += amount.value().units() / 100;
+    };
     for (const CardRow &r : lists.card) {
-        figures.addRow(r.amount);
+        add(r.employee, r.name, 0, r.amount);
     }
     for (const CashRow &r : lists.cash) {
-        figures.addRow(r.amount);
+        add(r.employee, r.name, 1, r.amount);
     }
     return figures;
+}
+
+// The server's count and sum in cents of the sheets' lines per employee and
+// kind, each line split as splitLine splits it.
+SheetFigures sheetFiguresOf(Database &db, const QStringList &sheets)
+{
+    SheetFigures f;
+    f.sheetKind = QStringLiteral("工资单");
+    f.sheets = sheets;
+    f.kinds = {QStringLiteral("入卡"), QStringLiteral("现金")};
+    f.params = toParams(sheets);
+    const SqlDialect &d = db.dialect();
+    f.sql = QStringLiteral("SELECT 员工编号, '', COUNT(*),"
+                           " SUM(CASE WHEN n IS NULL OR (w = 0 AND c IS NULL) THEN 1 ELSE 0 END),"
+                           " CAST(SUM(COUNT(*)) OVER () AS BIGINT),"
+                           " SUM(CASE WHEN w = 1 OR c <> 0 THEN 1 ELSE 0 END),"
+                           " CAST(SUM(CASE WHEN w = 1 THEN n ELSE c END) AS BIGINT),"
+                           " SUM(CASE WHEN w = 1 THEN 0 WHEN n - c <> 0 THEN 1 ELSE 0 END),"
+                           " CAST(SUM(CASE WHEN w = 1 THEN 0 ELSE n - c END) AS BIGINT)"
+                           " FROM (SELECT m.员工编号, %1 AS n, %2 AS c,"
+                           " CASE WHEN m.全部入卡 <> 0 THEN 1 ELSE 0 END AS w"
+                           " FROM 工资单明细 m INNER JOIN 员工档案 e ON m.员工编号 = e.工号"
+                           " WHERE m.工资单编号 IN (%3)) d"
+                           " GROUP BY 员工编号 ORDER BY 员工编号")
+                .arg(d.wholeCents(QStringLiteral("m.实发金额")),
+                     d.wholeCents(QStringLiteral("m.入卡金额")), placeholderList(sheets.size()));
+    const QVariantList params = f.params;
+    f.sheetsOf = [&db, params, sheets](const QString &employee) {
+        QVariantList p = params;
+        p << employee;
+        QStringList holding;
+        RowCursor q = db.query(QStringLiteral("SELECT DISTINCT 工资单编号 FROM 工资单明细"
+                                              " WHERE 工资单编号 IN (%1) AND 员工编号 = ?"
+                                              " ORDER BY 工资单编号")
+                                   .arg(placeholderList(sheets.size())),
+                               p);
+        while (q.next()) {
+            holding << variantToText(q.value(0));
+        }
+        return holding;
+    };
+    f.nameOf = [&db](const QString &employee) {
+        return variantToText(
+            db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {employee}));
+    };
+    return f;
 }
 
 // A line of the sheets whose employee has no record stops the payment.
@@ -512,18 +535,6 @@ std::vector<qint64> insertCashRows(Database &db, const std::vector<CashRow> &row
     return idsOf(db, cashTable, number);
 }
 
-// The lines of the sheets sheetLines reads, as the server counts them.
-QVariant countSheetLines(Database &db, const QStringList &sheets)
-{
-    if (sheets.isEmpty()) {
-        return 0;
-    }
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单明细 m INNER JOIN 员工档案 e"
-                                    " ON m.员工编号 = e.工号 WHERE m.工资单编号 IN (%1)")
-                         .arg(placeholderList(sheets.size())),
-                     toParams(sheets));
-}
-
 // Whether payment number is stored with its sheets marked paid by it (one
 // sheet tells: they are marked in its transaction).
 bool paymentStored(Database &db, const QString &number, const QStringList &sheets)
@@ -560,6 +571,7 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
 {
     PostedSalaryPayment posted;
     const PaidAmounts paid = paidAmounts(lists);
+    const std::vector<PaidFigures> figures = paidFiguresOf(lists);
     const SavedProbe stored = [&](Database &db) {
         return paymentStored(db, posted.number, sheets);
     };
@@ -569,14 +581,11 @@ PostedSalaryPayment SalaryPayments::post(const SalaryLists &lists, const QString
         }
         refuseLinesWithoutStaff(m_db, sheets);
         // The lists pay every line of the sheets they mark paid, as the sheets
-        // stand inside this transaction: a list read short is never paid.
-        // Every line read again is checked against the server's own count,
-        // so two reads ended short at the same line never pass as whole.
-        const std::vector<SalaryLine> lines = sheetLines(sheets);
-        requireEveryLineRead(QStringLiteral("工资单"), sheets, countSheetLines(m_db, sheets),
-                             qsizetype(lines.size()));
-        requireWholeSheets(QStringLiteral("工资单"), sheets, figuresOf(mergeLines(lines)),
-                           figuresOf(lists));
+        // stand inside this transaction, each employee what the server counts
+        // and sums for that employee to the card and in cash: a list read
+        // short, or a line moved from one employee to another since, is never
+        // paid.
+        requireSameFigures(m_db, sheetFiguresOf(m_db, sheets), figures);
         const qint64 serial = unusedPaymentSerial(m_db, today);
         const QString number = salaryPaymentNumber(today, serial);
         m_db.insertRows(QStringLiteral("工资支付表"),

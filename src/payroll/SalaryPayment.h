@@ -27,8 +27,9 @@ struct SalaryLine
     QString sheet; // the sheet the line stands on
 };
 
-// What a line pays to the card and in cash. A line with no card part adds no
-// card row; a cash part of 0 adds nothing to the cash list. A card amount that
+// What a line pays to the card and in cash, each in whole cents as the sheet
+// shows the line's amounts. A line with no card part (none shown) adds no card
+// row; a cash part of 0 adds nothing to the cash list. A card amount that
 // cannot be read marks both parts (the split is unknown).
 struct LineSplit
 {
@@ -77,9 +78,9 @@ struct SalaryLists
 
 // Merges lines that come grouped by employee: a card part joins the last card
 // row when employee and card are the same, else starts a row; cash parts are
-// summed per run of one employee. In cents the employee's cash row is the net
-// pay of the run less the card rows, so that the two never pay a cent over or
-// under it.
+// summed per run of one employee. Each part is a line's amount in whole cents
+// as its sheet shows it (splitLine): a row pays the sum of what its sheets
+// show, and the card and cash rows together the net pay shown on them.
 SalaryLists mergeLines(const std::vector<SalaryLine> &lines);
 
 // "YYYYMM-" and the serial with at least eight digits.
@@ -151,8 +152,10 @@ public:
     // all in one transaction. A row whose amount cannot be read, or whose
     // amount a money column cannot hold exactly, throws AmountError naming it
     // before anything is written. Throws NoSalaryRight, SheetLineWithoutStaff,
-    // SheetNotPayable, ListNotWholeSheets (lists that are not every line of
-    // the sheets as they stand) or DbError; then nothing is written.
+    // SheetNotPayable, ListNotWholeSheets (an employee whose card or cash rows
+    // are not the lines and the sum in cents the server finds for that
+    // employee and kind on the sheets as they stand) or DbError; then nothing
+    // is written.
     PostedSalaryPayment post(const SalaryLists &lists, const QStringList &sheets,
                              const QString &userName, const QString &deptCode,
                              const QString &postCode, const QDate &today);

@@ -1,4 +1,6 @@
 #include "payroll/BonusPayment.h"
+#include "payroll/BonusPrint.h"
+#include "platform/base/Prompter.h"
 #include "support/ConnectionLossChecks.h"
 #include "support/ConnectionLossTexts.h"
 #include "support/DesksAtOnce.h"
@@ -21,9 +23,9 @@ TEST(BonusNumbers, YearAndAtLeastEightDigits)
 TEST(BonusCards, OnlyChangedRowsAreStoredAllValuesBound)
 {
     std::vector<BonusRow> rows(3);
-    rows[0] = {"A", "甲", {}, "工行", "1", 7, "工行;1", true, {}};
-    rows[1] = {"B", "乙", {}, "建行'; DROP TABLE 银行卡设置; --", "2", 8, "建行;9", false, {}};
-    rows[2] = {"C", "丙", {}, QString(), "3", 0, QString(), false, {}};
+    rows[0] = {"A", "甲", {}, "工行", "1", 7, "工行;1", true, {}, {}};
+    rows[1] = {"B", "乙", {}, "建行'; DROP TABLE 银行卡设置; --", "2", 8, "建行;9", false, {}, {}};
+    rows[2] = {"C", "丙", {}, QString(), "3", 0, QString(), false, {}, {}};
     const auto s = cardSaveStatements(rows);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_TRUE(s[0].sql.startsWith(QStringLiteral("UPDATE")));
@@ -49,6 +51,7 @@ TEST(BonusCards, StatementsOutliveTheirRows)
                       7,
                       "工行;1",
                       false,
+                      {},
                       {}};
         (*rows)[1] = {QStringLiteral("E%1").arg(2),
                       "乙",
@@ -58,6 +61,7 @@ TEST(BonusCards, StatementsOutliveTheirRows)
                       0,
                       QString(),
                       false,
+                      {},
                       {}};
         kept = cardSaveStatements(*rows);
         // Written over where they stand before they go.
@@ -122,7 +126,7 @@ TEST(BonusCards, BlanksAreDroppedAndAnythingButDigitsIsRefused)
         {"\uFF16\uFF12\uFF12\uFF12", nullptr}, // wide digits
     };
     for (const Case &c : cases) {
-        BonusRow r{"2003", "周杰", {}, "农业银行", QString::fromUtf8(c.typed), 5, {}, true, {}};
+        BonusRow r{"2003", "周杰", {}, "农业银行", QString::fromUtf8(c.typed), 5, {}, true, {}, {}};
         SCOPED_TRACE(c.typed);
         if (c.paid) {
             const std::vector<BonusRow> checked = withCheckedCards({r});
@@ -458,7 +462,7 @@ TEST_P(BonusPaymentTest, AnAmountIsRefusedBeforeAnyCard)
 // stored.
 TEST_P(BonusPaymentTest, RowsThatAreNotEveryLineOfTheSheetsPayNothing)
 {
-    const QString refusalStart = QStringLiteral("奖金单 JJ-001、JJ-002 现有");
+    const QString refusalEnd = QStringLiteral("请刷新支付清单（重新选择奖金单）后再支付。");
     const struct
     {
         const char *what;
@@ -466,9 +470,11 @@ TEST_P(BonusPaymentTest, RowsThatAreNotEveryLineOfTheSheetsPayNothing)
         const char *expected; // the whole refusal, or nullptr
     } cases[] = {
         {"an employee's row missing", [](std::vector<BonusRow> &rows) { rows.pop_back(); },
-         "奖金单 JJ-001、JJ-002 现有奖金明细 6 行，共 2800.00 元；本次支付清单是奖金明细 5 行，"
-         "共 2300.00 元，与奖金单不符（读取奖金单时与数据库的连接可能断开了，或奖金单已被改动）。"
-         "本次支付没有保存，请重新选择奖金单后再支付。"},
+         "奖金单 JJ-002 中员工 2005 现有奖金明细 1 行 500.00 元；本次支付清单中是奖金明细 0 行 "
+         "0.00 "
+         "元，与奖金单不符（读取奖金单时与数据库的连接可能断开了，或奖金单已被改动）。本次支付"
+         "没有"
+         "保存，请刷新支付清单（重新选择奖金单）后再支付。"},
         {"one line of an employee's row missing",
          [](std::vector<BonusRow> &rows) {
              rows[0].amount = MoneySum();
@@ -480,9 +486,12 @@ TEST_P(BonusPaymentTest, RowsThatAreNotEveryLineOfTheSheetsPayNothing)
              db().execute(QStringLiteral("INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 姓名, 金额)"
                                          " VALUES ('JJ-002', 'X9', '新增', 0.01)"));
          },
-         "奖金单 JJ-001、JJ-002 现有奖金明细 7 行，共 2800.01 元；本次支付清单是奖金明细 6 行，"
-         "共 2800.00 元，与奖金单不符（读取奖金单时与数据库的连接可能断开了，或奖金单已被改动）。"
-         "本次支付没有保存，请重新选择奖金单后再支付。"},
+         "奖金单 JJ-002 中员工 X9 新增 现有奖金明细 1 行 0.01 元；本次支付清单中是奖金明细 0 "
+         "行 "
+         "0.00 "
+         "元，与奖金单不符（读取奖金单时与数据库的连接可能断开了，或奖金单已被改动）。本次支付"
+         "没有"
+         "保存，请刷新支付清单（重新选择奖金单）后再支付。"},
     };
     BonusPayments p(db());
     const QString before = snapshot();
@@ -500,7 +509,9 @@ TEST_P(BonusPaymentTest, RowsThatAreNotEveryLineOfTheSheetsPayNothing)
             if (c.expected) {
                 EXPECT_EQ(text, QString::fromUtf8(c.expected));
             }
-            EXPECT_TRUE(text.startsWith(refusalStart)) << text.toStdString();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("奖金单 JJ-00")) &&
+                        text.endsWith(refusalEnd))
+                << text.toStdString();
         }
         EXPECT_EQ(snapshot(), before);
         db().execute(QStringLiteral("DELETE FROM 奖金单详细 WHERE 员工编号 = 'X9'"));
@@ -509,36 +520,28 @@ TEST_P(BonusPaymentTest, RowsThatAreNotEveryLineOfTheSheetsPayNothing)
     EXPECT_NE(snapshot(), before);
 }
 
-// The list read again inside the payout ends short at the very line where
-// the list on screen ended short (the link broke, or a lock wait ran out while
-// the rows came, at the same line both times): the two agree, yet the
-// server's own count of the sheets' lines refuses them, and nothing is paid
-// or stamped.
-TEST_P(BonusPaymentTest, AListReadShortTwiceAtTheSameLineIsNeverPaid)
+// The list on screen ended short (the link broke, or a lock wait ran out
+// while the rows came): the server's own count and sum of the sheets' lines,
+// read in one statement inside the payout, finds the employee whose line the
+// list lacks, and nothing is paid or stamped.
+TEST_P(BonusPaymentTest, AListReadShortIsNeverPaid)
 {
     BonusPayments p(db());
     const std::vector<BonusRow> shortList = p.paymentList(sheets);
-    const QString addLine = QStringLiteral("INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 姓名,"
-                                           " 金额) VALUES ('JJ-002', 'X9', '新增', 0.01)");
-    db().execute(addLine);
+    db().execute(QStringLiteral("INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 姓名, 金额)"
+                                " VALUES ('JJ-002', '2002', '马晓红', 0.01)"));
     const QString before = snapshot();
-    test::FailingDatabase desk(db(), 0);
-    desk.beforeStatement = [&](const QString &sql) {
-        if (sql.startsWith(QStringLiteral("SELECT 员工编号, 姓名, 金额, 奖金单编号"))) {
-            db().execute(QStringLiteral("DELETE FROM 奖金单详细 WHERE 员工编号 = 'X9'"));
-        } else if (sql.contains(QStringLiteral("COUNT(*) FROM 奖金单详细"))) {
-            db().execute(addLine);
-        }
-    };
     try {
-        BonusPayments(desk).post(shortList, sheets, StoreCards::Yes, today, QStringLiteral("李丽"),
-                                 QStringLiteral("现金"), today);
+        p.post(shortList, sheets, StoreCards::Yes, today, QStringLiteral("李丽"),
+               QStringLiteral("现金"), today);
         ADD_FAILURE() << "paid a list read short";
     } catch (const ListNotWholeSheets &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()),
-                  QStringLiteral("奖金单 JJ-001、JJ-002 存有明细 7 行；本次读到的是 6 行，与奖金单"
-                                 "不符（读取奖金单时与数据库的连接可能断开了，或奖金单正被改动）。"
-                                 "本次支付没有保存，请重新选择奖金单后再支付。"));
+        EXPECT_EQ(
+            QString::fromUtf8(e.what()),
+            QStringLiteral("奖金单 JJ-001、JJ-002 中员工 2002 马晓红 现有奖金明细 2 行 500.01 "
+                           "元；本次支付清单中是奖金明细 1 行 500.00 "
+                           "元，与奖金单不符（读取奖金单时与数据库的连接可能断开了，或奖金单已被改"
+                           "动）。本次支付没有保存，请刷新支付清单（重新选择奖金单）后再支付。"));
     }
     EXPECT_EQ(snapshot(), before);
 }
@@ -752,6 +755,117 @@ TEST_P(BonusPaymentTest, AManyRowPayoutKeepsEachRowsOwnLineAndCard)
             variantToText(c.value(1)) + QLatin1Char(';') + variantToText(c.value(2));
     }
     EXPECT_EQ(foundCards, cards);
+}
+
+// Lines changed between 确定 and 支付 so that every count and the total stay
+// as they were: 100.00 moved from one employee to another, or a line given to
+// another employee. The server's count and sum in cents per employee refuses
+// the payout, naming the first employee that differs and the sheet holding
+// the lines, and nothing is paid or stamped.
+TEST_P(BonusPaymentTest, ALineMovedBetweenEmployeesIsRefusedNamingEmployeeAndSheet)
+{
+    const QString tail = QStringLiteral("，与奖金单不符（读取奖金单时与数据库的连接可能断开了，或"
+                                        "奖金单已被改动）。本次支付没有保存，请刷新支付清单（重新"
+                                        "选择奖金单）后再支付。");
+    const struct
+    {
+        const char *what;
+        const char *change;
+        const char *undo;
+        QString refusal;
+    } cases[] = {
+        {"100.00 moved from 2002 to 2003 on JJ-001",
+         "UPDATE 奖金单详细 SET 金额 = CASE 员工编号 WHEN '2002' THEN 400 ELSE 600 END"
+         " WHERE 奖金单编号 = 'JJ-001' AND 员工编号 IN ('2002', '2003')",
+         "UPDATE 奖金单详细 SET 金额 = 500 WHERE 奖金单编号 = 'JJ-001'"
+         " AND 员工编号 IN ('2002', '2003')",
+         QStringLiteral("奖金单 JJ-001 中员工 2002 马晓红 现有奖金明细 1 行 400.00 元；本次支付清单"
+                        "中是奖金明细 1 行 500.00 元") +
+             tail},
+        {"2004's line given to 2003",
+         "UPDATE 奖金单详细 SET 员工编号 = '2003', 姓名 = '朱国庆' WHERE 员工编号 = '2004'",
+         "UPDATE 奖金单详细 SET 员工编号 = '2004', 姓名 = '胡静' WHERE 奖金单编号 = 'JJ-002'"
+         " AND 员工编号 = '2003'",
+         QStringLiteral("奖金单 JJ-001、JJ-002 中员工 2003 朱国庆 现有奖金明细 2 行 1000.00 元；"
+                        "本次支付清单中是奖金明细 1 行 500.00 元") +
+             tail},
+    };
+    BonusPayments p(db());
+    const QString before = snapshot();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<BonusRow> rows = p.paymentList(sheets);
+        db().execute(QString::fromUtf8(c.change));
+        try {
+            p.post(rows, sheets, StoreCards::Yes, today, QStringLiteral("李丽"),
+                   QStringLiteral("银行卡"), today);
+            ADD_FAILURE() << "paid lines as they were before they moved";
+        } catch (const ListNotWholeSheets &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.refusal);
+        }
+        db().execute(QString::fromUtf8(c.undo));
+        EXPECT_EQ(snapshot(), before);
+    }
+    EXPECT_EQ(post(db(), sheets), QStringLiteral("JF-%1-00000003").arg(today.year()));
+}
+
+// A bonus total below zero is refused naming the sheets that hold the
+// employee's lines.
+TEST_P(BonusPaymentTest, ATotalBelowZeroIsRefusedNamingItsSheets)
+{
+    db().execute(QStringLiteral("UPDATE 奖金单详细 SET 金额 = -900 WHERE 员工编号 = '2001'"
+                                " AND 奖金单编号 = 'JJ-002'"));
+    BonusPayments p(db());
+    const QString before = snapshot();
+    try {
+        p.post(p.paymentList(sheets), sheets, StoreCards::No, today, QStringLiteral("李丽"),
+               QStringLiteral("现金"), today);
+        ADD_FAILURE() << "paid a total below zero";
+    } catch (const AmountError &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("奖金单 JJ-001、JJ-002 中员工 2001 何志明 的奖金合计 "
+                                           "-400.00 小于零，不能支付，本次支付没有保存"));
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+// The "清单" for the bank: rows the payout would refuse (a total below zero,
+// an amount that cannot be read) are named before anything is written, and the
+// list goes out only when the clerk says so; a list of payable rows asks
+// nothing.
+TEST_P(BonusPaymentTest, TheListForTheBankWarnsOfRowsThePayoutRefuses)
+{
+    BonusPayments p(db());
+    ScriptedPrompter prompter;
+    EXPECT_TRUE(confirmListOfUnpayableRows(prompter, p.paymentList(sheets)));
+    EXPECT_TRUE(prompter.entries().empty());
+
+    db().execute(QStringLiteral("UPDATE 奖金单详细 SET 金额 = -900 WHERE 员工编号 = '2002'"));
+    // Only SQLite holds a text in a money column.
+    if (GetParam() == test::Kind::SQLite) {
+        db().execute(QStringLiteral("UPDATE 奖金单详细 SET 金额 = '五百' WHERE 员工编号 = '2004'"));
+    }
+    const std::vector<BonusRow> rows = p.paymentList(sheets);
+    const QString question =
+        GetParam() == test::Kind::SQLite
+            ? QStringLiteral(
+                  "清单中有 2 行的奖金不能支付，支付时会被拒绝：\n"
+                  "奖金单 JJ-001 中员工 2002 马晓红 的奖金合计 -900.00 小于零，不能支付\n"
+                  "奖金单 JJ-002 中员工 2004 胡静 的金额“五百”不是有效的数字\n"
+                  "银行若按清单发放，这些行会与本程序的支付记录不符。请先更正奖金单。"
+                  "仍要导出清单吗？")
+            : QStringLiteral(
+                  "清单中有 1 行的奖金不能支付，支付时会被拒绝：\n"
+                  "奖金单 JJ-001 中员工 2002 马晓红 的奖金合计 -900.00 小于零，不能支付\n"
+                  "银行若按清单发放，这些行会与本程序的支付记录不符。请先更正奖金单。"
+                  "仍要导出清单吗？");
+    EXPECT_FALSE(confirmListOfUnpayableRows(prompter, rows));
+    prompter.answer({true});
+    EXPECT_TRUE(confirmListOfUnpayableRows(prompter, rows));
+    ASSERT_EQ(prompter.entries().size(), 2u);
+    for (const ScriptedPrompter::Entry &e : prompter.entries()) {
+        EXPECT_TRUE(e.question);
+        EXPECT_EQ(e.text, question);
+    }
 }
 
 FIN_DB_TEST_SUITE(BonusPaymentTest);

@@ -217,8 +217,9 @@ private slots:
                                                      "不是有效的数字，本次支付没有保存");
         QTest::newRow("below zero")
             << QStringLiteral("-900") << QStringLiteral("有误：-900.00")
-            << QStringLiteral("员工 2002 马晓红 的奖金合计 -900.00 小于零，不能支付，"
-                              "本次支付没有保存");
+            << QStringLiteral(
+                   "奖金单 JJ-001 中员工 2002 马晓红 的奖金合计 -900.00 小于零，不能支付，"
+                   "本次支付没有保存");
     }
     void anAmountThatCannotBePaidMarksItsRow()
     {

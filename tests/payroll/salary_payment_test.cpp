@@ -95,9 +95,10 @@ TEST(SalarySplit, MergesRunsOfOneEmployeeAndCard)
     EXPECT_EQ(SalaryLists{}.cardTotal().text(), "0.00");
 }
 
-// Paid wholly on several cards, an employee has no cash row to take up the
-// cards' rounding: the cards together pay the net pay in cents, never a cent over.
-TEST(SalarySplit, SeveralCardsWithoutCashPayTheNetPayInCents)
+// Paid wholly on several cards, each card row pays the lines it takes as
+// their sheets show them, in whole cents: 100.005 on two sheets shows 100.01
+// on each and pays 100.01 on each.
+TEST(SalarySplit, SeveralCardsWithoutCashPayEachLineAsItsSheetShowsIt)
 {
     struct Case
     {
@@ -106,16 +107,16 @@ TEST(SalarySplit, SeveralCardsWithoutCashPayTheNetPayInCents)
         const char *total;
     };
     const Case cases[] = {
-        {{{"100.005", "111"}, {"100.005", "222"}}, {"100.01", "100.00"}, "200.01"},
-        {{{"0.005", "111"}, {"0.005", "222"}}, {"0.01", "0.00"}, "0.01"},
+        {{{"100.005", "111"}, {"100.005", "222"}}, {"100.01", "100.01"}, "200.02"},
+        {{{"0.005", "111"}, {"0.005", "222"}}, {"0.01", "0.01"}, "0.02"},
         {{{"33.3333", "111"}, {"33.3333", "222"}, {"33.3334", "333"}},
-         {"33.33", "33.33", "33.34"},
-         "100.00"},
+         {"33.33", "33.33", "33.33"},
+         "99.99"},
         {{{"10.004", "111"}, {"10.004", "222"}, {"10.004", "333"}},
-         {"10.00", "10.00", "10.01"},
-         "30.01"},
-        // One card alone is its own rounding: the net pay as it rounds.
-        {{{"100.005", "111"}, {"100.005", "111"}}, {"200.01"}, "200.01"},
+         {"10.00", "10.00", "10.00"},
+         "30.00"},
+        // One card taking two lines: each line as its sheet shows it.
+        {{{"100.005", "111"}, {"100.005", "111"}}, {"200.02"}, "200.02"},
     };
     int i = 0;
     for (const Case &c : cases) {
@@ -281,10 +282,11 @@ TEST_P(SalaryPaymentTest, PostingStoresLinesAndMarksSheets)
     EXPECT_EQ(year[1].text, "202412-00000010  (生成日期：2024-12-31 支付日期：未支付");
 }
 
-// Stored amounts with parts of a cent: the card part is paid in cents and the
-// cash part is the net pay in cents less it, so that an employee is paid the
-// net pay in cents, never a cent over or under, and the payment's total is
-// the sum of what its lines store.
+// Stored amounts with parts of a cent: each line's card part is paid as its
+// sheet shows it, in cents, and its cash part is the net pay shown less it,
+// so that an employee is paid the sum of the net pays the sheets show, never
+// a cent over or under, and the payment's total is the sum of what its lines
+// store. A part that shows 0.00 makes no row.
 TEST_P(SalaryPaymentTest, SplitOfPartsOfACentPaysTheNetPayInCents)
 {
     struct Case
@@ -297,15 +299,16 @@ TEST_P(SalaryPaymentTest, SplitOfPartsOfACentPaysTheNetPayInCents)
         {{{"200", "100.005"}}, "100.01", "99.99"},
         {{{"200", "99.995"}}, "100.00", "100.00"},
         {{{"200", "0.005"}}, "0.01", "199.99"},
-        {{{"200", "199.995"}}, "200.00", "0.00"},
-        {{{"0.01", "0.005"}}, "0.01", "0.00"},
+        {{{"200", "199.995"}}, "200.00", nullptr},
+        {{{"0.01", "0.005"}}, "0.01", nullptr},
         {{{"200.005", "100.0025"}}, "100.00", "100.01"},
-        {{{"0.004", "0.004"}}, "0.00", nullptr},
-        {{{"0.004", "0"}}, nullptr, "0.00"},
+        {{{"0.004", "0.004"}}, nullptr, nullptr},
+        {{{"0.004", "0"}}, nullptr, nullptr},
         {{{"100.005", "0"}}, nullptr, "100.01"},
         {{{"8480.0049", "0.005"}}, "0.01", "8479.99"},
-        {{{"33.3333", "10.004"}, {"33.3333", "10.004"}, {"33.3334", "10.004"}}, "30.01", "69.99"},
-        {{{"10.004", "0"}, {"10.004", "0"}, {"10.004", "0"}}, nullptr, "30.01"},
+        {{{"33.3333", "10.004"}, {"33.3333", "10.004"}, {"33.3334", "10.004"}}, "30.00", "69.99"},
+        {{{"10.004", "0"}, {"10.004", "0"}, {"10.004", "0"}}, nullptr, "30.00"},
+        {{{"0.004", "0"}, {"0.004", "0"}}, nullptr, nullptr},
     };
     db().execute(QStringLiteral("DELETE FROM 工资单明细"));
     addSheet("S3", "202403", "15");
@@ -321,9 +324,9 @@ TEST_P(SalaryPaymentTest, SplitOfPartsOfACentPaysTheNetPayInCents)
         for (std::size_t k = 0; k < cases[i].lines.size(); ++k) {
             const auto &[lineNet, toCard] = cases[i].lines[k];
             addLine(sheetNames[k], employee.constData(), lineNet, toCard, 0, "6222");
-            net += Money::fromText(QString::fromLatin1(lineNet));
+            net += Money::fromText(QString::fromLatin1(lineNet)).roundedToCents();
         }
-        netTotal += net.roundedToCents();
+        netTotal += net;
     }
 
     SalaryPayments p(db());
@@ -523,15 +526,26 @@ TEST_P(SalaryPaymentTest, AListThatIsNotEveryLineOfTheSheetsPaysNothing)
     };
     const Case cases[] = {
         {"an employee's cash row missing", [](SalaryLists &l) { l.cash.pop_back(); },
-         "工资单 S1、S2 现有入卡 1 行、现金 2 行，共 2300.00 元；本次支付清单是入卡 1 行、"
-         "现金 1 行，共 1500.00 元，与工资单不符（读取工资单时与数据库的连接可能断开了，"
-         "或工资单已被改动）。本次支付没有保存，请重新选择工资单后再支付。"},
+         "工资单 S1 中员工 E2 员工E2 现有入卡 0 行 0.00 元、现金 1 行 800.00 元；本次支付清单中是"
+         "入卡 0 行 0.00 元、现金 0 行 0.00 元"
+         "，与工资单不符（读取工资单时与数据库的连接可能断开了，或工资单已被改动）。本次支付没有保"
+         "存，请刷新支付清单（重新选择工资单）后再支付。"},
         {"a card row missing", [](SalaryLists &l) { l.card.clear(); }, nullptr},
         {"a line added after the list was read",
          [this](SalaryLists &) { addLine("S2", "E2", "0.01", nullptr, 0, nullptr); },
-         "工资单 S1、S2 现有入卡 1 行、现金 2 行，共 2300.01 元；本次支付清单是入卡 1 行、"
-         "现金 2 行，共 2300.00 元，与工资单不符（读取工资单时与数据库的连接可能断开了，"
-         "或工资单已被改动）。本次支付没有保存，请重新选择工资单后再支付。"},
+         "工资单 S1、S2 中员工 E2 员工E2 现有入卡 0 行 0.00 元、现金 2 行 800.01 元；本次支付清单"
+         "中是入卡 0 行 0.00 元、现金 1 行 800.00 元"
+         "，与工资单不符（读取工资单时与数据库的连接可能断开了，或工资单已被改动）。本次支付没有保"
+         "存，请刷新支付清单（重新选择工资单）后再支付。"},
+        {"100.00 of net pay moved from E2 to E1 on S1",
+         [this](SalaryLists &) {
+             db().execute(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = CASE 员工编号 WHEN"
+                                         " 'E1' THEN 1100 ELSE 700 END WHERE 工资单编号 = 'S1'"));
+         },
+         "工资单 S1、S2 中员工 E1 员工E1 现有入卡 2 行 800.00 元、现金 1 行 800.00 元；本次支付清单"
+         "中是入卡 2 行 800.00 元、现金 1 行 700.00 元"
+         "，与工资单不符（读取工资单时与数据库的连接可能断开了，或工资单已被改动）。本次支付没有保"
+         "存，请刷新支付清单（重新选择工资单）后再支付。"},
         {"a line's amount changed after the list was read",
          [this](SalaryLists &) {
              db().execute(
@@ -555,7 +569,8 @@ TEST_P(SalaryPaymentTest, AListThatIsNotEveryLineOfTheSheetsPaysNothing)
             if (c.expected) {
                 EXPECT_EQ(text, QString::fromUtf8(c.expected));
             }
-            EXPECT_TRUE(text.startsWith(QStringLiteral("工资单 S1、S2 现有")))
+            EXPECT_TRUE(text.startsWith(QStringLiteral("工资单 S1")) &&
+                        text.endsWith(QStringLiteral("请刷新支付清单（重新选择工资单）后再支付。")))
                 << text.toStdString();
         }
         EXPECT_EQ(snapshot(), before);
@@ -567,35 +582,29 @@ TEST_P(SalaryPaymentTest, AListThatIsNotEveryLineOfTheSheetsPaysNothing)
     EXPECT_EQ(snapshot(), "1;1;2;S11202403-00000001;S21202403-00000001;");
 }
 
-// The list read again inside the payment ends short at the very line where
-// the list on screen ended short (the link broke, or a lock wait ran out while
-// the rows came, at the same line both times): the two agree, yet the
-// server's own count of the sheets' lines refuses them, and nothing is paid
-// or marked.
-TEST_P(SalaryPaymentTest, AListReadShortTwiceAtTheSameLineIsNeverPaid)
+// The list on screen ended short (the link broke, or a lock wait ran out
+// while the rows came): the server's own count and sum of the sheets' lines,
+// read in one statement inside the payment, finds the employee whose line the
+// list lacks, and nothing is paid or marked.
+TEST_P(SalaryPaymentTest, AListReadShortIsNeverPaid)
 {
     SalaryPayments p(db());
+    db().execute(
+        QStringLiteral("DELETE FROM 工资单明细 WHERE 工资单编号 = 'S2' AND 员工编号 = 'E1'"));
     const SalaryLists shortList = p.buildLists(both);
-    addLine("S2", "E2", "0.01", nullptr, 0, nullptr);
+    addLine("S2", "E1", "500", "0", 1, "111");
     const QString before = snapshot();
-    test::FailingDatabase desk(db(), 0);
-    desk.beforeStatement = [&](const QString &sql) {
-        if (sql.contains(QStringLiteral("m.员工编号, e.姓名, m.实发金额"))) {
-            db().execute(QStringLiteral(
-                "DELETE FROM 工资单明细 WHERE 工资单编号 = 'S2' AND 员工编号 = 'E2'"));
-        } else if (sql.contains(QStringLiteral("COUNT(*) FROM 工资单明细"))) {
-            addLine("S2", "E2", "0.01", nullptr, 0, nullptr);
-        }
-    };
     try {
-        SalaryPayments(desk).post(shortList, both, QStringLiteral("李丽"), QStringLiteral("02"),
-                                  QStringLiteral("CW02"), today);
+        p.post(shortList, both, QStringLiteral("李丽"), QStringLiteral("02"),
+               QStringLiteral("CW02"), today);
         ADD_FAILURE() << "paid a list read short";
     } catch (const ListNotWholeSheets &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()),
-                  QStringLiteral("工资单 S1、S2 存有明细 4 行；本次读到的是 3 行，与工资单不符"
-                                 "（读取工资单时与数据库的连接可能断开了，或工资单正被改动）。"
-                                 "本次支付没有保存，请重新选择工资单后再支付。"));
+        EXPECT_EQ(
+            QString::fromUtf8(e.what()),
+            QStringLiteral("工资单 S1、S2 中员工 E1 员工E1 现有入卡 2 行 800.00 元、现金 1 行 "
+                           "700.00 元；本次支付清单中是入卡 1 行 300.00 元、现金 1 行 700.00 "
+                           "元，与工资单不符（读取工资单时与数据库的连接可能断开了，或工资单已被改"
+                           "动）。本次支付没有保存，请刷新支付清单（重新选择工资单）后再支付。"));
     }
     EXPECT_EQ(snapshot(), before);
 }

@@ -69,19 +69,20 @@ const Case Cases[] = {
      nullptr,
      "5000000000000.49",
      {}},
-    // 2.005 rounds to 2.01; each line rounded first would give 2.00.
+    // Each line as its sheet shows it: 1.00 and 1.00, not the 2.01 of the
+    // exact 2.005.
     {"four decimals",
      {text("1.0049"), text("1.0001")},
      {text("1.0049"), text("1.0001")},
-     {"2.01", "2.01"},
-     "2.01",
+     {"2.00", "2.00"},
+     "2.00",
      "1.00",
      {}},
     {"four decimals, fifteen digits",
      {text("12345678901.2345"), text("12345678901.2345")},
      {text("12345678901.2345"), text("12345678901.2345")},
-     {"24691357802.47", "24691357802.47"},
-     "24691357802.47",
+     {"24691357802.46", "24691357802.46"},
+     "24691357802.46",
      "12345678901.23",
      {}},
     {"a sum doubles miss",
@@ -121,12 +122,24 @@ const Case Cases[] = {
      "0.00",
      "100.00",
      {}},
-    {"below zero by less than half a cent",
-     {text("0.004"), text("-0.008")},
-     {text("0.004"), text("-0.008")},
-     {"0.00", "0.00"},
-     "0.00",
-     "0.00",
+    // Each sheet's line counts as the sheet shows it, in cents: 0.014 and
+    // -0.018 show 0.01 and -0.02, a total below zero (exact, -0.004 would
+    // have shown 0.00 and been paid).
+    {"below zero as the sheets show it",
+     {text("0.014"), text("-0.018")},
+     {text("0.014"), text("-0.018")},
+     {"有误：-0.01", "有误：-0.01"},
+     nullptr,
+     "0.01",
+     {}},
+    // 0.006 and -0.004 show 0.01 and 0.00: 0.01 is paid, not the 0.00 of the
+    // exact 0.002.
+    {"parts of a cent as the sheets show them",
+     {text("0.006"), text("-0.004")},
+     {text("0.006"), text("-0.004")},
+     {"0.01", "0.01"},
+     "0.01",
+     "0.01",
      {}},
     // SQLite keeps 123456789012.3449 as the double 123456789012.344894...:
     // read at four decimals it is PostgreSQL's amount.
@@ -146,12 +159,17 @@ QString refusal(const Case &c, Kind kind, const QString &sheetKind, const QStrin
     const int k = kind == Kind::SQLite ? 0 : 1;
     const QString notSaved = QStringLiteral("，本次支付没有保存");
     const QString listed = QString::fromUtf8(c.listed[k]);
+    // A bonus total names the sheets it adds up.
+    const QString sheets =
+        sheetKind == QStringLiteral("奖金单") ? QStringLiteral("奖金单 B1、B2 中") : QString();
     if (listed.startsWith(QStringLiteral("有误：-"))) {
-        return QStringLiteral("员工 E1 张三 的%1 %2 小于零，不能支付").arg(what, listed.mid(3)) +
+        return sheets +
+               QStringLiteral("员工 E1 张三 的%1 %2 小于零，不能支付").arg(what, listed.mid(3)) +
                notSaved;
     }
     if (!c.why[k]) {
-        return QStringLiteral("员工 E1 张三 的%1 %2 超过了数据库能准确保存的 15 位有效数字")
+        return sheets +
+               QStringLiteral("员工 E1 张三 的%1 %2 超过了数据库能准确保存的 15 位有效数字")
                    .arg(what, QString::fromUtf8(c.listed[k])) +
                notSaved;
     }
@@ -363,6 +381,33 @@ TEST_P(StoredAmountsTest, SalaryListsAndPosting)
             EXPECT_EQ(paidLines("工资支付入卡表", "入卡金额", number, "支付表编号"), "E2 100.00;");
         }
     }
+}
+
+// 0.004 on each of two sheets shows 0.00 on each: the bonus row lists and
+// pays 0.00 (not the 0.01 of the exact 0.008), the salary lists have no cash
+// row for it, and each payout's check against the server agrees.
+TEST_P(StoredAmountsTest, PartsOfACentOnTwoSheetsPayWhatEachSheetShows)
+{
+    const Case c{"0.004 on two sheets",
+                 {text("0.004"), text("0.004")},
+                 {text("0.004"), text("0.004")},
+                 {"0.00", "0.00"},
+                 "0.00",
+                 "0.00",
+                 {}};
+    ASSERT_TRUE(write(c));
+    const std::vector<BonusRow> rows = BonusPayments(db()).paymentList(bonusSheets);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(listedPayAmount(rows[0].amount), "0.00");
+    const QString bonus = payBonus(bonusSheets);
+    EXPECT_EQ(paidLines("奖金出纳记录清单", "金额", bonus, "发放编号"), "E1 0.00;E2 100.00;");
+
+    const SalaryLists lists = SalaryPayments(db()).buildLists(salarySheets);
+    EXPECT_TRUE(lists.cash.empty());
+    EXPECT_EQ(lists.cashTotal().text(), "0.00");
+    const QString salary = paySalary(salarySheets);
+    EXPECT_EQ(paidLines("工资支付现金表", "金额", salary, "支付表编号"), "");
+    EXPECT_EQ(paidLines("工资支付入卡表", "入卡金额", salary, "支付表编号"), "E2 100.00;");
 }
 
 // The lines come grouped as GROUP BY grouped them: a line without employee

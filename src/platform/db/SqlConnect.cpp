@@ -5,11 +5,13 @@
 #include "platform/db/DbFailure.h"
 #include "platform/db/OdbcLogin.h"
 #include "platform/db/SqliteFiles.h"
+#include "platform/db/SqliteFunctions.h"
 #include "platform/db/SqliteLog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
@@ -144,6 +146,13 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
             tellFileNotice(notice);
         }
         throwOpenError(e, spec, trying);
+    }
+    if (spec.backend == Backend::SQLite) {
+        const QVariant h = db.driver()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) {
+            throw DbError(QStringLiteral("no SQLite connection to work on"));
+        }
+        registerSqliteFunctions(*static_cast<sqlite3 *const *>(h.constData()));
     }
     if (checking) {
         // SQLite opens a file, and the log beside it, at the first statement.

@@ -1,6 +1,7 @@
 #include "platform/db/SqlDialect.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/SqliteFunctions.h"
 
 #include <QRegularExpression>
 
@@ -118,6 +119,22 @@ QString wholeNumberFor(Backend backend, const QString &expr)
     }
     return QStringLiteral("CASE WHEN %1 THEN CAST(%2 AS NUMERIC(20,0)) END")
         .arg(digitsOnly.arg(expr), expr);
+}
+
+QString wholeCentsFor(Backend backend, const QString &expr)
+{
+    switch (backend) {
+    case Backend::SQLite:
+        return QStringLiteral("%1(%2)").arg(QLatin1String(SqliteWholeCentsFunction), expr);
+    case Backend::PostgreSQL:
+        return QStringLiteral("CAST(ROUND(CAST(COALESCE(%1, 0) AS NUMERIC), 2) * 100 AS BIGINT)")
+            .arg(expr);
+    case Backend::SqlServer:
+        return QStringLiteral(
+                   "CAST(ROUND(CAST(COALESCE(%1, 0) AS DECIMAL(19,4)), 2) * 100 AS BIGINT)")
+            .arg(expr);
+    }
+    return {};
 }
 
 QString positionFor(Backend backend, const QString &needle, const QString &haystack)
@@ -304,6 +321,11 @@ QString SqlDialect::length(const QString &expr) const
 QString SqlDialect::wholeNumber(const QString &expr) const
 {
     return noted([&](Backend b) { return wholeNumberFor(b, expr); });
+}
+
+QString SqlDialect::wholeCents(const QString &expr) const
+{
+    return noted([&](Backend b) { return wholeCentsFor(b, expr); });
 }
 
 QString SqlDialect::position(const QString &needle, const QString &haystack) const

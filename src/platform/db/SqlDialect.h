@@ -38,6 +38,15 @@ public:
     // A text column as NUMERIC(20,0) when it holds 1 to 20 digits and nothing
     // else, NULL otherwise (a stray text never fails the statement).
     QString wholeNumber(const QString &expr) const;
+    // A stored amount in whole cents, as an integer: the value as
+    // Money::fromVariantInCents reads it (four decimals, then cents, half away
+    // from zero; NULL is 0), so that a sum of these on the server is the sum
+    // of the amounts as the desk shows them. NULL for a value the desk cannot
+    // read (on SQLite, a text that is no number: COUNT of the expression then
+    // counts the readable values). On SQLite it calls the desk's own rule
+    // (registered on every connection the desk opens); elsewhere the engine
+    // rounds the decimal (ROUND of a decimal goes half away from zero there).
+    QString wholeCents(const QString &expr) const;
     // 1-based position of needle in haystack, 0 when absent.
     QString position(const QString &needle, const QString &haystack) const;
     QString concat(const QStringList &parts) const;

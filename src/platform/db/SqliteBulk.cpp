@@ -510,6 +510,25 @@ std::optional<QSqlError> SqliteKeptStatements::executeOf(sqlite3 *db, const QStr
 
 namespace fin::detail {
 
+QVariant sqliteValueAsVariant(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(
+            QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default: {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(bytes, sqlite3_value_bytes(v)));
+    }
+    }
+}
+
 namespace {
 
 // A row of an SQLite statement, each value made as Qt's SQLite driver makes it
@@ -526,20 +545,7 @@ public:
 
     QVariant value(int column) const override
     {
-        sqlite3_value *v = sqlite3_column_value(m_s, column);
-        switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_value_int64(v)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_value_double(v));
-        case SQLITE_NULL:
-            return QVariant(QMetaType::fromType<QString>());
-        case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)),
-                                       sqlite3_value_bytes(v)));
-        default:
-            return QVariant(QString::fromUtf8(textOf(v)));
-        }
+        return sqliteValueAsVariant(sqlite3_column_value(m_s, column));
     }
 
     qint64 integer(int column) const override

@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace fin::detail {
 
@@ -26,6 +27,11 @@ std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsize
 // The same for rows of BatchValues that fill writes.
 std::optional<QSqlError> sqliteInsertEach(sqlite3 *db, const QString &sql, qsizetype width,
                                           qsizetype rowCount, const Database::BatchRowFiller &fill);
+
+// A value of SQLite as Qt's SQLite driver makes it (the value's class decides),
+// a text read as the UTF-8 SQLite stores. The value must be protected (read
+// while the connection's mutex is held, or handed to a function).
+QVariant sqliteValueAsVariant(sqlite3_value *v);
 
 // Runs sql (values bound as sqliteInsertEach binds them) on the SQLite
 // connection db and hands each row to eachRow, its values read in place.

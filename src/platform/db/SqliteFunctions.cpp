@@ -1,0 +1,39 @@
+#include "platform/db/SqliteFunctions.h"
+
+#include "platform/base/DbError.h"
+#include "platform/db/SqliteBulk.h"
+#include "platform/rules/Money.h"
+
+#include <sqlite3.h>
+
+namespace fin::detail {
+
+namespace {
+
+// The value in whole cents exactly as a list of the desk reads and shows it,
+// so that the server's sum of a sheet's lines is the sum the desk pays.
+void wholeCents(sqlite3_context *context, int, sqlite3_value **args)
+{
+    try {
+        sqlite3_result_int64(
+            context, Money::fromVariantInCents(sqliteValueAsVariant(args[0])).units() / 100);
+    } catch (const AmountError &) {
+        sqlite3_result_null(context);
+    }
+}
+
+} // namespace
+
+void registerSqliteFunctions(sqlite3 *db)
+{
+    const int code = sqlite3_create_function_v2(
+        db, SqliteWholeCentsFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+        nullptr, wholeCents, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        throw DbError(QStringLiteral("SQLite 拒绝了函数 %1：%2")
+                          .arg(QLatin1String(SqliteWholeCentsFunction),
+                               QString::fromUtf8(sqlite3_errstr(code))));
+    }
+}
+
+} // namespace fin::detail
