@@ -269,11 +269,23 @@ void checkBankFields(PayMethod method, const SlipLine &line)
     }
 }
 
+namespace {
+
+QString namedSum(const MoneySum &sum)
+{
+    return sum.isReadable() ? sum.value().toNamedText() : sum.text();
+}
+
+} // namespace
+
 void requireWholeSlip(Database &db, const QString &slip, const std::vector<SlipLine> &lines)
 {
+    // The lines as stored, to compare with the total stored beside them: a
+    // slip of two lines of 100.005 stores 200.01, which the lines in cents
+    // (100.01 each) would never meet. The file then writes each line in cents.
     MoneySum read;
     for (const SlipLine &l : lines) {
-        read.addInCents(l.amount);
+        read.add(l.amount);
     }
     // Counted and totalled by the server in one row each: an answer cut off
     // reads as no value, never as a smaller one.
@@ -286,22 +298,21 @@ void requireWholeSlip(Database &db, const QString &slip, const std::vector<SlipL
     if (total.isValid() && !total.isNull()) {
         stored.add(total);
     }
-    // A slip without a stored total (lines a sibling program wrote alone) is
-    // held to its count; a line whose amount cannot be read is refused by name
-    // as its file is built.
+    // A slip without a stored total (NULL, or lines a sibling program wrote
+    // alone) is held to its count; a line whose amount cannot be read is
+    // refused by name as its file is built.
     const bool sumsDiffer = stored.count() > 0 && stored.isReadable() && read.isReadable() &&
-                            stored.value().roundedToCents() != read.value();
+                            stored.value() != read.value();
     if (counted && count.toLongLong() == qint64(lines.size()) && !sumsDiffer) {
         return;
     }
     const QString storedText =
         (counted ? QStringLiteral("%1 行").arg(count.toLongLong()) : QStringLiteral("行数不明")) +
-        (stored.count() > 0 ? QStringLiteral("，金额合计 %1 元").arg(stored.inCents().text())
-                            : QString());
+        (stored.count() > 0 ? QStringLiteral("，金额合计 %1 元").arg(namedSum(stored)) : QString());
     throw SlipNotWhole(QStringLiteral("银行文件没有写入：支付确认单 %1 存有 %2；读到的是 %3 行，"
                                       "金额合计 %4 元，与支付确认单不符（读取时与数据库的连接可能"
                                       "断开了，或支付确认单已被改动）。请稍后重新生成银行文件。")
-                           .arg(slip, storedText, QString::number(lines.size()), read.text()));
+                           .arg(slip, storedText, QString::number(lines.size()), namedSum(read)));
 }
 
 namespace {
@@ -322,12 +333,9 @@ void checkLineAmount(const SlipLine &line)
         throw AmountError(where + e.text());
     }
     if (amount < Money()) {
-        // Named with its decimals where cents would hide them (-0.004 is no
-        // "0.00").
-        const QString named =
-            amount.roundedToCents() == amount ? amount.toText() : amount.toPlainText();
-        throw AmountError(where +
-                          QStringLiteral("金额 %1 小于零，银行文件不能写入负数金额。").arg(named));
+        throw AmountError(
+            where +
+            QStringLiteral("金额 %1 小于零，银行文件不能写入负数金额。").arg(amount.toNamedText()));
     }
 }
 

@@ -87,8 +87,8 @@ struct SlipLine
 std::vector<SlipLine> slipLines(Database &db, const QString &slip);
 // Lines of a slip that are not every line it stores: fewer or more than the
 // server counts (a list read short when the link to the database broke, or a
-// slip changed meanwhile), or amounts that do not add up in cents to the total
-// the slip stores. No file is written from them.
+// slip changed meanwhile), or amounts that, as stored, do not add up to the
+// total the slip stores. No file is written from them.
 class SlipNotWhole : public std::runtime_error
 {
 public:
@@ -104,7 +104,9 @@ private:
 
 // Throws SlipNotWhole, naming the slip and what it stores against what was
 // read, unless lines, read from the slip just now, are as many as the server
-// counts and (where the slip stores its total) add up in cents to that total.
+// counts and (where the slip stores its total) add up, as stored, to exactly that
+// total: lines of 100.005 + 100.005 meet a total of 200.01, and the file then
+// writes each in cents.
 void requireWholeSlip(Database &db, const QString &slip, const std::vector<SlipLine> &lines);
 
 // The form a line names: its form's 报销单编号, else its own 凭证编号.

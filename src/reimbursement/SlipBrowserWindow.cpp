@@ -51,6 +51,22 @@ FlexGrid *makeGrid(QWidget *parent, const QString &name, const QStringList &head
     return g;
 }
 
+// The slip's stored total in cents, as its lines below it are shown (a total
+// of 20.008 stored before amounts were held to cents shows 20.01), in the
+// slip's own form without trailing zeros ("12720"); empty for none, marked
+// ("有误：" and the value) when it cannot be read.
+QString slipTotalText(const QVariant &stored)
+{
+    if (stored.isNull()) {
+        return QString();
+    }
+    try {
+        return Money::fromVariantInCents(stored).toPlainText();
+    } catch (const AmountError &) {
+        return listedAmount(stored);
+    }
+}
+
 } // namespace
 
 SlipBrowserWindow::SlipBrowserWindow(Session &session, QWidget *parent)
@@ -295,7 +311,7 @@ void SlipBrowserWindow::showChosenSlip()
                                  : QString());
         m_header[2]->setText(slip->method);
         m_header[3]->setText(slip->confirmer);
-        m_header[4]->setText(listedAmount(slip->amount, &Money::toPlainText));
+        m_header[4]->setText(slipTotalText(slip->amount));
         m_shown = slip;
         const auto method = payMethodOfSlipWord(slip->method);
         FlexGrid *g = method ? gridOf(*method) : nullptr;

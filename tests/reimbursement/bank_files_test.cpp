@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -604,6 +605,81 @@ TEST_P(BankFilesTest, AFileIsWrittenOnlyFromEveryLineOfTheSlip)
     EXPECT_TRUE(QFileInfo::exists(file));
     QFile::remove(file);
     t.session.setDatabase(nullptr, {});
+}
+
+// A slip stored before amounts were held to whole cents: its lines, as stored,
+// add up to its stored total, so each file is written, each line in cents; a
+// slip whose lines do not meet its total is refused naming both as stored.
+TEST_P(BankFilesTest, ASlipStoredWithPartsOfACentGetsItsFilesInCents)
+{
+    forms();
+    const struct
+    {
+        const char *line;
+        const char *total;
+        const char *cents;
+        const char *centsText;
+    } sets[] = {{"100.005", "200.01", "100.01", "10001"},
+                {"0.005", "0.01", "0.01", "1"},
+                {"10.004", "20.008", "10.00", "1000"}};
+    int serial = 0;
+    for (const auto &set : sets) {
+        for (const auto &[method, word] :
+             {std::pair{PayMethod::Cash, "现金"}, std::pair{PayMethod::Online, "网上银行"},
+              std::pair{PayMethod::Cheque, "支票"}}) {
+            const QString slip = QStringLiteral("%1-2024-%2")
+                                     .arg(QString::fromUtf8(word))
+                                     .arg(++serial, 5, 10, QLatin1Char('0'));
+            SCOPED_TRACE(slip.toStdString() + " " + set.line);
+            const QString amount = QString::fromLatin1(set.line);
+            line(slip, "o1", "工商银行", "6222001", "赵磊", "上海清洁服务有限公司", amount);
+            line(slip, "o2", "建设银行", "6217002", "孙晓燕", "上海五金机电有限公司", amount);
+            db().execute(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, "
+                                        "支付日期, 支付方式, 金额) VALUES (?, ?, ?, ?, ?)"),
+                         {slip, serial, QDateTime(QDate(2024, 1, 15), QTime(9, 30)),
+                          QString::fromUtf8(word), QString::fromLatin1(set.total)});
+            const QStringList records =
+                gbkText(bankFile(db(), method, slip)).split(QStringLiteral("\r\n"));
+            const QString cents = QString::fromLatin1(set.cents);
+            switch (method) {
+            case PayMethod::Cash:
+                ASSERT_EQ(records.size(), 3);
+                EXPECT_EQ(records[0].section(QLatin1Char('|'), 0, 0), cents);
+                EXPECT_EQ(records[1].section(QLatin1Char('|'), 0, 0), cents);
+                break;
+            case PayMethod::Online:
+                ASSERT_EQ(records.size(), 3);
+                EXPECT_EQ(records[0].section(QLatin1Char('|'), 11, 11),
+                          QString::fromLatin1(set.centsText));
+                EXPECT_EQ(records[1].section(QLatin1Char('|'), 11, 11),
+                          QString::fromLatin1(set.centsText));
+                break;
+            case PayMethod::Cheque:
+                EXPECT_EQ(
+                    records.filter(QRegularExpression(QStringLiteral(" ") + cents + "$")).size(), 2)
+                    << records.join(QLatin1Char('\n')).toStdString();
+                break;
+            }
+        }
+    }
+
+    // Lines of 10.004 and 10.00 do not meet a total of 20.008: both named as stored.
+    const QString slip = QStringLiteral("现金-2024-00099");
+    line(slip, "o1", "工商银行", "6222001", "赵磊", {}, "10.004");
+    line(slip, "o2", "建设银行", "6217002", "孙晓燕", {}, "10");
+    db().execute(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期,"
+                                " 支付方式, 金额) VALUES (?, 99, ?, '现金', '20.008')"),
+                 {slip, QDateTime(QDate(2024, 1, 15), QTime(9, 30))});
+    try {
+        cashFile(db(), slip);
+        ADD_FAILURE() << "lines short of the stored total written";
+    } catch (const SlipNotWhole &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("银行文件没有写入：支付确认单 现金-2024-00099 存有 2 "
+                                           "行，金额合计 20.008 元；读到的是 2 行，金额合计 "
+                                           "20.004 元，与支付确认单不符（读取时与数据库的连接可能"
+                                           "断开了，或支付确认单已被改动）。请稍后重新生成银行文"
+                                           "件。"));
+    }
 }
 
 FIN_DB_TEST_SUITE(BankFilesTest);

@@ -102,6 +102,10 @@ public:
     QString toText() const;
     // All four decimals, trailing zeros dropped ("12.5", "3").
     QString toPlainText() const;
+    // The amount as a refusal names it: "#0.00" when it is whole cents, else
+    // all its decimals, which cents would hide (20.008 is no "20.01", -0.004
+    // no "0.00").
+    QString toNamedText() const { return roundedToCents() == *this ? toText() : toPlainText(); }
     // The significant digits a money column keeps exactly on every back end:
     // SQLite keeps a decimal in a NUMERIC column as a double, which gives back
     // any decimal of 15 significant digits and no more.
