@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace fin {
 namespace {
@@ -234,8 +236,8 @@ TEST_P(ReadRowsTest, AVisitorThatThrowsLeavesTheConnectionUsable)
 }
 
 // An error the engine meets on a late row, after earlier rows were handed on,
-// fails the read: the caller never takes a short list for the whole one. The
-// connection goes on after it.
+// fails the read, through readRows and the cursor alike: the caller never
+// takes a short list for the whole one. The connection goes on after it.
 TEST_P(ReadRowsTest, AnErrorOnALateRowFailsTheRead)
 {
     // Row 5000 cannot be computed (division by zero; an integer overflow on
@@ -246,10 +248,24 @@ TEST_P(ReadRowsTest, AnErrorOnALateRowFailsTheRead)
             : QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
                              "WHERE x < 10000) SELECT CASE WHEN x = 5000 THEN "
                              "abs(-9223372036854775807 - 1) ELSE x END FROM n");
-    int seen = 0;
-    EXPECT_THROW(db().readRows(failingLate, {}, [&](const ResultRow &) { ++seen; }), DbError);
-    EXPECT_LT(seen, 10000);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 值")).toInt(), 6);
+    const std::pair<const char *, std::function<void(int &)>> ways[] = {
+        {"readRows",
+         [&](int &seen) { db().readRows(failingLate, {}, [&](const ResultRow &) { ++seen; }); }},
+        {"the cursor",
+         [&](int &seen) {
+             RowCursor q = db().query(failingLate);
+             while (q.next()) {
+                 ++seen;
+             }
+         }},
+    };
+    for (const auto &[way, read] : ways) {
+        SCOPED_TRACE(way);
+        int seen = 0;
+        EXPECT_THROW(read(seen), DbError);
+        EXPECT_LT(seen, 10000);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 值")).toInt(), 6);
+    }
 }
 
 FIN_DB_TEST_SUITE(ReadRowsTest);

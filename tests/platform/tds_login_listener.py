@@ -41,7 +41,13 @@ up. --reset hangs up with a TCP reset rather than an orderly close.
 holding TEXT and then hangs up, as a link that breaks while the rows of a long
 list come. --rows-for TEXT answers a call holding TEXT (a statement of the
 desk sent with its values) with the same 2,000 rows of one text column as
-"select 'rows'", before what the call returns.
+"select 'rows'", before what the call returns. --table-for TEXT JSON answers a
+batch or call holding TEXT with the result JSON describes:
+{"columns": [[name, type], ...], "rows": [[value, ...], ...]}, each type
+INT, BIGINT, FLOAT (an 8-byte float, as SQL Server sends a FLOAT column) or
+NVARCHAR, a null value NULL. --drop-before-done TEXT sends the rows of the
+answer to the first request holding TEXT whole and hangs up before the DONE
+that would end them, as a link that breaks right after the last row.
 --down-on-drop stops listening once it hung up (a new connection is then
 refused), until a line "up" comes on stdin; it prints {"listening": port}
 when it listens again, on the same port.
@@ -66,9 +72,9 @@ class Dropped(Exception):
 class Drops:
     """The requests to hang up on: before their answer, or after it."""
 
-    def __init__(self, before=(), after=(), reset=False, midway=()):
+    def __init__(self, before=(), after=(), reset=False, midway=(), before_done=()):
         self.before, self.after, self.reset = list(before), list(after), reset
-        self.midway = list(midway)
+        self.midway, self.before_done = list(midway), list(before_done)
         # Called before hanging up (the server going down with the link).
         self.going_down = None
 
@@ -192,13 +198,14 @@ def b_varchar(text):
     return bytes([len(text)]) + raw
 
 
-def packets(payload, kind=0x04):
-    """A TDS message of kind, cut into packets of at most 4096 bytes."""
+def packets(payload, kind=0x04, whole=True):
+    """A TDS message of kind, cut into packets of at most 4096 bytes; not
+    whole: its last packet does not end the message."""
     out = b""
     size = 4096 - 8
     pieces = [payload[i : i + size] for i in range(0, len(payload), size)] or [b""]
     for n, piece in enumerate(pieces):
-        status = 0x01 if n == len(pieces) - 1 else 0x00
+        status = 0x01 if whole and n == len(pieces) - 1 else 0x00
         out += struct.pack(">BBHHBB", kind, status, 8 + len(piece), 0, n + 1, 0) + piece
     return out
 
@@ -246,6 +253,35 @@ def text_rowset(value, count):
     meta += b"\xa7" + struct.pack("<H", 8000) + COLLATION + b_varchar("")
     row = b"\xd1" + struct.pack("<H", len(raw)) + raw
     return meta + row * count
+
+
+# A column type of --table-for: its TYPE_INFO, and how a value is sent.
+TABLE_TYPES = {
+    "INT": (b"\x26\x04", lambda v: b"\x04" + struct.pack("<i", v), b"\x00"),
+    "BIGINT": (b"\x26\x08", lambda v: b"\x08" + struct.pack("<q", v), b"\x00"),
+    "FLOAT": (b"\x6d\x08", lambda v: b"\x08" + struct.pack("<d", v), b"\x00"),
+    "NVARCHAR": (
+        b"\xe7" + struct.pack("<H", 8000) + COLLATION,
+        lambda v: struct.pack("<H", 2 * len(v)) + v.encode("utf-16-le"),
+        b"\xff\xff",
+    ),
+}
+
+
+def table_rowset(table):
+    """The columns and rows of a --table-for result, without the DONE that
+    ends them, and the number of rows."""
+    columns = table["columns"]
+    meta = b"\x81" + struct.pack("<H", len(columns))
+    for name, kind in columns:
+        meta += struct.pack("<IH", 0, 0x0001) + TABLE_TYPES[kind][0] + b_varchar(name)
+    rows = b""
+    for row in table["rows"]:
+        rows += b"\xd1"
+        for (_, kind), value in zip(columns, row):
+            _, send, null = TABLE_TYPES[kind]
+            rows += null if value is None else send(value)
+    return meta + rows, len(table["rows"])
 
 
 class Reader:
@@ -364,10 +400,10 @@ def rpc_request(payload):
     return {"rpc": name, "params": params}
 
 
-def rpc_answer(request, rows=0):
-    """rows rows of one text column (none by default); sp_prepexec and
+def rpc_answer(request, rowset=b"", rows=0):
+    """The result rowset of rows rows (none by default); sp_prepexec and
     sp_prepare return the handle they made."""
-    out = text_rowset("row " * 25, rows) if rows else b""
+    out = rowset
     for n, param in enumerate(request["params"]):
         if param["output"]:
             body = struct.pack("<H", n) + b_varchar(param["name"]) + b"\x01"
@@ -423,7 +459,26 @@ def request_text(request):
     return " ".join(p["value"] for p in request["params"] if isinstance(p.get("value"), str))
 
 
-def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS, rows_for=()):
+def table_for(tables, text):
+    """The --table-for result whose text text holds, or None."""
+    for holding, table in tables:
+        if holding in text:
+            return table
+    return None
+
+
+def send_answer(conn, drops, text, answer, rowset):
+    """Sends answer to the request text, or part of it as a drop rule asks."""
+    if drops.take(drops.midway, text):
+        conn.sendall(answer[: len(answer) // 2])
+        drops.hang_up(conn, text)
+    if drops.take(drops.before_done, text):
+        conn.sendall(packets(rowset, whole=False))
+        drops.hang_up(conn, text)
+    conn.sendall(answer)
+
+
+def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS, rows_for=(), tables=()):
     lock_timeout = -1
     while True:
         kind, payload = read_message(conn)
@@ -436,29 +491,35 @@ def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS, rows_for=()):
             asked = SET_LOCK_TIMEOUT.match(text)
             if asked and keep_lock_timeout:
                 lock_timeout = int(asked.group(1))
-            if text.strip().lower() == "select 'test'":
+            rowset = b""
+            table = table_for(tables, text)
+            if table is not None:
+                rowset, count = table_rowset(table)
+                answer = packets(rowset + done(status=0x0010, count=count))
+            elif text.strip().lower() == "select 'test'":
                 answer = text_rows("test")
             elif text.strip().lower() == "select 'rows'":
+                rowset = text_rowset("row " * 25, 2000)
                 answer = text_rows("row " * 25, 2000)
             elif re.fullmatch(r"\s*select\s+@@lock_timeout\s*", text, re.IGNORECASE):
                 answer = one_int_row(lock_timeout)
             else:
                 answer = packets(done())
-            if drops.take(drops.midway, text):
-                conn.sendall(answer[: len(answer) // 2])
-                drops.hang_up(conn, text)
-            conn.sendall(answer)
+            send_answer(conn, drops, text, answer, rowset)
         elif kind == 0x03:
             request = rpc_request(payload)
             print(json.dumps(request, ensure_ascii=False), flush=True)
             text = request_text(request)
             if drops.take(drops.before, text):
                 drops.hang_up(conn, text)
-            answer = rpc_answer(request, 2000 if any(t in text for t in rows_for) else 0)
-            if drops.take(drops.midway, text):
-                conn.sendall(answer[: len(answer) // 2])
-                drops.hang_up(conn, text)
-            conn.sendall(answer)
+            rowset, count = b"", 0
+            table = table_for(tables, text)
+            if table is not None:
+                rowset, count = table_rowset(table)
+            elif any(t in text for t in rows_for):
+                rowset, count = text_rowset("row " * 25, 2000), 2000
+            answer = rpc_answer(request, rowset, count)
+            send_answer(conn, drops, text, answer, rowset)
         elif kind == 0x0E:
             text = transaction_request(payload)
             print(json.dumps({"transaction": text}, ensure_ascii=False), flush=True)
@@ -473,7 +534,7 @@ def serve_requests(conn, keep_lock_timeout=True, drops=NO_DROPS, rows_for=()):
             drops.hang_up(conn, text)
 
 
-def serve(conn, answer=False, keep_lock_timeout=True, drops=NO_DROPS, rows_for=()):
+def serve(conn, answer=False, keep_lock_timeout=True, drops=NO_DROPS, rows_for=(), tables=()):
     instance = None
     while True:
         kind, payload = read_message(conn)
@@ -487,7 +548,7 @@ def serve(conn, answer=False, keep_lock_timeout=True, drops=NO_DROPS, rows_for=(
             print(json.dumps(report, ensure_ascii=False), flush=True)
             if answer:
                 conn.sendall(login_answer(report["database"]))
-                serve_requests(conn, keep_lock_timeout, drops, rows_for)
+                serve_requests(conn, keep_lock_timeout, drops, rows_for, tables)
             return
         else:
             return
@@ -524,8 +585,11 @@ def main():
     parser.add_argument("--reset", action="store_true")
     parser.add_argument("--down-on-drop", action="store_true")
     parser.add_argument("--rows-for", action="append", default=[])
+    parser.add_argument("--table-for", action="append", nargs=2, default=[])
+    parser.add_argument("--drop-before-done", action="append", default=[])
     args = parser.parse_args()
-    drops = Drops(args.drop, args.drop_after, args.reset, args.drop_midway)
+    drops = Drops(args.drop, args.drop_after, args.reset, args.drop_midway, args.drop_before_done)
+    tables = [(text, json.loads(table)) for text, table in args.table_for]
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     if args.down_on_drop:
         # Its connections, closed but lingering, must not keep it from
@@ -558,7 +622,7 @@ def main():
         conn.settimeout(QUIET_SECONDS)
         dropped = False
         try:
-            serve(conn, args.serve, not args.lock_timeout_ignored, drops, args.rows_for)
+            serve(conn, args.serve, not args.lock_timeout_ignored, drops, args.rows_for, tables)
         except Dropped:
             dropped = True
         except (EOFError, OSError, struct.error, ValueError, UnicodeDecodeError):

@@ -297,6 +297,46 @@ TEST(BankFileOnSqlServer, ASlipReadShortMakesNoFile)
     }
 }
 
+// On SQL Server, a slip a sibling program keeps with FLOAT amounts: the ODBC
+// driver cannot fetch the third line's 金额 (1234.56 as a double's digits
+// overflows the room Qt's driver gives a FLOAT's text), nor the slip's stored
+// total. Every other figure agrees: three lines stored, three read. No file of
+// any kind is made, and the cashier is told why in Chinese.
+TEST(BankFileOnSqlServer, AnAmountTheDriverCannotFetchMakesNoFile)
+{
+    const QString lines = QStringLiteral(
+        R"({"columns": [["ID", "INT"], ["银行", "NVARCHAR"], ["卡号", "NVARCHAR"],)"
+        R"( ["姓名", "NVARCHAR"], ["单位", "NVARCHAR"], ["支票号码", "NVARCHAR"],)"
+        R"( ["帐号", "NVARCHAR"], ["职能部门名称", "NVARCHAR"], ["用途", "NVARCHAR"],)"
+        R"( ["金额", "FLOAT"], ["凭证编号", "NVARCHAR"], ["报销单编号", "NVARCHAR"]], "rows": [)"
+        R"([1, "工商银行", "6222001", "张三", "物业一处", null, "31001", "财务部", "差旅", 100.0,)"
+        R"( "o1", "F1"],)"
+        R"([2, "工商银行", "6222002", "李四", "物业一处", null, "31001", "财务部", "差旅", 2.5,)"
+        R"( "o2", "F2"],)"
+        R"([3, "工商银行", "6222003", "王五", "物业二处", null, "31001", "财务部", "差旅",)"
+        R"( 1234.56, "o3", "F3"]]})");
+    for (const PayMethod method : {PayMethod::Cash, PayMethod::Online, PayMethod::Cheque}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        LoginListener listener(
+            {QStringLiteral("--serve"), QStringLiteral("--table-for"),
+             QStringLiteral("FROM 报销支付确认清单 c"), lines, QStringLiteral("--table-for"),
+             QStringLiteral("SELECT COUNT(*) FROM 报销支付确认清单"),
+             QStringLiteral(R"({"columns": [["", "INT"]], "rows": [[3]]})"),
+             QStringLiteral("--table-for"), QStringLiteral("SELECT 金额 FROM 报销支付确认单"),
+             QStringLiteral(R"({"columns": [["金额", "FLOAT"]], "rows": [[1337.06]]})")});
+        ASSERT_GT(listener.port(), 0) << "the loopback listener did not start";
+        const auto db = Database::open(servedSpec(listener));
+        try {
+            const QByteArray bytes = bankFile(*db, method, QStringLiteral("网上银行-2024-00001"));
+            ADD_FAILURE() << "a file was made: " << gbkText(bytes).toStdString();
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().startsWith(
+                QStringLiteral("数据库驱动程序读不出第 3 行“金额”列的值，这次读取没有完成。")))
+                << e.text().toStdString();
+        }
+    }
+}
+
 // An amount in cents is written from the amount itself: the largest amounts a
 // money column keeps (15 significant digits) keep
 // every digit, and a group whose sum does not fit is refused, never wrapped.

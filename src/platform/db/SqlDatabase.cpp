@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 
 #include <libpq-fe.h>
 
@@ -48,19 +49,6 @@ Database::LockWaitIndicator &lockWaitIndicator()
 
 class SqlDatabase;
 
-// The row q stands on.
-class QtRow final : public ResultRow
-{
-public:
-    explicit QtRow(const QSqlQuery &q)
-        : m_q(q)
-    {}
-    QVariant value(int column) const override { return m_q.value(column); }
-
-private:
-    const QSqlQuery &m_q;
-};
-
 // The connection a cursor's rows came on, while it is open.
 struct LinkCheck
 {
@@ -70,21 +58,39 @@ struct LinkCheck
 };
 
 // The rows of a statement run through Qt's driver, read as RowCursor reads
-// them: a fetch that stops is judged by the connection they came on.
-class CheckedRows final : public RowCursor::Source
+// them: a fetch that stops is judged by the connection they came on. On SQL
+// Server each value is read with the driver's word on it: one the driver
+// could not fetch (Qt's driver hands on NULL for it, with no error) fails the
+// read as a row that could not be fetched does. (SQLite's and PostgreSQL's
+// drivers hold a row's values once it is fetched.)
+class CheckedRows final : public RowCursor::Source, public ResultRow
 {
 public:
-    CheckedRows(QSqlQuery q, std::shared_ptr<LinkCheck> check)
-        : m_q(std::move(q))
-        , m_check(std::move(check))
-    {}
+    CheckedRows(QSqlQuery q, std::shared_ptr<LinkCheck> check);
+    // The cursor's next row; rows that stopped are judged (see rowsStopped)
+    // and a lost connection fails the read for good: rows were handed on.
     bool next() override;
-    QVariant value(int column) const override { return m_q.value(column); }
-    QVariant value(const QString &column) const override { return m_q.value(column); }
+    // Moves to the next row; false when the rows stopped, stopError() saying
+    // why when a fetch failed.
+    bool fetch();
+    QSqlError stopError() const { return m_q.lastError(); }
+    QVariant value(int column) const override;
+    QVariant value(const QString &column) const override;
 
 private:
+    // Reads the row's values up to column in order, each checked as it comes
+    // (a value read out of order would be taken from Qt's cache of the row,
+    // after the driver's word on it was gone).
+    void readUpTo(int column) const;
+
     QSqlQuery m_q;
     std::shared_ptr<LinkCheck> m_check;
+    // SQL Server: the result's columns, read before the first row (asked on
+    // a row, Qt's driver reads every value of it); the row's number and how
+    // many of its values were read.
+    QSqlRecord m_columns;
+    qint64 m_row = 0;
+    mutable int m_read = 0;
 };
 
 class SqlDatabase final : public Database
@@ -135,30 +141,43 @@ public:
         return RowCursor(std::make_unique<CheckedRows>(runQuery(sql, params), m_linkCheck));
     }
 
-    // Asked by a cursor whose rows stopped, with the query's error after its
-    // last fetch: returns when they stopped at the result's end; throws when a
-    // fetch failed, and when the connection is gone (a driver may end the rows
-    // of a broken link as if they were all). Rows were handed on, so the read
-    // is not run again: the connection is let go of (the next statement
-    // outside a transaction makes it anew) and an open transaction is doomed.
-    void rowsStopped(const QSqlError &e)
+    // The end of every read of rows, whichever way they came (a cursor, or
+    // readRows through Qt's driver or the engine's own library), with the
+    // error their last fetch met (none: invalid): returns when they stopped at
+    // the result's end; throws the statement's error when a fetch failed, and
+    // ConnectionLost when the connection is gone (a driver may end the rows of
+    // a broken link as if they were all).
+    void rowsStopped(const QSqlError &e) const
     {
-        if (m_spec.backend == Backend::SQLite) {
-            if (e.isValid()) {
-                throw statementError(e, m_spec.backend);
-            }
-            return;
-        }
-        const bool gone = e.isValid() ? connectionLost(e) : linkGone();
-        if (gone) {
-            dropConnection();
-            m_lost = m_depth > 0;
-            m_rollbackOnly = m_depth > 0;
-            throw DbError(QString::fromUtf16(kLostInPosting));
-        }
         if (e.isValid()) {
-            throw statementError(e, m_spec.backend);
+            fail(e, QString());
         }
+        if (linkGone()) {
+            throw ConnectionLost();
+        }
+    }
+
+    // rowsStopped for a cursor: its rows were handed on, so the read is not
+    // run again on a lost connection (see giveUpLostConnection).
+    void cursorStopped(const QSqlError &e)
+    {
+        try {
+            rowsStopped(e);
+        } catch (const ConnectionLost &) {
+            giveUpLostConnection(kLostInPosting);
+        }
+    }
+
+    // A connection lost under a statement that is not run again: it is let go
+    // of (the next statement outside a transaction makes it anew) and an open
+    // transaction is doomed; the clerk is told that nothing of the posting was
+    // saved, or notRunAgain outside one.
+    [[noreturn]] void giveUpLostConnection(const char16_t *notRunAgain)
+    {
+        dropConnection();
+        m_lost = m_depth > 0;
+        m_rollbackOnly = m_depth > 0;
+        throw DbError(QString::fromUtf16(m_depth > 0 ? kLostInPosting : notRunAgain));
     }
 
     // writes: sql changes data (it is not run again on SQL Server once the
@@ -191,12 +210,9 @@ public:
                   const RowVisitor &eachRow) override
     {
         noteStatement(m_spec.backend, sql, sql);
-        if (m_spec.backend == Backend::SqlServer) {
-            readRowsThroughQt(sql, params, eachRow);
-            return;
-        }
         // Rows arrive as the server sends them: once some were handed on, a
         // connection lost part-way fails the read rather than hand them twice.
+        // (Run again on a new session only while no row was handed on.)
         bool rowsGiven = false;
         const RowVisitor noting = [&](const ResultRow &row) {
             rowsGiven = true;
@@ -207,7 +223,9 @@ public:
                 // The connection Qt's driver works on, so the rows are read
                 // inside the transaction begun through Qt.
                 std::optional<QSqlError> error;
-                if (m_spec.backend == Backend::PostgreSQL) {
+                if (m_spec.backend == Backend::SqlServer) {
+                    error = readRowsThroughQt(sql, params, noting);
+                } else if (m_spec.backend == Backend::PostgreSQL) {
                     PGconn *conn = pgConnection();
                     if (!conn) {
                         fail(QSqlError(QStringLiteral("no PostgreSQL connection to read rows on"),
@@ -218,38 +236,23 @@ public:
                 } else {
                     error = sqliteReadRows(sqliteConnection(), sql, params, eachRow);
                 }
-                if (error) {
-                    fail(*error, sql);
-                }
+                rowsStopped(error.value_or(QSqlError()));
             },
             [&] { return !rowsGiven; });
     }
 
     // SQL Server: FreeTDS reads the rows off the link as they are fetched. A
     // link that breaks part-way, or an error the server meets among the rows,
-    // ends them early with the error only in the query's last error: the read
-    // fails rather than hand on part of the list as the whole. (Run again on a
-    // new session only while no row was handed on.)
-    void readRowsThroughQt(const QString &sql, const QVariantList &params,
-                           const RowVisitor &eachRow)
+    // ends them early with the error only in the query's last error, which
+    // this returns.
+    std::optional<QSqlError> readRowsThroughQt(const QString &sql, const QVariantList &params,
+                                               const RowVisitor &eachRow)
     {
-        bool rowsGiven = false;
-        onLiveConnection(
-            [&] {
-                QSqlQuery q = runQueryOnce(sql, params);
-                const QtRow row(q);
-                while (q.next()) {
-                    rowsGiven = true;
-                    eachRow(row);
-                }
-                if (q.lastError().isValid()) {
-                    fail(q.lastError(), sql);
-                }
-                if (linkGone()) {
-                    throw ConnectionLost();
-                }
-            },
-            [&] { return !rowsGiven; });
+        CheckedRows rows(runQueryOnce(sql, params), m_linkCheck);
+        while (rows.fetch()) {
+            eachRow(rows);
+        }
+        return rows.stopError();
     }
 
     int execute(const QString &sql, const QVariantList &params) override
@@ -633,12 +636,10 @@ private:
         try {
             return work();
         } catch (const ConnectionLost &) {
-            dropConnection();
             if (m_depth > 0 || !mayRunAgain()) {
-                m_lost = m_depth > 0;
-                m_rollbackOnly = m_depth > 0;
-                throw DbError(QString::fromUtf16(m_depth > 0 ? kLostInPosting : notRunAgain));
+                giveUpLostConnection(notRunAgain);
             }
+            dropConnection();
         }
         reconnect();
         try {
@@ -912,18 +913,72 @@ private:
     std::shared_ptr<LinkCheck> m_linkCheck = std::make_shared<LinkCheck>(this);
 };
 
+CheckedRows::CheckedRows(QSqlQuery q, std::shared_ptr<LinkCheck> check)
+    : m_q(std::move(q))
+    , m_check(std::move(check))
+{
+    if (m_check->backend == Backend::SqlServer) {
+        m_columns = m_q.record();
+    }
+}
+
+bool CheckedRows::fetch()
+{
+    m_read = 0;
+    if (!m_q.next()) {
+        return false;
+    }
+    ++m_row;
+    return true;
+}
+
 bool CheckedRows::next()
 {
-    if (m_q.next()) {
+    if (fetch()) {
         return true;
     }
     const QSqlError e = m_q.lastError();
     if (m_check->db) {
-        m_check->db->rowsStopped(e);
+        m_check->db->cursorStopped(e);
     } else if (e.isValid()) {
         throw statementError(e, m_check->backend);
     }
     return false;
+}
+
+QVariant CheckedRows::value(int column) const
+{
+    readUpTo(column);
+    return m_q.value(column);
+}
+
+QVariant CheckedRows::value(const QString &column) const
+{
+    if (m_check->backend != Backend::SqlServer) {
+        return m_q.value(column);
+    }
+    const int index = m_columns.indexOf(column);
+    return index < 0 ? m_q.value(column) : value(index);
+}
+
+void CheckedRows::readUpTo(int column) const
+{
+    if (m_check->backend != Backend::SqlServer) {
+        return;
+    }
+    for (; m_read <= column && m_read < m_columns.count(); ++m_read) {
+        m_q.value(m_read);
+        if (const std::optional<QString> fault = odbcCallFault(m_q)) {
+            const QString name = m_columns.fieldName(m_read);
+            const QString column = name.isEmpty() ? QStringLiteral("第 %1 列").arg(m_read + 1)
+                                                  : QStringLiteral("“%1”列").arg(name);
+            throw DbError(QStringLiteral("数据库驱动程序读不出第 %1 行%2的值，这次读取没有完成。"
+                                         "请管理员检查这一列的数据类型是否是本程序能读取的类型。"
+                                         "\n%3")
+                              .arg(m_row)
+                              .arg(column, *fault));
+        }
+    }
 }
 
 LinkCheck::LinkCheck(SqlDatabase *db)
