@@ -15,11 +15,12 @@ class Clock;
 // The log for support: one line for each message the desk showed, with the time,
 // the user, the window and the text. It never holds a password or a connection
 // text: the value of a password key in a text ("Password=...", "PWD=...",
-// quoted or braced) is written as ***, a connection string ("Provider=...") as
-// <connection>. When a line would take the file past its cap, the file
-// becomes FILE.1 (an older FILE.1 gives way) and a new one begins. Both are
-// readable by their owner only. A log that cannot be written is passed over:
-// the message is still shown.
+// quoted or braced; the key in full-width letters or with characters that
+// show nothing in it, "P<U+034F>WD=...") is written as ***, a connection
+// string ("Provider=...") as <connection>. When a line would take the file
+// past its cap, the file becomes FILE.1 (an older FILE.1 gives way) and a new
+// one begins. Both are readable by their owner only. A log that cannot be
+// written is passed over: the message is still shown.
 class SupportLog
 {
 public:
