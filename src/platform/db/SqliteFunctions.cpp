@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace fin::detail {
 
 namespace {
@@ -14,9 +16,32 @@ namespace {
 // so that the server's sum of a sheet's lines is the sum the desk pays.
 void wholeCents(sqlite3_context *context, int, sqlite3_value **args)
 {
+    sqlite3_value *v = args[0];
+    // The amounts of every day read without a QVariant, as fromVariant reads
+    // them: a sheet's lines are summed row by row.
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        sqlite3_result_int64(context, 0);
+        return;
+    case SQLITE_INTEGER:
+        if (const sqlite3_int64 yuan = sqlite3_value_int64(v);
+            yuan > -1000000000 && yuan < 1000000000) {
+            sqlite3_result_int64(context, yuan * 100);
+            return;
+        }
+        break;
+    case SQLITE_FLOAT:
+        if (const std::optional<Money> amount = Money::fromPlainDouble(sqlite3_value_double(v))) {
+            sqlite3_result_int64(context, amount->roundedToCents().units() / 100);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     try {
-        sqlite3_result_int64(
-            context, Money::fromVariantInCents(sqliteValueAsVariant(args[0])).units() / 100);
+        sqlite3_result_int64(context,
+                             Money::fromVariantInCents(sqliteValueAsVariant(v)).units() / 100);
     } catch (const AmountError &) {
         sqlite3_result_null(context);
     }
