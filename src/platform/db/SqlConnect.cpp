@@ -6,6 +6,7 @@
 #include "platform/db/OdbcLogin.h"
 #include "platform/db/SqliteFiles.h"
 #include "platform/db/SqliteLog.h"
+#include "platform/db/SqliteLogLock.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -287,7 +287,7 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         // The log went while it was copied (a desk set it aside, or a program
         // folded it in and removed it): that tells nothing of the folder.
         if (!stillLeft(path, logState)) {
-            return checkLeftLog(path, false);
+            return lookAgain();
         }
         return {cannotCheckRefusal(path), {}};
     }
@@ -304,7 +304,7 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         // that holds nothing of its own that the log does not; it is kept
         // all the same, as every file a left log is read into.
         if (!stillLeft(path, logState)) {
-            return checkLeftLog(path, false);
+            return lookAgain();
         }
         return keepFileAndOpen(path, committed.transactions);
     }
@@ -315,7 +315,7 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
             return {logBreaksFileRefusal(path, {}, true, committed.transactions), {}};
         }
         if (!stillLeft(path, logState)) {
-            return checkLeftLog(path, false);
+            return lookAgain();
         }
         return setAsideOrRefuse(path, Beside::File, committed.transactions);
     }
@@ -346,8 +346,8 @@ LeftLogCheck checkUnusedLog(const QString &path, int logFd, struct stat logState
 }
 
 // A log that programs have open, beside the file at path (when fileThere).
-LeftLogCheck checkLiveLog(const QString &path, bool creating, int logFd, struct stat logState,
-                          const OwnUse &own, bool fileThere)
+LeftLogCheck checkLiveLog(const QString &path, int logFd, struct stat logState, const OwnUse &own,
+                          bool fileThere)
 {
     const QString shmPath = path + QStringLiteral("-shm");
     struct stat fileState;
@@ -393,7 +393,7 @@ LeftLogCheck checkLiveLog(const QString &path, bool creating, int logFd, struct 
             ::stat(QFile::encodeName(path).constData(), &fileAfter) == 0 &&
             sameState(logAfter, logState) && sameState(fileAfter, fileState)) {
             if (!own.holdsLog && !stillLive(path, logState)) {
-                return checkLeftLog(path, creating);
+                return lookAgain();
             }
             return {liveLogRefusal(path), {}};
         }
@@ -405,7 +405,10 @@ LeftLogCheck checkLiveLog(const QString &path, bool creating, int logFd, struct 
 
 } // namespace
 
-LeftLogCheck checkLeftLog(const QString &path, bool creating)
+namespace {
+
+// One look at the log beside the file at path (checkLeftLog).
+LeftLogCheck lookAtLeftLog(const QString &path, bool creating)
 {
 #ifdef Q_OS_UNIX
     const QString logPath = path + QStringLiteral("-wal");
@@ -437,7 +440,7 @@ LeftLogCheck checkLeftLog(const QString &path, bool creating)
         // empties its log, then lets go of the index, then of the file):
         // looked at again on what stands there now.
         if (!own.holdsLog && !stillLive(path, logState)) {
-            return checkLeftLog(path, creating);
+            return lookAgain();
         }
         return {liveLogRefusal(path), {}};
     }
@@ -448,12 +451,23 @@ LeftLogCheck checkLeftLog(const QString &path, bool creating)
     if (!live) {
         return checkUnusedLog(path, log.fd(), logState, own, fileThere);
     }
-    return checkLiveLog(path, creating, log.fd(), logState, own, fileThere);
+    return checkLiveLog(path, log.fd(), logState, own, fileThere);
 #else
     Q_UNUSED(path);
     Q_UNUSED(creating);
     return {};
 #endif
+}
+
+} // namespace
+
+LeftLogCheck checkLeftLog(const QString &path, bool creating)
+{
+    for (;;) {
+        if (LeftLogCheck check = lookAtLeftLog(path, creating); !check.again) {
+            return check;
+        }
+    }
 }
 
 } // namespace fin::detail

@@ -234,7 +234,7 @@ LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside, int transactio
     if (!setAside(path, aside)) {
         if (!QFileInfo::exists(path + QStringLiteral("-wal"))) {
             // Another desk set it aside meanwhile.
-            return checkLeftLog(path, beside == Beside::NoFile);
+            return lookAgain();
         }
         return {cannotSetAsideRefusal(path, aside.log, transactions), {}};
     }
