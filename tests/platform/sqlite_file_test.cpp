@@ -340,17 +340,32 @@ protected:
         std::filesystem::rename(m_restore.toStdU16String(), m_file.toStdU16String());
     }
 
-    static void expectRefused(const std::function<void()> &posting, const char *what)
+    // The file the desk opened, copied beside the path under a dated name
+    // before the desk let it go; empty until then.
+    QString keptCopy() const
+    {
+        const QStringList kept =
+            QDir(m_dir.path()).entryList({QStringLiteral("finance.db.2*")}, QDir::Files);
+        EXPECT_LE(kept.size(), 1) << kept.join(' ').toStdString();
+        return kept.isEmpty() ? QString() : m_dir.filePath(kept[0]);
+    }
+
+    void expectRefused(const std::function<void()> &posting, const char *what) const
     {
         try {
             posting();
             ADD_FAILURE() << what << " reported saved";
         } catch (const DbError &e) {
+            const QString kept = keptCopy();
+            ASSERT_FALSE(kept.isEmpty()) << what;
             EXPECT_EQ(e.text(),
                       QStringLiteral("数据库文件已被移动、删除或替换，本次操作没有保存。"
                                      "请关闭本程序，并请管理员检查数据库文件。恢复或替换数据库"
                                      "文件时，要先关闭所有财务程序，把数据库文件旁的 -wal 和 "
-                                     "-shm 文件移到别处留存（不要删除），再把文件放到原处。"))
+                                     "-shm 文件移到别处留存（不要删除），再把文件放到原处。"
+                                     "本程序已把它原来打开的那个数据库文件（含以前已保存的全部"
+                                     "内容）复制为 %1 留存（没有删除任何文件）。")
+                          .arg(QDir::toNativeSeparators(kept)))
                 << what;
         }
     }
@@ -384,8 +399,11 @@ protected:
 
 // The desk notices that its path no longer names the file it opened: the
 // posting is undone and refused, and so is every later one. What it saved
-// before stays in the file it opened (a moved file holds it), and its log is
-// never read into a database put at the path, during or after its run.
+// before stays in the file it opened (a moved file holds it), and is copied
+// beside the path under a dated name before the desk lets go of that file
+// (which no name may reach: deleted, or a restore renamed over it), as the
+// refusal, or at closing a notice, says; its log is never read into a
+// database put at the path, during or after its run.
 TEST_P(FileChangedUnderTheDesk, PostingsAreRefusedAndADatabasePutInPlaceKeepsEveryRow)
 {
     const auto [how, met] = GetParam();
@@ -418,7 +436,29 @@ TEST_P(FileChangedUnderTheDesk, PostingsAreRefusedAndADatabasePutInPlaceKeepsEve
         expectRefused([&] { post(*desk, 7); }, "a later posting");
         expectRefused([&] { desk->execute(QStringLiteral("DELETE FROM t")); }, "a statement");
     }
+    QStringList notices;
+    Database::setFileNoticeHandler([&](const QString &text) { notices << text; });
     desk.reset();
+    Database::setFileNoticeHandler({});
+    const QString kept = keptCopy();
+    ASSERT_FALSE(kept.isEmpty());
+    if (met == Met::AtClosing) {
+        EXPECT_EQ(notices,
+                  QStringList{
+                      QStringLiteral("数据库文件 %1 在本程序运行时被移动、删除或替换了。本程序"
+                                     "关闭前，已把它原来打开的那个数据库文件（含已保存的全部"
+                                     "内容）复制为 %2 留存（没有删除任何文件）。请管理员检查"
+                                     "数据库文件。")
+                          .arg(QDir::toNativeSeparators(m_file), QDir::toNativeSeparators(kept))});
+    } else {
+        EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    }
+    {
+        auto copy = Database::open(sqlite(kept));
+        EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(rows(*copy), QStringLiteral("1,2,3,4,5"));
+    }
 
     if (how == FileChange::Moved) {
         auto moved = Database::open(sqlite(m_moved));

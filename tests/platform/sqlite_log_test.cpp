@@ -23,6 +23,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -38,9 +39,13 @@
 namespace fin {
 namespace {
 
+// The connection string of the file, its name in quotes (a folder's name may
+// hold ';' and quotes).
 QString sqlite(const QString &file)
 {
-    return QStringLiteral("Provider=SQLite;Data Source=") + file;
+    QString name = file;
+    name.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("Provider=SQLite;Data Source='") + name + QLatin1Char('\'');
 }
 
 struct timespec changed(const QString &path)
@@ -639,12 +644,19 @@ TEST_P(KilledWhileWriting, EveryCommittedPostingIsThere)
         } catch (const DbError &e) {
             ADD_FAILURE() << e.text().toStdString();
         }
-        EXPECT_TRUE(told.m_notices.isEmpty()) << told.m_notices.join('\n').toStdString();
+        // The file and its log kept before the log is read in (unless the
+        // file already held every page of it), by this desk; the desk started
+        // first read it in as SQLite does beside a live log.
+        EXPECT_LE(told.m_notices.size(), c.secondDeskFirst ? 0 : 1)
+            << told.m_notices.join('\n').toStdString();
+        for (const QString &notice : told.m_notices) {
+            EXPECT_TRUE(notice.contains(QStringLiteral("原样复制为"))) << notice.toStdString();
+        }
         EXPECT_EQ(told.m_notesGone, told.m_notes.size());
         if (checkpoint && !c.secondDeskFirst) {
-            // The copy check's busy note, unless the kill landed where the
-            // file's pages already let the page comparison decide (no copy is
-            // checked then).
+            // The busy note of the check or the keeping, unless the kill
+            // landed where the file's pages already let the page comparison
+            // decide.
             EXPECT_LE(told.m_notes.size(), 1);
             if (!told.m_notes.isEmpty()) {
                 EXPECT_EQ(told.m_notes, QStringList{busyNote(file)});
@@ -1039,18 +1051,47 @@ QString conflictEnd(const QString &file)
         .arg(f, f + QStringLiteral("-wal"), f + QStringLiteral("-shm"));
 }
 
-QString keptNotice(const QString &file, const QString &kept, const QString &keptLog)
+// What a left log is, as the messages about keeping it begin.
+QString leftLogIntro(const QString &file, int transactions)
 {
     const QString f = QDir::toNativeSeparators(file);
-    return QStringLiteral(
-               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过（例如改了权限、复制"
-               "回来、解包、移动，或者用备份恢复）。检查表明这个日志属于它，本程序把日志里已保存的"
-               "内容读进了数据库文件；读入以前，已把数据库文件原样复制为 %3、把日志原样复制为 %4 "
-               "留存（没有删除任何文件）。"
-               "若您本来要的是 %1 读入日志以前的内容（例如有意用备份恢复），请关闭所有财务程序，"
-               "把 %1 和它旁边的 -wal、-shm 文件移到别的文件夹留存，再把 %3 改名为 %1。")
-        .arg(f, f + QStringLiteral("-wal"), QDir::toNativeSeparators(kept),
-             QDir::toNativeSeparators(keptLog));
+    return QStringLiteral("数据库文件 %1 旁边留有一个日志文件 %1-wal，里面有 %2 次已保存、但还没"
+                          "写进数据库文件的提交（例如程序异常退出时留下的）。")
+        .arg(f)
+        .arg(transactions);
+}
+
+QString keptNotice(const QString &file, const QString &kept, const QString &keptLog,
+                   int transactions = 5)
+{
+    return leftLogIntro(file, transactions) +
+           QStringLiteral(
+               "日志里没有记下它是哪个数据库文件的，所以读入以前，本程序已把数据库文件原样复制为 "
+               "%1、把日志原样复制为 %2 留存（没有删除任何文件）；读入以后，SQLite 的检查（PRAGMA "
+               "quick_check）没有发现问题，本程序打开了数据库文件。"
+               "若您本来要的是 %3 读入日志以前的内容（例如有意用备份恢复，或者这个日志是从别的"
+               "数据库文件复制、移来的），请关闭所有财务程序，把 %3 和它旁边的 -wal、-shm 文件移到"
+               "别的文件夹留存，再把 %1 改名为 %3。")
+               .arg(QDir::toNativeSeparators(kept), QDir::toNativeSeparators(keptLog),
+                    QDir::toNativeSeparators(file));
+}
+
+// The file at dir/name and its log were kept once, under dated names: the
+// one notice names them, and they hold the bytes given (when given).
+void expectKeptOnce(const QString &dir, const QString &name, const QStringList &notices,
+                    int transactions, const QByteArray &file = {}, const QByteArray &log = {})
+{
+    const QStringList kept = QDir(dir).entryList({name + QStringLiteral(".2*")}, QDir::Files);
+    const QStringList keptLogs =
+        QDir(dir).entryList({name + QStringLiteral("-wal.2*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    ASSERT_EQ(keptLogs.size(), 1) << keptLogs.join(' ').toStdString();
+    EXPECT_EQ(notices, QStringList{keptNotice(QDir(dir).filePath(name), QDir(dir).filePath(kept[0]),
+                                              QDir(dir).filePath(keptLogs[0]), transactions)});
+    if (!file.isNull()) {
+        EXPECT_EQ(bytesOf(QDir(dir).filePath(kept[0])), file);
+        EXPECT_EQ(bytesOf(QDir(dir).filePath(keptLogs[0])), log);
+    }
 }
 
 // The desk on the file (rows 1 to 40) dies after a session's postings; then
@@ -1196,23 +1237,46 @@ INSTANTIATE_TEST_SUITE_P(AfterACrash, FilePutBesideALeftLog, ::testing::ValuesIn
                              return std::string(info.param.name);
                          });
 
+// A path as a word of sh, as an administrator quotes it.
+QString shWord(const QString &path)
+{
+    QString word = path;
+    word.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + word + QLatin1Char('\'');
+}
+
 // How the refusals of a file with more than one name tell to give it one name
 // again; logThere: its log (PATH-wal) stands beside the name the desk used.
+// (For paths without a quote or a backslash: SQLite's shell reads the copy's
+// name in double quotes.)
 QString oneNameSteps(const QString &file, bool logThere)
 {
     const QString f = QDir::toNativeSeparators(file);
     return QStringLiteral(
-               "请照下面的步骤让它只有一个名字（照做不会丢失已保存的内容）：\n"
+               "请照下面的步骤让它只有一个名字（照做不会丢失已保存的内容；每条命令单独一行，原样"
+               "复制到命令行执行）：\n"
                "1. 关闭所有使用这个数据库的程序（每一台电脑上的财务程序，以及别的程序）；\n"
-               "2. 找出这个文件的每个名字（在命令行执行 find / -samefile \"%1\" 可以列出），"
-               "看哪个名字旁边有日志文件（名字后面加 -wal，且不是 0 字节；现在 %1 旁边%2日志文件 "
-               "%1-wal）。下面的“那个名字”就是它；若每个名字旁边都没有，就用 %1；若不止一个名字"
-               "旁边有，请不要继续，交给技术支持；\n"
-               "3. 在命令行执行 sqlite3 \"那个名字\" \".backup '%1.new'\"，把数据库连同日志里"
-               "已保存的内容复制成新文件 %1.new；\n"
+               "2. 找出这个文件旁边有日志文件的名字（名字后面加 -wal，且不是 0 字节；现在 %1 旁边"
+               "%2日志文件 %1-wal）：\n"
+               "find / -samefile '%1' -exec sh -c 'for n; do test -s \"$n-wal\" || continue; if "
+               "test "
+               "-n \"$(find \"$n\" -prune -newer \"$n-wal\")\"; then printf \"不要继续：%s\\n\" "
+               "\"$n\"; else printf \"%s\\n\" \"$n\"; fi; done; exit 0' sh {} + 2>/dev/null\n"
+               "它列出的就是这些名字。若一个也没有列出，下面的“那个名字”就是 %1；若只列出一个，"
+               "就是它；若列出的不止一个，或者有一行以“不要继续”开头（那个名字的日志写好以后，"
+               "数据库文件又被别的名字写过，日志已对不上它），请不要继续，交给技术支持；\n"
+               "3. 把数据库连同那个名字的日志里已保存的内容复制成新文件 %1.new，并让 SQLite 检查它"
+               "（若那个名字不是 %1，把下面第一个 '%1' 换成那个名字，同样用引号括起来）：\n"
+               "sqlite3 -readonly '%1' '.backup \"%1.new\"' && sqlite3 '%1.new' \"PRAGMA "
+               "integrity_check\"\n"
+               "只有它最后只显示一行 ok，才能做下一步；若显示 Error（例如 database disk image is "
+               "malformed）或别的内容，请不要继续：把 %1.new 移到别的文件夹，交给技术支持（已保存的"
+               "内容都还在原来的文件和日志里）；\n"
                "4. 把这个文件的每个名字，连同每个名字旁边的 -wal、-shm 文件，都移到别的文件夹留存"
                "（不要删除），交给技术支持核对；\n"
-               "5. 把 %1.new 改名为 %1，再打开本程序。")
+               "5. 把 %1.new 改名为 %1：\n"
+               "mv '%1.new' '%1'\n"
+               "再打开本程序。")
         .arg(f, logThere ? QStringLiteral("有") : QStringLiteral("没有"));
 }
 
@@ -1228,47 +1292,83 @@ QString twoNamesRefusal(const QString &file, bool logThere)
            oneNameSteps(file, logThere);
 }
 
-// Does what oneNameSteps tells, word for word, for the file of the given
-// names (the file the desk uses first) once every desk is closed: the name
-// whose log is there and not empty (else the file's) backed up with SQLite's
-// shell (or, where it is not installed, the same back-up through Python's
-// SQLite) into FILE.new, every name with its -wal and -shm moved into
-// another folder, and FILE.new renamed to the file.
-void followOneNameSteps(const QStringList &names, const QString &keepIn)
+// Runs a line of the steps through sh in folder; what it printed, or
+// nothing when it failed.
+std::optional<QString> runLine(const QString &line, const QString &folder)
 {
-    const QString file = names.first();
-    QString thatName = file;
-    int withLog = 0;
-    for (const QString &name : names) {
-        if (QFileInfo(name + QStringLiteral("-wal")).size() > 0) {
-            thatName = name;
-            ++withLog;
+    QProcess sh;
+    sh.setWorkingDirectory(folder);
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+    if (!sh.waitForFinished(120000) || sh.exitStatus() != QProcess::NormalExit ||
+        sh.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(sh.readAllStandardOutput());
+}
+
+// Where following the printed steps ended.
+enum class StepsEnd {
+    Done,
+    // Step 2 listed more than one name, or a log the file was written after.
+    StoppedAtTheNames,
+    // Step 3's copy or check did not end in ok alone.
+    StoppedAtTheCheck,
+};
+
+// Does what the printed steps (the text of a refusal) tell, once every
+// program is closed, running each command line of the text itself through
+// sh: step 2's search (over folder rather than the whole disk), the name it
+// lists chosen as the text says (else the desk's own, whose quoted name is
+// deskWord), step 3's copy and check (the desk's name replaced by the one
+// chosen, quoted as the text says), stopping unless it printed ok alone;
+// every name with its -wal and -shm moved into keepIn; step 5's rename.
+StepsEnd followOneNameSteps(const QString &steps, const QString &deskName, const QString &folder,
+                            const QString &keepIn)
+{
+    QString search;
+    QString copyAndCheck;
+    QString rename;
+    for (const QString &line : steps.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("find / "))) {
+            search = QStringLiteral("find ") + shWord(folder) + line.mid(6);
+        } else if (line.startsWith(QStringLiteral("sqlite3 "))) {
+            copyAndCheck = line;
+        } else if (line.startsWith(QStringLiteral("mv "))) {
+            rename = line;
         }
     }
-    ASSERT_LE(withLog, 1);
-    const QString copy = file + QStringLiteral(".new");
-    const QString shell = QStringLiteral("/usr/bin/sqlite3");
-    if (QFileInfo(shell).isExecutable()) {
-        run(shell, {thatName, QStringLiteral(".backup '%1'").arg(copy)});
-    } else {
-        run(test::python3(), {QStringLiteral("-c"),
-                              QStringLiteral("import sqlite3, sys\n"
-                                             "s = sqlite3.connect(sys.argv[1])\n"
-                                             "d = sqlite3.connect(sys.argv[2])\n"
-                                             "s.backup(d)\n"
-                                             "d.close()\n"
-                                             "s.close()\n"),
-                              thatName, copy});
+    EXPECT_FALSE(search.isEmpty() || copyAndCheck.isEmpty() || rename.isEmpty())
+        << steps.toStdString();
+    const std::optional<QString> listed = runLine(search, folder);
+    EXPECT_TRUE(listed) << search.toStdString();
+    const QStringList withLog = listed.value_or(QString()).split('\n', Qt::SkipEmptyParts);
+    if (withLog.size() > 1 || (withLog.size() == 1 && withLog[0].startsWith(u"不要继续"))) {
+        return StepsEnd::StoppedAtTheNames;
     }
+    const QString thatName = withLog.isEmpty() ? deskName : withLog.first();
+    copyAndCheck.replace(copyAndCheck.indexOf(shWord(deskName)), shWord(deskName).size(),
+                         shWord(thatName));
+    if (runLine(copyAndCheck, folder) != QStringLiteral("ok\n")) {
+        return StepsEnd::StoppedAtTheCheck;
+    }
+    const QStringList names = listed ? runLine(QStringLiteral("find ") + shWord(folder) +
+                                                   QStringLiteral(" -samefile ") + shWord(deskName),
+                                               folder)
+                                           .value_or(QString())
+                                           .split('\n', Qt::SkipEmptyParts)
+                                     : QStringList();
     for (const QString &name : names) {
         for (const char *suffix : {"", "-wal", "-shm"}) {
             const QString from = name + QLatin1String(suffix);
             if (QFileInfo::exists(from)) {
-                ASSERT_TRUE(QFile::rename(from, QDir(keepIn).filePath(QFileInfo(from).fileName())));
+                EXPECT_TRUE(
+                    QFile::rename(from, QDir(keepIn).filePath(QFileInfo(from).fileName() +
+                                                              QString::number(qHash(from)))));
             }
         }
     }
-    ASSERT_TRUE(QFile::rename(copy, file));
+    EXPECT_TRUE(runLine(rename, folder)) << rename.toStdString();
+    return StepsEnd::Done;
 }
 
 // real/hard.db is a second name of real/f.db (a hard link). A desk in another
@@ -1290,17 +1390,19 @@ TEST_F(LeftLog, AFileWithTwoNamesIsRefusedByEitherName)
     killDeskAfter(hard, QByteArray(kPostsTillKilled) + kPostingUnderWay);
     ASSERT_GT(QFileInfo(hard + QStringLiteral("-wal")).size(), 32);
     const auto before = folderContents(real);
+    QString steps;
     for (const auto &[name, named] : {std::pair{file, file}, {hard, hard}, {soft, hard}}) {
         try {
             Database::open(sqlite(name));
             ADD_FAILURE() << "opened a file of two names by " << name.toStdString();
         } catch (const DbError &e) {
             EXPECT_EQ(e.text(), twoNamesRefusal(named, named == hard));
+            steps = name == file ? e.text() : steps;
         }
         EXPECT_EQ(folderContents(real), before);
     }
     const QTemporaryDir keptNames;
-    followOneNameSteps({file, hard}, keptNames.path());
+    EXPECT_EQ(followOneNameSteps(steps, file, real, keptNames.path()), StepsEnd::Done);
     expectOpensWith(file, QStringLiteral("45,1,45"));
 }
 
@@ -1314,6 +1416,7 @@ TEST_F(LeftLog, ALinkMadeUnderRunningDesksLosesNoPostingFollowingTheSteps)
 {
     const QString hard = m_dir.filePath(QStringLiteral("hard.db"));
     const QString f = QDir::toNativeSeparators(m_file);
+    QString steps;
     {
         auto desk = Database::open(sqlite(m_file));
         for (int n = 41; n <= 43; ++n) {
@@ -1333,12 +1436,13 @@ TEST_F(LeftLog, ALinkMadeUnderRunningDesksLosesNoPostingFollowingTheSteps)
                                         "名字期间，本程序不再保存任何操作。\n")
                                             .arg(f) +
                                         oneNameSteps(m_file, true));
+                steps = e.text();
             }
         }
         EXPECT_EQ(rowsOf(*desk), QStringLiteral("43,1,43"));
     }
     const QTemporaryDir keptFirst;
-    followOneNameSteps({m_file, hard}, keptFirst.path());
+    EXPECT_EQ(followOneNameSteps(steps, m_file, m_dir.path(), keptFirst.path()), StepsEnd::Done);
     expectOpensWith(m_file, QStringLiteral("43,1,43"));
 
     // A desk of another program goes on posting after the link, and dies.
@@ -1360,12 +1464,143 @@ c.execute('INSERT INTO t (n) VALUES (99)')
             ADD_FAILURE() << "opened a file of two names by " << name.toStdString();
         } catch (const DbError &e) {
             EXPECT_EQ(e.text(), twoNamesRefusal(name, logThere));
+            steps = name == m_file ? e.text() : steps;
         }
         EXPECT_EQ(folderContents(m_dir.path()), before);
     }
     const QTemporaryDir keptSecond;
-    followOneNameSteps({m_file, hard}, keptSecond.path());
+    EXPECT_EQ(followOneNameSteps(steps, m_file, m_dir.path(), keptSecond.path()), StepsEnd::Done);
     expectOpensWith(m_file, QStringLiteral("55,1,55"));
+}
+
+// The desk by NAME posts 41 to 43 into the office's file in folder; a second
+// name is linked beside it, which's steps are then given; the desk closed.
+// Returns the steps as the refusal printed them.
+QString linkUnderTheDesk(const QString &file, const QString &second)
+{
+    auto desk = Database::open(sqlite(file));
+    for (int n = 41; n <= 43; ++n) {
+        test::post(*desk, n);
+    }
+    EXPECT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()),
+              0);
+    try {
+        test::post(*desk, 44);
+        ADD_FAILURE() << "posted into a file of two names";
+    } catch (const DbError &e) {
+        return e.text();
+    }
+    return {};
+}
+
+// Folders whose names hold what a shell reads as more than letters: the steps,
+// typed through sh as printed, give the file one name with every posting.
+TEST_F(LeftLog, TheStepsTypedThroughShHoldInFoldersOfAnyName)
+{
+    const QStringList folders = {
+        QStringLiteral("财务 数据"),     QStringLiteral("it's"),
+        QStringLiteral("say \"hi\""),    QStringLiteral("$HOME and ${PATH}"),
+        QStringLiteral("back`id`quote"), QStringLiteral("a'b\"c$d`e\\f g;h&|*"),
+    };
+    for (const QString &name : folders) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = m_dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = QDir(folder).filePath(QStringLiteral("账本.db"));
+        ASSERT_TRUE(QFile::copy(m_file, file));
+        const QString steps =
+            linkUnderTheDesk(file, QDir(folder).filePath(QStringLiteral("第二个 名字.db")));
+        ASSERT_TRUE(steps.contains(QStringLiteral("sqlite3 -readonly ") + shWord(file)))
+            << steps.toStdString();
+        const QTemporaryDir kept;
+        EXPECT_EQ(followOneNameSteps(steps, file, folder, kept.path()), StepsEnd::Done);
+        expectOpensWith(file, QStringLiteral("43,1,43"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("账本.db")});
+    }
+}
+
+// A sibling program writes through the second name while the desk runs by the
+// first, whose postings are refused from then on. Each name's log was written
+// over another state of the file: the steps, typed through sh as printed,
+// stop at the names and call support, with the desk's postings and the
+// sibling's rows each in its own log. So too when the program by the first
+// name was another than this desk, and folded its log into the file as it
+// closed: the sibling's log, the one left, is older than the file.
+TEST_F(LeftLog, StepsStopWhenASiblingWroteThroughTheOtherName)
+{
+    const QString second = m_dir.filePath(QStringLiteral("第二个 名字.db"));
+    const QString siblingWrites =
+        QStringLiteral("import sqlite3, sys\n"
+                       "s = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                       "s.execute('PRAGMA journal_mode=WAL')\n"
+                       "for n in (1001, 1002):\n"
+                       "    s.execute('BEGIN IMMEDIATE')\n"
+                       "    s.execute('INSERT INTO t (n) VALUES (?)', (n,))\n"
+                       "    s.execute('COMMIT')\n"
+                       "s.close()\n");
+    QString steps;
+    {
+        auto desk = Database::open(sqlite(m_file));
+        for (int n = 41; n <= 43; ++n) {
+            test::post(*desk, n);
+        }
+        ASSERT_EQ(
+            ::link(QFile::encodeName(m_file).constData(), QFile::encodeName(second).constData()),
+            0);
+        run(test::python3(), {QStringLiteral("-c"), siblingWrites, second});
+        try {
+            test::post(*desk, 44);
+            ADD_FAILURE() << "posted into a file of two names";
+        } catch (const DbError &e) {
+            steps = e.text();
+        }
+    }
+    const QTemporaryDir kept;
+    const auto before = folderContents(m_dir.path());
+    EXPECT_EQ(followOneNameSteps(steps, m_file, m_dir.path(), kept.path()),
+              StepsEnd::StoppedAtTheNames);
+    // What each name reads, on copies: the desk's postings and the sibling's
+    // rows, each beside its own name.
+    const QTemporaryDir copies;
+    for (const auto &[name, rows] :
+         {std::pair{m_file, QStringLiteral("43,1,43")}, {second, QStringLiteral("42,1,1002")}}) {
+        const QString copy = copies.filePath(QFileInfo(name).fileName());
+        ASSERT_TRUE(QFile::copy(name, copy));
+        ASSERT_TRUE(QFile::copy(name + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        expectOpensWith(copy, rows);
+    }
+    EXPECT_EQ(folderContents(m_dir.path()), before);
+
+    // The same, the program by the first name another than this desk.
+    const QTemporaryDir other;
+    const QString file = other.filePath(QStringLiteral("账本.db"));
+    const QString otherSecond = other.filePath(QStringLiteral("第二个 名字.db"));
+    ASSERT_TRUE(QFile::copy(m_backup, file));
+    runDesk(file,
+            "c = desk()\n"
+            "for n in range(41, 44):\n"
+            "    post(c, n)\n"
+            "os.link(path, sys.argv[2])\n"
+            "import subprocess\n"
+            "subprocess.run([sys.executable, '-c', sys.argv[3], sys.argv[2]], check=True)\n"
+            "later_than(sys.argv[2] + '-wal')\n"
+            "c.close()\n",
+            {otherSecond, siblingWrites});
+    ASSERT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    ASSERT_GT(QFileInfo(otherSecond + QStringLiteral("-wal")).size(), 0);
+    try {
+        Database::open(sqlite(file));
+        ADD_FAILURE() << "opened a file of two names";
+    } catch (const DbError &e) {
+        steps = e.text();
+    }
+    const QByteArray fileBefore = bytesOf(file);
+    EXPECT_EQ(followOneNameSteps(steps, file, other.path(), kept.path()),
+              StepsEnd::StoppedAtTheNames);
+    EXPECT_EQ(bytesOf(file), fileBefore);
+    const QString alone = copies.filePath(QStringLiteral("alone.db"));
+    ASSERT_TRUE(QFile::copy(file, alone));
+    expectOpensWith(alone, QStringLiteral("5,1,43"));
 }
 
 // The log beside a back-up copied in is renamed away by another program while
@@ -1637,7 +1872,7 @@ INSTANTIATE_TEST_SUITE_P(WhileTheMessageStands, NoticeStanding, ::testing::Value
 // frame the other still read, so the file was written after the log's last
 // posting, and then both died (the machine went down). The file is the log's
 // own, part of the way through a checkpoint: it opens with every posting, as
-// SQLite opens it, with no copy kept and nothing told.
+// SQLite opens it, once the file and the log are kept, as told.
 TEST_F(LeftLog, ACheckpointThatStoppedShortBeforeACrashIsTheFilesOwn)
 {
     killDeskAfter(m_file, R"(
@@ -1653,11 +1888,11 @@ done = c.execute('PRAGMA wal_checkpoint(PASSIVE)').fetchone()
 assert 0 < done[2] < done[1], done
 )");
     ASSERT_TRUE(later(changed(m_file), modified(m_file + QStringLiteral("-wal"))));
+    const QByteArray file = bytesOf(m_file);
+    const QByteArray log = bytesOf(m_file + QStringLiteral("-wal"));
     const Told told;
     expectOpensWith(m_file, QStringLiteral("240,1,240"));
-    EXPECT_TRUE(told.m_notices.isEmpty()) << told.m_notices.join('\n').toStdString();
-    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("finance.db.*")}, QDir::Files),
-              QStringList());
+    expectKeptOnce(m_dir.path(), QStringLiteral("finance.db"), told.m_notices, 2, file, log);
 }
 
 // A desk whose user may not make files in the file's folder finds the file's
@@ -1721,11 +1956,10 @@ TEST_F(LeftLog, AFileThatCannotBeKeptInAFolderTheDeskMayNotWriteInIsRefusedSayin
     };
     const QString f = QDir::toNativeSeparators(m_file);
     const QString says = deskSays(100);
-    EXPECT_TRUE(
-        says.startsWith(QStringLiteral("数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或"
-                                       "换过。检查表明日志属于它，但把日志读进去以前，本程序要先"
-                                       "把数据库文件和日志原样复制为 %1.2")
-                            .arg(f, f + QStringLiteral("-wal"))))
+    EXPECT_TRUE(says.startsWith(leftLogIntro(m_file, 5) +
+                                QStringLiteral("日志里没有记下它是哪个数据库文件的，所以把它读进去"
+                                               "以前，本程序要先把数据库文件和日志原样复制为 %1.2")
+                                    .arg(f)))
         << says.toStdString();
     EXPECT_TRUE(says.contains(QStringLiteral(" 和 %1-wal.2").arg(f))) << says.toStdString();
     EXPECT_TRUE(says.endsWith(
@@ -1746,9 +1980,9 @@ TEST_F(LeftLog, AFileThatCannotBeKeptInAFolderTheDeskMayNotWriteInIsRefusedSayin
 
 // A file another program made with auto-vacuum on, where each transaction
 // that frees pages cuts them off the file's end: a desk that deleted rows and
-// died left a log that makes the file smaller. The file opens with the log,
-// with nothing told and no copy kept; given other rights after the crash, it
-// opens with the log once it is kept.
+// died left a log that makes the file smaller. The file opens with the log
+// once both are kept, after a plain crash and after the file was given other
+// rights.
 TEST_F(LeftLog, AFileMadeSmallerByItsOwnLogOpensWithIt)
 {
     for (const bool chmod : {false, true}) {
@@ -1772,11 +2006,7 @@ TEST_F(LeftLog, AFileMadeSmallerByItsOwnLogOpensWithIt)
         }
         const Told told;
         expectOpensWith(file, QStringLiteral("50,1,50"));
-        EXPECT_EQ(told.m_notices.size(), chmod ? 1 : 0) << told.m_notices.join('\n').toStdString();
-        EXPECT_EQ(QDir(m_dir.path())
-                      .entryList({QFileInfo(file).fileName() + QStringLiteral(".2*")}, QDir::Files)
-                      .size(),
-                  chmod ? 1 : 0);
+        expectKeptOnce(m_dir.path(), QFileInfo(file).fileName(), told.m_notices, 1);
     }
 }
 
@@ -2056,8 +2286,8 @@ class SiblingChangeInTheLog : public LeftLog, public ::testing::WithParamInterfa
 // rows), or drops its own table or index, through the same log while a desk
 // posts before and after it (or only after it); the desk dies. What the log
 // takes away it took away itself: the file opens with every posting of the
-// desk, as after any crash (after a chmod, once the file is kept under a
-// dated name).
+// desk, as after any crash, once the file and the log are kept under dated
+// names.
 TEST_P(SiblingChangeInTheLog, IsTheLogsOwnHistory)
 {
     const SiblingCase c = GetParam();
@@ -2086,12 +2316,20 @@ TEST_P(SiblingChangeInTheLog, IsTheLogsOwnHistory)
     }
     const Told told;
     expectOpensWith(m_file, QStringLiteral("64,1,64"));
-    ASSERT_EQ(told.m_notices.size(), c.chmod ? 1 : 0) << told.m_notices.join('\n').toStdString();
-    if (c.chmod) {
-        EXPECT_TRUE(told.m_notices[0].contains(QStringLiteral("原样复制为")))
-            << told.m_notices[0].toStdString();
-    }
+    ASSERT_EQ(told.m_notices.size(), 1) << told.m_notices.join('\n').toStdString();
+    EXPECT_TRUE(told.m_notices[0].contains(QStringLiteral("原样复制为")))
+        << told.m_notices[0].toStdString();
 }
+
+// Two changes of the schema in one transaction of the sibling's.
+const char *const kDropAndCreateTable = "s.execute('BEGIN')\n"
+                                        "s.execute('DROP TABLE 外部程序表')\n"
+                                        "s.execute('CREATE TABLE 外部程序新表 (x INTEGER)')\n"
+                                        "s.execute('COMMIT')";
+const char *const kIndexRenamed = "s.execute('BEGIN')\n"
+                                  "s.execute('DROP INDEX 外部程序索引')\n"
+                                  "s.execute('CREATE INDEX 外部程序新索引 ON 外部程序表 (x)')\n"
+                                  "s.execute('COMMIT')";
 
 const SiblingCase kSiblingCases[] = {
     {"Vacuum", "s.execute('DELETE FROM 外部程序表')\ns.execute('VACUUM')", false},
@@ -2101,6 +2339,10 @@ const SiblingCase kSiblingCases[] = {
     {"DropTableThenChmod", "s.execute('DROP TABLE 外部程序表')", true},
     {"DropIndexThenChmod", "s.execute('DROP INDEX 外部程序索引')", true},
     {"DropTableFirstThenChmod", "s.execute('DROP TABLE 外部程序表')", true, true},
+    {"DropAndCreateTableInOneTransaction", kDropAndCreateTable, false},
+    {"DropAndCreateTableInOneTransactionThenChmod", kDropAndCreateTable, true},
+    {"IndexRenamedInOneTransactionThenChmod", kIndexRenamed, true},
+    {"IndexRenamedInOneTransactionFirstThenChmod", kIndexRenamed, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(PlainCrashAndChmod, SiblingChangeInTheLog,
@@ -2208,9 +2450,9 @@ TEST_F(LeftLog, ADiskFullAfterTheFilesCopyKeepsNothingAndRefuses)
         ADD_FAILURE() << "the log was read in without its copy kept";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.text().startsWith(
-            QStringLiteral("数据库文件 %1 在它旁边的日志文件 %1-wal 最后写入以后被改动或换过。"
-                           "检查表明日志属于它，但把日志读进去以前，本程序要先把数据库文件和日志"
-                           "原样复制为 %1.2")
+            leftLogIntro(path, 5) +
+            QStringLiteral("日志里没有记下它是哪个数据库文件的，所以把它读进去以前，本程序要先"
+                           "把数据库文件和日志原样复制为 %1.2")
                 .arg(f)))
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains(QStringLiteral(" 和 %1-wal.2").arg(f)))
@@ -2221,6 +2463,27 @@ TEST_F(LeftLog, ADiskFullAfterTheFilesCopyKeepsNothingAndRefuses)
             << e.text().toStdString();
     }
     EXPECT_EQ(folderContents(mountPoint.path()), before);
+}
+
+// How the refusal of a log that makes its file unsound ends: both files left
+// where they are, and the two ways forward with what each loses.
+QString logBreaksFileWays(const QString &file, int transactions)
+{
+    const QString f = QDir::toNativeSeparators(file);
+    return QStringLiteral(
+               "日志里有损坏的内容，或者它是从别的数据库文件来的；本程序把两个文件都原样留在原处，"
+               "没有打开数据库文件，也没有改动任何文件。\n"
+               "请关闭所有使用这个数据库的财务程序，再二选一：\n"
+               "1. 不要日志里的内容：把 %1-wal 和 %1-shm 移到别的文件夹留存（不要删除，交给技术支持"
+               "核对），再打开本程序；数据库文件现在的内容一点不少，日志里已保存的 %2 "
+               "次提交不会读进"
+               "数据库文件，只留在移走的日志里；\n"
+               "2. 要日志里的内容：先不要打开本程序，把 %1、%1-wal 和 %1-shm 一起复制到别的文件夹，"
+               "交给技术支持从中救回（若日志是从别的数据库文件来的，把那个数据库文件放回 %1 "
+               "即可）；"
+               "在那以前，这个数据库不能使用。")
+        .arg(f)
+        .arg(transactions);
 }
 
 // The pages a log holds images of, by their numbers.
@@ -2275,22 +2538,154 @@ TEST_F(LeftLog, AMergeThatFailsItsCheckIsPutBackAndRefused)
         ADD_FAILURE() << "a file that fails the check was opened";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.text().startsWith(
-            QStringLiteral("数据库文件 %1 在它旁边的日志文件 %1-wal 最后写入以后被改动或换过。"
-                           "本程序把日志读进去检查，SQLite 的检查（PRAGMA quick_check）发现：")
-                .arg(f)))
+            leftLogIntro(m_file, 5) +
+            QStringLiteral("把日志读进去，SQLite 的检查（PRAGMA quick_check）发现：")))
             << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("再打开本程序；日志里已保存的 5 次提交不会"
-                                                     "读进数据库文件；\n")))
-            << e.text().toStdString();
-        EXPECT_TRUE(e.text().endsWith(
-            QStringLiteral("再打开本程序；现在的 %1 里的内容就不在使用中的数据库里了。").arg(f)))
-            << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith(logBreaksFileWays(m_file, 5))) << e.text().toStdString();
     }
     Database::setFileCheckIndicator({});
     ASSERT_FALSE(fileBefore.isEmpty());
     EXPECT_EQ(bytesOf(m_file), fileBefore);
     EXPECT_EQ(bytesOf(log), logBefore);
     EXPECT_EQ(folderContents(m_dir.path()).keys(), namesBefore);
+}
+
+// How another copy's log came beside the file.
+struct TwinCase
+{
+    const char *name;
+    bool moved; // by mv with its -shm, else by cp alone
+    bool chmod; // the file given other rights after
+};
+
+class TwinsLog : public LeftLog, public ::testing::WithParamInterface<TwinCase>
+{
+};
+
+// f.db and twin.db are copies of one file. A desk posts 41 on f.db and quits;
+// a desk on twin.db posts 1001 to 1003 and is killed; twin.db's log is copied
+// or moved to f.db-wal. Nothing in the log tells it is not f.db's own: the
+// desk reads it in only once f.db and the log are kept under dated names (the
+// kept file still holds 41), and says so without claiming the log is the
+// file's; or it refuses, changing nothing.
+TEST_P(TwinsLog, IsReadInOnlyOnceTheFileAndTheLogAreKept)
+{
+    const TwinCase c = GetParam();
+    const QString twin = m_dir.filePath(QStringLiteral("twin.db"));
+    ASSERT_TRUE(QFile::copy(m_file, twin));
+    runDesk(m_file, "c = desk()\npost(c, 41)\nc.close()\n", {});
+    killDeskAfter(twin, "c = desk()\nfor n in (1001, 1002, 1003):\n    post(c, n)\n");
+    const QByteArray twinLog = bytesOf(twin + QStringLiteral("-wal"));
+    ASSERT_GT(twinLog.size(), 32);
+    for (const char *suffix :
+         c.moved ? std::vector<const char *>{"-wal", "-shm"} : std::vector<const char *>{"-wal"}) {
+        if (c.moved) {
+            ASSERT_TRUE(
+                QFile::rename(twin + QLatin1String(suffix), m_file + QLatin1String(suffix)));
+        } else {
+            run(QStringLiteral("cp"),
+                {twin + QLatin1String(suffix), m_file + QLatin1String(suffix)});
+        }
+    }
+    if (c.chmod) {
+        passClockBeyond(m_file + QStringLiteral("-wal"));
+        run(QStringLiteral("chmod"), {QStringLiteral("640"), m_file});
+    }
+    const QByteArray fileBefore = bytesOf(m_file);
+    const auto before = folderContents(m_dir.path());
+    const Told told;
+    try {
+        auto db = Database::open(sqlite(m_file));
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+        expectKeptOnce(m_dir.path(), QStringLiteral("finance.db"), told.m_notices, 3, fileBefore,
+                       twinLog);
+        for (const QString &notice : told.m_notices) {
+            EXPECT_FALSE(notice.contains(QStringLiteral("属于它"))) << notice.toStdString();
+        }
+        // Undone as the notice says: the kept file holds the desk's 41.
+        const QStringList kept =
+            QDir(m_dir.path()).entryList({QStringLiteral("finance.db.2*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        const QTemporaryDir undo;
+        ASSERT_TRUE(QFile::copy(m_dir.filePath(kept[0]), undo.filePath(QStringLiteral("f.db"))));
+        expectOpensWith(undo.filePath(QStringLiteral("f.db")), QStringLiteral("41,1,41"));
+    } catch (const DbError &e) {
+        EXPECT_EQ(folderContents(m_dir.path()), before) << e.text().toStdString();
+        EXPECT_TRUE(told.m_notices.isEmpty());
+    }
+}
+
+const TwinCase kTwinCases[] = {
+    {"CopiedOver", false, false},
+    {"MovedOverWithItsIndex", true, false},
+    {"CopiedOverThenChmod", false, true},
+    {"MovedOverWithItsIndexThenChmod", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(AnotherCopysLog, TwinsLog, ::testing::ValuesIn(kTwinCases),
+                         [](const ::testing::TestParamInfo<TwinCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A program writes a bad page into the log the desk left (a b-tree page of
+// the file's table made of no known type), with the log's checksums made
+// good again. The log is the file's own: it is never set aside (the file
+// opened without it would show the postings told saved as never made). After
+// a plain crash (the check after keeping the pair fails, and the copies go)
+// and after the file was given other rights (the check on copies finds the
+// file alone sound, the file with the log not), the desk refuses, leaving
+// both files where they are, byte for byte, and says what each way loses.
+quint32 bigEndianAt(const QByteArray &bytes, qsizetype at);
+void sealLog(QByteArray &log, qsizetype pageSize);
+
+TEST_F(LeftLog, ItsOwnLogWithADamagedPageIsRefusedNeverSetAside)
+{
+    for (const bool chmod : {false, true}) {
+        SCOPED_TRACE(chmod);
+        const QString file =
+            m_dir.filePath(chmod ? QStringLiteral("chmod.db") : QStringLiteral("plain.db"));
+        runDesk(file, "new_file(path, 1, 40).close()\n", {});
+        killDeskAfter(file, kPostsTillKilled);
+        const QString log = file + QStringLiteral("-wal");
+        QByteArray bytes = bytesOf(log);
+        qsizetype damaged = -1;
+        for (qsizetype at = 32; at + 24 + 512 <= bytes.size(); at += 24 + 512) {
+            if (bigEndianAt(bytes, at) != 1) {
+                damaged = at + 24;
+            }
+        }
+        ASSERT_GT(damaged, 0);
+        bytes[damaged] = char(0xff);
+        sealLog(bytes, 512);
+        {
+            QFile f(log);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        if (chmod) {
+            passClockBeyond(log);
+            run(QStringLiteral("chmod"), {QStringLiteral("640"), file});
+        }
+        const auto before = folderContents(m_dir.path());
+        const Told told;
+        try {
+            Database::open(sqlite(file));
+            ADD_FAILURE() << "opened with a damaged log, or without its own log";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().startsWith(
+                leftLogIntro(file, 5) +
+                (chmod
+                     ? QStringLiteral("单读数据库文件，SQLite 的完整性检查通得过；把日志读进去，"
+                                      "就通不过。")
+                     : QStringLiteral("把日志读进去，SQLite 的检查（PRAGMA quick_check）发现："))))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().endsWith(logBreaksFileWays(file, 5))) << e.text().toStdString();
+        }
+        // The index (-shm) may be written by SQLite's own look; nothing else.
+        EXPECT_EQ(folderContents(m_dir.path()).keys(), before.keys());
+        EXPECT_EQ(bytesOf(file), before.value(QFileInfo(file).fileName()));
+        EXPECT_EQ(bytesOf(log), bytes);
+        EXPECT_TRUE(told.m_notices.isEmpty()) << told.m_notices.join('\n').toStdString();
+    }
 }
 
 // Another office's file renamed onto the path after the desk died: its log

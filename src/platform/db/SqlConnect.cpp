@@ -7,6 +7,7 @@
 #include "platform/db/SqliteFiles.h"
 #include "platform/db/SqliteFunctions.h"
 #include "platform/db/SqliteLog.h"
+#include "platform/db/SqliteLogLock.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -9,6 +9,7 @@
 #include "platform/db/SqlConnect.h"
 #include "platform/db/SqliteBulk.h"
 #include "platform/db/SqliteFileWatch.h"
+#include "platform/db/SqliteLog.h"
 #include "platform/db/StatementPool.h"
 
 #include <QAtomicInt>
@@ -125,7 +126,17 @@ public:
                     if (m_depth > 0) {
                         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
                     }
+                    keepOpenedFile();
                     foldLogIntoOpenedFile();
+                    if (const QString notice = m_fileWatch->closingNotice(); !notice.isEmpty()) {
+                        tellFileNotice(notice);
+                    }
+                } else if (m_fileWatch) {
+                    try {
+                        m_fileWatch->keepLogWhileNamed(sqliteConnection());
+                    } catch (const DbError &) {
+                        // no connection: nothing to fold in either
+                    }
                 }
                 db.close();
             }
@@ -563,8 +574,9 @@ private:
     void refuseIfFileGone()
     {
         if (!fileInPlace()) {
+            keepOpenedFile();
             foldLogIntoOpenedFile();
-            throw DbError(QString::fromUtf16(kFileNotInPlace));
+            throw DbError(m_fileWatch->goneRefusal());
         }
     }
 
@@ -588,6 +600,18 @@ private:
 
     // The log of a file moved away from its path, folded into that file.
     void foldLogIntoOpenedFile() { m_fileWatch->foldLog(handle()); }
+
+    // The file moved away from its path, copied beside the path before the
+    // desk lets go of it (SqliteFileWatch::keepOpenedFile).
+    void keepOpenedFile()
+    {
+        try {
+            m_fileWatch->keepOpenedFile(sqliteConnection());
+        } catch (const DbError &) {
+            // No connection to copy through: the notice or refusal says the
+            // copy was not made.
+        }
+    }
 
     // The connection Qt's SQLite driver works on (the same SQLite library), so
     // statements run on it go into the transaction begun through Qt.

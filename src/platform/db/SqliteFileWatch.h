@@ -6,6 +6,7 @@
 #include <QString>
 
 class QSqlDatabase;
+struct sqlite3;
 
 namespace fin::detail {
 
@@ -41,8 +42,36 @@ public:
     // path's links).
     void foldLog(const QSqlDatabase &db);
 
+    // Keeps the connection conn from folding its log into the file as it
+    // closes while the file has more than one name: a program writing through
+    // another name keeps a log of its own, whose pages fit the file only as it
+    // was before this log is folded in. With both logs left, the steps to give
+    // the file one name stop and call support (moreNamesRefusal) rather than
+    // read the other log over the postings of this one.
+    void keepLogWhileNamed(sqlite3 *conn) const;
+
+    // The file the connection conn opened, no longer at its path, copied
+    // through the connection (every posting saved before it went, its log's
+    // included) to a dated name beside the path (PATH.yyyyMMdd-HHmmss), once:
+    // a file moved away may be reachable by no name once the desk lets it go
+    // (deleted, or a back-up renamed over it). Tried again while it fails.
+    void keepOpenedFile(sqlite3 *conn);
+
+    // Why postings are refused now (kFileNotInPlace), saying where the copy
+    // of keepOpenedFile is, or that it could not be made.
+    QString goneRefusal();
+
+    // What keepOpenedFile did, told at closing to a clerk who met no refusal
+    // (empty when nothing was tried, or the clerk was told).
+    QString closingNotice() const;
+
 private:
     OpenFileEntry m_entry;
+    // Where the opened file was copied (empty until it was), and the name last
+    // tried when the copy failed.
+    QString m_kept;
+    QString m_triedKeep;
+    bool m_told = false;
     bool m_gone = false;
     // The log was folded into the file and emptied.
     bool m_logFolded = false;

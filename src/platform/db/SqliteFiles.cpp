@@ -3,6 +3,7 @@
 #include "platform/base/LinkChain.h"
 #include "platform/db/Database.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,11 +87,44 @@ quint64 namesOf(const QString &path)
     return names;
 }
 
+// A path as a word of the shell the steps are typed into: POSIX sh (in
+// single quotes, each quote written '\''), or Windows' cmd (in double quotes,
+// which no Windows name holds).
+QString shellWord(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+#else
+    QString word = path;
+    word.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + word + QLatin1Char('\'');
+#endif
+}
+
+// A file name as an argument of a dot-command of SQLite's shell: in double
+// quotes, within which that shell reads \\ and \" as the characters (on
+// Windows, inside cmd's double quotes, in single quotes).
+QString sqliteShellWord(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('\'') + QDir::toNativeSeparators(path) + QLatin1Char('\'');
+#else
+    QString word = path;
+    word.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    word.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + word + QLatin1Char('"');
+#endif
+}
+
 // How to give the file at path one name again without losing a posting,
-// whichever name's log holds them: every program closed (a desk folds its
-// log into the file as it closes), the file copied together with what the
-// log left by a dead program holds (SQLite's own back-up, run on the name
-// beside which that log lies), and the copy put in place of every name.
+// whichever name's log holds them: every program closed (a desk leaves its
+// log beside the name it used while the file has two: SqliteFileWatch::
+// keepLogWhileNamed), the file copied together with what the one log left
+// holds (SQLite's own back-up, reading that name read-only, so that nothing
+// is folded into the file), the copy checked, and put in place of every
+// name. Two logs, or a copy SQLite does not find sound, stop the steps: the
+// logs were written over different states of the file. Each command is a
+// line of its own, every path quoted for the shell it is typed into.
 QString oneNameSteps(const QString &path)
 {
     const QString file = QDir::toNativeSeparators(path);
@@ -100,19 +134,43 @@ QString oneNameSteps(const QString &path)
     const QString logNow = logInfo.exists() && logInfo.size() > 0
                                ? QStringLiteral("现在 %1 旁边有日志文件 %2").arg(file, log)
                                : QStringLiteral("现在 %1 旁边没有日志文件 %2").arg(file, log);
+#ifdef Q_OS_WIN
+    const QString names = QStringLiteral("fsutil hardlink list %1").arg(shellWord(path));
+    const QString move = QStringLiteral("move %1 %2");
+#else
+    const QString names =
+        QStringLiteral(
+            "find / -samefile %1 -exec sh -c 'for n; do test -s \"$n-wal\" || continue; "
+            "if test -n \"$(find \"$n\" -prune -newer \"$n-wal\")\"; then printf "
+            "\"不要继续：%s\\n\" \"$n\"; else printf \"%s\\n\" \"$n\"; fi; done; exit 0' sh {} "
+            "+ 2>/dev/null")
+            .arg(shellWord(path));
+    const QString move = QStringLiteral("mv %1 %2");
+#endif
     return QStringLiteral(
-               "请照下面的步骤让它只有一个名字（照做不会丢失已保存的内容）：\n"
+               "请照下面的步骤让它只有一个名字（照做不会丢失已保存的内容；每条命令单独一行，原样"
+               "复制到命令行执行）：\n"
                "1. 关闭所有使用这个数据库的程序（每一台电脑上的财务程序，以及别的程序）；\n"
-               "2. 找出这个文件的每个名字（在命令行执行 find / -samefile \"%1\" 可以列出），"
-               "看哪个名字旁边有日志文件（名字后面加 -wal，且不是 0 字节；%2）。下面的“那个名字”"
-               "就是它；若每个名字旁边都没有，就用 %1；若不止一个名字旁边有，请不要继续，交给"
-               "技术支持；\n"
-               "3. 在命令行执行 sqlite3 \"那个名字\" \".backup '%3'\"，把数据库连同日志里已保存的"
-               "内容复制成新文件 %3；\n"
+               "2. 找出这个文件旁边有日志文件的名字（名字后面加 -wal，且不是 0 字节；%1）：\n"
+               "%2\n"
+               "它列出的就是这些名字。若一个也没有列出，下面的“那个名字”就是 %3；若只列出一个，"
+               "就是它；若列出的不止一个，或者有一行以“不要继续”开头（那个名字的日志写好以后，"
+               "数据库文件又被别的名字写过，日志已对不上它），请不要继续，交给技术支持；\n"
+               "3. 把数据库连同那个名字的日志里已保存的内容复制成新文件 %4，并让 SQLite 检查它"
+               "（若那个名字不是 %3，把下面第一个 %5 换成那个名字，同样用引号括起来）：\n"
+               "sqlite3 -readonly %5 %6 && sqlite3 %7 \"PRAGMA integrity_check\"\n"
+               "只有它最后只显示一行 ok，才能做下一步；若显示 Error（例如 database disk image is "
+               "malformed）或别的内容，请不要继续：把 %4 移到别的文件夹，交给技术支持（已保存的"
+               "内容都还在原来的文件和日志里）；\n"
                "4. 把这个文件的每个名字，连同每个名字旁边的 -wal、-shm 文件，都移到别的文件夹留存"
                "（不要删除），交给技术支持核对；\n"
-               "5. 把 %3 改名为 %1，再打开本程序。")
-        .arg(file, logNow, copy);
+               "5. 把 %4 改名为 %3：\n"
+               "%8\n"
+               "再打开本程序。")
+        .arg(logNow, names, file, copy, shellWord(path),
+             shellWord(QStringLiteral(".backup ") + sqliteShellWord(path + QStringLiteral(".new"))),
+             shellWord(path + QStringLiteral(".new")),
+             move.arg(shellWord(path + QStringLiteral(".new")), shellWord(path)));
 }
 
 } // namespace
@@ -204,6 +262,20 @@ OpenFileEntry::~OpenFileEntry()
 bool OpenFileEntry::inPlace() const
 {
     return m_identity && fileIdentity(m_path) == m_identity;
+}
+
+QString dateStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+QString datedName(const QString &name, const QString &stamp)
+{
+    QString dated = name + QLatin1Char('.') + stamp;
+    for (int n = 2; QFileInfo::exists(dated) || QFileInfo(dated).isSymLink(); ++n) {
+        dated = name + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n);
+    }
+    return dated;
 }
 
 OwnUse ownUseOf(const QString &path)

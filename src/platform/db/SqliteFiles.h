@@ -77,6 +77,14 @@ private:
     std::optional<FileIdentity> m_identity;
 };
 
+// The day and second now as the names of kept files carry it
+// (yyyyMMdd-HHmmss).
+QString dateStamp();
+
+// A name beside name for a copy of it kept on the day and second of stamp
+// (NAME.STAMP, else NAME.STAMP-2, ...), not yet taken.
+QString datedName(const QString &name, const QString &stamp);
+
 // What this program's own connections have of the SQLite database at path:
 // one of them has that very file open and it is still in place (its log is
 // the live log of this file); one of them has the file open, wherever it now

@@ -75,46 +75,6 @@ std::shared_ptr<void> showCheckNote(const QString &path)
                : nullptr;
 }
 
-// The verdict on a log beside an SQLite file, from what the files show to
-// what is done, case by case and in this order (checkLeftLog, then
-// checkUnusedLog or checkLiveLog, then judgeLeftLog):
-//
-//   What the files show                                 What is done
-//   --------------------------------------------------  --------------------------
-//   no log; this program's own connection has the file  open
-//   log of the header alone, nobody holding it          open
-//   log of the header alone that others hold, the file  refuse (liveLogRefusal)
-//     not the one they hold
-//   --- a log nobody has open (checkUnusedLog) ---
-//   no transaction in it                                open
-//   no file there, one to be made                       set it aside, make the file
-//   this program has the file open by another name      refuse (liveLogRefusal)
-//   a file of 0 bytes                                   set it aside, open
-//   the file holds every page the log would write       open
-//   page 1 fits, file untouched since (its change time  open (SQLite reads the log)
-//     neither after its last write nor the log's), and
-//     no more pages than the log's own file can have
-//   --- otherwise, checked on copies (checkOnCopy) ---
-//   the copies cannot be made or read                   refuse (cannotCheckRefusal)
-//   file with log sound (and page 1 fits, or the file   refuse (conflictRefusal),
-//     alone unsound), but it takes away pages, or a     each way forward with what
-//     table or index no transaction of the log dropped  it loses
-//   the same, nothing taken, a checkpoint had begun     open
-//   the same, nothing taken                             keep the file and the
-//                                                       log dated, quick_check,
-//                                                       open;
-//                                                       put back and refuse if it
-//                                                       fails (keepFileAndOpen)
-//   the file alone sound                                set the log aside, open
-//   neither sound                                       refuse (bothDamagedRefusal)
-//   --- a log others have open (checkLiveLog) ---
-//   each of them holds this very file                   open (their live log)
-//   the file older than the log's last write, or        open
-//     holding its last images or last checkpoint
-//   otherwise                                           refuse (liveLogRefusal)
-//   --- and wherever the log went or changed meanwhile (another desk set it
-//   aside, or opened it): looked at again from the top.
-
 namespace {
 
 #ifdef Q_OS_UNIX
@@ -203,8 +163,6 @@ struct FileBesideLog
     };
     // Page 1 of the file is the one the log began from.
     bool fits = false;
-    // A checkpoint of the log into the file began.
-    bool begun = false;
     quint32 pages = 0;
     // The most pages the log's own file can have had.
     quint32 mostPages = 0;
@@ -236,11 +194,6 @@ std::optional<LeftLogCheck> lookAtFileBesideLog(const QString &path, int logFd,
         return LeftLogCheck{};
     }
     beside.fits = firstPageFits(logFd, file.fd(), committed);
-    // The log's index tells of a checkpoint that stopped short at the
-    // frame another desk still read, which copies not every page's last
-    // image.
-    beside.begun = checkpointBegun(logFd, file.fd(), committed) ||
-                   checkpointInFile(path + QStringLiteral("-shm"), committed, logFd, file.fd());
     beside.mostPages = mostPagesOfOwnFile(logFd, file.fd(), committed);
     beside.shrinks = autoVacuum(file.fd());
     return std::nullopt;
@@ -304,7 +257,6 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         return *answer;
     }
     const bool fits = beside.fits;
-    const bool begun = beside.begun;
     const quint32 filePages = beside.pages;
     const quint32 mostPages = beside.mostPages;
     const bool shrinks = beside.shrinks;
@@ -318,9 +270,13 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
     // changed after its bytes were last written (renamed into place, linked,
     // given other rights) may not be the file the log was written on, even
     // when a desk wrote the log after that: it is checked.
+    // Even then nothing shows that the log was written on this very file:
+    // a copy of the same file (a twin) fits as well. The log is read in only
+    // once the file and the log are kept, so that the merge can be undone.
     if (fits && !later(fileState.st_ctim, fileState.st_mtim) &&
         !later(fileState.st_ctim, logState.st_mtim) && pagesFit) {
-        return {};
+        const std::shared_ptr<void> busy = showCheckNote(path);
+        return keepFileAndOpen(path, committed.transactions);
     }
     CopyCheck check;
     {
@@ -331,7 +287,7 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         // The log went while it was copied (a desk set it aside, or a program
         // folded it in and removed it): that tells nothing of the folder.
         if (!stillLeft(path, logState)) {
-            return checkLeftLog(path, false);
+            return lookAgain();
         }
         return {cannotCheckRefusal(path), {}};
     }
@@ -344,19 +300,22 @@ LeftLogCheck judgeLeftLog(const QString &path, int logFd, const struct stat &log
         if (!lost.isEmpty()) {
             return {conflictRefusal(path, lost, committed.transactions), {}};
         }
-        // A checkpoint that died copying the log into its file: the file
-        // holds nothing of its own that the log does not.
-        if (begun) {
-            return {};
-        }
+        // A checkpoint that died copying the log into its file leaves a file
+        // that holds nothing of its own that the log does not; it is kept
+        // all the same, as every file a left log is read into.
         if (!stillLeft(path, logState)) {
-            return checkLeftLog(path, false);
+            return lookAgain();
         }
         return keepFileAndOpen(path, committed.transactions);
     }
     if (check.fileSound) {
+        // A log whose page 1 fits may be the file's own, with a damaged page:
+        // set aside, its postings would vanish from the file in use.
+        if (fits) {
+            return {logBreaksFileRefusal(path, {}, true, committed.transactions), {}};
+        }
         if (!stillLeft(path, logState)) {
-            return checkLeftLog(path, false);
+            return lookAgain();
         }
         return setAsideOrRefuse(path, Beside::File, committed.transactions);
     }
@@ -387,8 +346,8 @@ LeftLogCheck checkUnusedLog(const QString &path, int logFd, struct stat logState
 }
 
 // A log that programs have open, beside the file at path (when fileThere).
-LeftLogCheck checkLiveLog(const QString &path, bool creating, int logFd, struct stat logState,
-                          const OwnUse &own, bool fileThere)
+LeftLogCheck checkLiveLog(const QString &path, int logFd, struct stat logState, const OwnUse &own,
+                          bool fileThere)
 {
     const QString shmPath = path + QStringLiteral("-shm");
     struct stat fileState;
@@ -434,7 +393,7 @@ LeftLogCheck checkLiveLog(const QString &path, bool creating, int logFd, struct 
             ::stat(QFile::encodeName(path).constData(), &fileAfter) == 0 &&
             sameState(logAfter, logState) && sameState(fileAfter, fileState)) {
             if (!own.holdsLog && !stillLive(path, logState)) {
-                return checkLeftLog(path, creating);
+                return lookAgain();
             }
             return {liveLogRefusal(path), {}};
         }
@@ -446,7 +405,10 @@ LeftLogCheck checkLiveLog(const QString &path, bool creating, int logFd, struct 
 
 } // namespace
 
-LeftLogCheck checkLeftLog(const QString &path, bool creating)
+namespace {
+
+// One look at the log beside the file at path (checkLeftLog).
+LeftLogCheck lookAtLeftLog(const QString &path, bool creating)
 {
 #ifdef Q_OS_UNIX
     const QString logPath = path + QStringLiteral("-wal");
@@ -478,7 +440,7 @@ LeftLogCheck checkLeftLog(const QString &path, bool creating)
         // empties its log, then lets go of the index, then of the file):
         // looked at again on what stands there now.
         if (!own.holdsLog && !stillLive(path, logState)) {
-            return checkLeftLog(path, creating);
+            return lookAgain();
         }
         return {liveLogRefusal(path), {}};
     }
@@ -489,12 +451,23 @@ LeftLogCheck checkLeftLog(const QString &path, bool creating)
     if (!live) {
         return checkUnusedLog(path, log.fd(), logState, own, fileThere);
     }
-    return checkLiveLog(path, creating, log.fd(), logState, own, fileThere);
+    return checkLiveLog(path, log.fd(), logState, own, fileThere);
 #else
     Q_UNUSED(path);
     Q_UNUSED(creating);
     return {};
 #endif
+}
+
+} // namespace
+
+LeftLogCheck checkLeftLog(const QString &path, bool creating)
+{
+    for (;;) {
+        if (LeftLogCheck check = lookAtLeftLog(path, creating); !check.again) {
+            return check;
+        }
+    }
 }
 
 } // namespace fin::detail

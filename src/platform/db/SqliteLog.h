@@ -20,72 +20,67 @@ struct LeftLogCheck
     // What was done to the files before they may be opened (a log of another
     // file renamed aside), to be told (tellFileNotice).
     QString notice;
+    // The log went or changed while it was looked at (another desk set it
+    // aside, or opened it): to be looked at again from the top.
+    bool again = false;
 };
+
+// The answer that has checkLeftLog look at the log again from the top.
+inline LeftLogCheck lookAgain()
+{
+    return {{}, {}, true};
+}
+
+// The verdict on a log beside an SQLite file, from what the files show to
+// what is done, case by case and in this order (checkLeftLog, then
+// checkUnusedLog or checkLiveLog, then judgeLeftLog). Nothing in a log names
+// its file: a log nobody has open is read into its file only once both are
+// kept under dated names ("keep": keepFileAndOpen), so that every such merge
+// can be undone, and checked after (quick_check; put back and refused when it
+// fails, logBreaksFileRefusal).
+//
+//   What the files show                                 What is done
+//   --------------------------------------------------  --------------------------
+//   no log; this program's own connection has the file  open
+//   log of the header alone, nobody holding it          open
+//   log of the header alone that others hold, the file  refuse (liveLogRefusal)
+//     not the one they hold
+//   --- a log nobody has open (checkUnusedLog) ---
+//   no transaction in it                                open
+//   no file there, one to be made                       set it aside, make the file
+//   this program has the file open by another name      refuse (liveLogRefusal)
+//   a file of 0 bytes                                   set it aside, open
+//   the file holds every page the log would write       open (reading it changes
+//                                                       nothing)
+//   page 1 fits, file untouched since (its change time  keep, check, open
+//     neither after its last write nor the log's), and
+//     no more pages than the log's own file can have
+//   --- otherwise, checked on copies (checkOnCopy) ---
+//   the copies cannot be made or read                   refuse (cannotCheckRefusal)
+//   file with log sound (and page 1 fits, or the file   refuse (conflictRefusal),
+//     alone unsound), but it takes away pages, or a     each way forward with what
+//     table or index no transaction of the log dropped  it loses
+//   the same, nothing taken                             keep, check, open
+//   the file alone sound, page 1 fits                   refuse (logBreaksFile-
+//                                                       Refusal): maybe its own
+//                                                       log with a damaged page
+//   the file alone sound, page 1 does not fit           set the log aside, open
+//   neither sound                                       refuse (bothDamagedRefusal)
+//   --- a log others have open (checkLiveLog) ---
+//   each of them holds this very file                   open (their live log)
+//   the file older than the log's last write, or        open
+//     holding its last images or last checkpoint
+//   otherwise                                           refuse (liveLogRefusal)
+//   --- and wherever the log went or changed meanwhile (another desk set it
+//   aside, or opened it): looked at again from the top.
 
 // Looks at a log with committed postings left beside the SQLite file at path
 // (sqliteFileName: where SQLite keeps its log) before a connection opens it,
-// and decides from what the two files hold whether the log is the file's.
-// A log that nobody has open is the file's when the file stood there as it
-// was when the log was last written and holds no more pages than the log's
-// file can (see below), or when SQLite finds the file sound with
-// the log read into it (checked on a private copy of both, with the busy note
-// of Database::setFileCheckIndicator) and the log takes nothing away that the
-// file alone holds: no page past the log's last size (the desk never vacuums,
-// so its file never shrinks), not more pages than the log's first posting
-// left unless a checkpoint of the log began on the file (neither page rule
-// for a file with auto-vacuum on), no table or index unless a transaction of
-// the log itself dropped it.
-// Then the file is opened with it, as SQLite opens it; a file changed since
-// the log's last write (other than by a checkpoint of the log) is first
-// copied beside itself under a dated name, its log with it, the two checked
-// together (quick_check) before any desk posts, and that is told; a check
-// that fails leaves both as they were and refuses. A sound log that
-// would take something away refuses the file, changing nothing. A log that
-// makes a sound file unsound is another file's: it
-// is renamed aside under a dated name beside the file (and its index with it),
-// never deleted, and the file is opened. When both are unsound the file is
-// refused. A log that other programs have open is the file's when each of
-// them has this very file open too, or when the file holds what the log's
-// last checkpoint copied into it; otherwise the file was put there under
-// those programs and is refused. A log this program itself
-// has open on the very file is never looked into. creating: a missing file is
-// about to be made (a log beside it is no log of it, and is set aside).
+// and does what the table above says. The copies are checked with the busy
+// note of Database::setFileCheckIndicator. A log this program itself has open
+// on the very file is never looked into. creating: a missing file is about to
+// be made (a log beside it is no log of it, and is set aside).
 LeftLogCheck checkLeftLog(const QString &path, bool creating);
-
-// Held by a desk from its look at the log beside the SQLite file at path
-// (sqliteFileName) until it has opened the file and with it the log: one desk
-// at a time looks at a left log and sets it aside, so that none renames a log
-// another desk has just begun to write into. An exclusive lock on
-// PATH-check.lock, a file of the desk's own beside the database, made for the
-// time and removed with the lock; taken only when a log stands beside the
-// file. While another desk holds it, waits under the busy note of
-// Database::setFileCheckIndicator. The lock file is readable by every user,
-// whatever the desk's umask. Without a folder the user may make files in
-// (or on a read-only file system) it holds nothing: no log can be set aside
-// nor a copy kept there either. A lock file the desk may not open is waited
-// for while a desk holds it, and otherwise refuses (refusal()), as does a
-// link to no file under its name and a lock file that cannot be made (a full
-// disk): never is a log looked at without the lock elsewhere.
-class LogCheckLock
-{
-public:
-    explicit LogCheckLock(const QString &path);
-    ~LogCheckLock();
-    LogCheckLock(const LogCheckLock &) = delete;
-    LogCheckLock &operator=(const LogCheckLock &) = delete;
-
-    // Why the desk may not go on: the lock file stands there and this desk
-    // may not open it (left by a desk of another user that died, readable
-    // only by that user, or a link to no file), and no desk holds it; or it
-    // cannot be made (a full disk). Empty when the lock is held, or when the
-    // folder lets this user make no file in it.
-    QString refusal() const;
-
-private:
-    QString m_name;
-    QString m_refusal;
-    int m_fd = -1;
-};
 
 // The path as the messages name it, in the system's own separators.
 QString native(const QString &path);

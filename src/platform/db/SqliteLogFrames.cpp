@@ -402,7 +402,7 @@ QSet<QString> droppedByTheLog(int logFd, int fileFd, const CommittedLog &log)
             continue; // the schema as it was
         }
         const Schema after = reader.read();
-        if (before.read && after.read && written.contains(1) && after.cookie == before.cookie + 1) {
+        if (before.read && after.read && written.contains(1) && after.cookie > before.cookie) {
             for (const QString &object : before.objects) {
                 if (!after.objects.contains(object)) {
                     dropped.insert(object);
@@ -512,19 +512,6 @@ quint32 pagesInFile(int fileFd, qint64 length, quint32 pageSize)
 quint32 mostPagesOfOwnFile(int logFd, int fileFd, const CommittedLog &log)
 {
     return firstPageFromLog(logFd, fileFd, log) ? log.pagesAfter : log.firstPagesAfter;
-}
-
-bool checkpointBegun(int logFd, int fileFd, const CommittedLog &log)
-{
-    const QHash<quint32, qint64> images = lastImages(log, log.frames.size());
-    if (images.isEmpty()) {
-        return false;
-    }
-    quint32 lowest = images.cbegin().key();
-    for (auto it = images.cbegin(); it != images.cend(); ++it) {
-        lowest = std::min(lowest, it.key());
-    }
-    return imagesInFile(logFd, fileFd, log.pageSize, {{lowest, images.value(lowest)}});
 }
 
 } // namespace fin::detail

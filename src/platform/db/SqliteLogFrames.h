@@ -86,12 +86,12 @@ bool imagesInFile(int logFd, int fileFd, quint32 pageSize, const QHash<quint32, 
 // The objects of the file that a transaction of the log itself dropped:
 // the schema as the log leaves it after the transaction before held the
 // object (the file alone, before the first), and the transaction changed
-// that very schema (its page 1 carries the schema cookie one above) into one
-// without it. A log of another file that would take away an object of the
-// file never held it in a schema of its own: the object vanishes where the
-// log's images of the schema's pages replace the file's, with no step of the
-// schema's version from the file's. (A transaction that changes the schema
-// twice at once, two steps, is taken for another file's: the safe side.)
+// that very schema (its page 1 carries a schema cookie above that schema's:
+// one step per change, several for several changes in one transaction) into
+// one without it. A log of another file that would take away an object of
+// the file never held it in a schema of its own: the object vanishes where
+// the log's images of the schema's pages replace the file's, with no step of
+// the schema's version from the file's.
 QSet<QString> droppedByTheLog(int logFd, int fileFd, const CommittedLog &log);
 
 // True when the file holds what the last checkpoint of the log copied into
@@ -131,12 +131,6 @@ quint32 pagesInFile(int fileFd, qint64 length, quint32 pageSize);
 // the log's first transaction left, or, once a checkpoint copied the log's
 // page 1 into it, no more than its last.
 quint32 mostPagesOfOwnFile(int logFd, int fileFd, const CommittedLog &log);
-
-// True when a checkpoint of the log began to copy it into the file (and died:
-// the file is not whole without the log). A checkpoint copies the pages in
-// ascending order: the lowest page the log holds is in the file as the log's
-// last image of it.
-bool checkpointBegun(int logFd, int fileFd, const CommittedLog &log);
 
 } // namespace fin::detail
 

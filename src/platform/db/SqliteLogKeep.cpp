@@ -1,10 +1,10 @@
 #include "platform/db/SqliteLogKeep.h"
 
 #include "platform/db/SqliteCopyCheck.h"
+#include "platform/db/SqliteFiles.h"
 #include "platform/db/SqliteLogFrames.h"
 #include "platform/db/SqliteLogLock.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,33 +79,22 @@ QString setAsideNotice(const QString &path, const SetAside &aside, Beside beside
                .arg(native(aside.log));
 }
 
-// A name beside name for the same file set aside on this day and second, not
-// yet taken.
-QString asideName(const QString &name, const QString &stamp)
-{
-    QString aside = name + QLatin1Char('.') + stamp;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n) {
-        aside = name + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n);
-    }
-    return aside;
-}
-
 // Renames the log beside path and its index aside under dated names. False
 // when the log could not be renamed (nothing changed then).
 bool setAside(const QString &path, SetAside &aside)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = dateStamp();
     // The index first, and only while nobody has it open: a desk that finds
     // the log gone opens the file at once, and must not take up an index that
     // is renamed away under it.
     const QString index = path + QStringLiteral("-shm");
     if (QFileInfo::exists(index) && !othersHoldIndex(index)) {
-        aside.index = asideName(index, stamp);
+        aside.index = datedName(index, stamp);
         if (!QFile::rename(index, aside.index)) {
             aside.index.clear();
         }
     }
-    aside.log = asideName(path + QStringLiteral("-wal"), stamp);
+    aside.log = datedName(path + QStringLiteral("-wal"), stamp);
     return QFile::rename(path + QStringLiteral("-wal"), aside.log);
 }
 
@@ -117,58 +106,67 @@ struct Kept
     QString log;
 };
 
-QString cannotKeepRefusal(const QString &path, const Kept &kept)
+// What the log beside the file at path is, as the messages about keeping
+// them name it: nothing in a log names its database, so nothing here says
+// whose it is.
+QString leftLogIntro(const QString &path, int transactions)
 {
-    return QStringLiteral(
-               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过。检查表明日志属于它，"
-               "但把日志读进去以前，本程序要先把数据库文件和日志原样复制为 %3 和 %4 留存，复制"
-               "没有做成（空间不够或不能写入）。本程序没有打开数据库文件，也没有改动任何文件。请"
-               "腾出这个文件夹所在磁盘的空间后再打开本程序。")
-        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept.file),
-             native(kept.log));
+    return QStringLiteral("数据库文件 %1 旁边留有一个日志文件 %2，里面有 %3 次已保存、但还没写进"
+                          "数据库文件的提交（例如程序异常退出时留下的）。")
+        .arg(native(path), native(path + QStringLiteral("-wal")), QString::number(transactions));
 }
 
-// The same, where the desk may not make files in the file's folder at all.
-QString cannotKeepInFolderRefusal(const QString &path, const Kept &kept)
+// The pair could not be kept (why: as the refusal says it), so the log was
+// not read in.
+QString cannotKeepRefusal(const QString &path, const Kept &kept, int transactions,
+                          const QString &why)
 {
-    return QStringLiteral(
-               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过。检查表明日志属于它，"
-               "但把日志读进去以前，本程序要先把数据库文件和日志原样复制为 %3 和 %4 留存，而运行"
-               "本程序的用户不能在文件夹 %5 里新建文件。本程序没有打开数据库文件，也没有改动任何"
-               "文件。请让这个用户能在这个文件夹里新建文件后再打开本程序。")
-        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept.file),
-             native(kept.log), native(QFileInfo(path).absolutePath()));
+    return leftLogIntro(path, transactions) +
+           QStringLiteral("日志里没有记下它是哪个数据库文件的，所以把它读进去以前，本程序要先把"
+                          "数据库文件和日志原样复制为 %1 和 %2 留存，")
+               .arg(native(kept.file), native(kept.log)) +
+           why;
 }
 
-QString keptNotice(const QString &path, const Kept &kept)
+QString keptNotice(const QString &path, const Kept &kept, int transactions)
 {
-    return QStringLiteral(
-               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过（例如改了权限、复制"
-               "回来、解包、移动，或者用备份恢复）。检查表明这个日志属于它，本程序把日志里已保存的"
-               "内容读进了数据库文件；读入以前，已把数据库文件原样复制为 %3、把日志原样复制为 %4 "
-               "留存（没有删除任何文件）。"
-               "若您本来要的是 %1 读入日志以前的内容（例如有意用备份恢复），请关闭所有财务程序，"
-               "把 %1 和它旁边的 -wal、-shm 文件移到别的文件夹留存，再把 %3 改名为 %1。")
-        .arg(native(path), native(path + QStringLiteral("-wal")), native(kept.file),
-             native(kept.log));
+    return leftLogIntro(path, transactions) +
+           QStringLiteral(
+               "日志里没有记下它是哪个数据库文件的，所以读入以前，本程序已把数据库文件原样复制为 "
+               "%1、把日志原样复制为 %2 留存（没有删除任何文件）；读入以后，SQLite 的检查（PRAGMA "
+               "quick_check）没有发现问题，本程序打开了数据库文件。"
+               "若您本来要的是 %3 读入日志以前的内容（例如有意用备份恢复，或者这个日志是从别的"
+               "数据库文件复制、移来的），请关闭所有财务程序，把 %3 和它旁边的 -wal、-shm 文件移到"
+               "别的文件夹留存，再把 %1 改名为 %3。")
+               .arg(native(kept.file), native(kept.log), native(path));
 }
 
-// The log read into the file fails SQLite's check: neither file was changed.
-QString failedCheckRefusal(const QString &path, const QStringList &found, int transactions)
+} // namespace
+
+QString logBreaksFileRefusal(const QString &path, const QStringList &found, bool fileAloneSound,
+                             int transactions)
 {
-    return QStringLiteral(
-               "数据库文件 %1 在它旁边的日志文件 %2 最后写入以后被改动或换过。本程序把日志读进去"
-               "检查，SQLite 的检查（PRAGMA quick_check）发现：%3。这个日志多半不是这个数据库"
-               "文件的（例如程序运行时，备份或别的数据库文件被移到了这里），所以本程序没有打开"
-               "它，也没有改动任何文件。\n"
+    const QString what =
+        fileAloneSound
+            ? QStringLiteral("单读数据库文件，SQLite 的完整性检查通得过；把日志读进去，就通不过。")
+            : QStringLiteral("把日志读进去，SQLite 的检查（PRAGMA quick_check）发现：%1。")
+                  .arg(found.join(QStringLiteral("；")));
+    return leftLogIntro(path, transactions) + what +
+           QStringLiteral(
+               "日志里有损坏的内容，或者它是从别的数据库文件来的；本程序把两个文件都原样留在原处，"
+               "没有打开数据库文件，也没有改动任何文件。\n"
                "请关闭所有使用这个数据库的财务程序，再二选一：\n"
-               "1. 要保留数据库文件现在的内容：把 %2 和 %4 移到别的文件夹留存（不要删除，交给技术"
-               "支持核对），再打开本程序；日志里已保存的 %5 次提交不会读进数据库文件；\n"
-               "2. 要这个日志里保存的内容：把现在的 %1 移到别的文件夹留存，把这个日志所属的那个"
-               "数据库文件放回 %1，再打开本程序；现在的 %1 里的内容就不在使用中的数据库里了。")
-        .arg(native(path), native(path + QStringLiteral("-wal")), found.join(QStringLiteral("；")),
-             native(path + QStringLiteral("-shm")), QString::number(transactions));
+               "1. 不要日志里的内容：把 %1 和 %2 移到别的文件夹留存（不要删除，交给技术支持核对），"
+               "再打开本程序；数据库文件现在的内容一点不少，日志里已保存的 %3 次提交不会读进"
+               "数据库文件，只留在移走的日志里；\n"
+               "2. 要日志里的内容：先不要打开本程序，把 %4、%1 和 %2 一起复制到别的文件夹，交给"
+               "技术支持从中救回（若日志是从别的数据库文件来的，把那个数据库文件放回 %4 即可）；"
+               "在那以前，这个数据库不能使用。")
+               .arg(native(path + QStringLiteral("-wal")), native(path + QStringLiteral("-shm")),
+                    QString::number(transactions), native(path));
 }
+
+namespace {
 
 // Makes what was written to the folder at path (a new name in it) last
 // through a power cut.
@@ -236,7 +234,7 @@ LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside, int transactio
     if (!setAside(path, aside)) {
         if (!QFileInfo::exists(path + QStringLiteral("-wal"))) {
             // Another desk set it aside meanwhile.
-            return checkLeftLog(path, beside == Beside::NoFile);
+            return lookAgain();
         }
         return {cannotSetAsideRefusal(path, aside.log, transactions), {}};
     }
@@ -245,9 +243,9 @@ LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside, int transactio
 
 LeftLogCheck keepFileAndOpen(const QString &path, int transactions)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = dateStamp();
     const QString log = path + QStringLiteral("-wal");
-    const Kept kept{asideName(path, stamp), asideName(log, stamp)};
+    const Kept kept{datedName(path, stamp), datedName(log, stamp)};
     const bool fileKept = keepCopy(path, kept.file);
     if (!fileKept || !keepCopy(log, kept.log)) {
         // Only the copy made here goes: a file another program put under
@@ -257,9 +255,16 @@ LeftLogCheck keepFileAndOpen(const QString &path, int transactions)
         }
         const bool folderWritable =
             ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
-        return {folderWritable ? cannotKeepRefusal(path, kept)
-                               : cannotKeepInFolderRefusal(path, kept),
-                {}};
+        const QString why =
+            folderWritable
+                ? QStringLiteral("复制没有做成（空间不够或不能写入）。本程序没有打开数据库文件，也"
+                                 "没有改动任何文件。请腾出这个文件夹所在磁盘的空间后再打开本程序。")
+                : QStringLiteral(
+                      "而运行本程序的用户不能在文件夹 %1 里新建文件。本程序没有打开数据库"
+                      "文件，也没有改动任何文件。请让这个用户能在这个文件夹里新建文件后"
+                      "再打开本程序。")
+                      .arg(native(QFileInfo(path).absolutePath()));
+        return {cannotKeepRefusal(path, kept, transactions, why), {}};
     }
     struct stat fileBefore;
     struct stat logBefore;
@@ -267,7 +272,7 @@ LeftLogCheck keepFileAndOpen(const QString &path, int transactions)
                        ::stat(QFile::encodeName(log).constData(), &logBefore) == 0;
     const InPlaceCheck check = quickCheckInPlace(path);
     if (check.told && check.found.isEmpty()) {
-        return {{}, keptNotice(path, kept)};
+        return {{}, keptNotice(path, kept, transactions)};
     }
     // The check leaves both files as they were; should anything have written
     // either meanwhile, the copies kept are put back in their place.
@@ -276,7 +281,7 @@ LeftLogCheck keepFileAndOpen(const QString &path, int transactions)
     if (!check.told) {
         return {cannotCheckRefusal(path), {}};
     }
-    return {failedCheckRefusal(path, check.found, transactions), {}};
+    return {logBreaksFileRefusal(path, check.found, false, transactions), {}};
 }
 
 } // namespace fin::detail

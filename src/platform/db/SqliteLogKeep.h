@@ -4,6 +4,7 @@
 #include "platform/db/SqliteLog.h"
 
 #include <QString>
+#include <QStringList>
 
 // Keeping and setting aside the files beside a left log: the file and its
 // log copied under dated names before the log is read into the file and
@@ -22,6 +23,13 @@ enum class Beside { File, EmptyFile, NoFile };
 // nothing, saying what the way forward loses: the log's transactions
 // (postings). A log another desk set aside meanwhile is looked at again.
 LeftLogCheck setAsideOrRefuse(const QString &path, Beside beside, int transactions);
+
+// The file at path with its log read in is not sound (what SQLite found, or,
+// where the file alone was found sound, nothing more): the log holds damaged
+// pages, or it came from another file. Both stay where they are; says what
+// each way forward loses (transactions: how many the log holds).
+QString logBreaksFileRefusal(const QString &path, const QStringList &found, bool fileAloneSound,
+                             int transactions);
 
 // Copies the file and its log beside them under dated names
 // (PATH.yyyyMMdd-HHmmss, PATH-wal.yyyyMMdd-HHmmss: not the copy's log name,
