@@ -95,4 +95,14 @@ QString AmountToChineseCapitals(const QString &amount)
     return result;
 }
 
+QString TotalInChineseCapitals(Money amount)
+{
+    const Money cents = amount.roundedToCents();
+    if (cents.isZero()) {
+        return QStringLiteral("零圆整");
+    }
+    const QString capitals = AmountToChineseCapitals(cents.toText());
+    return cents < Money() ? QStringLiteral("负") + capitals : capitals;
+}
+
 } // namespace fin

@@ -79,5 +79,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"12345678901234567890", ""}),
     caseName);
 
+// A voucher's total in words: in whole cents, zero as 零圆整 and below zero
+// with 负 before it, so the words never stand empty or unsigned beside the
+// figure.
+TEST(TotalCapitals, SaysZeroAndTheSign)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"0", "零圆整"},
+        {"0.004", "零圆整"},
+        {"-0.004", "零圆整"},
+        {"-0.03", "负叁分"},
+        {"-0.005", "负壹分"},
+        {"0.005", "壹分"},
+        {"105", "壹佰零伍圆整"},
+        {"-105.5", "负壹佰零伍圆伍角"},
+        {"12.3456", "壹拾贰圆叁角伍分"},
+    };
+    for (const auto &[amount, words] : cases) {
+        EXPECT_EQ(TotalInChineseCapitals(Money::fromText(QString::fromLatin1(amount))),
+                  QString::fromUtf8(words))
+            << amount;
+    }
+}
+
 } // namespace
 } // namespace fin

@@ -828,6 +828,52 @@ def text_breaches(sql):
     return out
 
 
+def like_pattern_breaches(sql):
+    """A [ in a LIKE pattern written into the statement: SQL Server reads
+    [...] as a set of characters (N'[0]%' matches '0...', never '[0]...'),
+    where SQLite and PostgreSQL read the [ as itself. A [ stands for itself
+    written [[] or after the ESCAPE character; a set meant as one says so by
+    a range or ^ ([0-9], [^0-9]) and is left alone."""
+    tokens = [(m.lastgroup, m.group(0)) for m in TOKEN.finditer(sql)
+              if m.lastgroup not in ("ws", "comment")]
+    out = []
+    for k, (kind, text) in enumerate(tokens):
+        if not (kind == "word" and text.upper() == "LIKE") or k + 1 >= len(tokens):
+            continue
+        pkind, pattern = tokens[k + 1]
+        if pkind != "str":
+            continue
+        body = pattern[pattern.index("'") + 1:]
+        body = body[:-1] if body.endswith("'") else body
+        body = body.replace("''", "'")
+        escape = None
+        if (k + 3 < len(tokens) and tokens[k + 2][0] == "word"
+                and tokens[k + 2][1].upper() == "ESCAPE" and tokens[k + 3][0] == "str"):
+            e = tokens[k + 3][1]
+            e = e[e.index("'") + 1:].rstrip("'")
+            escape = e[:1] or None
+        i = 0
+        while i < len(body):
+            ch = body[i]
+            if escape and ch == escape:
+                i += 2
+                continue
+            if ch == "[":
+                close = body.find("]", i + 1)
+                inside = body[i + 1:close] if close > i else None
+                if inside == "[":
+                    i = close + 1
+                    continue
+                if inside and (inside.startswith("^") or re.search(r".-.", inside)):
+                    i = close + 1
+                    continue
+                out.append("LIKE %s: SQL Server reads [...] in a pattern as a set of "
+                           "characters; write [[] for a [ (or bind the pattern)" % pattern)
+                break
+            i += 1
+    return out
+
+
 def statement_breaches(sql):
     """Words that SQL Server refuses in some statements only."""
     words = [m.group(0).upper() for m in TOKEN.finditer(sql) if m.lastgroup == "word"]
@@ -896,7 +942,7 @@ def version_breaches(root):
 
 def rule_breaches(sql, schema_words=frozenset()):
     """SQL Server's rules a grammar does not hold."""
-    out = text_breaches(sql) + statement_breaches(sql)
+    out = text_breaches(sql) + statement_breaches(sql) + like_pattern_breaches(sql)
     root = parse_levels(sql)
     if root is None:
         return out + ["the parentheses do not pair"]
@@ -1296,6 +1342,12 @@ CASES = [
     ("SELECT GREATEST(张数, 1) FROM 票据", True, "from 2022"),
     ("SELECT LTRIM(RTRIM(票据编号)), SUM(张数) OVER (PARTITION BY 状态) AS n, "
      "ROW_NUMBER() OVER (ORDER BY ID) AS m FROM 票据", False),
+    # A [ in a LIKE pattern is a set of characters on SQL Server.
+    ("SELECT ID FROM 票据 WHERE 票据编号 LIKE N'[0]%'", True, "set of characters"),
+    ("SELECT ID FROM 票据 WHERE 票据编号 NOT LIKE 'A[B%'", True, "set of characters"),
+    ("SELECT ID FROM 票据 WHERE 票据编号 LIKE 'x![0]%' ESCAPE '!' OR 状态 LIKE '[[]0]%'",
+     False),
+    ("SELECT ID FROM 票据 WHERE 票据编号 NOT LIKE N'%[^0-9]%' AND 状态 LIKE '[0-9]%'", False),
     # The desk's own forms.
     ("SELECT TOP 5 票据编号, LEN(票据编号) FROM 票据 WHERE 状态 = ? ORDER BY 票据编号", False),
     ("SELECT MAX(流水号) FROM 票据入库单 WITH (UPDLOCK, HOLDLOCK) WHERE 年份 = ?", False),

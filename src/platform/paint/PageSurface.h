@@ -123,6 +123,10 @@ public:
 
     void abortDoc() override;
     bool started() const;
+    // The size of the page this surface draws on, in twips: what a recording
+    // surface is made with to lay a document out as it would print, drawing
+    // nothing on the printer.
+    QSizeF drawnPageTwips() const { return pageSizeTwips(); }
 
 protected:
     QSizeF pageSizeTwips() const override;

@@ -523,8 +523,8 @@ void AuditWindow::drawPage(int n)
             m_summary[s]->setText(l.summary);
             m_accountCode[s]->setText(l.accountCode);
             m_accountName[s]->setText(l.accountName);
-            m_debit[s]->setText(l.debit.toText());
-            m_credit[s]->setText(l.credit.toText());
+            m_debit[s]->setText(l.debitMark.isEmpty() ? l.debit.toText() : l.debitMark);
+            m_credit[s]->setText(l.creditMark.isEmpty() ? l.credit.toText() : l.creditMark);
         } else {
             for (QLineEdit *e :
                  {m_summary[s], m_accountCode[s], m_accountName[s], m_debit[s], m_credit[s]}) {
@@ -534,7 +534,7 @@ void AuditWindow::drawPage(int n)
     }
     m_debit[7]->setText(page.debit.toText());
     m_credit[7]->setText(page.credit.toText());
-    m_summary[7]->setText(QStringLiteral("合计：") + AmountToChineseCapitals(page.credit.toText()));
+    m_summary[7]->setText(QStringLiteral("合计：") + TotalInChineseCapitals(page.credit));
     m_header[0]->setText(v.pageNumber(n));
     m_pageCount->setText(QStringLiteral("第 %1 张 共 %2 张").arg(n).arg(v.pageCount()));
 }
@@ -598,8 +598,24 @@ void AuditWindow::decide(bool approve)
     });
 }
 
+bool AuditWindow::refuseUnreadable()
+{
+    if (!m_shown || m_shown->unreadable.isEmpty()) {
+        return false;
+    }
+    m_session.prompter().message(
+        m_shown->unreadable +
+            QStringLiteral("。这张凭证不能同意，也不能打印；请点“不同意”退回，由制单人改正金额后"
+                           "重新交审。"),
+        {}, MsgIcon::Warning);
+    return true;
+}
+
 void AuditWindow::approve()
 {
+    if (refuseUnreadable()) {
+        return;
+    }
     decide(true);
 }
 
@@ -610,7 +626,7 @@ void AuditWindow::reject()
 
 void AuditWindow::printVoucher()
 {
-    if (!m_shown) {
+    if (!m_shown || refuseUnreadable()) {
         return;
     }
     const CollectionVoucherEntry entry = m_shown->collectionEntry(m_attachments->countText());

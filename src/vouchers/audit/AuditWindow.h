@@ -73,6 +73,9 @@ private:
     void drawPage(int n);
     void turnPage(int button);
     void decide(bool approve);
+    // Tells why the shown voucher cannot be approved or printed (an amount
+    // that cannot be read); false when it can.
+    bool refuseUnreadable();
     void updateButtons();
     void printVoucher();
     void printAttachmentList();

@@ -93,9 +93,32 @@ std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId)
         if (q.value(11).isNull()) {
             continue; // a voucher without lines
         }
-        VoucherPanelLine line{variantToText(q.value(12)), variantToText(q.value(13)),
-                              variantToText(q.value(14)), Money::fromVariantInCents(q.value(15)),
-                              Money::fromVariantInCents(q.value(16))};
+        VoucherPanelLine line{variantToText(q.value(12)),
+                              variantToText(q.value(13)),
+                              variantToText(q.value(14)),
+                              {},
+                              {},
+                              {},
+                              {}};
+        // An amount that cannot be read marks its line and the voucher, which
+        // is still shown (and can be rejected), never the whole panel.
+        const auto read = [&](int column, Money &amount, QString &mark, const char16_t *side) {
+            try {
+                amount = Money::fromVariantInCents(q.value(column));
+            } catch (const AmountError &e) {
+                mark = listedAmount(q.value(column));
+                if (out->unreadable.isEmpty()) {
+                    out->unreadable = QStringLiteral("%1 %2（收款部门 %3）第 %4 行的%5%6")
+                                          .arg(out->transfer ? QStringLiteral("转帐凭证")
+                                                             : QStringLiteral("收款凭证"),
+                                               out->number, out->departmentName)
+                                          .arg(out->lines.size() + 1)
+                                          .arg(QString::fromUtf16(side), e.text());
+                }
+            }
+        };
+        read(15, line.debit, line.debitMark, u"借方");
+        read(16, line.credit, line.creditMark, u"贷方");
         out->debitTotal += line.debit;
         out->creditTotal += line.credit;
         out->lines.push_back(std::move(line));

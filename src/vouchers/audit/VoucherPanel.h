@@ -20,6 +20,10 @@ struct VoucherPanelLine
     QString accountName;
     Money debit;
     Money credit;
+    // "有误：" and the value as stored where an amount cannot be read (its
+    // amount is then zero and the voucher's unreadable says why).
+    QString debitMark;
+    QString creditMark;
 };
 
 // One page of the panel: seven slots, the lines of the page and its totals.
@@ -52,6 +56,10 @@ struct VoucherPanelData
     std::vector<VoucherPanelLine> lines;
     Money debitTotal;
     Money creditTotal;
+    // Why the voucher can be neither approved nor printed, naming the voucher,
+    // its department and the line whose amount cannot be read (a value beyond
+    // the range); empty when every amount reads. It can still be rejected.
+    QString unreadable;
 
     int pageCount() const;
     // Page n, from 1; empty slots are not in lines.

@@ -9,9 +9,10 @@ namespace fin {
 std::vector<CollectionLine> readCollectionLines(Database &db, qint64 voucherId)
 {
     RowCursor q =
-        db.query(QStringLiteral("SELECT m.摘要, m.科目代号, m.科目名称, m.贷方金额, m.借方金额 "
-                                "FROM 收入凭证明细 m INNER JOIN 收入凭证 v ON m.凭证ID = v.ID "
-                                "WHERE m.凭证ID = ? ORDER BY m.ID"),
+        db.query(QStringLiteral("SELECT m.摘要, m.科目代号, m.科目名称, m.贷方金额, m.借方金额,"
+                                " v.凭证编号, v.收款部门编号"
+                                " FROM 收入凭证明细 m INNER JOIN 收入凭证 v ON m.凭证ID = v.ID"
+                                " WHERE m.凭证ID = ? ORDER BY m.ID"),
                  {voucherId});
     std::vector<CollectionLine> out;
     while (q.next()) {
@@ -19,8 +20,16 @@ std::vector<CollectionLine> readCollectionLines(Database &db, qint64 voucherId)
         l.summary = variantToText(q.value(0));
         l.accountCode = variantToText(q.value(1));
         l.accountName = variantToText(q.value(2));
-        l.credit = Money::fromVariantInCents(q.value(3));
-        l.debit = Money::fromVariantInCents(q.value(4));
+        const auto where = [&](const char16_t *side) {
+            return [&q, &out, side] {
+                return QStringLiteral("收款凭证 %1（收款部门 %2）第 %3 行的%4")
+                    .arg(variantToText(q.value(5)), variantToText(q.value(6)))
+                    .arg(out.size() + 1)
+                    .arg(QString::fromUtf16(side));
+            };
+        };
+        l.credit = lineAmountInCents(q.value(3), where(u"贷方"));
+        l.debit = lineAmountInCents(q.value(4), where(u"借方"));
         out.push_back(std::move(l));
     }
     return out;
@@ -87,7 +96,7 @@ CollectionSlots fillSlotTexts(VoucherPage &page, const CollectionPage &data,
         } else if (key == QStringLiteral("收/付款方式") || key == QStringLiteral("报销人")) {
             page.slotTexts[i].visible = false;
         } else if (key == QStringLiteral("合计(大写)")) {
-            labelled(key, AmountToChineseCapitals(amountText(credit)));
+            labelled(key, TotalInChineseCapitals(credit));
             found.total = static_cast<int>(i);
         }
     }

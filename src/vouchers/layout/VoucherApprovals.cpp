@@ -109,6 +109,16 @@ ApprovalPlacement placementIn(const QStringList &chain, const PageElement &slot,
     return p;
 }
 
+// Whether a line of the smallest type ends within height under the page's
+// 审批 slot: where it does not, no chain (not even none) can be printed.
+bool approvalSlotWithin(const VoucherPage &page, double height)
+{
+    const PageElement &slot = page.slotTexts.at(static_cast<std::size_t>(page.approvalSlot));
+    const double line =
+        measureTextHeight(page.approvals.front().font, ApprovalSettings.back().points, false);
+    return slot.top + line <= height;
+}
+
 } // namespace
 
 bool placeApprovalLines(VoucherPage &page, double width, double height)
@@ -159,6 +169,11 @@ void printVoucherOnPaper(const VoucherPage &page, PageSurface &surface)
     }
     VoucherPage sheet = page;
     if (!placeApprovalLines(sheet, surface.scaleWidth(), surface.scaleHeight())) {
+        if (sheet.approvalSlot >= 0 && !approvalSlotWithin(sheet, surface.scaleHeight())) {
+            throw PrintError(QStringLiteral(
+                "这张付款凭证的审批栏落在所选打印机在这种纸张上的可打印区域之下（打印机在纸张"
+                "底部留出的边距太大），没有打印；请在“打印机设置”中另选打印机或更大的纸张。"));
+        }
         throw PrintError(
             QStringLiteral("这张付款凭证的审批环节（%1个）在所选纸张上印不下，没有打印；请在"
                            "“打印机设置”中选择更大的纸张或横向打印。")

@@ -29,7 +29,8 @@ bool placeApprovalLines(VoucherPage &page, double width, double height);
 
 // Replays the page on a sheet whose printable area is the surface's page: the
 // approval lines laid out again for that area. A chain that does not fit is
-// refused (PrintError, saying so) before anything is drawn.
+// refused (PrintError, saying so, or saying that the 审批 field itself lies
+// below the printable area) before anything is drawn.
 void printVoucherOnPaper(const VoucherPage &page, PageSurface &surface);
 
 } // namespace fin

@@ -403,4 +403,13 @@ void printVoucherPage(const VoucherPage &page, PageSurface &s)
     s.endDoc();
 }
 
+Money lineAmountInCents(const QVariant &stored, const std::function<QString()> &where)
+{
+    try {
+        return Money::fromVariantInCents(stored);
+    } catch (const AmountError &e) {
+        throw AmountError(where() + e.text());
+    }
+}
+
 } // namespace fin

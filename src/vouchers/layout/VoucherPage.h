@@ -117,6 +117,13 @@ inline QString amountText(Money m)
     return m.toText();
 }
 
+// A stored amount of a voucher's line, in whole cents as every voucher shows
+// it. One that cannot be read (a text that is no number, a value beyond the
+// range) throws AmountError naming where it stands, where() giving the record,
+// its department and its line ("收款凭证 SK-1（收款部门 11）第 2 行的
+// 贷方"), then the amount and why.
+Money lineAmountInCents(const QVariant &stored, const std::function<QString()> &where);
+
 // Replays the page on a surface in the print order and ends the document:
 // fixed texts, slotTexts, (payment) approval lines, text cells by the print cell
 // rule, amounts, ruled lines with their pen width, (payment) payee lines, total

@@ -76,14 +76,21 @@ bool printOnVoucherPrinter(const SettingsStore &settings, Prompter &prompter, co
         if (const QString refusal = pdfFileRefusal(choice.pdfFile); !refusal.isEmpty()) {
             throw PrintError(refusal);
         }
-        if (!mayReplaceFile(prompter, choice.pdfFile)) {
-            return false;
-        }
     } else if (const QString refusal = printerRefusal(choice, advice); !refusal.isEmpty()) {
         throw PrintError(refusal);
     }
     QPrinter printer(QPrinter::HighResolution);
     const QMarginsF area = setUpVoucherPage(printer, choice, advice);
+    if (choice.toPdf()) {
+        // Laid out on the file's page first: a voucher that would be refused
+        // (its approvals do not fit) is refused before the clerk is asked to
+        // replace a file that then stays as it was.
+        RecordingPageSurface probe(PrinterPageSurface(printer, area).drawnPageTwips());
+        draw(probe);
+        if (!mayReplaceFile(prompter, choice.pdfFile)) {
+            return false;
+        }
+    }
     printer.setDocName(title);
     printDocument(printer, area, choice, prompter, advice, draw);
     return true;

@@ -127,7 +127,7 @@ AnchorSlots fillSlots(VoucherPage &page, const PaymentVoucherData &data, Money t
         } else if (key == QStringLiteral("报销人")) {
             labelled(key, data.claimant);
         } else if (key == QStringLiteral("合计(大写)")) {
-            labelled(key, AmountToChineseCapitals(amountText(total)));
+            labelled(key, TotalInChineseCapitals(total));
             at.total = static_cast<int>(i);
         } else if (key == QStringLiteral("审批")) {
             page.slotTexts[i].visible = false;
@@ -240,12 +240,15 @@ int paymentTableRows(const VoucherLayout &layout)
 PaymentVoucherData readPaymentForm(Database &db, qint64 formId)
 {
     PaymentVoucherData data;
+    QString formNumber;
+    QString departmentCode; // named where the department has no name
     // The form and its department (LEFT JOIN: a missing one leaves the name
     // empty).
     RowCursor form = db.query(
         QStringLiteral(
             "SELECT f.报销日期, f.凭证编号, f.付款方式, f.报销人, f.银行卡号, f.对方单位名称, "
-            "f.对方帐号, f.对方银行, f.制单人, d.职能部门名称 FROM 报销单表 f "
+            "f.对方帐号, f.对方银行, f.制单人, d.职能部门名称, f.报销单编号, f.部门代号"
+            " FROM 报销单表 f "
             "LEFT JOIN 职能部门new d ON f.部门代号 = d.职能部门编号 WHERE f.报销单ID = ?"),
         {formId});
     if (form.next()) {
@@ -260,6 +263,10 @@ PaymentVoucherData readPaymentForm(Database &db, qint64 formId)
         data.counterpartBank = variantToText(form.value(7));
         data.maker = variantToText(form.value(8));
         data.department = withoutLineBreaks(variantToText(form.value(9)));
+        formNumber = variantToText(form.value(10));
+        if (data.department.isEmpty()) {
+            departmentCode = variantToText(form.value(11));
+        }
     }
     // The attachment sheets of all its lines.
     RowCursor att = db.query(
@@ -280,10 +287,18 @@ PaymentVoucherData readPaymentForm(Database &db, qint64 formId)
             "LEFT JOIN 财务科目 k ON m.科目代号 = k.科目代号 WHERE m.报销单ID = ? ORDER BY m.ID"),
         {formId});
     while (lines.next()) {
+        const auto where = [&](const char16_t *column) {
+            return [&data, &formNumber, &departmentCode, column] {
+                return QStringLiteral("报销单 %1（部门 %2）第 %3 行的%4")
+                    .arg(formNumber, data.department.isEmpty() ? departmentCode : data.department)
+                    .arg(data.lines.size() + 1)
+                    .arg(QString::fromUtf16(column));
+            };
+        };
+        const Money amount = lineAmountInCents(lines.value(2), where(u""));
+        const Money tax = lineAmountInCents(lines.value(4), where(u"税额："));
         data.lines.push_back({variantToText(lines.value(0)), variantToText(lines.value(1)),
-                              variantToText(lines.value(3)),
-                              Money::fromVariantInCents(lines.value(2)),
-                              Money::fromVariantInCents(lines.value(4))});
+                              variantToText(lines.value(3)), amount, tax});
     }
     return data;
 }

@@ -189,6 +189,46 @@ private slots:
         QTRY_VERIFY(window.isNull());
     }
 
+    // A voucher holding an amount beyond the range shows with that line
+    // marked; approving and printing it are refused naming the voucher, its
+    // department and the line, and it can be rejected.
+    void anUnreadableAmountCanBeRejectedButNotApprovedOrPrinted()
+    {
+        Fixture f;
+        Database &db = f.session.db();
+        db.execute(QStringLiteral(
+            "UPDATE 收入凭证明细 SET 贷方金额 = '999999999999999.9999' WHERE ID = (SELECT MIN(d.ID)"
+            " FROM 收入凭证明细 d INNER JOIN 收入凭证 v ON v.ID = d.凭证ID"
+            " WHERE v.凭证编号 = 'SK-11-0101' AND d.贷方金额 IS NOT NULL)"));
+        AuditWindow w(f.session);
+        w.show();
+        QCoreApplication::processEvents();
+        QVERIFY(open(w, QStringLiteral("SK-11-0101")));
+        auto *agree = control<QPushButton>(w, QStringLiteral("cmdAgree"));
+        auto *disagree = control<QPushButton>(w, QStringLiteral("cmdDisagree"));
+        auto *printVoucher = control<QPushButton>(w, QStringLiteral("cmdPrintVoucher"));
+        QVERIFY(agree->isEnabled() && disagree->isEnabled() && printVoucher->isEnabled());
+        QVERIFY(text(w, QStringLiteral("Text5_1")).startsWith(QStringLiteral("有误：")));
+        const QString state = QStringLiteral(
+            "SELECT 审批同意 FROM 收入凭证 WHERE 凭证编号 = 'SK-11-0101' AND 审批日期 IS NOT NULL");
+        for (QPushButton *refused : {agree, printVoucher}) {
+            refused->click();
+            const QString said = f.prompter.lastText();
+            QVERIFY2(said.startsWith(QStringLiteral("收款凭证 SK-11-0101（收款部门 ")),
+                     qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("）第 2 行的贷方金额“")), qPrintable(said));
+            QVERIFY2(said.endsWith(QStringLiteral("这张凭证不能同意，也不能打印；请点“不同意”退回，"
+                                                  "由制单人改正金额后重新交审。")),
+                     qPrintable(said));
+            QVERIFY(!db.exists(state));
+        }
+        QCOMPARE(f.prompter.unanswered(), 0);
+        f.prompter.answer({true});
+        disagree->click();
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("是否确认不同意？"));
+        QCOMPARE(db.scalar(state).toInt(), 0);
+    }
+
     // 用于查询 lists the vouchers submitted in the range (the end day whole,
     // budget transfers left out) with their audit state; an approved voucher may
     // be decided again, a rejected one not; unticking brings the pending tree back.
@@ -353,7 +393,7 @@ private slots:
             QCOMPARE(text(w, QStringLiteral("Text5_7")), QString::fromLatin1(s.credit));
             QCOMPARE(text(w, QStringLiteral("Text1_7")),
                      QStringLiteral("合计：") +
-                         AmountToChineseCapitals(QString::fromLatin1(s.credit)));
+                         TotalInChineseCapitals(Money::fromText(QString::fromLatin1(s.credit))));
             QCOMPARE(text(w, QStringLiteral("Label6_0")), QStringLiteral("贷方总计：1560.00元"));
             QCOMPARE(text(w, QStringLiteral("Label6_1")), QStringLiteral("借方总计：1560.00元"));
         }

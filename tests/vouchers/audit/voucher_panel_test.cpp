@@ -71,6 +71,38 @@ TEST_P(VoucherPanelTest, PagesOfSevenLinesWithTotalsAndCapitals)
     EXPECT_EQ(fifteen->date, QDate(2026, 6, 9));
 }
 
+// An amount beyond the range (or no number) marks its line and names the
+// voucher, its department and the line; the panel still shows the voucher,
+// so it can be rejected. Its print is refused naming the same.
+TEST_P(VoucherPanelTest, AnUnreadableAmountMarksItsLineAndNamesTheVoucher)
+{
+    db().execute(QStringLiteral(
+        "INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', '翠湖')"));
+    const bool sqlite = GetParam() == Kind::SQLite;
+    const QString bad = sqlite ? QStringLiteral("abc") : QStringLiteral("999999999999999.9999");
+    const qint64 id = add(QStringLiteral("SK-9"), 3);
+    db().execute(QStringLiteral("UPDATE 收入凭证明细 SET 贷方金额 = ? WHERE 凭证ID = ?"
+                                " AND 摘要 = 'line 2'"),
+                 {bad, id});
+    const auto v = loadVoucherPanel(db(), id);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->lines.size(), 3u);
+    EXPECT_TRUE(v->unreadable.startsWith(
+        QStringLiteral("收款凭证 SK-9（收款部门 翠湖）第 2 行的贷方金额“") + bad))
+        << v->unreadable.toStdString();
+    EXPECT_TRUE(v->lines[1].creditMark.startsWith(QStringLiteral("有误：")));
+    EXPECT_TRUE(v->lines[0].creditMark.isEmpty());
+    EXPECT_TRUE(v->canDecide());
+    try {
+        readCollectionLines(db(), id);
+        ADD_FAILURE() << "an unreadable amount printed";
+    } catch (const AmountError &e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("收款凭证 SK-9（收款部门 11）第 2 行的贷方金额“") + bad))
+            << e.text().toStdString();
+    }
+}
+
 // A sibling may store parts of a cent: each line shows its amount in cents and
 // the totals, the page sums and the printed total lines add what is shown, as
 // the upload debits the credits as written.

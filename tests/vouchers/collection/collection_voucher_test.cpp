@@ -90,6 +90,7 @@ TEST_P(CollectionVoucherTest, PrintedTotalsAddTheCentsTheCellsPrint)
         {{"8480.0049", "100.005"}, {"8580.01"}},
         {{"10.125", "0.333"}, {"10.46"}},
         {thirteen, {"70.07", "60.06"}},
+        {{"-0.03"}, {"-0.03"}},
     };
     const auto layout = demoLikeLayout();
     int n = 0;
@@ -124,9 +125,13 @@ TEST_P(CollectionVoucherTest, PrintedTotalsAddTheCentsTheCellsPrint)
                 EXPECT_EQ(columns[k].total, printedSum(columns[k].cells))
                     << data.number.toStdString() << k;
             }
-            EXPECT_EQ(printedAfter(rec, QStringLiteral("合计(大写):")),
-                      AmountToChineseCapitals(columns[5].total))
+            // Zero in words too ("零圆整"), and a total below zero with its sign.
+            const QString capitals = printedAfter(rec, QStringLiteral("合计(大写):"));
+            EXPECT_EQ(capitals, TotalInChineseCapitals(Money::fromText(columns[5].total)))
                 << data.number.toStdString();
+            EXPECT_FALSE(capitals.isEmpty());
+            EXPECT_EQ(capitals.startsWith(QStringLiteral("负")),
+                      columns[5].total.startsWith(QLatin1Char('-')));
             debitCells << columns[4].cells;
             creditCells << columns[5].cells;
             pageTotals << columns[5].total;
@@ -141,7 +146,8 @@ TEST_P(CollectionVoucherTest, PrintedTotalsAddTheCentsTheCellsPrint)
 
 // A line whose amount a sibling stored as no number (or beyond what Money
 // holds) is never printed as zero: reading the voucher's lines fails naming
-// the value, so that no page prints it.
+// the voucher, its department, the line and the value, so that no page
+// prints it.
 TEST_P(CollectionVoucherTest, AnUnreadableAmountIsNeverPrinted)
 {
     const bool sqlite = GetParam() == Kind::SQLite;
@@ -163,7 +169,10 @@ TEST_P(CollectionVoucherTest, AnUnreadableAmountIsNeverPrinted)
                 ADD_FAILURE() << "read as " << lines.back().debit.toText().toStdString() << "/"
                               << lines.back().credit.toText().toStdString();
             } catch (const AmountError &e) {
-                EXPECT_TRUE(e.text().startsWith(QStringLiteral("金额“"))) << e.text().toStdString();
+                EXPECT_TRUE(
+                    e.text().startsWith(QStringLiteral("收款凭证 SK-X（收款部门 11）第 2 行的%1“")
+                                            .arg(QString::fromUtf8(column))))
+                    << e.text().toStdString();
             }
             db().execute(QStringLiteral("DELETE FROM 收入凭证明细"));
             db().execute(QStringLiteral("DELETE FROM 收入凭证"));

@@ -419,6 +419,32 @@ TEST(PaymentFill, AnApprovalChainPrintsWholeOnItsPaperOrIsRefused)
     EXPECT_FALSE(find("layout's own 200x140", 60, true).printed);
 }
 
+// The layout's own 200 x 140 mm paper on a printer that keeps 36 pt at top
+// and foot: the 审批 field itself lies below the printable area, so a chain
+// of any length (none too) is refused saying that, before anything is drawn.
+TEST(PaymentFill, AnApprovalFieldBelowThePrintableAreaIsRefusedSayingSo)
+{
+    for (const int steps : {0, 1, 17}) {
+        SCOPED_TRACE(steps);
+        PaymentVoucherData form = cashForm();
+        form.approvals = chainOf(steps, QStringLiteral("财务部 丙"));
+        VoucherPage page(demoLikeLayout(), VoucherKind::Payment);
+        fillPaymentPage(page, form);
+        RecordingPageSurface rec(QSizeF(200 * TwipsPerMm, (140 - 2 * Pt36) * TwipsPerMm));
+        try {
+            printVoucherOnPaper(page, rec);
+            ADD_FAILURE() << "printed below the printable area";
+        } catch (const PrintError &e) {
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("这张付款凭证的审批栏落在所选打印机在这种纸张上的可打印区域之下"
+                               "（打印机在纸张底部留出的边距太大），没有打印；请在“打印机"
+                               "设置”中另选打印机或更大的纸张。"));
+            EXPECT_TRUE(rec.pages().at(0).empty());
+        }
+    }
+}
+
 // On wide paper the lines go on to the printable area's right edge, past the
 // layout's; on narrow paper they stop at it.
 TEST(PaymentFill, ApprovalLinesFillThePrintableWidth)

@@ -313,19 +313,19 @@ private slots:
                                   QStringLiteral("/payment_voucher_long_chain_a4.pdf"));
         }
 
-        // Refused onto the file just printed, replacing it agreed: it stays
-        // as it was, and no half-made file is left beside it.
+        // Refused onto the file just printed: refused before the clerk is
+        // asked to replace it, the file stays as it was, and no half-made
+        // file is left beside it.
         QFile printed(wide);
         QVERIFY(printed.open(QIODevice::ReadOnly));
         const QByteArray before = printed.readAll();
         printed.close();
-        f.prompter.answer({true});
         printOn(wide, QPageSize(QPageSize::A5), QPageLayout::Landscape);
-        QCOMPARE(f.prompter.entries().size(), std::size_t(3));
-        QVERIFY(f.prompter.entries()[1].question);
-        QVERIFY2(f.prompter.entries()[2].text.startsWith(
+        QCOMPARE(f.prompter.entries().size(), std::size_t(2));
+        QVERIFY(!f.prompter.entries()[1].question);
+        QVERIFY2(f.prompter.entries()[1].text.startsWith(
                      QStringLiteral("打印失败：这张付款凭证的审批环节（60个）在所选纸张上印不下")),
-                 qPrintable(f.prompter.entries()[2].text));
+                 qPrintable(f.prompter.entries()[1].text));
         QVERIFY(printed.open(QIODevice::ReadOnly));
         QCOMPARE(printed.readAll(), before);
         const QStringList pdfs =

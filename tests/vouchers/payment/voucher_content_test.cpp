@@ -340,6 +340,8 @@ TEST_P(VoucherContentTest, PrintedTotalsAddTheCentsTheRowsPrint)
         {{{"100.005", "0.005"}, {"100.005", "0.005"}}, {"200.02", "0.02", "200.04"}},
         {{{"33.3333", "0"}, {"33.3333", "0"}, {"33.3334", "0"}}, {"99.99", "0.00", "99.99"}},
         {{{"8480.0049", "0.004"}}, {"8480.00", "0.00", "8480.00"}},
+        {{{"0.004", "0"}}, {"0.00", "0.00", "0.00"}},
+        {{{"-0.03", "0"}}, {"-0.03", "0.00", "-0.03"}},
     };
     organisation();
     const auto layout = demoLikeLayout();
@@ -370,13 +372,18 @@ TEST_P(VoucherContentTest, PrintedTotalsAddTheCentsTheRowsPrint)
             EXPECT_EQ(column->total, printedSum(column->cells));
         }
         EXPECT_EQ((QStringList{amounts.total, taxes.total, lineTotals.total}), c.totals);
-        EXPECT_EQ(printedAfter(rec, QStringLiteral("合计(大写):")),
-                  AmountToChineseCapitals(lineTotals.total));
+        // Zero in words too ("零圆整"), and a total below zero with its sign.
+        const QString capitals = printedAfter(rec, QStringLiteral("合计(大写):"));
+        EXPECT_EQ(capitals, TotalInChineseCapitals(Money::fromText(lineTotals.total)));
+        EXPECT_FALSE(capitals.isEmpty());
+        EXPECT_EQ(capitals.startsWith(QStringLiteral("负")),
+                  lineTotals.total.startsWith(QLatin1Char('-')));
     }
 }
 
 // A 金额 or 税额 a sibling stored as no number (or beyond what Money holds) is
-// never printed as zero: filling the page fails naming the value.
+// never printed as zero: filling the page fails naming the form, its
+// department, the line and the value.
 TEST_P(VoucherContentTest, AnUnreadableAmountIsNeverPrinted)
 {
     organisation();
@@ -402,7 +409,13 @@ TEST_P(VoucherContentTest, AnUnreadableAmountIsNeverPrinted)
                 fillPaymentPage(db(), page, id);
                 ADD_FAILURE() << "filled";
             } catch (const AmountError &e) {
-                EXPECT_TRUE(e.text().startsWith(QStringLiteral("金额“"))) << e.text().toStdString();
+                EXPECT_TRUE(e.text().startsWith(
+                    QStringLiteral("报销单 BX%1（部门 工程维修部）第 1 行的%2金额“")
+                        .arg(id)
+                        .arg(QString::fromUtf8(column) == QStringLiteral("税额")
+                                 ? QStringLiteral("税额：")
+                                 : QString())))
+                    << e.text().toStdString();
             }
         }
     }
