@@ -329,6 +329,18 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
     if (formIds.isEmpty()) {
         throw NoFormToPay();
     }
+    // A form given twice (ticked on both rows of a form listed under two
+    // departments of its code) is paid once, on one line of the slip.
+    QList<qint64> ids;
+    {
+        QSet<qint64> seen;
+        for (qint64 id : formIds) {
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
+            }
+        }
+    }
     PostedSlip slip;
     const QDateTime confirmed(today, QTime(0, 0));
     // Its forms are marked paid by its number in its transaction: one tells.
@@ -336,16 +348,16 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
         return d.exists(QStringLiteral("SELECT 1 FROM 报销单表%1 WHERE 报销单ID = ?"
                                        " AND 报销支付单编号 = ?")
                             .arg(lockingRead(d)),
-                        {formIds.first(), slip.number});
+                        {ids.first(), slip.number});
     };
     runPosting(db, stored, [&] {
         requirePaymentRight(db, cashier);
         slip = PostedSlip{};
         numberSlip(db, method, paymentTime.date().year(), slip);
-        FormsToPay read = readFormsToPay(db, formIds);
-        checkBankTexts(method, formIds, read);
+        FormsToPay read = readFormsToPay(db, ids);
+        checkBankTexts(method, ids, read);
         std::vector<QVariantList> lines;
-        for (qint64 id : formIds) {
+        for (qint64 id : ids) {
             const FormToPay form = read.forms.value(id);
             const QString formNumber = variantToText(form.number);
             markFormPaid(db, method, slip.number, confirmed, id, formNumber);

@@ -74,17 +74,16 @@ struct PostedSlip
     int lines = 0;
 };
 
-// Pays the forms (ids in list order) under one new slip dated paymentTime, in
-// one transaction: the slip, one line per form, each form stamped with the slip
-// and confirmation day (today), contract payment records of "合同付款" forms and
-// the unpaid forms generated from the form's allocation sheet. A form that is no
-// longer pending (or, for cash and online, has no voucher number) rolls the whole
-// posting back with FormNoLongerPending. An empty formIds throws NoFormToPay; a
-// form whose amounts do not fit, alone or summed, or whose total is below zero,
-// throws AmountError naming it, and nothing is written.
-// A text the method's bank file could not hold (the form's payee texts the line
-// copies, its department's account and name) throws UnsafeBankText naming the
-// form, the field and the character (line 0) before anything is written.
+// Pays the forms (ids in list order, a form given twice paid once) under one
+// new slip dated paymentTime, in one transaction: the slip, one line per form, each form stamped
+// with the slip and confirmation day (today), contract payment records of "合同付款" forms and the
+// unpaid forms generated from the form's allocation sheet. A form that is no longer pending (or,
+// for cash and online, has no voucher number) rolls the whole posting back with
+// FormNoLongerPending. An empty formIds throws NoFormToPay; a form whose amounts do not fit, alone
+// or summed, or whose total is below zero, throws AmountError naming it, and nothing is written. A
+// text the method's bank file could not hold (the form's payee texts the line copies, its
+// department's account and name) throws UnsafeBankText naming the form, the field and the character
+// (line 0) before anything is written.
 PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
                        const QList<qint64> &formIds, const QDateTime &paymentTime,
                        const QDate &today);

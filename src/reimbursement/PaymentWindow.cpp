@@ -349,11 +349,9 @@ void PaymentWindow::clearList(Tab &methodTab)
 
 void PaymentWindow::showList(Tab &methodTab, PendingList forms)
 {
-    // The total first: a list whose total cannot be made is not shown.
-    Money total;
-    for (size_t r = 0; r < forms.size(); ++r) {
-        total += forms.total(r);
-    }
+    // The total first: a list whose total cannot be made is not shown. A form
+    // listed under two departments of its code counts once.
+    const Money total = forms.totalOfForms([](size_t) { return true; });
     methodTab.forms = std::move(forms);
     methodTab.pay.assign(methodTab.forms.size(), false);
     methodTab.print.assign(methodTab.forms.size(), false);
@@ -412,12 +410,8 @@ bool PaymentWindow::updateSelectedTotal(int i)
 {
     Tab &methodTab = m_tabs[i];
     return guarded([&] {
-        Money sum;
-        for (size_t r = 0; r < methodTab.forms.size(); ++r) {
-            if (methodTab.pay[r]) {
-                sum += methodTab.forms.total(r);
-            }
-        }
+        // A form ticked on both of its rows is paid once, and counts once.
+        const Money sum = methodTab.forms.totalOfForms([&](size_t r) { return methodTab.pay[r]; });
         methodTab.selected->setText(sum.toPlainText());
     });
 }
@@ -529,7 +523,9 @@ void PaymentWindow::printVouchers(int i)
     Tab &methodTab = m_tabs[i];
     QList<qint64> ticked, needNumber;
     for (size_t r = 0; r < methodTab.forms.size(); ++r) {
-        if (methodTab.print[r]) {
+        // A form ticked on both of its rows is printed and numbered once.
+        if (methodTab.print[r] &&
+            !(methodTab.forms.listedTwice(r) && ticked.contains(methodTab.forms.id(r)))) {
             ticked << methodTab.forms.id(r);
             if (!methodTab.forms.hasVoucherNo(r)) {
                 needNumber << methodTab.forms.id(r);
@@ -581,7 +577,9 @@ void PaymentWindow::confirmPayment(int i)
     Tab &methodTab = m_tabs[i];
     QList<qint64> ids;
     for (size_t r = 0; r < methodTab.forms.size(); ++r) {
-        if (methodTab.pay[r]) {
+        // A form ticked on both of its rows is paid once.
+        if (methodTab.pay[r] &&
+            !(methodTab.forms.listedTwice(r) && ids.contains(methodTab.forms.id(r)))) {
             ids << methodTab.forms.id(r);
         }
     }
@@ -683,9 +681,15 @@ void PaymentWindow::confirmReturn()
                 fillList(m_returnTab);
                 updateSelectedTotal(m_returnTab);
             } else if (listed) {
-                methodTab.forms.erase(r);
-                methodTab.pay.erase(methodTab.pay.begin() + static_cast<long>(r));
-                methodTab.print.erase(methodTab.print.begin() + static_cast<long>(r));
+                // Every row of the form goes: one listed under two departments
+                // of its code has two.
+                for (size_t at = methodTab.forms.size(); at-- > r;) {
+                    if (methodTab.forms.id(at) == formId) {
+                        methodTab.forms.erase(at);
+                        methodTab.pay.erase(methodTab.pay.begin() + static_cast<long>(at));
+                        methodTab.print.erase(methodTab.print.begin() + static_cast<long>(at));
+                    }
+                }
                 showRows(methodTab);
                 if (methodTab.grid->rows() > 1) {
                     methodTab.grid->setRow(std::min(row, methodTab.grid->rows() - 1));

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace fin {
@@ -444,6 +445,10 @@ public:
     // without lines), its place among the entries.
     size_t addEntry(qint64 id)
     {
+        // A cash form without lines comes once a department of its code.
+        if (!m_withoutLines.insert(id).second) {
+            m_list.m_listedTwice.insert(id);
+        }
         m_list.m_entries.push_back({id});
         m_list.sizeColumns();
         return m_list.m_entries.size() - 1;
@@ -468,6 +473,7 @@ public:
     size_t fillAgain(size_t at, const ResultRow &q)
     {
         const LineSums filled = m_list.m_entries[at];
+        m_list.m_listedTwice.insert(filled.id);
         m_list.m_entries.push_back(filled);
         m_list.sizeColumns();
         const size_t again = m_list.m_entries.size() - 1;
@@ -570,6 +576,8 @@ private:
     PendingList &m_list;
     const FormSums &m_sums;
     SharedTextsPool m_shared;
+    // The keys of the forms given entries without lines (a few cash forms).
+    std::unordered_set<qint64> m_withoutLines;
 };
 
 namespace {

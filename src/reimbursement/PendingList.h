@@ -10,10 +10,12 @@
 #include <QDate>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fin {
@@ -115,6 +117,32 @@ public:
         return method != PayMethod::Cheque && !hasVoucherNo(row);
     }
     bool hasVoucherNo(size_t row) const;
+    // Whether the row's form is listed on another row too: a form of a
+    // department whose code another department shares shows under each.
+    bool listedTwice(size_t row) const
+    {
+        return !m_listedTwice.empty() && m_listedTwice.contains(id(row));
+    }
+    // The sum of the totals of the rows where take(row) holds, each form
+    // counted once however many of its rows are taken.
+    template<class Take> Money totalOfForms(Take take) const
+    {
+        Money sum;
+        std::vector<qint64> counted; // of the forms listed twice
+        for (size_t row = 0; row < size(); ++row) {
+            if (!take(row)) {
+                continue;
+            }
+            if (listedTwice(row)) {
+                if (std::find(counted.begin(), counted.end(), id(row)) != counted.end()) {
+                    continue;
+                }
+                counted.push_back(id(row));
+            }
+            sum += total(row);
+        }
+        return sum;
+    }
 
     // A row's amount, tax and marks, its texts not made.
     struct Amounts
@@ -205,6 +233,8 @@ private:
     std::vector<size_t, LargePages<size_t>> m_textsAt;
     std::vector<char, LargePages<char>> m_texts;
     std::vector<std::shared_ptr<const PendingForm::Marked>> m_marked;
+    // The keys of the forms listed on more than one row (a few at most).
+    std::unordered_set<qint64> m_listedTwice;
 };
 
 // The approved, unpaid, not returned forms of a method (generated allocation

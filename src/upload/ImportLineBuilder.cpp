@@ -1,6 +1,7 @@
 #include "ImportLineBuilder.h"
 
 #include "upload/UploadSettings.h"
+#include "upload/VoucherBalance.h"
 
 #include "platform/base/Prompter.h"
 #include "platform/rules/Money.h"
@@ -24,8 +25,10 @@ struct EntryRow
     QDate approved;
     QVariant account;
     QVariant summary;
-    // In whole cents: the debit line adds the credits as written.
-    Money credit;
+    // As stored; a line is written in whole cents (creditInCents) and the
+    // debit line adds the credits as written.
+    QVariant storedCredit;
+    QVariant storedDebit;
     QString method;
     QVariant outsideDeptCode;
     QVariant outsideDeptName;
@@ -187,6 +190,7 @@ void ImportLineBuilder::prepare(const QString &voucherStartMonth, const QDate &f
     m_from = from;
     m_to = to;
     m_skipped.clear();
+    m_refused.clear();
     m_dimensions.load(m_db);
 }
 
@@ -201,7 +205,7 @@ std::vector<EntryRow> readEntryRows(Database &db, const QString &departmentCode,
     RowCursor q = db.query(
         QStringLiteral("SELECT v.ID, d.ID, v.凭证编号, v.审批日期, d.科目代号, d.摘要, d.贷方金额,"
                        " v.收款方式, m.对应部门代号, m.对应部门名称, m.对应公司代码,"
-                       " t.对应凭证类型, t.借方科目"
+                       " t.对应凭证类型, t.借方科目, d.借方金额"
                        " FROM 收入凭证 v"
                        " INNER JOIN 收入凭证明细 d ON v.ID = d.凭证ID"
                        " INNER JOIN 财务部门第三方软件对照表 m ON v.收款部门编号 = m.MIS部门代号"
@@ -223,13 +227,14 @@ std::vector<EntryRow> readEntryRows(Database &db, const QString &departmentCode,
         r.approved = dayOf(r.approvalDate);
         r.account = q.value(4);
         r.summary = q.value(5);
-        r.credit = Money::fromVariantInCents(q.value(6));
+        r.storedCredit = q.value(6);
         r.method = variantToText(q.value(7));
         r.outsideDeptCode = q.value(8);
         r.outsideDeptName = q.value(9);
         r.companyCode = q.value(10);
         r.voucherType = q.value(11);
         r.debitAccount = q.value(12);
+        r.storedDebit = q.value(13);
         rows.push_back(std::move(r));
     }
     return rows;
@@ -301,14 +306,42 @@ Money appendCreditLines(const std::vector<EntryRow> &rows, const Run &run, const
         cells[ImportCol::Summary] = summary;
         cells[ImportCol::Account] = variantToText(r.account);
         cells[ImportCol::Direction] = QStringLiteral("0"); // credit
-        cells[ImportCol::Amount] = r.credit.toText();
-        cells[ImportCol::Credit] = r.credit.toText();
+        const Money credit = Money::fromVariantInCents(r.storedCredit);
+        cells[ImportCol::Amount] = credit.toText();
+        cells[ImportCol::Credit] = credit.toText();
         cells[ImportCol::AuxSummary] = summary;
         setDimension(cells,
                      dimensions.credit(variantToText(r.companyCode), variantToText(r.summary)));
-        total += r.credit;
+        total += credit;
     }
     return total;
+}
+
+// Why the voucher's run of rows cannot be sent, empty when it can: a line
+// whose amount cannot be read (named by its department, account and summary),
+// or debit lines it stores that do not balance its credits (VoucherBalance).
+// The debit line is made from the credits; a voucher that stores no debit
+// has nothing to balance them against.
+QString voucherFault(const std::vector<EntryRow> &rows, const Run &run,
+                     const QString &departmentCode)
+{
+    const QString voucher =
+        QStringLiteral("收款凭证 %1").arg(variantToText(rows[run.first].voucherNumber));
+    VoucherBalance balance;
+    bool storesDebit = false;
+    for (size_t k = run.first; k < run.end; ++k) {
+        const EntryRow &r = rows[k];
+        try {
+            balance.add(r.storedDebit, r.storedCredit);
+        } catch (const AmountError &e) {
+            return voucher + QStringLiteral("（收款部门 %1）科目 %2、摘要“%3”一行的%4")
+                                 .arg(departmentCode, variantToText(r.account),
+                                      variantToText(r.summary), e.text());
+        }
+        storesDebit = storesDebit || !r.storedDebit.isNull();
+    }
+    const QString imbalance = storesDebit ? balance.imbalance() : QString();
+    return imbalance.isEmpty() ? QString() : voucher + QLatin1Char(' ') + imbalance;
 }
 
 // The voucher's debit line after its last credit line r, carrying the total.
@@ -346,6 +379,16 @@ void ImportLineBuilder::buildDepartment(const QString &departmentCode, UploadLin
     }
     refuseDoubleMappedMethods(m_db, rows);
     const std::vector<Run> vouchers = voucherRuns(rows, m_skipped);
+
+    for (const Run &run : vouchers) {
+        const QString fault = voucherFault(rows, run, departmentCode);
+        if (!fault.isEmpty()) {
+            m_refused << fault;
+        }
+    }
+    if (!m_refused.isEmpty()) {
+        return; // nothing is listed
+    }
 
     int counter = 0;
     for (size_t n = 0; n < vouchers.size(); ++n) {
@@ -398,6 +441,10 @@ bool listIncomeVoucherLines(Database &db, Prompter &prompter, const QString &vou
         builder.prepare(voucherStartMonth, from, to);
         for (const QString &code : departmentCodes) {
             builder.buildDepartment(code, lines);
+        }
+        if (!builder.refused().isEmpty()) {
+            throw UploadRefused(builder.refused().join(QStringLiteral("；")) +
+                                QStringLiteral("。凭证列表没有生成，请先核对凭证的金额！"));
         }
     } catch (const UploadRefused &e) {
         lines.clear();

@@ -55,7 +55,8 @@ QString creditSummary(const QString &departmentName, const QString &summary);
 
 // Builds the income-voucher entry lines of the import layout, department by
 // department: per voucher its credit lines (entries 1..n) and one debit line
-// carrying the voucher's total on the collection method's debit account. A
+// carrying the voucher's total on the collection method's debit account, which
+// is what the debit lines it stores add up to, or the voucher is refused. A
 // voucher whose credits sum to 0 gets no debit line unless it is the
 // department's last one.
 class ImportLineBuilder
@@ -69,10 +70,15 @@ public:
 
     // Appends the lines of one department. Throws UploadRefused, before any line
     // is appended, when a mapping key the department's vouchers use is held twice.
+    // A voucher that cannot be sent (a line whose amount cannot be read, or
+    // stored debits that do not balance its credits in cents and as stored) is
+    // named in refused(), and from then on no line is appended.
     void buildDepartment(const QString &departmentCode, UploadLines &lines);
 
     // Vouchers left out for a Null the lines need: "number (column)".
     const QStringList &skipped() const { return m_skipped; }
+    // Vouchers that refuse the list, each with why.
+    const QStringList &refused() const { return m_refused; }
 
 private:
     Database &m_db;
@@ -81,6 +87,7 @@ private:
     QDate m_from;
     QDate m_to;
     QStringList m_skipped;
+    QStringList m_refused;
 };
 
 // Puts each voucher's debit line first (entry 1) and its credit lines after it

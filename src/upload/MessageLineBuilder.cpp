@@ -1,6 +1,7 @@
 #include "MessageLineBuilder.h"
 
 #include "upload/UploadSettings.h"
+#include "upload/VoucherBalance.h"
 
 #include "platform/base/Prompter.h"
 #include "platform/rules/Money.h"
@@ -52,22 +53,21 @@ void fillDepartment(QStringList &cells, const UploadDepartment &department,
 }
 
 // A transfer voucher goes out only when its lines balance as they are sent,
-// in whole cents: debits 100.005 + 100.005 against a credit of 200.01 balance
-// as stored but send 200.02 against 200.01, which the package must refuse or
-// would book. No cent is moved to make them balance: the listing is refused,
-// naming every such voucher and its two sums, before anything is listed. A
-// voucher whose lines were not all listed (accounts without a mapping left
-// out) says so, and a line whose amount cannot be read names its voucher.
+// in whole cents, and as they are stored (VoucherBalance): the listing is
+// refused, naming every such voucher and its two sums, before anything is
+// listed. A voucher whose lines were not all listed (accounts without a
+// mapping left out) says so, and a line whose amount cannot be read names its
+// voucher, its line and its department.
 // rows are the transfer lines (voucher ID, number, credit and debit at 0, 2, 6
 // and 7).
-void refuseUnbalancedTransfers(Database &db, const std::vector<QVariantList> &rows)
+void refuseUnbalancedTransfers(Database &db, const UploadDepartment &department,
+                               const std::vector<QVariantList> &rows)
 {
     struct Sums
     {
         qint64 id = 0;
         QString number;
-        Money debit;
-        Money credit;
+        VoucherBalance balance;
         int lines = 0;
         QString unreadable;
     };
@@ -78,7 +78,7 @@ void refuseUnbalancedTransfers(Database &db, const std::vector<QVariantList> &ro
         auto it = at.constFind(id);
         if (it == at.constEnd()) {
             it = at.insert(id, vouchers.size());
-            vouchers.push_back({id, variantToText(r[2]), {}, {}, 0, {}});
+            vouchers.push_back({id, variantToText(r[2]), {}, 0, {}});
         }
         Sums &sums = vouchers[*it];
         ++sums.lines;
@@ -86,19 +86,21 @@ void refuseUnbalancedTransfers(Database &db, const std::vector<QVariantList> &ro
             continue;
         }
         try {
-            sums.debit += Money::fromVariantInCents(r[7]);
-            sums.credit += Money::fromVariantInCents(r[6]);
+            sums.balance.add(r[7], r[6]);
         } catch (const AmountError &e) {
-            sums.unreadable = e.text();
+            sums.unreadable = QStringLiteral("（收款部门 %1 %2）科目 %3、摘要“%4”一行的%5")
+                                  .arg(department.code, department.name, variantToText(r[4]),
+                                       variantToText(r[5]), e.text());
         }
     }
     QStringList refused;
     for (const Sums &v : vouchers) {
         if (!v.unreadable.isEmpty()) {
-            refused << QStringLiteral("转帐凭证 %1 中的%2").arg(v.number, v.unreadable);
+            refused << QStringLiteral("转帐凭证 %1%2").arg(v.number, v.unreadable);
             continue;
         }
-        if (v.debit == v.credit) {
+        const QString imbalance = v.balance.imbalance();
+        if (imbalance.isEmpty()) {
             continue;
         }
         const int stored =
@@ -107,8 +109,7 @@ void refuseUnbalancedTransfers(Database &db, const std::vector<QVariantList> &ro
         const QString left =
             stored > v.lines ? QStringLiteral("有 %1 行没有列出，列出的行").arg(stored - v.lines)
                              : QString();
-        refused << QStringLiteral("转帐凭证 %1 %2按分计借贷不平：借方合计 %3，贷方合计 %4")
-                       .arg(v.number, left, v.debit.toText(), v.credit.toText());
+        refused << QStringLiteral("转帐凭证 %1 %2%3").arg(v.number, left, imbalance);
     }
     if (!refused.isEmpty()) {
         throw UploadRefused(refused.join(QStringLiteral("；")) +
@@ -345,7 +346,7 @@ void MessageLineBuilder::buildTransferLines(const UploadDepartment &department, 
         }
     }
     refuseRepeatedLines(m_db, lineAccounts, department.code);
-    refuseUnbalancedTransfers(m_db, rows);
+    refuseUnbalancedTransfers(m_db, department, rows);
 
     for (const QVariantList &r : rows) {
         const qint64 voucherId = r[0].toLongLong();

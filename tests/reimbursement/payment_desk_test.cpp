@@ -599,6 +599,17 @@ TEST_P(PaymentDeskTest, EachRowOfAFormListedUnderTwoDepartmentsShowsThatForm)
         EXPECT_EQ(forms.total(r), forms[r].total());
     }
     EXPECT_EQ(shown, expected);
+    // Each form counts once in a total, whichever of its rows are taken.
+    EXPECT_EQ(forms.totalOfForms([](size_t) { return true; }),
+              Money::fromText(QStringLiteral("13")));
+    EXPECT_EQ(forms.totalOfForms([](size_t r) { return r != 0; }),
+              Money::fromText(QStringLiteral("13")));
+    EXPECT_EQ(forms.totalOfForms([](size_t r) { return r < 2; }),
+              Money::fromText(QStringLiteral("11")));
+    EXPECT_EQ(forms.totalOfForms([](size_t r) { return r == 2; }),
+              Money::fromText(QStringLiteral("2")));
+    EXPECT_TRUE(forms.listedTwice(0) && forms.listedTwice(1) && forms.listedTwice(6));
+    EXPECT_FALSE(forms.listedTwice(2));
     for (const char *number : {"A", "B", "C"}) {
         QStringList both = departments[QString::fromUtf8(number)];
         both.sort();

@@ -613,6 +613,69 @@ private slots:
         QVERIFY(unpaid(QStringLiteral("HUGE-4")));
         delete w;
     }
+
+    // A form of a department code two departments share shows on two rows;
+    // ticked on both it is paid once, and every total counts it once.
+    void aFormTickedOnBothOfItsRowsIsPaidOnce()
+    {
+        Desk d;
+        Database &db = d.session.db();
+        const qint64 id = db.insert(
+            QStringLiteral("INSERT INTO 报销单表 (报销单编号, 报销单类型, 部门代号, 付款方式,"
+                           " 报销日期, 审批日期, 审批通过, 报销人, 凭证编号, 出纳退回)"
+                           " VALUES ('BX-A', '日常报销', '77', '现金', ?, ?, 1, '赵磊', 'oA', 0)"),
+            {QDateTime(QDate(2026, 6, 10), QTime(10, 0)),
+             QDateTime(QDate(2026, 6, 10), QTime(12, 0))},
+            QStringLiteral("报销单ID"));
+        db.execute(QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 科目代号, 摘要, 金额, 税额)"
+                                  " VALUES (?, '6602.01', '办公用品', 100, 6)"),
+                   {id});
+        db.execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称)"
+                                  " VALUES ('77', '东区管理处')"));
+
+        QPointer<PaymentWindow> w = new PaymentWindow(d.session, nullptr);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto &cash = w->tab(0);
+        w->allDepartments()->click();
+        control<QPushButton>(*w, "Command12")->click();
+        const QString total = cash.totalLabel->text();
+        const int rows = cash.grid->rows();
+
+        // A second department of the same code.
+        db.execute(QStringLiteral("CREATE TABLE 部门副本 AS SELECT * FROM 职能部门new"));
+        db.execute(QStringLiteral("DROP TABLE 职能部门new"));
+        db.execute(QStringLiteral("ALTER TABLE 部门副本 RENAME TO 职能部门new"));
+        db.execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称)"
+                                  " VALUES ('77', '西区管理处')"));
+        control<QPushButton>(*w, "Command12")->click();
+        QCOMPARE(cash.grid->rows(), rows + 1);
+        QCOMPARE(cash.totalLabel->text(), total);
+        QList<int> rowsOfA;
+        for (int r = 1; r < cash.grid->rows(); ++r) {
+            if (cash.grid->textMatrix(r, 16) == QStringLiteral("BX-A")) {
+                rowsOfA << r;
+            }
+        }
+        QCOMPARE(rowsOfA.size(), 2);
+        for (int r : rowsOfA) {
+            w->listCellClicked(0, r, PaymentWindow::Pay);
+        }
+        QCOMPARE(cash.selected->text(), QStringLiteral("106"));
+        cash.confirmButton->click();
+        QVERIFY2(d.prompter.lastText().startsWith(QStringLiteral("已支付 1 张报销单，")),
+                 qPrintable(d.prompter.lastText()));
+        QVERIFY2(d.prompter.lastText().endsWith(QStringLiteral("，金额：106.00")),
+                 qPrintable(d.prompter.lastText()));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销支付确认清单 l"
+                                          " INNER JOIN 报销单表 f"
+                                          " ON l.报销支付单编号 = f.报销支付单编号"
+                                          " WHERE f.报销单编号 = 'BX-A'"))
+                     .toInt(),
+                 1);
+        QCOMPARE(cash.grid->rows(), rows - 1);
+        delete w;
+    }
 };
 
 QTEST_MAIN(PaymentWindowTest)

@@ -48,6 +48,14 @@ private slots:
         w->showChosenSlip();
         QCOMPARE(w->header(2)->text(), QStringLiteral("网上银行"));
         QCOMPARE(w->header(4)->text(), QStringLiteral("12720"));
+        // A total stored with parts of a cent shows in cents, as its lines do.
+        d.session.db().execute(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = '12720.008'"
+                                              " WHERE 报销支付单编号 = '网上银行-2026-00002'"));
+        w->showChosenSlip();
+        QCOMPARE(w->header(4)->text(), QStringLiteral("12720.01"));
+        d.session.db().execute(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = 12720"
+                                              " WHERE 报销支付单编号 = '网上银行-2026-00002'"));
+        w->showChosenSlip();
         QVERIFY(w->grid(1)->isVisible());
         QCOMPARE(w->grid(1)->rows(), 2);
         QCOMPARE(w->grid(1)->textMatrix(1, 2), QStringLiteral("上海清洁服务有限公司"));

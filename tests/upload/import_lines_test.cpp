@@ -404,6 +404,54 @@ TEST_P(ImportLines, DebitLineIsTheSumOfTheCreditsAsWritten)
     EXPECT_EQ(column(lines, ImportCol::Reference).count(QStringLiteral("SC-small")), 1);
 }
 
+// A voucher that stores its debit line is sent only when that debit meets its
+// credits in cents and as stored; every voucher that does not, and every line
+// whose amount cannot be read, is named (voucher, department, line) and
+// nothing is listed. No cent is moved onto the debit.
+TEST_P(ImportLines, StoredDebitThatDoesNotMeetTheCreditsRefusesTheListByName)
+{
+    const auto add = [&](const char *number, int day, const char *debit,
+                         std::vector<const char *> credits) {
+        const qint64 v =
+            voucher(QString::fromLatin1(number), QStringLiteral("11"), at(2024, 3, day));
+        line(v, QStringLiteral("收现金"), QStringLiteral("1001"), nullptr, debit);
+        for (const char *credit : credits) {
+            line(v, QStringLiteral("物业费"), QStringLiteral("6001"), credit);
+        }
+        return v;
+    };
+    add("SK-11-0101", 1, "200.01", {"100.005", "100.005"});
+    add("SK-2", 2, "100.004", {"100"});
+    add("SK-3", 3, "200.01", {"100", "100.01"});
+    const qint64 unreadable = add("SK-4", 4, "5", {"5"});
+    const bool sqlite = GetParam() == test::Kind::SQLite;
+    const QString bad = sqlite ? QStringLiteral("abc") : QStringLiteral("999999999999999.9999");
+    db().execute(QStringLiteral("UPDATE 收入凭证明细 SET 贷方金额 = ? WHERE 凭证ID = ?"
+                                " AND 贷方金额 IS NOT NULL"),
+                 {bad, unreadable});
+
+    EXPECT_TRUE(list({QStringLiteral("11")}).isEmpty());
+    EXPECT_TRUE(refused);
+    const QString text = prompter.lastText();
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("收款凭证 SK-11-0101 按分计借贷不平：借方合计 200.01，贷方合计 200.02；"
+                       "收款凭证 SK-2 借贷不平：借方合计 100.004，贷方合计 100.00；"
+                       "收款凭证 SK-4（收款部门 11）科目 6001、摘要“物业费”一行的贷方金额“") +
+        bad))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("。凭证列表没有生成，请先核对凭证的金额！")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SK-3")));
+
+    // The others taken away, SK-3 is sent with its stored debit.
+    db().execute(QStringLiteral("DELETE FROM 收入凭证明细 WHERE 凭证ID IN (SELECT ID FROM 收入凭证"
+                                " WHERE 凭证编号 <> 'SK-3')"));
+    db().execute(QStringLiteral("DELETE FROM 收入凭证 WHERE 凭证编号 <> 'SK-3'"));
+    const UploadLines lines = list({QStringLiteral("11")});
+    EXPECT_FALSE(refused) << prompter.lastText().toStdString();
+    EXPECT_EQ(column(lines, ImportCol::Debit).first(), QStringLiteral("200.01"));
+}
+
 TEST(ImportReorder, EachVoucherMovesWithinItsBlockAndNoLineIsLost)
 {
     UploadLines lines;

@@ -274,15 +274,16 @@ TEST_P(MessageLines, LinesSendWholeCentsAndTheCheckAddsThem)
         QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 凭证日期, 转帐, 审批同意)"
                        " VALUES ('Z1', '11', ?, 1, 1)"),
         {QDate(2019, 2, 10)}, QStringLiteral("ID"));
+    // Balanced as stored (30.012 each side) and in cents (30.00 each side).
     for (int i = 0; i < 3; ++i) {
-        line(v, QStringLiteral("转入"), QStringLiteral("6001"), "10.004", "0.005");
+        line(v, QStringLiteral("转入"), QStringLiteral("6001"), "10.004", "0.004");
     }
-    line(v, QStringLiteral("转出"), QStringLiteral("6001"), nullptr, "29.97");
+    line(v, QStringLiteral("转出"), QStringLiteral("6001"), nullptr, "30");
 
     const UploadLines lines = list();
     EXPECT_EQ(column(lines, MessageCol::Debit),
               QStringList({"0.00", "0.01", "100.01", "33.33", "33.33", "33.33", "8480.00", "10.00",
-                           "0.01", "0.01", "0.01", "29.97"}));
+                           "0.00", "0.00", "0.00", "30.00"}));
     EXPECT_EQ(column(lines, MessageCol::Credit),
               QStringList({"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "10.00",
                            "10.00", "10.00", "0.00"}));
@@ -371,15 +372,17 @@ TEST_P(MessageLines, TransferVoucherUnbalancedInCentsRefusesTheListing)
     }
 }
 
-// Every voucher that does not balance in cents is named; one that does is
-// not, and nothing is listed.
+// Every voucher that does not balance in cents, or balances in cents only
+// (a debit of 100.004 against a credit of 100), is named; one that balances
+// is not, and nothing is listed.
 TEST_P(MessageLines, EveryUnbalancedTransferVoucherIsNamed)
 {
     mapAccount(QStringLiteral("6001"), QStringLiteral("11"), QStringLiteral("6001X"));
     for (const auto &[number, debit, credit] : {std::tuple{"ZZ-1", "0.005", "0.005"},
                                                 {"ZZ-2", "0.01", "0.015"},
                                                 {"ZZ-3", "5", "5"},
-                                                {"ZZ-4", "0.006", "0.004"}}) {
+                                                {"ZZ-4", "0.006", "0.004"},
+                                                {"ZZ-5", "100.004", "100"}}) {
         const qint64 v = db().insert(
             QStringLiteral("INSERT INTO 收入凭证 (凭证编号, 收款部门编号, 凭证日期, 转帐, 审批同意)"
                            " VALUES (?, '11', ?, 1, 1)"),
@@ -391,7 +394,8 @@ TEST_P(MessageLines, EveryUnbalancedTransferVoucherIsNamed)
     EXPECT_TRUE(refused);
     EXPECT_EQ(prompter.lastText(),
               QStringLiteral("转帐凭证 ZZ-2 按分计借贷不平：借方合计 0.01，贷方合计 0.02；"
-                             "转帐凭证 ZZ-4 按分计借贷不平：借方合计 0.01，贷方合计 0.00。"
+                             "转帐凭证 ZZ-4 按分计借贷不平：借方合计 0.01，贷方合计 0.00；"
+                             "转帐凭证 ZZ-5 借贷不平：借方合计 100.004，贷方合计 100.00。"
                              "凭证列表没有生成，请先核对凭证的金额！"));
 }
 
@@ -425,9 +429,12 @@ TEST_P(MessageLines, TransferVoucherUnreadableOrPartlyListedIsNamed)
 
     EXPECT_TRUE(list().isEmpty());
     EXPECT_TRUE(refused);
-    // The value as stored, and why it cannot be read.
+    // The voucher, its department and line, the value as stored, and why it
+    // cannot be read.
     const QString text = prompter.lastText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("转帐凭证 ZZ-1 中的金额“") + bad))
+    EXPECT_TRUE(text.startsWith(QStringLiteral("转帐凭证 ZZ-1（收款部门 11 ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("）科目 6001、摘要“转入”一行的贷方金额“") + bad))
         << text.toStdString();
     EXPECT_TRUE(
         text.endsWith(QStringLiteral("；转帐凭证 ZZ-2 有 1 行没有列出，列出的行按分计借贷不平："
