@@ -14,12 +14,14 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace fin::upload {
 
@@ -139,6 +141,8 @@ public:
         if (!ws) {
             throw WorkbookError(QStringLiteral("无法添加工作表：%1").arg(QString::fromUtf8(name)));
         }
+        m_sheets.push_back(ws);
+        m_rows.emplace_back();
         return ws;
     }
 
@@ -156,11 +160,13 @@ public:
     {
         for (int col = first; col <= last; ++col) {
             writeString(ws, 0, col - first, texts.value(col), m_heading);
+            wrote(ws, 0);
         }
     }
 
     void writeLine(lxw_worksheet *ws, int row, const QStringList &texts)
     {
+        wrote(ws, row); // every cell has a look: even a blank one is written
         for (int col = 1; col <= LastVoucherColumn; ++col) {
             const CellKind kind = kindOf(col);
             lxw_format *f = m_body[static_cast<int>(kind)];
@@ -199,7 +205,29 @@ public:
         return textStyle;
     }
 
+    // What the library wrote: every part anew, the sheets as the package's
+    // sheet1.xml, sheet2.xml ... in the order they were added.
+    xlsx::WrittenPackage written() const
+    {
+        xlsx::WrittenPackage package;
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            package.sheets.emplace(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                                   m_rows[i]);
+        }
+        return package;
+    }
+
 private:
+    void wrote(lxw_worksheet *ws, int row)
+    {
+        const auto at = std::find(m_sheets.begin(), m_sheets.end(), ws);
+        xlsx::SheetRows &rows = m_rows[std::size_t(at - m_sheets.begin())];
+        if (rows.lastRow != row) {
+            ++rows.count;
+            rows.lastRow = row;
+        }
+    }
+
     lxw_format *cellFormat()
     {
         lxw_format *f = workbook_add_format(m_book);
@@ -226,6 +254,8 @@ private:
     lxw_workbook *m_book = nullptr;
     lxw_format *m_heading = nullptr;
     std::array<lxw_format *, 4> m_body{};
+    std::vector<lxw_worksheet *> m_sheets; // in the order they were added
+    std::vector<xlsx::SheetRows> m_rows;   // the rows given to each
 };
 
 // Marks the cell style xfIndex of the workbook at file as quote-prefixed, so the
@@ -300,7 +330,7 @@ void writeImportWorkbook(const QString &path, const ImportWorkbookInput &input,
         throw WorkbookError(
             QStringLiteral("凭证行数超出了工作表的行数：%1 行").arg(input.voucherRows.size() - 1));
     }
-    writeFileInPlace(path, [&](const QString &file) {
+    writeWorkbookInPlace(path, [&](const QString &file) {
         WorkbookWriter writer(file);
         lxw_worksheet *vouchers = writer.addSheet("凭证");
         writer.setWidths(vouchers, input.voucherWidths, 1, LastVoucherColumn);
@@ -317,6 +347,7 @@ void writeImportWorkbook(const QString &path, const ImportWorkbookInput &input,
         writer.setWidths(cashFlow, input.cashFlowWidths, 0, last);
         writer.writeHeadings(cashFlow, input.cashFlowHeadings, 0, last);
         setQuotePrefix(file, writer.close(path), path);
+        return writer.written();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/paint/PageSurface.h"
 #include "report/PrintJob.h"
 #include "report/WorkbookTestSupport.h"
+#include "support/DiskFullForAMoment.h"
 #include "support/QtPrinters.h"
 #include "support/SmallDisk.h"
 
@@ -396,6 +397,63 @@ TEST_F(BonusWorkbookTest, AWorkbookCutShortIsNeverPutInPlace)
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                   QFileInfo::exists(path) ? QStringList{QStringLiteral("奖金.xlsx")}
                                           : QStringList());
+    }
+}
+
+// Another program fills the disk while the bonus list is exported, and frees
+// it a few writes later: the workbook opened for the clerk reads whole with
+// every row, or the export fails naming the file and the disk, nothing is
+// opened, and the old workbook (or none) stays as it was.
+TEST_F(BonusWorkbookTest, ADiskFullForAMomentNeverPutsABrokenWorkbookInPlace)
+{
+    test::SmallDisk disk(24 * 1024, 256);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    std::vector<BonusRow> many;
+    for (int i = 0; i < 6000; ++i) {
+        BonusRow r;
+        r.employee = QString::number(100000 + i);
+        r.name = test::scrambled(i);
+        r.bank = test::scrambled(i + 50000).left(12);
+        r.card = test::scrambled(-i).left(19);
+        r.amount = test::storedSum(QStringLiteral("%1.25").arg(i));
+        many.push_back(r);
+    }
+    const QString kept = file("kept.xlsx");
+    ASSERT_EQ(exportBonusRoster(rs.context(), kept, lines), kept);
+    const QString folder = disk.path(QStringLiteral("奖金"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("奖金.xlsx"));
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "into an existing workbook" : "a new workbook");
+        const QByteArray old = existing ? test::fileBytes(kept) : QByteArray();
+        test::FullMomentCheck check(python, path, old, QStringLiteral("导出失败："));
+        const QString whyNot = test::exportWithDiskFullForAMoment(
+            disk,
+            [&] {
+                QFile::remove(path);
+                if (existing) {
+                    ASSERT_TRUE(test::putBytes(path, old));
+                }
+                rs.prompter.clear();
+                rs.shell.opened.clear();
+            },
+            [&] {
+                const QString written = exportBonusList(rs.context(), path, many);
+                if (written == path) {
+                    EXPECT_EQ(rs.prompter.texts(), QStringList());
+                    EXPECT_EQ(rs.shell.opened, QStringList{path});
+                    return QString();
+                }
+                EXPECT_TRUE(rs.shell.opened.isEmpty());
+                return rs.prompter.texts().value(0, QStringLiteral("(nothing said)"));
+            },
+            std::ref(check), 8);
+        if (!whyNot.isEmpty()) {
+            GTEST_SKIP() << whyNot.toStdString();
+        }
+        EXPECT_GT(check.refused(), 0);
     }
 }
 

@@ -454,8 +454,24 @@ TEST(ReadBack, APartWithAStretchMissingIsNotWhole)
         QString reason;    // without the disk's part; empty: whole
     } cases[] = {
         {"whole", sheetOf(three), styles, false, {}},
-        {"a stretch missing inside a row", sheetOf(three.left(150) + three.mid(190)), styles,
-         false, sheetCut},
+        {"whole, its names prefixed",
+         QByteArray(sheetOf(three))
+             .replace("<worksheet xmlns=", "<x:worksheet xmlns:x=")
+             .replace("</worksheet>", "</x:worksheet>")
+             .replace("sheetData>", "x:sheetData>")
+             .replace("<row", "<x:row")
+             .replace("</row>", "</x:row>")
+             .replace("<c ", "<x:c ")
+             .replace("</c>", "</x:c>")
+             .replace("<is>", "<x:is>")
+             .replace("</is>", "</x:is>")
+             .replace("<t>", "<x:t>")
+             .replace("</t>", "</x:t>"),
+         styles,
+         false,
+         {}},
+        {"a stretch missing inside a row", sheetOf(three.left(150) + three.mid(190)), styles, false,
+         sheetCut},
         {"a whole row missing", sheetOf(row(1) + row(3)), styles, false,
          sheetCut + QStringLiteral("：写入了 3 行（到第 3 行），读回 2 行（到第 3 行）")},
         {"the last row missing", sheetOf(row(1) + row(2)), styles, false,
@@ -470,8 +486,8 @@ TEST(ReadBack, APartWithAStretchMissingIsNotWhole)
         SCOPED_TRACE(c.name);
         const QString written = dir.filePath(QStringLiteral("written.tmp"));
         ASSERT_TRUE(test::putBytes(
-            written, package({{"xl/styles.xml", c.styles}, {"xl/worksheets/sheet1.xml", c.sheet}},
-                             false)));
+            written,
+            package({{"xl/styles.xml", c.styles}, {"xl/worksheets/sheet1.xml", c.sheet}}, false)));
         xlsx::WrittenPackage what;
         if (c.stylesCopied) {
             what.parts = QSet<QString>{sheetPart};

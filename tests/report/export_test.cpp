@@ -3,6 +3,7 @@
 #include "platform/files/xlsx/WorkbookPackage.h"
 #include "platform/paint/FlexGrid.h"
 #include "report/GridExport.h"
+#include "support/DiskFullForAMoment.h"
 #include "support/QtPrinters.h"
 #include "support/SmallDisk.h"
 
@@ -571,6 +572,54 @@ TEST_F(ExportTest, AWorkbookCutShortIsNeverPutInPlace)
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                   QFileInfo::exists(path) ? QStringList{QStringLiteral("清单.xlsx")}
                                           : QStringList());
+    }
+}
+
+// Another program fills the disk while a list is exported, and frees it a
+// few writes later: the workbook the desk puts in place reads whole with every
+// row, or the export fails naming the file and the disk and the old workbook
+// (or none) stays as it was: new or into an existing workbook.
+TEST_F(ExportTest, ADiskFullForAMomentNeverPutsABrokenWorkbookInPlace)
+{
+    test::SmallDisk disk(24 * 1024, 256);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    grid.setCols(5);
+    grid.setHeadings({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("金额"),
+                      QStringLiteral("摘要"), QStringLiteral("备注")});
+    layout.columns = {0, 1, 2, 3, 4};
+    for (int r = 0; r < 4000; ++r) {
+        grid.addRow({QString::number(r), test::scrambled(r), QStringLiteral("%1.50").arg(r),
+                     test::scrambled(-r), test::scrambled(r + 100000)});
+    }
+    QTemporaryDir made;
+    const QString kept = made.filePath(QStringLiteral("kept.xlsx"));
+    make(kept);
+    const QString folder = disk.path(QStringLiteral("导出"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("清单.xlsx"));
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "into an existing workbook" : "a new workbook");
+        const QByteArray old = existing ? test::fileBytes(kept) : QByteArray();
+        test::FullMomentCheck check(python, path, old, {});
+        const QString whyNot = test::exportWithDiskFullForAMoment(
+            disk,
+            [&] {
+                QFile::remove(path);
+                if (existing) {
+                    ASSERT_TRUE(test::putBytes(path, old));
+                }
+            },
+            [&] {
+                return workbookWriteFailure(
+                    [&] { exportGridToWorkbook(grid, layout, path, QStringLiteral("明细")); });
+            },
+            std::ref(check), 8);
+        if (!whyNot.isEmpty()) {
+            GTEST_SKIP() << whyNot.toStdString();
+        }
+        EXPECT_GT(check.refused(), 0);
     }
 }
 

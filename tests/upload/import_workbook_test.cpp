@@ -1,6 +1,7 @@
 #include "platform/base/Prompter.h"
 #include "platform/files/Workbook.h"
 #include "report/ReportTestSupport.h"
+#include "support/DiskFullForAMoment.h"
 #include "support/SmallDisk.h"
 #include "upload/ImportWorkbook.h"
 #include "upload/UploadLines.h"
@@ -501,6 +502,54 @@ TEST_F(ImportExportTest, AWorkbookCutShortIsNeverPutInPlace)
         EXPECT_EQ(left, QFileInfo::exists(chooser.answer)
                             ? QStringList{QStringLiteral("凭证数据.xlsx")}
                             : QStringList());
+    }
+}
+
+// Another program fills the disk while the import workbook is written, and
+// frees it a few writes later: the workbook said to be exported reads whole
+// with every voucher line, or the export fails naming the file and the disk
+// and the old workbook (or none) stays as it was.
+TEST_F(ImportExportTest, ADiskFullForAMomentNeverPutsABrokenWorkbookInPlace)
+{
+    SmallDisk disk(24 * 1024, 256);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    ImportWorkbookInput in = sampleInput();
+    for (int r = 3; r < 1500; ++r) {
+        in.voucherRows << line(r, {{8, scrambled(r)}, {27, scrambled(-r)}});
+    }
+    const QString kept = dir.filePath(QStringLiteral("kept.xlsx"));
+    upload::writeImportWorkbook(kept, sampleInput());
+    const QString folder = disk.path(QStringLiteral("凭证"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    chooser.answer = QDir(folder).filePath(QStringLiteral("凭证数据.xlsx"));
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an existing workbook" : "a new workbook");
+        const QByteArray old = existing ? fileBytes(kept) : QByteArray();
+        FullMomentCheck check(pythonWithOpenpyxl(), chooser.answer, old,
+                              QStringLiteral("凭证数据导出失败！错误描述: "));
+        const QString whyNot = exportWithDiskFullForAMoment(
+            disk,
+            [&] {
+                QFile::remove(chooser.answer);
+                if (existing) {
+                    ASSERT_TRUE(putBytes(chooser.answer, old));
+                }
+                prompter.clear();
+            },
+            [&] {
+                if (run(in)) {
+                    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("凭证数据导出成功!")});
+                    return QString();
+                }
+                return prompter.lastText();
+            },
+            std::ref(check), 8);
+        if (!whyNot.isEmpty()) {
+            GTEST_SKIP() << whyNot.toStdString();
+        }
+        EXPECT_GT(check.refused(), 0);
     }
 }
 

@@ -57,6 +57,10 @@ bool isXmlPart(const QString &name)
 class PartXmlCheck
 {
 public:
+    // Tags, nesting, characters and references as XML has them; prefixes are
+    // taken as written, which spares resolving a namespace for every cell.
+    PartXmlCheck() { m_xml.setNamespaceProcessing(false); }
+
     // False once the part is not well-formed.
     bool add(QByteArrayView piece)
     {
@@ -79,9 +83,9 @@ private:
             switch (m_xml.readNext()) {
             case QXmlStreamReader::StartElement:
                 ++m_depth;
-                if (m_depth == m_sheetDataDepth + 1 && m_xml.name() == u"row") {
+                if (m_depth == m_sheetDataDepth + 1 && isNamed(u"row")) {
                     row();
-                } else if (m_depth == 2 && m_xml.name() == u"sheetData") {
+                } else if (m_depth == 2 && isNamed(u"sheetData")) {
                     m_sheetDataDepth = m_depth;
                 }
                 break;
@@ -100,6 +104,14 @@ private:
         }
         return m_xml.error() == QXmlStreamReader::NoError ||
                m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+    }
+
+    // The element's name without its prefix (x:row) is local.
+    bool isNamed(QStringView local) const
+    {
+        const QStringView name = m_xml.name();
+        return name.endsWith(local) &&
+               (name.size() == local.size() || name[name.size() - local.size() - 1] == u':');
     }
 
     void row()
