@@ -1,6 +1,6 @@
 #include "platform/db/Database.h"
-#include "platform/db/SqliteLog.h"
-#include "platform/db/SqliteLogFrames.h"
+#include "platform/db/sqlite/SqliteLog.h"
+#include "platform/db/sqlite/SqliteLogFrames.h"
 #include "support/SqliteLocks.h"
 
 #include <QCoreApplication>

@@ -4,10 +4,10 @@
 #include "platform/db/ConnectionSpec.h"
 #include "platform/db/DbFailure.h"
 #include "platform/db/OdbcLogin.h"
-#include "platform/db/SqliteFiles.h"
 #include "platform/db/SqliteFunctions.h"
-#include "platform/db/SqliteLog.h"
-#include "platform/db/SqliteLogLock.h"
+#include "platform/db/sqlite/SqliteFiles.h"
+#include "platform/db/sqlite/SqliteLog.h"
+#include "platform/db/sqlite/SqliteLogLock.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,9 +8,9 @@
 #include "platform/db/PostgresStatements.h"
 #include "platform/db/SqlConnect.h"
 #include "platform/db/SqliteBulk.h"
-#include "platform/db/SqliteFileWatch.h"
-#include "platform/db/SqliteLog.h"
 #include "platform/db/StatementPool.h"
+#include "platform/db/sqlite/SqliteFileWatch.h"
+#include "platform/db/sqlite/SqliteLog.h"
 
 #include <QAtomicInt>
 #include <QHash>

@@ -1,7 +1,7 @@
 // platform/db: the database engines: connections, statements, cursors, SQLite recovery.
 #pragma once
 
-#include "platform/db/SqliteFiles.h"
+#include "platform/db/sqlite/SqliteFiles.h"
 
 #include <QString>
 

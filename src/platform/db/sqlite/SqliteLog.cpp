@@ -1,11 +1,11 @@
-#include "platform/db/SqliteLog.h"
+#include "platform/db/sqlite/SqliteLog.h"
 
 #include "platform/db/Database.h"
-#include "platform/db/SqliteCopyCheck.h"
-#include "platform/db/SqliteFiles.h"
-#include "platform/db/SqliteLogFrames.h"
-#include "platform/db/SqliteLogKeep.h"
-#include "platform/db/SqliteLogLock.h"
+#include "platform/db/sqlite/SqliteCopyCheck.h"
+#include "platform/db/sqlite/SqliteFiles.h"
+#include "platform/db/sqlite/SqliteLogFrames.h"
+#include "platform/db/sqlite/SqliteLogKeep.h"
+#include "platform/db/sqlite/SqliteLogLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "platform/db/SqliteLogKeep.h"
+#include "platform/db/sqlite/SqliteLogKeep.h"
 
-#include "platform/db/SqliteCopyCheck.h"
-#include "platform/db/SqliteFiles.h"
-#include "platform/db/SqliteLogFrames.h"
-#include "platform/db/SqliteLogLock.h"
+#include "platform/db/sqlite/SqliteCopyCheck.h"
+#include "platform/db/sqlite/SqliteFiles.h"
+#include "platform/db/sqlite/SqliteLogFrames.h"
+#include "platform/db/sqlite/SqliteLogLock.h"
 
 #include <QDir>
 #include <QFile>

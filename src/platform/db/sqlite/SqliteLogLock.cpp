@@ -1,7 +1,7 @@
-#include "platform/db/SqliteLogLock.h"
+#include "platform/db/sqlite/SqliteLogLock.h"
 
-#include "platform/db/SqliteLog.h"
-#include "platform/db/SqliteLogFrames.h"
+#include "platform/db/sqlite/SqliteLog.h"
+#include "platform/db/sqlite/SqliteLogFrames.h"
 
 #include <QByteArray>
 #include <QFile>

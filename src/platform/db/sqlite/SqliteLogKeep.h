@@ -1,7 +1,7 @@
 // platform/db: the database engines: connections, statements, cursors, SQLite recovery.
 #pragma once
 
-#include "platform/db/SqliteLog.h"
+#include "platform/db/sqlite/SqliteLog.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "platform/db/SqliteFileWatch.h"
+#include "platform/db/sqlite/SqliteFileWatch.h"
 
 #include "platform/db/DbFailure.h"
-#include "platform/db/SqliteLog.h"
+#include "platform/db/sqlite/SqliteLog.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -1,4 +1,4 @@
-#include "platform/db/SqliteCopyCheck.h"
+#include "platform/db/sqlite/SqliteCopyCheck.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "platform/db/SqliteLogFrames.h"
+#include "platform/db/sqlite/SqliteLogFrames.h"
 
-#include "platform/db/SqliteCopyCheck.h"
+#include "platform/db/sqlite/SqliteCopyCheck.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "platform/db/SqliteFiles.h"
+#include "platform/db/sqlite/SqliteFiles.h"
 
 #include "platform/base/LinkChain.h"
 #include "platform/db/Database.h"
