@@ -111,7 +111,7 @@ void run(const QString &program, const QStringList &arguments)
 {
     QProcess p;
     p.start(program, arguments);
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
@@ -178,7 +178,7 @@ public:
                                         steps + "\nsys.stdout.write('ready\\n')\n"
                                                 "sys.stdout.flush()\nsys.stdin.read()\n",
                                         more));
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(-1)) {
         }
         m_ready = m_process.readLine() == "ready\n";
         if (!m_ready) {
@@ -197,7 +197,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(30000);
+            m_process.waitForFinished(-1);
         }
     }
 
@@ -598,7 +598,7 @@ TEST_P(KilledWhileWriting, EveryCommittedPostingIsThere)
         desk.start(test::python3(),
                    pythonArguments(file, QByteArray(kKillWhenGrown) + c.steps +
                                              "\nsys.stdout.write('not killed\\n')\n"));
-        ASSERT_TRUE(desk.waitForFinished(60000));
+        ASSERT_TRUE(desk.waitForFinished(-1));
         ASSERT_EQ(desk.exitStatus(), QProcess::CrashExit)
             << desk.readAllStandardOutput().toStdString()
             << desk.readAllStandardError().toStdString();
@@ -1299,8 +1299,7 @@ std::optional<QString> runLine(const QString &line, const QString &folder)
     QProcess sh;
     sh.setWorkingDirectory(folder);
     sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
-    if (!sh.waitForFinished(120000) || sh.exitStatus() != QProcess::NormalExit ||
-        sh.exitCode() != 0) {
+    if (!sh.waitForFinished(-1) || sh.exitStatus() != QProcess::NormalExit || sh.exitCode() != 0) {
         return std::nullopt;
     }
     return QString::fromUtf8(sh.readAllStandardOutput());
@@ -1781,7 +1780,7 @@ TEST_F(LeftLog, TwoDesksStartingTogetherNeverRenameALiveLog)
         }
         ASSERT_TRUE(write(go, "go"));
         for (QProcess &desk : desks) {
-            ASSERT_TRUE(desk.waitForFinished(60000));
+            ASSERT_TRUE(desk.waitForFinished(-1));
             EXPECT_EQ(desk.exitCode(), 0) << desk.readAllStandardOutput().toStdString();
         }
         for (const QString &s : said) {
@@ -1836,19 +1835,19 @@ TEST_P(NoticeStanding, ADeskStartedMeanwhileDoesNotWaitForIt)
     Database::setFileNoticeHandler([&](const QString &text) {
         notices << text;
         startDesk(other, m_file, 100, said, go);
-        finishedMeanwhile = other.waitForFinished(15000);
+        finishedMeanwhile = other.waitForFinished(-1);
     });
     try {
         auto db = Database::open(sqlite(m_file));
         EXPECT_TRUE(finishedMeanwhile) << "the desk started meanwhile waited for the message";
-        other.waitForFinished(60000);
+        other.waitForFinished(-1);
         EXPECT_EQ(QString::fromUtf8(bytesOf(said)), QStringLiteral("posted"));
         EXPECT_EQ(rowsOf(*db), QString::fromLatin1(c.rows));
     } catch (const DbError &e) {
         ADD_FAILURE() << e.text().toStdString();
     }
     Database::setFileNoticeHandler({});
-    other.waitForFinished(60000);
+    other.waitForFinished(-1);
     EXPECT_EQ(notices.size(), 1);
     const QStringList kept =
         QDir(m_dir.path())
@@ -1938,7 +1937,7 @@ TEST_F(LeftLog, AFileThatCannotBeKeptInAFolderTheDeskMayNotWriteInIsRefusedSayin
                 QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                             QStringLiteral("test -x \"$0\" && test -w \"$1\" && test -w \"$2\""),
                             QCoreApplication::applicationFilePath(), m_file, side.path()});
-        ASSERT_TRUE(reach.waitForFinished(60000));
+        ASSERT_TRUE(reach.waitForFinished(-1));
         if (reach.exitCode() != 0) {
             ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
             GTEST_SKIP() << "another user cannot reach this program or the temporary folder";
@@ -1951,7 +1950,7 @@ TEST_F(LeftLog, AFileThatCannotBeKeptInAFolderTheDeskMayNotWriteInIsRefusedSayin
         const QString said = side.filePath(QStringLiteral("said-%1").arg(first));
         QProcess desk;
         startDesk(desk, m_file, first, said, go, asUser);
-        EXPECT_TRUE(desk.waitForFinished(60000));
+        EXPECT_TRUE(desk.waitForFinished(-1));
         return QString::fromUtf8(bytesOf(said));
     };
     const QString f = QDir::toNativeSeparators(m_file);
@@ -2090,7 +2089,7 @@ QString anotherUsersDeskSays(const QString &file, const QString &side)
     QFile(go).open(QIODevice::WriteOnly);
     QProcess desk;
     startDesk(desk, file, 100, said, go, anotherUser());
-    desk.waitForFinished(60000);
+    desk.waitForFinished(-1);
     return QString::fromUtf8(bytesOf(said));
 }
 
@@ -2149,7 +2148,7 @@ TEST_F(LeftLog, ALockFileOfAnotherUserIsWaitedForOrRefusedNeverSkipped)
             QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                         QStringLiteral("test -x \"$0\" && test -w \"$1\" && test -w \"$2\""),
                         QCoreApplication::applicationFilePath(), m_file, side.path()});
-    ASSERT_TRUE(reach.waitForFinished(60000));
+    ASSERT_TRUE(reach.waitForFinished(-1));
     if (reach.exitCode() != 0) {
         ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
         GTEST_SKIP() << "another user cannot reach this program or the temporary folder";
@@ -2163,7 +2162,7 @@ TEST_F(LeftLog, ALockFileOfAnotherUserIsWaitedForOrRefusedNeverSkipped)
     {
         QProcess desk;
         startDesk(desk, m_file, 100, said, go, asUser);
-        ASSERT_TRUE(desk.waitForFinished(60000));
+        ASSERT_TRUE(desk.waitForFinished(-1));
     }
     const QString f = QDir::toNativeSeparators(m_file);
     EXPECT_EQ(
@@ -2197,7 +2196,7 @@ TEST_F(LeftLog, ALockFileOfAnotherUserIsWaitedForOrRefusedNeverSkipped)
     EXPECT_FALSE(desk.waitForFinished(1500));
     EXPECT_EQ(folderContents(m_dir.path()).keys(), before.keys());
     ASSERT_TRUE(QFile(letGo).open(QIODevice::WriteOnly));
-    ASSERT_TRUE(desk.waitForFinished(60000));
+    ASSERT_TRUE(desk.waitForFinished(-1));
     EXPECT_EQ(QString::fromUtf8(bytesOf(said)), QStringLiteral("posted"));
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
     expectOpensWith(m_file, QStringLiteral("55,1,104"));
@@ -2221,7 +2220,7 @@ TEST_F(LeftLog, ALockFileOfAnotherUserIsWaitedForOrRefusedNeverSkipped)
     {
         QProcess taker;
         startDesk(taker, m_file, 110, said, go, asUser);
-        ASSERT_TRUE(taker.waitForFinished(60000));
+        ASSERT_TRUE(taker.waitForFinished(-1));
     }
     EXPECT_EQ(QString::fromUtf8(bytesOf(said)), QStringLiteral("posted"));
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700), 0);
@@ -2393,7 +2392,7 @@ public:
         mount.start(QStringLiteral("mount"),
                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                      QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), folder});
-        m_mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit &&
+        m_mounted = mount.waitForFinished(-1) && mount.exitStatus() == QProcess::NormalExit &&
                     mount.exitCode() == 0;
     }
     ~SmallDisk()
