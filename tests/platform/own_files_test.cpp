@@ -367,8 +367,11 @@ TEST(ReadBack, WorkbooksAndPdfsAreReadBackWhole)
     // Neither a full disk nor a limit now: the disk the workbook is on let
     // part of it go unwritten for a moment.
     QTemporaryDir dir;
-    const QString disk = QStringLiteral("；文件夹 %1 所在的磁盘没有写进全部内容，可能曾一度已满")
-                             .arg(QDir::toNativeSeparators(dir.path()));
+    const QString disk =
+        QStringLiteral(
+            "；文件夹 %1 "
+            "所在的磁盘没有写进全部内容，可能曾一度已满；请确认这个磁盘有足够的空间后再写一次")
+            .arg(QDir::toNativeSeparators(dir.path()));
     const QString cut = QStringLiteral("读回时工作簿中的 xl/worksheets/sheet1.xml 不完整") + disk;
     const QString noPackage = QStringLiteral("读回时不是完整的工作簿压缩包") + disk;
     const struct
@@ -442,8 +445,11 @@ TEST(ReadBack, APartWithAStretchMissingIsNotWhole)
     const QByteArray stylesCut = styles.left(40) + styles.mid(60);
     const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
     QTemporaryDir dir;
-    const QString disk = QStringLiteral("；文件夹 %1 所在的磁盘没有写进全部内容，可能曾一度已满")
-                             .arg(QDir::toNativeSeparators(dir.path()));
+    const QString disk =
+        QStringLiteral(
+            "；文件夹 %1 "
+            "所在的磁盘没有写进全部内容，可能曾一度已满；请确认这个磁盘有足够的空间后再写一次")
+            .arg(QDir::toNativeSeparators(dir.path()));
     const QString sheetCut = QStringLiteral("读回时工作簿中的 xl/worksheets/sheet1.xml 不完整");
     const struct
     {
@@ -472,6 +478,8 @@ TEST(ReadBack, APartWithAStretchMissingIsNotWhole)
          {}},
         {"a stretch missing inside a row", sheetOf(three.left(150) + three.mid(190)), styles, false,
          sheetCut},
+        {"cut where the sheet data ends",
+         sheetOf(three).left(sheetOf(three).indexOf("</worksheet>")), styles, false, sheetCut},
         {"a whole row missing", sheetOf(row(1) + row(3)), styles, false,
          sheetCut + QStringLiteral("：写入了 3 行（到第 3 行），读回 2 行（到第 3 行）")},
         {"the last row missing", sheetOf(row(1) + row(2)), styles, false,
@@ -495,6 +503,36 @@ TEST(ReadBack, APartWithAStretchMissingIsNotWhole)
         what.sheets.emplace(sheetPart, xlsx::SheetRows{3, 2});
         EXPECT_EQ(readBackReason(written, dir.filePath(QStringLiteral("清单.xlsx")), -1, &what),
                   c.reason.isEmpty() ? QString() : c.reason + disk);
+    }
+    // A part cut exactly where a tag ends, the sheet whole: each part the
+    // library writes besides the sheets is read as far as its root's end.
+    const std::pair<const char *, QByteArray> others[] = {
+        {"[Content_Types].xml",
+         R"(<Types xmlns="t"><Default Extension="xml" ContentType="application/xml"/></Types>)"},
+        {"_rels/.rels", R"(<Relationships xmlns="r"><Relationship Id="rId1"/></Relationships>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="r"><Relationship Id="rId1"/></Relationships>)"},
+        {"xl/sharedStrings.xml",
+         R"(<sst xmlns="x" count="2"><si><t>甲</t></si><si><t>乙</t></si></sst>)"},
+        {"xl/styles.xml", styles},
+    };
+    for (const auto &[part, xml] : others) {
+        SCOPED_TRACE(part);
+        const QByteArray cut = xml.left(xml.lastIndexOf("</"));
+        for (const bool whole : {true, false}) {
+            const QString written = dir.filePath(QStringLiteral("written.tmp"));
+            ASSERT_TRUE(test::putBytes(
+                written,
+                package({{part, whole ? xml : cut}, {"xl/worksheets/sheet1.xml", sheetOf(three)}},
+                        false)));
+            xlsx::WrittenPackage what;
+            what.sheets.emplace(sheetPart, xlsx::SheetRows{3, 2});
+            EXPECT_EQ(
+                readBackReason(written, dir.filePath(QStringLiteral("清单.xlsx")), -1, &what),
+                whole ? QString()
+                      : QStringLiteral("读回时工作簿中的 %1 不完整").arg(QString::fromUtf8(part)) +
+                            disk);
+        }
     }
     // The sheet written is not in the package at all.
     const QString written = dir.filePath(QStringLiteral("written.tmp"));

@@ -15,6 +15,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <sys/wait.h>
+
 namespace fin {
 namespace {
 
@@ -230,6 +232,55 @@ TEST(FileInPlace, TheFolderIsFlushedAfterTheNewFileTakesTheName)
         const qsizetype renamed = calls.lastIndexOf(QStringLiteral("rename"));
         ASSERT_GE(renamed, 0) << calls.join(u' ').toStdString();
         EXPECT_TRUE(calls.mid(renamed + 1).contains(folder)) << calls.join(u' ').toStdString();
+    }
+}
+
+// Where a thread's calls cannot be watched (no seccomp user notification, or
+// a kernel that cannot let a watched call go on, before Linux 5.5), the
+// watcher says why and runs nothing: it never hangs and never lets the work
+// run with its calls failing. Each kernel is stood in for by a filter on a
+// child process that refuses the one call that kernel lacks.
+TEST(WatchedCalls, WithoutTheKernelsHelpSaysWhyAndRunsNothing)
+{
+    struct Refused
+    {
+        const char *what;
+        long nr;       // the call refused
+        unsigned arg1; // and the second argument it is refused with, 0: any
+    };
+    const Refused cases[] = {
+        {"no user notification", SYS_seccomp, 0},
+        {"no going on after a notification", SYS_ioctl, unsigned(SECCOMP_IOCTL_NOTIF_SEND)},
+    };
+    for (const Refused &refused : cases) {
+        SCOPED_TRACE(refused.what);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<sock_filter> code = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(refused.nr), 0, 4),
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refused.arg1, 1, 0),
+                BPF_STMT(BPF_RET | BPF_K,
+                         refused.arg1 ? SECCOMP_RET_ALLOW : SECCOMP_RET_ERRNO | EINVAL),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0) {
+                ::_exit(3);
+            }
+            bool ran = false;
+            const QString whyNot =
+                test::WatchedCalls::run([&] { ran = true; }, [](const test::WatchedCall &) {});
+            ::_exit(whyNot.isEmpty() ? 1 : ran ? 2 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: said watched, 2: ran unwatched, 3: no filter";
     }
 }
 

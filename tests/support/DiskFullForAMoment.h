@@ -59,19 +59,22 @@ inline QString exportWithDiskFullForAMoment(SmallDisk &disk, const std::function
         FullMoment moment;
         moment.from = writes * quarter / 4;
         int n = 0;
-        WatchedCalls::run([&] { moment.failure = work(); },
-                          [&](const WatchedCall &call) {
-                              if (call.kind != WatchedCall::Write) {
-                                  return;
-                              }
-                              ++n;
-                              if (n == moment.from) {
-                                  disk.fillSpace();
-                              } else if (n == moment.from + span) {
-                                  disk.freeSpace();
-                              }
-                          });
+        const QString stopped = WatchedCalls::run([&] { moment.failure = work(); },
+                                                  [&](const WatchedCall &call) {
+                                                      if (call.kind != WatchedCall::Write) {
+                                                          return;
+                                                      }
+                                                      ++n;
+                                                      if (n == moment.from) {
+                                                          disk.fillSpace();
+                                                      } else if (n == moment.from + span) {
+                                                          disk.freeSpace();
+                                                      }
+                                                  });
         disk.freeSpace();
+        if (!stopped.isEmpty()) {
+            return stopped;
+        }
         check(moment);
     }
     return {};

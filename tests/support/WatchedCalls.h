@@ -63,6 +63,7 @@ public:
         std::promise<int> listening;
         std::future<int> listener = listening.get_future();
         std::atomic<bool> done{false};
+        std::atomic<bool> goesOn{false};
         std::exception_ptr thrown;
         std::thread worker([&] {
             // The filter stays with this thread alone, which ends with the work.
@@ -71,10 +72,18 @@ public:
             if (fd < 0) {
                 return;
             }
-            try {
-                work();
-            } catch (...) {
-                thrown = std::current_exception();
+            // A first watched call that cannot succeed, to see that a watched
+            // call goes on as the system takes it (EBADF), not failed by a
+            // watcher that cannot let it go on (ENOSYS): else the work would
+            // run with its writes failing.
+            errno = 0;
+            goesOn = ::syscall(SYS_write, -1, nullptr, 0) == -1 && errno == EBADF;
+            if (goesOn) {
+                try {
+                    work();
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
             }
             done = true;
         });
@@ -85,9 +94,20 @@ public:
                                   "notification, Linux 5.5 or later): %1")
                 .arg(QString::fromLocal8Bit(std::strerror(-fd)));
         }
-        serve(fd, done, seen);
+        QString failed = serve(fd, done, seen);
+        // Closed, a call still waiting fails at once (ENOSYS) and so does
+        // every later one: the worker never waits for an answer that will not
+        // come.
         ::close(fd);
         worker.join();
+        if (failed.isEmpty() && !goesOn) {
+            failed = QStringLiteral("the system did not let a watched call go on");
+        }
+        if (!failed.isEmpty()) {
+            return QStringLiteral("cannot watch a thread's system calls (seccomp user "
+                                  "notification, Linux 5.5 or later): %1")
+                .arg(failed);
+        }
         if (thrown) {
             std::rethrow_exception(thrown);
         }
@@ -147,8 +167,10 @@ private:
                    : WatchedCall::Write;
     }
 
-    static void serve(int fd, const std::atomic<bool> &done,
-                      const std::function<void(const WatchedCall &)> &seen)
+    // Hands each call but the first (the worker's own check) to seen and lets
+    // it go on; returns why it stopped before the work was done, or empty.
+    static QString serve(int fd, const std::atomic<bool> &done,
+                         const std::function<void(const WatchedCall &)> &seen)
     {
         seccomp_notif_sizes sizes{};
         if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) {
@@ -158,12 +180,13 @@ private:
             std::max<std::size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
         std::vector<char> response(
             std::max<std::size_t>(sizes.seccomp_notif_resp, sizeof(seccomp_notif_resp)));
+        bool first = true;
         for (;;) {
             pollfd p{fd, POLLIN, 0};
             const int ready = ::poll(&p, 1, 20);
             if (ready == 0) {
                 if (done) {
-                    return;
+                    return {};
                 }
                 continue;
             }
@@ -171,23 +194,33 @@ private:
                 if (ready < 0 && errno == EINTR) {
                     continue;
                 }
-                return;
+                return {};
             }
             std::memset(request.data(), 0, request.size());
             auto *call = reinterpret_cast<seccomp_notif *>(request.data());
             if (::ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, call) != 0) {
-                continue; // interrupted, or the caller went away meanwhile
+                if (errno == EINTR || errno == ENOENT) {
+                    continue; // interrupted, or the caller went away meanwhile
+                }
+                return QStringLiteral("receiving a call: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
             }
-            WatchedCall c;
-            c.kind = kindOf(call->data.nr);
-            c.fd = int(call->data.args[0]);
-            c.thread = pid_t(call->pid);
-            seen(c);
+            if (!first) {
+                WatchedCall c;
+                c.kind = kindOf(call->data.nr);
+                c.fd = int(call->data.args[0]);
+                c.thread = pid_t(call->pid);
+                seen(c);
+            }
+            first = false;
             std::memset(response.data(), 0, response.size());
             auto *answer = reinterpret_cast<seccomp_notif_resp *>(response.data());
             answer->id = call->id;
             answer->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-            ::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, answer);
+            if (::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, answer) != 0 && errno != ENOENT) {
+                return QStringLiteral("letting a call go on: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            }
         }
     }
 };

@@ -563,10 +563,12 @@ QString readBackReason(const QString &file, const QString &path, int pdfPages,
         // Neither a full disk nor a limit now: the disk refused part of what
         // the library wrote for a moment (full meanwhile) and the library
         // went on.
-        return cause.isEmpty()
-                   ? QStringLiteral("%1；文件夹 %2 所在的磁盘没有写进全部内容，可能曾一度已满")
-                         .arg(fault->what, QDir::toNativeSeparators(folder))
-                   : cause;
+        if (!cause.isEmpty()) {
+            return cause;
+        }
+        return QStringLiteral("%1；文件夹 %2 所在的磁盘没有写进全部内容，可能曾一度已满；"
+                              "请确认这个磁盘有足够的空间后再写一次")
+            .arg(fault->what, QDir::toNativeSeparators(folder));
     }
     if (kind == WrittenKind::Pdf) {
         // Mapped, not copied: a long report's PDF is read in place.
