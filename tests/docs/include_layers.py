@@ -36,7 +36,8 @@ a list short, without a word, when its fetch fails part-way; Database::query's
 cursor and Database::readRows fail instead. Files are written only through
 the platform (platform/files: written beside, read back, put in place): a unit
 outside src/platform that opens a QFile and writes to a device (QFile::open
-with QIODevice::write or putChar), or uses QSaveFile or std::ofstream, is
+with QIODevice::write or putChar, and no other device such as a QBuffer or a
+socket it could be writing into), or uses QSaveFile or std::ofstream, is
 refused.
 
 Usage: include_layers.py SOURCE_DIR BUILD_DIR
@@ -64,6 +65,14 @@ ENGINE_CALL = re.compile(r'^(?:sqlite3_\w+|PQ[a-z]\w*|SQL[A-Z][A-Za-z]+)$')
 # Opening a QFile, and writing to a device; what writes a file by its kind.
 FILE_OPEN = re.compile(r'^_ZN5QFile4openE|^\?open@QFile@@')
 DEVICE_WRITE = re.compile(r'^_ZN9QIODevice(?:5write|7putChar)E|^\?(?:write|putChar)@QIODevice@@')
+# A device other than a file that a unit may write into: a buffer in memory, a
+# socket, a process. A device write in a unit that opens a QFile and uses one of
+# these is not taken for a file write (the symbols do not say which device a
+# write went to; a unit reading a file into a buffer is no breach).
+OTHER_DEVICE = re.compile(r'^_Z(?:N[KVRO]*|T[VIS])(?:7QBuffer|15QAbstractSocket|10QTcpSocket'
+                          r'|10QSslSocket|10QUdpSocket|12QLocalSocket|8QProcess|13QNetworkReply)|'
+                          r'@(?:QBuffer|QAbstractSocket|QTcpSocket|QSslSocket|QUdpSocket'
+                          r'|QLocalSocket|QProcess|QNetworkReply)@@')
 FILE_WRITER = re.compile(r'^_Z(?:N[KVRO]*|T[VIS])(?:9QSaveFile|St14basic_ofstream)|'
                          r'@QSaveFile@@|basic_ofstream@')
 REPLY = os.path.join('.cmake', 'api', 'v1', 'reply')
@@ -481,7 +490,8 @@ class Build:
             writes = [n for n in names if FILE_WRITER.search(n)]
             opens = [n for n in names if FILE_OPEN.search(n)]
             device_writes = [n for n in names if DEVICE_WRITE.search(n)]
-            if opens and device_writes:
+            others = [n for n in names if OTHER_DEVICE.search(n)]
+            if opens and device_writes and not others:
                 writes += opens + device_writes
             for kind, found in (('queries', queries), ('calls', calls), ('writes', writes)):
                 if found:

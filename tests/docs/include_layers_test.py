@@ -9,7 +9,7 @@ and the compiler opened the other layer's header or the unit calls the other
 layer's function) and expects the check to fail naming the planted file. The
 untouched project passes, with an include inside #if 0, a comment that is not
 UTF-8, the platform's own use of QSqlQuery and QFile, and a file read
-above the platform. Built with shared
+above the platform (its bytes also written into a buffer). Built with shared
 libraries, the untouched project links and a call through a declaration of its
 own into a library it does not link does not.
 
@@ -167,6 +167,12 @@ ENGINE_CALL_TEXT = ('#include <sqlite3.h>\n\nint readRaw(sqlite3 *db)\n'
                     '{\n    return sqlite3_exec(db, "SELECT 1", nullptr, nullptr, nullptr);\n}\n')
 FILE_WRITE_TEXT = QFILE + 'bool writeOut(QFile &f) { return f.open(2) && f.write("x", 1) == 1; }\n'
 FILE_READ_TEXT = QFILE + 'bool readIn(QFile &f, char *c) { return f.open(1) && f.read(c, 1) == 1; }\n'
+# A file read and its bytes written into a buffer in memory: the write is the
+# buffer's, not the file's.
+FILE_INTO_BUFFER_TEXT = (QFILE + 'class QBuffer : public QIODevice\n{\npublic:\n'
+                         '    __attribute__((weak)) bool open(int mode);\n};\n\n'
+                         'bool copyIn(QFile &f, QBuffer &b, char *c)\n{\n'
+                         '    return f.open(1) && f.read(c, 1) == 1 && b.open(2) && b.write(c, 1) == 1;\n}\n')
 FORWARD_CALL_NAMED = ('src/reimbursement/PaymentList.cpp: finance_reimbursement uses payrollGrid() of '
                       'finance_payroll (src/payroll/), another business folder')
 
@@ -303,6 +309,8 @@ HARMLESS = [
        'end')]),
     ('a file read above the platform',
      [('src/app/Session.cpp', FILE_READ_TEXT, 'end')]),
+    ('a file read above the platform and its bytes written into a buffer',
+     [('src/report/GridReport.cpp', FILE_INTO_BUFFER_TEXT, 'end')]),
     ('an include inside #if 0',
      [('src/platform/base/Clock.cpp', '#if 0\n#include "app/Session.h"\n#endif\n', 'end')]),
     ('a comment in GBK',
