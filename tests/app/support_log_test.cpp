@@ -133,6 +133,22 @@ TEST(SupportLog, APasswordKeyWithACharacterThatShowsNothingIsMasked)
             EXPECT_TRUE(masked.contains(QStringLiteral("***"))) << masked.toStdString();
         }
     }
+    // A blank of another width between the key, its sign and the value: the
+    // full-width one a Chinese input method types, a no-break space, an en
+    // space, a line separator; and a mark that shows nothing before a quote.
+    for (const QString &text :
+         {QStringLiteral("Login failed for user 'ＰＡＳＳＷＯＲＤ\u3000＝\u3000S3cret'"),
+          QStringLiteral("Login failed for user 'PWD\u3000=S3cret'"),
+          QStringLiteral("Login failed for user 'Password\u00A0=S3cret'"),
+          QStringLiteral("Login failed for user 'pwd\u2002=\u2002S3cret'"),
+          QStringLiteral("Login failed for user 'Pwd\u2028=S3cret'"),
+          QStringLiteral("Login failed: PWD=\u200B'S3;cret'")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QString masked = withoutPasswords(text);
+        EXPECT_FALSE(masked.contains(QStringLiteral("S3"))) << masked.toStdString();
+        EXPECT_FALSE(masked.contains(QStringLiteral("cret"))) << masked.toStdString();
+        EXPECT_TRUE(masked.contains(QStringLiteral("***"))) << masked.toStdString();
+    }
     const QString shown = QStringLiteral("Cannot open database \"db1PW\u0301D=report\".");
     EXPECT_EQ(withoutPasswords(shown), shown);
 }

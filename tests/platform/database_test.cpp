@@ -1713,6 +1713,23 @@ TEST(ConnectionString, EmptyPiecesAreReadAndDisguisedKeyNamesRefused)
         {"Provider=SQLOLEDB.1;Password='p;w=1';User ID=\"s;a\";Initial Catalog='db;1=2';"
          "Data Source=db01;",
          "s;a", "p;w=1", "db;1=2"},
+        // A value is sent as typed: characters that show nothing and
+        // full-width letters inside a password or a name are kept.
+        {"Provider=SQLOLEDB.1;User ID=s\xE2\x80\x8B"
+         "a;Password=p\xCD\x8F"
+         "w\xEF\xB8\x8F\xC2\xAD"
+         "1;"
+         "Initial Catalog=\xEF\xBC\xA4\xEF\xBC\xA2\xE3\x85\xA4;Data Source=db01;",
+         "s\xE2\x80\x8B"
+         "a",
+         "p\xCD\x8F"
+         "w\xEF\xB8\x8F\xC2\xAD"
+         "1",
+         "\xEF\xBC\xA4\xEF\xBC\xA2\xE3\x85\xA4"},
+        {"Provider=SQLOLEDB.1;User ID=sa;Password='\xE2\x80\x8Fpw;\xF3\xA0\x80\xA1';Initial "
+         "Catalog=db1;"
+         "Data Source=db01;",
+         "sa", "\xE2\x80\x8Fpw;\xF3\xA0\x80\xA1", "db1"},
     };
     for (const auto &c : read) {
         SCOPED_TRACE(c.text);

@@ -116,7 +116,8 @@ QString withoutPasswords(QString text)
                                                QRegularExpression::CaseInsensitiveOption);
     // A password's key, its letters ASCII or full-width ("ＰＷＤ") with
     // characters that show nothing between them, and its "=" or full-width
-    // "＝", blanks and characters that show nothing allowed before the sign.
+    // "＝", blanks of any width (the full-width one, a no-break space) and
+    // characters that show nothing allowed on both sides of the sign.
     const QString invisible = invisibleClass();
     const auto eitherWidth = [&](const char *word) {
         QString out;
@@ -134,11 +135,11 @@ QString withoutPasswords(QString text)
         return out;
     };
     static const QRegularExpression password(
-        QStringLiteral("(%1|%2|%3)((?:\\s|%4)*[=\\x{FF1D}]\\s*)")
+        QStringLiteral("(%1|%2|%3)((?:\\s|%4)*[=\\x{FF1D}](?:\\s|%4)*)")
                 .arg(eitherWidth("password"), eitherWidth("pwd"), eitherWidth("passwd"),
                      invisible) +
             value,
-        QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     text.replace(connection, QStringLiteral("<connection>"));
     return text.replace(password, QStringLiteral("\\1\\2***"));
 }

@@ -16,7 +16,8 @@ class Clock;
 // the user, the window and the text. It never holds a password or a connection
 // text: the value of a password key in a text ("Password=...", "PWD=...",
 // quoted or braced; the key in full-width letters or with characters that
-// show nothing in it, "P<U+034F>WD=...") is written as ***, a connection
+// show nothing in it, "P<U+034F>WD=...", blanks of any width around its
+// sign, "ＰＷＤ　＝　...") is written as ***, a connection
 // string ("Provider=...") as <connection>. When a line would take the file
 // past its cap, the file becomes FILE.1 (an older FILE.1 gives way) and a new
 // one begins. Both are readable by their owner only. A log that cannot be
