@@ -181,6 +181,24 @@ void refuseCardBelowZero(SalaryLists &lists, const std::vector<CardOverNet> &bel
     }
 }
 
+// The employee's cash row when it comes out below zero in cents with no line
+// named for it (net pay below zero paid in cash): the refusal names the sheets
+// whose lines make the row up.
+void refuseCashBelowZero(SalaryLists &lists, const QStringList &sheets, std::size_t cashRows)
+{
+    if (lists.cash.size() == cashRows) {
+        return;
+    }
+    CashRow &cash = lists.cash.back();
+    if (!cash.refusal.isEmpty() || !cash.amount.isReadable() ||
+        cash.amount.value().roundedToCents() >= Money()) {
+        return;
+    }
+    cash.refusal = QStringLiteral("工资单 %1 中员工 %2 %3 的现金金额 %4 小于零，不能支付")
+                       .arg(sheets.join(QStringLiteral("、")), cash.employee, cash.name,
+                            cash.amount.value().roundedToCents().toText());
+}
+
 } // namespace
 
 SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
@@ -192,6 +210,7 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
     std::size_t cashRows = 0;
     std::vector<CardOverNet> over;
     std::vector<CardOverNet> belowZero;
+    QStringList cashSheets;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const SalaryLine &line = lines[n];
         if (n == 0 || lines[n - 1].employee != line.employee) {
@@ -199,6 +218,7 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
             cashRows = lists.cash.size();
             over.clear();
             belowZero.clear();
+            cashSheets.clear();
         }
         const LineSplit split = splitLine(line);
         if (split.card) {
@@ -233,10 +253,14 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
                 lists.cash.push_back({line.employee, line.name, {}, {}, 0, {}});
             }
             addPart(lists.cash.back(), split.cash, line);
+            if (!cashSheets.contains(line.sheet)) {
+                cashSheets << line.sheet;
+            }
         }
         if (n + 1 == lines.size() || lines[n + 1].employee != line.employee) {
             refuseCardOverNet(lists, over, cashRows);
             refuseCardBelowZero(lists, belowZero, firstCard);
+            refuseCashBelowZero(lists, cashSheets, cashRows);
         }
     }
     return lists;

@@ -215,6 +215,19 @@ protected:
                       QStringLiteral("CW02"), day);
     }
 
+    // Paying both sheets is refused with refusal, and nothing is saved.
+    void expectRefused(const QString &refusal)
+    {
+        const QString before = snapshot();
+        try {
+            post(db(), both, today);
+            ADD_FAILURE() << "paid what is refused: " << refusal.toStdString();
+        } catch (const AmountError &e) {
+            EXPECT_EQ(e.text(), refusal);
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+
     const QStringList both{QStringLiteral("S1"), QStringLiteral("S2")};
     const QDate today{2024, 3, 20};
 };
@@ -389,14 +402,7 @@ TEST_P(SalaryPaymentTest, NetPayBelowZeroWhollyOnTheCardIsRefusedNamingTheSheet)
         QStringLiteral("工资单 S2 中员工 E1 员工E1 的实发金额 -2920.00 全部入卡，"
                        "入卡金额 -2920.00 小于零，不能支付，本次支付没有保存");
     EXPECT_EQ(lists.card[0].refusal + QStringLiteral("，本次支付没有保存"), refusal);
-    const QString before = snapshot();
-    try {
-        post(db(), both, today);
-        ADD_FAILURE() << "paid a card part below zero";
-    } catch (const AmountError &e) {
-        EXPECT_EQ(e.text(), refusal);
-    }
-    EXPECT_EQ(snapshot(), before);
+    expectRefused(refusal);
 }
 
 // A card part beyond the net pay leaves the employee's cash below zero: the
@@ -454,6 +460,42 @@ TEST_P(SalaryPaymentTest, CardBeyondNetPayIsRefusedNamingTheSheetsAndLines)
     EXPECT_TRUE(paid.cash[0].refusal.isEmpty());
     post(db(), all, today);
     EXPECT_EQ(count(QStringLiteral("工资支付表")), 1);
+}
+
+// A net pay below zero paid in cash (on one sheet, or added up over two) is
+// refused naming the sheets that make the employee's cash row, as a bonus
+// total below zero names its sheets; the row is marked, left out of the total,
+// and nothing is saved.
+TEST_P(SalaryPaymentTest, CashBelowZeroIsRefusedNamingTheSheets)
+{
+    struct Case
+    {
+        const char *s1Net;
+        const char *s2Net;
+        const char *cash;
+        const char *sheets;
+    };
+    for (const Case &c :
+         {Case{"-500", nullptr, "-500.00", "S1"}, Case{"-500", "300", "-200.00", "S1、S2"}}) {
+        SCOPED_TRACE(c.sheets);
+        db().execute(QStringLiteral("DELETE FROM 工资单明细"));
+        addLine("S1", "E1", c.s1Net, "0", 0, "111");
+        if (c.s2Net) {
+            addLine("S2", "E1", c.s2Net, nullptr, 0, "111");
+        }
+        addLine("S1", "E2", "800", nullptr, 0, nullptr);
+        SalaryPayments p(db());
+        const SalaryLists lists = p.buildLists(both);
+        ASSERT_EQ(lists.cash.size(), 2u);
+        EXPECT_EQ(lists.cash[0].amountText, QStringLiteral("有误：") + QLatin1String(c.cash));
+        EXPECT_EQ(lists.cashTotal().text(), "800.00");
+        const QString refusal =
+            QStringLiteral("工资单 %1 中员工 E1 员工E1 的现金金额 %2 小于零，不能支付，"
+                           "本次支付没有保存")
+                .arg(QString::fromUtf8(c.sheets), QLatin1String(c.cash));
+        EXPECT_EQ(lists.cash[0].refusal + QStringLiteral("，本次支付没有保存"), refusal);
+        expectRefused(refusal);
+    }
 }
 
 TEST_P(SalaryPaymentTest, NumbersRunOnAndSkipTakenOnes)

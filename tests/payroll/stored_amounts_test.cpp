@@ -163,7 +163,11 @@ QString refusal(const Case &c, Kind kind, const QString &sheetKind, const QStrin
     const QString sheets =
         sheetKind == QStringLiteral("奖金单") ? QStringLiteral("奖金单 B1、B2 中") : QString();
     if (listed.startsWith(QStringLiteral("有误：-"))) {
-        return sheets +
+        // A total below zero names the sheets it adds up, salary as bonus.
+        return QStringLiteral("%1 %2 中")
+                   .arg(sheetKind, sheetKind == QStringLiteral("奖金单")
+                                       ? QStringLiteral("B1、B2")
+                                       : QStringLiteral("S1、S2")) +
                QStringLiteral("员工 E1 张三 的%1 %2 小于零，不能支付").arg(what, listed.mid(3)) +
                notSaved;
     }

@@ -4,6 +4,8 @@
 #include "platform/rules/Money.h"
 #include "support/TestDb.h"
 
+#include <limits>
+
 namespace fin {
 namespace {
 
@@ -32,7 +34,18 @@ TEST_P(WholeCentsTest, TheServersCentsAreTheDesksCents)
                            QStringLiteral("0")};
     if (sqlite) {
         values << QVariant(100.005) << QVariant(0.125) << QStringLiteral("1,500.005")
-               << QStringLiteral("abc") << QVariant(1e20);
+               << QStringLiteral("abc")
+               << QVariant(1e20)
+               // Doubles whose binary value lies below or above the half.
+               << QVariant(0.145) << QVariant(-0.145) << QVariant(-100.005) << QVariant(2.675)
+               << QVariant(99999999999.995)
+               << QVariant(123456789012.3449)
+               // Whole numbers about the edge of the quick path and of the range.
+               << QVariant(qint64(999999999)) << QVariant(qint64(1000000000))
+               << QVariant(qint64(-1000000000)) << QVariant(qint64(100000000000000))
+               << QVariant(std::numeric_limits<qint64>::max()) << QStringLiteral("-1,500.005")
+               << QStringLiteral(" 12.345 ") << QStringLiteral("1e3") << QStringLiteral("")
+               << QByteArray("12.345");
     }
     db().execute(QStringLiteral("CREATE TABLE 分值 (ID INTEGER, 金额 NUMERIC(19,4))"));
     for (int i = 0; i < values.size(); ++i) {
