@@ -1518,6 +1518,35 @@ TEST_F(LeftLog, TheStepsTypedThroughShHoldInFoldersOfAnyName)
     }
 }
 
+// A folder whose name holds a line break: a command quoted for sh would run
+// over two lines, the second starting with the rest of the folder's name as
+// if it were a command of its own (pasted alone, `touch pwned` runs). No
+// command is printed; the refusal says to call support, and every posting
+// stays in the file.
+TEST_F(LeftLog, StepsPrintNoCommandForAPathWithALineBreak)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("财务\ntouch pwned #"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("账本.db"));
+    ASSERT_TRUE(QFile::copy(m_file, file));
+    const QString steps =
+        linkUnderTheDesk(file, QDir(folder).filePath(QStringLiteral("第二个 名字.db")));
+    ASSERT_FALSE(steps.isEmpty());
+    for (const QString &line : steps.split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("sqlite3 ")) ||
+                     line.startsWith(QStringLiteral("find ")) ||
+                     line.startsWith(QStringLiteral("mv ")))
+            << line.toStdString();
+    }
+    EXPECT_TRUE(steps.endsWith(
+        QStringLiteral("这个文件的路径里有换行等控制字符，命令无法一行一条地原样复制执行，所以这里"
+                       "不列出命令。请关闭所有使用这个数据库的程序，不要移动或删除任何文件，交给"
+                       "技术支持让它只有一个名字。")))
+        << steps.toStdString();
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("第二个 名字.db"))));
+    expectOpensWith(file, QStringLiteral("43,1,43"));
+}
+
 // A sibling program writes through the second name while the desk runs by the
 // first, whose postings are refused from then on. Each name's log was written
 // over another state of the file: the steps, typed through sh as printed,

@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QUrl>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -127,6 +129,16 @@ QString sqliteShellWord(const QString &path)
 // line of its own, every path quoted for the shell it is typed into.
 QString oneNameSteps(const QString &path)
 {
+    // A line break (or another control character) in the path would split a
+    // command over lines that each look like a command of their own, the
+    // tail of a folder's name among them: no command is printed then.
+    if (std::any_of(path.cbegin(), path.cend(),
+                    [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; })) {
+        return QStringLiteral(
+            "这个文件的路径里有换行等控制字符，命令无法一行一条地原样复制执行，所以这里不列出"
+            "命令。请关闭所有使用这个数据库的程序，不要移动或删除任何文件，交给技术支持让它"
+            "只有一个名字。");
+    }
     const QString file = QDir::toNativeSeparators(path);
     const QString copy = QDir::toNativeSeparators(path + QStringLiteral(".new"));
     const QString log = QDir::toNativeSeparators(path + QStringLiteral("-wal"));
