@@ -278,6 +278,16 @@ QString namedSum(const MoneySum &sum)
 
 } // namespace
 
+namespace {
+
+QVariant storedSlipTotal(Database &db, const QString &slip)
+{
+    return db.scalar(QStringLiteral("SELECT 金额 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"),
+                     {slip});
+}
+
+} // namespace
+
 void requireWholeSlip(Database &db, const QString &slip, const std::vector<SlipLine> &lines)
 {
     // The lines as stored, to compare with the total stored beside them: a
@@ -291,8 +301,7 @@ void requireWholeSlip(Database &db, const QString &slip, const std::vector<SlipL
     // reads as no value, never as a smaller one.
     const QVariant count = db.scalar(
         QStringLiteral("SELECT COUNT(*) FROM 报销支付确认清单 WHERE 报销支付单编号 = ?"), {slip});
-    const QVariant total = db.scalar(
-        QStringLiteral("SELECT 金额 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"), {slip});
+    const QVariant total = storedSlipTotal(db, slip);
     const bool counted = count.isValid() && !count.isNull();
     MoneySum stored;
     if (total.isValid() && !total.isNull()) {
@@ -465,6 +474,36 @@ QByteArray chequeList(Database &db, const QString &slip)
     return out;
 }
 
+QString bankFileTotalNote(Database &db, const QString &slip)
+{
+    const QVariant total = storedSlipTotal(db, slip);
+    if (!total.isValid() || total.isNull()) {
+        return {};
+    }
+    // Each file writes every line in whole cents, a group of lines as the sum
+    // of its lines in cents: the file pays this much.
+    MoneySum written;
+    for (const SlipLine &l : slipLines(db, slip)) {
+        if (!l.amount.isNull()) {
+            written.addInCents(l.amount);
+        }
+    }
+    MoneySum stored;
+    stored.add(total);
+    if (!written.isReadable() || !stored.isReadable() ||
+        written.value() == stored.value().roundedToCents()) {
+        return {};
+    }
+    const Money approved = stored.value().roundedToCents();
+    const Money difference = written.value() - approved;
+    return QStringLiteral("银行文件已写入，但请先核对再交银行：支付确认单 %1 的金额合计 %2 元，"
+                          "文件中各行按分写入，合计 %3 元，比支付确认单%4 %5 元（该单的行存有"
+                          "不足一分的金额）。请与审核人员确认支付金额后再提交银行。")
+        .arg(slip, approved.toText(), written.value().toText(),
+             difference > Money() ? QStringLiteral("多") : QStringLiteral("少"),
+             (difference > Money() ? difference : -difference).toText());
+}
+
 QByteArray bankFile(Database &db, PayMethod method, const QString &slip)
 {
     switch (method) {
@@ -506,6 +545,9 @@ QString saveBankFile(Session &session, PayMethod method, const QString &stamp, c
                                        QString::fromStdString(e.what()),
                                    {}, MsgIcon::Critical);
         return {};
+    }
+    if (const QString note = bankFileTotalNote(session.db(), slip); !note.isEmpty()) {
+        session.prompter().message(note, {}, MsgIcon::Warning);
     }
     session.shell().openFile(path);
     return path;

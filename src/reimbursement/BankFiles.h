@@ -131,6 +131,12 @@ QByteArray onlineFile(Database &db, const QString &slip);
 QByteArray chequeList(Database &db, const QString &slip);
 QByteArray bankFile(Database &db, PayMethod method, const QString &slip);
 
+// What the cashier is told once a slip's file is written whose total, each line
+// written in whole cents, is not the slip's stored total in cents (lines of
+// 100.005 + 100.005 under a total of 200.01 write 200.02): the slip, both totals
+// and the difference. Empty when they agree or the slip stores no total.
+QString bankFileTotalNote(Database &db, const QString &slip);
+
 // Columns a text takes in a fixed-width font: its GBK bytes (a Chinese character
 // two). Throws NotInCodePage.
 int gbkColumns(const QString &text);

@@ -659,9 +659,13 @@ TEST_P(BankFilesTest, ASlipStoredWithPartsOfACentGetsItsFilesInCents)
         const char *total;
         const char *cents;
         const char *centsText;
-    } sets[] = {{"100.005", "200.01", "100.01", "10001"},
-                {"0.005", "0.01", "0.01", "1"},
-                {"10.004", "20.008", "10.00", "1000"}};
+        const char *note; // the slip's total in cents, the file's, and the difference
+    } sets[] = {{"100.005", "200.01", "100.01", "10001",
+                 "200.01 元，文件中各行按分写入，合计 200.02 元，比支付确认单多 0.01"},
+                {"0.005", "0.01", "0.01", "1",
+                 "0.01 元，文件中各行按分写入，合计 0.02 元，比支付确认单多 0.01"},
+                {"10.004", "20.008", "10.00", "1000",
+                 "20.01 元，文件中各行按分写入，合计 20.00 元，比支付确认单少 0.01"}};
     int serial = 0;
     for (const auto &set : sets) {
         for (const auto &[method, word] :
@@ -680,6 +684,13 @@ TEST_P(BankFilesTest, ASlipStoredWithPartsOfACentGetsItsFilesInCents)
                           QString::fromUtf8(word), QString::fromLatin1(set.total)});
             const QStringList records =
                 gbkText(bankFile(db(), method, slip)).split(QStringLiteral("\r\n"));
+            // The file pays what its lines in cents add up to: the cashier is
+            // told where that is not the slip's total.
+            EXPECT_EQ(bankFileTotalNote(db(), slip),
+                      QStringLiteral("银行文件已写入，但请先核对再交银行：支付确认单 ") + slip +
+                          QStringLiteral(" 的金额合计 ") + QString::fromUtf8(set.note) +
+                          QStringLiteral(" 元（该单的行存有不足一分的金额）。请与审核人员确认支付"
+                                         "金额后再提交银行。"));
             const QString cents = QString::fromLatin1(set.cents);
             switch (method) {
             case PayMethod::Cash:
@@ -702,6 +713,31 @@ TEST_P(BankFilesTest, ASlipStoredWithPartsOfACentGetsItsFilesInCents)
             }
         }
     }
+
+    // Written, and the cashier told before the file opens.
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        test::TestSession t(QDateTime(QDate(2024, 1, 15), QTime(9, 30)));
+        t.session.setDatabase(scratch().connect(), scratch().connectionString());
+        const QString slip = QStringLiteral("现金-2024-00001");
+        const QString file =
+            saveBankFile(t.session, PayMethod::Cash, QStringLiteral("20240115093000"), slip);
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_TRUE(
+            t.prompter.lastText().contains(QStringLiteral("合计 200.02 元，比支付确认单多 0.01")))
+            << t.prompter.lastText().toStdString();
+        EXPECT_EQ(t.shell.opened, QStringList{file});
+        QFile::remove(file);
+        t.session.setDatabase(nullptr, {});
+    }
+    // A slip whose lines are whole cents writes no such note.
+    const QString whole = QStringLiteral("现金-2024-00098");
+    line(whole, "o1", "工商银行", "6222001", "赵磊", {}, "10.01");
+    line(whole, "o2", "建设银行", "6217002", "孙晓燕", {}, "10");
+    db().execute(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期,"
+                                " 支付方式, 金额) VALUES (?, 98, ?, '现金', '20.01')"),
+                 {whole, QDateTime(QDate(2024, 1, 15), QTime(9, 30))});
+    EXPECT_EQ(bankFileTotalNote(db(), whole), QString());
 
     // Lines of 10.004 and 10.00 do not meet a total of 20.008: both named as stored.
     const QString slip = QStringLiteral("现金-2024-00099");

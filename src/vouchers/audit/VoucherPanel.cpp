@@ -102,11 +102,19 @@ std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId)
                               {}};
         // An amount that cannot be read marks its line and the voucher, which
         // is still shown (and can be rejected), never the whole panel.
-        const auto read = [&](int column, Money &amount, QString &mark, const char16_t *side) {
+        // A line readable on its own that would carry the total beyond the
+        // range is marked the same way.
+        const auto read = [&](int column, Money &amount, QString &mark, const char16_t *side,
+                              Money &total) {
             try {
                 amount = Money::fromVariantInCents(q.value(column));
+                total += amount;
             } catch (const AmountError &e) {
-                mark = listedAmount(q.value(column));
+                // Marked as a list marks a value it cannot read, also where
+                // the value reads but the total cannot hold it.
+                mark = amount.isZero() ? listedAmount(q.value(column))
+                                       : QStringLiteral("有误：") + amount.toText();
+                amount = Money();
                 if (out->unreadable.isEmpty()) {
                     out->unreadable = QStringLiteral("%1 %2（收款部门 %3）第 %4 行的%5%6")
                                           .arg(out->transfer ? QStringLiteral("转帐凭证")
@@ -117,10 +125,8 @@ std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId)
                 }
             }
         };
-        read(15, line.debit, line.debitMark, u"借方");
-        read(16, line.credit, line.creditMark, u"贷方");
-        out->debitTotal += line.debit;
-        out->creditTotal += line.credit;
+        read(15, line.debit, line.debitMark, u"借方", out->debitTotal);
+        read(16, line.credit, line.creditMark, u"贷方", out->creditTotal);
         out->lines.push_back(std::move(line));
     }
     return out;

@@ -103,6 +103,32 @@ TEST_P(VoucherPanelTest, AnUnreadableAmountMarksItsLineAndNamesTheVoucher)
     }
 }
 
+// Lines each readable whose sum leaves the range: the line that would carry
+// the total beyond it is marked and named, so that the voucher is still shown
+// and can be rejected, never the whole panel refused.
+TEST_P(VoucherPanelTest, LinesWhoseSumLeavesTheRangeMarkTheLineThatWouldCarryIt)
+{
+    db().execute(QStringLiteral(
+        "INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', '翠湖')"));
+    const qint64 id = add(QStringLiteral("SK-10"), 3);
+    db().execute(
+        QStringLiteral("UPDATE 收入凭证明细 SET 贷方金额 = 500000000000000 WHERE 凭证ID = ?"
+                       " AND 摘要 IN ('line 1', 'line 2')"),
+        {id});
+    const auto v = loadVoucherPanel(db(), id);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->lines.size(), 3u);
+    EXPECT_TRUE(v->lines[0].creditMark.isEmpty());
+    EXPECT_TRUE(v->lines[1].creditMark.startsWith(QStringLiteral("有误：")));
+    EXPECT_TRUE(
+        v->unreadable.startsWith(QStringLiteral("收款凭证 SK-10（收款部门 翠湖）第 2 行的贷方")))
+        << v->unreadable.toStdString();
+    EXPECT_TRUE(v->canDecide());
+    for (int n = 1; n <= v->pageCount(); ++n) {
+        EXPECT_NO_THROW(v->page(n));
+    }
+}
+
 // A sibling may store parts of a cent: each line shows its amount in cents and
 // the totals, the page sums and the printed total lines add what is shown, as
 // the upload debits the credits as written.
