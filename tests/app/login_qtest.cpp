@@ -9,6 +9,7 @@
 #include "db/Schema.h"
 #include "platform/files/SupportLog.h"
 #include "platform/paint/Fonts.h"
+#include "support/QtTestMain.h"
 #include "support/TestDb.h"
 
 #include <QElapsedTimer>
@@ -904,5 +905,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LoginFlowTest)
+FIN_QTEST_MAIN(LoginFlowTest)
 #include "login_qtest.moc"

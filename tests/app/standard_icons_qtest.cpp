@@ -2,6 +2,7 @@
 #include "app/WindowRegistry.h"
 #include "app/WindowUtils.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -132,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StandardIconsTest)
+FIN_QTEST_MAIN(StandardIconsTest)
 #include "standard_icons_qtest.moc"

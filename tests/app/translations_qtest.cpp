@@ -1,4 +1,5 @@
 #include "app/Translations.h"
+#include "support/QtTestMain.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -48,5 +49,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TranslationsTest)
+FIN_QTEST_MAIN(TranslationsTest)
 #include "translations_qtest.moc"

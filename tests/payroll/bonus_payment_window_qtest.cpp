@@ -4,6 +4,7 @@
 #include "platform/paint/FlexGrid.h"
 #include "report/ReportTestSupport.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -331,5 +332,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BonusPaymentWindowTest)
+FIN_QTEST_MAIN(BonusPaymentWindowTest)
 #include "bonus_payment_window_qtest.moc"

@@ -2,6 +2,7 @@
 #include "app/WindowRegistry.h"
 #include "payroll/BonusPaymentWindow.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -63,5 +64,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DeskFitTest)
+FIN_QTEST_MAIN(DeskFitTest)
 #include "desk_fit_qtest.moc"

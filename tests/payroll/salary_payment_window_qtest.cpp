@@ -2,6 +2,7 @@
 #include "payroll/SalaryPaymentWindow.h"
 #include "platform/paint/FlexGrid.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -243,5 +244,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SalaryPaymentWindowTest)
+FIN_QTEST_MAIN(SalaryPaymentWindowTest)
 #include "salary_payment_window_qtest.moc"

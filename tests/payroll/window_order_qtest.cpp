@@ -4,6 +4,7 @@
 #include "payroll/BonusPaymentWindow.h"
 #include "report/ReportWindows.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 #include "support/QueuedEvents.h"
 
 #include <QDialog>
@@ -128,5 +129,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowOrderTest)
+FIN_QTEST_MAIN(WindowOrderTest)
 #include "window_order_qtest.moc"

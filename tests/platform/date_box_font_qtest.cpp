@@ -1,4 +1,5 @@
 #include "platform/paint/Fonts.h"
+#include "support/QtTestMain.h"
 
 #include <QDateEdit>
 #include <QFontInfo>
@@ -42,5 +43,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DateBoxFontTest)
+FIN_QTEST_MAIN(DateBoxFontTest)
 #include "date_box_font_qtest.moc"

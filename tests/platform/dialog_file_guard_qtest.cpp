@@ -1,5 +1,6 @@
 #include "platform/base/DialogFileGuard.h"
 #include "platform/db/Database.h"
+#include "support/QtTestMain.h"
 #include "support/SqliteLocks.h"
 
 #include <QApplication>
@@ -143,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DialogFileGuardTest)
+FIN_QTEST_MAIN(DialogFileGuardTest)
 #include "dialog_file_guard_qtest.moc"

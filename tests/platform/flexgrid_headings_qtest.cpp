@@ -1,5 +1,6 @@
 #include "platform/paint/FlexGrid.h"
 #include "platform/paint/Fonts.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -130,5 +131,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FlexGridHeadingsTest)
+FIN_QTEST_MAIN(FlexGridHeadingsTest)
 #include "flexgrid_headings_qtest.moc"

@@ -2,6 +2,7 @@
 // outside (a launcher's user code, a stored name) is never read as markup.
 
 #include "platform/base/Prompter.h"
+#include "support/QtTestMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -93,5 +94,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PrompterTest)
+FIN_QTEST_MAIN(PrompterTest)
 #include "prompter_qtest.moc"

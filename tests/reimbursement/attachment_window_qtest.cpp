@@ -1,6 +1,7 @@
 #include "reimbursement/AttachmentWindow.h"
 #include "reimbursement/DemoAttachments.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -217,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AttachmentWindowTest)
+FIN_QTEST_MAIN(AttachmentWindowTest)
 #include "attachment_window_qtest.moc"

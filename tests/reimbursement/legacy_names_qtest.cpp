@@ -3,6 +3,7 @@
 #include "reimbursement/PaymentWindow.h"
 #include "reimbursement/SlipBrowserWindow.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 
 #include <QStandardPaths>
 #include <QTest>
@@ -98,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LegacyNamesTest)
+FIN_QTEST_MAIN(LegacyNamesTest)
 #include "legacy_names_qtest.moc"

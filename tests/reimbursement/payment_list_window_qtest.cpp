@@ -3,6 +3,7 @@
 #include "reimbursement/PaymentListWindow.h"
 #include "report/GridReport.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 
 #include <QDateEdit>
 #include <QListWidget>
@@ -168,5 +169,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PaymentListWindowTest)
+FIN_QTEST_MAIN(PaymentListWindowTest)
 #include "payment_list_window_qtest.moc"

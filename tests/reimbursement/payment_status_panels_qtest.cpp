@@ -1,6 +1,7 @@
 #include "reimbursement/PaymentWindow.h"
 #include "reimbursement/SlipBrowserWindow.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 #include "support/StatusPanels.h"
 
 #include <QPointer>
@@ -54,5 +55,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StatusPanelsTest)
+FIN_QTEST_MAIN(StatusPanelsTest)
 #include "payment_status_panels_qtest.moc"

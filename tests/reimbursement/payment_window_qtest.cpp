@@ -5,6 +5,7 @@
 #include "report/ReportTestSupport.h"
 #include "support/DeskFixture.h"
 #include "support/FailingDatabase.h"
+#include "support/QtTestMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -678,5 +679,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PaymentWindowTest)
+FIN_QTEST_MAIN(PaymentWindowTest)
 #include "payment_window_qtest.moc"

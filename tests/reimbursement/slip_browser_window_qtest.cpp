@@ -4,6 +4,7 @@
 #include "platform/paint/FlexGrid.h"
 #include "reimbursement/SlipBrowserWindow.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 #include "support/QueuedEvents.h"
 
 #include <QCheckBox>
@@ -149,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SlipBrowserWindowTest)
+FIN_QTEST_MAIN(SlipBrowserWindowTest)
 #include "slip_browser_window_qtest.moc"

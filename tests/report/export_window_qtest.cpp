@@ -2,6 +2,7 @@
 #include "platform/paint/FlexGrid.h"
 #include "platform/paint/Fonts.h"
 #include "report/ExportWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -209,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExportWindowTest)
+FIN_QTEST_MAIN(ExportWindowTest)
 #include "export_window_qtest.moc"

@@ -4,6 +4,7 @@
 #include "report/PrintJob.h"
 #include "report/PrintPreviewWindow.h"
 #include "report/PrinterSetUpDialog.h"
+#include "support/QtTestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -242,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PreviewWindowTest)
+FIN_QTEST_MAIN(PreviewWindowTest)
 #include "preview_window_qtest.moc"

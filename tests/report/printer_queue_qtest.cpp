@@ -5,6 +5,7 @@
 #include "report/PrinterSetUpDialog.h"
 #include "support/PrinterSetUpDriver.h"
 #include "support/PrivateCups.h"
+#include "support/QtTestMain.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -170,5 +171,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PrinterQueueTest)
+FIN_QTEST_MAIN(PrinterQueueTest)
 #include "printer_queue_qtest.moc"

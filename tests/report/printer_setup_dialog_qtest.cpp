@@ -5,6 +5,7 @@
 #include "report/PrintJob.h"
 #include "report/PrinterSetUpDialog.h"
 #include "support/PrinterSetUpDriver.h"
+#include "support/QtTestMain.h"
 #include "support/SqliteLocks.h"
 
 #include <QApplication>
@@ -295,5 +296,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PrinterSetUpDialogTest)
+FIN_QTEST_MAIN(PrinterSetUpDialogTest)
 #include "printer_setup_dialog_qtest.moc"

@@ -41,14 +41,15 @@ public:
         const std::string home = m_root + "/home";
         const std::string runtime = m_root + "/runtime";
         const std::string temp = m_root + "/tmp";
-        for (const std::string &folder :
-             {home, home + "/.config", home + "/.local", home + "/.local/share", home + "/.cache",
-              runtime, temp}) {
-            if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-                std::perror(folder.c_str());
-                std::abort();
-            }
+        // Open to be passed through, as a home and the temporary folder are:
+        // some tests act as another user in a folder of theirs here. The
+        // runtime folder is the user's alone, as Qt expects.
+        makeFolder(m_root, 0755);
+        for (const std::string &folder : {home, home + "/.config", home + "/.local",
+                                          home + "/.local/share", home + "/.cache", temp}) {
+            makeFolder(folder, 0755);
         }
+        makeFolder(runtime, 0700);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
@@ -73,6 +74,15 @@ public:
     OwnFolders &operator=(const OwnFolders &) = delete;
 
 private:
+    static void makeFolder(const std::string &folder, mode_t mode)
+    {
+        if ((mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) ||
+            chmod(folder.c_str(), mode) != 0) {
+            std::perror(folder.c_str());
+            std::abort();
+        }
+    }
+
     std::string m_root;
 };
 

@@ -3,6 +3,7 @@
 #include "db/Schema.h"
 #include "platform/paint/FlexGrid.h"
 #include "support/DeskFixture.h"
+#include "support/QtTestMain.h"
 #include "support/TestSession.h"
 #include "upload/ImportWorkbook.h"
 #include "upload/UploadLines.h"
@@ -337,5 +338,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(UploadWindowTest)
+FIN_QTEST_MAIN(UploadWindowTest)
 #include "upload_window_qtest.moc"

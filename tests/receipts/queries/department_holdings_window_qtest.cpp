@@ -1,6 +1,7 @@
 #include "QueryWindowFixture.h"
 #include "platform/paint/FlexGrid.h"
 #include "receipts/queries/DepartmentHoldingsWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -94,5 +95,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DepartmentHoldingsWindowTest)
+FIN_QTEST_MAIN(DepartmentHoldingsWindowTest)
 #include "department_holdings_window_qtest.moc"

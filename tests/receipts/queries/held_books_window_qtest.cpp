@@ -1,6 +1,7 @@
 #include "QueryWindowFixture.h"
 #include "platform/paint/FlexGrid.h"
 #include "receipts/queries/HeldBooksWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -66,5 +67,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HeldBooksWindowTest)
+FIN_QTEST_MAIN(HeldBooksWindowTest)
 #include "held_books_window_qtest.moc"

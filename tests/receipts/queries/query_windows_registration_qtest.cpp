@@ -5,6 +5,7 @@
 #include "receipts/queries/ReceiptQueryMenuEntries.h"
 #include "receipts/queries/StockStatisticsWindow.h"
 #include "support/MenuNames.h"
+#include "support/QtTestMain.h"
 
 #include <QPointer>
 #include <QTest>
@@ -59,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(QueryWindowsRegistrationTest)
+FIN_QTEST_MAIN(QueryWindowsRegistrationTest)
 #include "query_windows_registration_qtest.moc"

@@ -1,5 +1,6 @@
 #include "QueryWindowFixture.h"
 #include "receipts/queries/ReceiptLookupWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReceiptLookupWindowTest)
+FIN_QTEST_MAIN(ReceiptLookupWindowTest)
 #include "receipt_lookup_window_qtest.moc"

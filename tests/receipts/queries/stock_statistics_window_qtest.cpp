@@ -1,6 +1,7 @@
 #include "QueryWindowFixture.h"
 #include "platform/paint/FlexGrid.h"
 #include "receipts/queries/StockStatisticsWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StockStatisticsWindowTest)
+FIN_QTEST_MAIN(StockStatisticsWindowTest)
 #include "stock_statistics_window_qtest.moc"

@@ -8,6 +8,7 @@
 #include "report/PrintJob.h"
 #include "report/PrintPreviewWindow.h"
 #include "support/DemoRows.h"
+#include "support/QtTestMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -219,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RequisitionRecordsWindowTest)
+FIN_QTEST_MAIN(RequisitionRecordsWindowTest)
 #include "requisition_records_window_qtest.moc"

@@ -6,6 +6,7 @@
 #include "receipts/requisition/RequisitionWindow.h"
 #include "report/PrintJob.h"
 #include "support/DemoRows.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -348,5 +349,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RequisitionWindowTest)
+FIN_QTEST_MAIN(RequisitionWindowTest)
 #include "requisition_window_qtest.moc"

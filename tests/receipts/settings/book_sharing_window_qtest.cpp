@@ -1,5 +1,6 @@
 #include "receipts/SettingsWindowFixture.h"
 #include "receipts/settings/BookSharingWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -102,5 +103,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BookSharingWindowTest)
+FIN_QTEST_MAIN(BookSharingWindowTest)
 #include "book_sharing_window_qtest.moc"

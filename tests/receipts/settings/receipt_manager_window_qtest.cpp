@@ -2,6 +2,7 @@
 #include "receipts/SettingsWindowFixture.h"
 #include "receipts/settings/ReceiptManagerWindow.h"
 #include "support/DemoRows.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -593,5 +594,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReceiptManagerWindowTest)
+FIN_QTEST_MAIN(ReceiptManagerWindowTest)
 #include "receipt_manager_window_qtest.moc"

@@ -2,6 +2,7 @@
 #include "receipts/settings/BookSharingWindow.h"
 #include "receipts/settings/ReceiptManagerWindow.h"
 #include "receipts/settings/TaxMachineWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -70,5 +71,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SettingsWindowsMaximisedTest)
+FIN_QTEST_MAIN(SettingsWindowsMaximisedTest)
 #include "settings_windows_maximised_qtest.moc"

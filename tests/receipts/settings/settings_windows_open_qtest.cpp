@@ -3,6 +3,7 @@
 #include "receipts/settings/ReceiptManagerWindow.h"
 #include "receipts/settings/ReceiptSettingsMenuEntries.h"
 #include "receipts/settings/TaxMachineWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QPointer>
 #include <QTest>
@@ -48,5 +49,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SettingsWindowsOpenTest)
+FIN_QTEST_MAIN(SettingsWindowsOpenTest)
 #include "settings_windows_open_qtest.moc"

@@ -1,6 +1,7 @@
 #include "receipts/SettingsWindowFixture.h"
 #include "receipts/settings/TaxMachineWindow.h"
 #include "support/DemoRows.h"
+#include "support/QtTestMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -294,5 +295,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TaxMachineWindowTest)
+FIN_QTEST_MAIN(TaxMachineWindowTest)
 #include "tax_machine_window_qtest.moc"

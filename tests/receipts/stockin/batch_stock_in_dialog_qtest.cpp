@@ -1,6 +1,7 @@
 #include "receipts/SettingsWindowFixture.h"
 #include "receipts/stockin/BatchStockInDialog.h"
 #include "receipts/stockin/StockInDialogs.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -163,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BatchStockInDialogTest)
+FIN_QTEST_MAIN(BatchStockInDialogTest)
 #include "batch_stock_in_dialog_qtest.moc"

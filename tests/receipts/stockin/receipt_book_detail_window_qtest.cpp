@@ -4,6 +4,7 @@
 #include "receipts/stockin/ReceiptBookDetailWindow.h"
 #include "receipts/stockin/StockInDialogs.h"
 #include "report/ExportWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -266,5 +267,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReceiptBookDetailWindowTest)
+FIN_QTEST_MAIN(ReceiptBookDetailWindowTest)
 #include "receipt_book_detail_window_qtest.moc"

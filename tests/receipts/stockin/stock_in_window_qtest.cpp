@@ -4,6 +4,7 @@
 #include "receipts/stockin/StockInWindow.h"
 #include "report/ExportWindow.h"
 #include "support/MenuNames.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -337,5 +338,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StockInWindowTest)
+FIN_QTEST_MAIN(StockInWindowTest)
 #include "stock_in_window_qtest.moc"

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "receipts/writeoff/TaxDeregistrationWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -38,5 +39,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DeregistrationFitTest)
+FIN_QTEST_MAIN(DeregistrationFitTest)
 #include "deregistration_fit_qtest.moc"

@@ -1,5 +1,6 @@
 #include "WriteOffWindowFixture.h"
 #include "receipts/writeoff/TaxDeregistrationRecordsWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -52,5 +53,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DeregistrationRecordsWindowTest)
+FIN_QTEST_MAIN(DeregistrationRecordsWindowTest)
 #include "deregistration_records_window_qtest.moc"

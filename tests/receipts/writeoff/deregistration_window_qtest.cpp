@@ -1,6 +1,7 @@
 #include "WriteOffWindowFixture.h"
 #include "receipts/writeoff/TaxDeregistrationRecordsWindow.h"
 #include "receipts/writeoff/TaxDeregistrationWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -111,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DeregistrationWindowTest)
+FIN_QTEST_MAIN(DeregistrationWindowTest)
 #include "deregistration_window_qtest.moc"

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "receipts/writeoff/WriteOffWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -90,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WriteOffFitTest)
+FIN_QTEST_MAIN(WriteOffFitTest)
 #include "writeoff_fit_qtest.moc"

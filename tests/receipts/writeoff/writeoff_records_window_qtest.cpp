@@ -1,6 +1,7 @@
 #include "WriteOffWindowFixture.h"
 #include "receipts/writeoff/WriteOffRecordsWindow.h"
 #include "report/PrintPreviewWindow.h"
+#include "support/QtTestMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,5 +100,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WriteOffRecordsWindowTest)
+FIN_QTEST_MAIN(WriteOffRecordsWindowTest)
 #include "writeoff_records_window_qtest.moc"

@@ -1,6 +1,7 @@
 #include "WriteOffWindowFixture.h"
 #include "receipts/writeoff/WriteOffRecordsWindow.h"
 #include "receipts/writeoff/WriteOffWindow.h"
+#include "support/QtTestMain.h"
 #include "support/StatusPanels.h"
 
 #include <QCheckBox>
@@ -191,5 +192,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WriteOffWindowTest)
+FIN_QTEST_MAIN(WriteOffWindowTest)
 #include "writeoff_window_qtest.moc"

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "platform/paint/FlexGrid.h"
+#include "support/QtTestMain.h"
 #include "vouchers/audit/AuditWindow.h"
 
 #include <QMdiArea>
@@ -89,5 +90,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AuditFitTest)
+FIN_QTEST_MAIN(AuditFitTest)
 #include "audit_fit_qtest.moc"

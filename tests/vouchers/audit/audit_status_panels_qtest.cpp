@@ -1,4 +1,5 @@
 #include "AuditorFixture.h"
+#include "support/QtTestMain.h"
 #include "support/StatusPanels.h"
 #include "vouchers/audit/AuditWindow.h"
 #include "vouchers/audit/SealingWindow.h"
@@ -54,5 +55,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AuditStatusPanelsTest)
+FIN_QTEST_MAIN(AuditStatusPanelsTest)
 #include "audit_status_panels_qtest.moc"

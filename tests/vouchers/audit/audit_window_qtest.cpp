@@ -7,6 +7,7 @@
 #include "report/ExportWindow.h"
 #include "report/PrintJob.h"
 #include "report/ReportTestSupport.h"
+#include "support/QtTestMain.h"
 #include "support/TestSession.h"
 #include "vouchers/audit/AuditWindow.h"
 #include "vouchers/audit/VoucherAuditMenuEntries.h"
@@ -647,5 +648,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AuditWindowTest)
+FIN_QTEST_MAIN(AuditWindowTest)
 #include "audit_window_qtest.moc"

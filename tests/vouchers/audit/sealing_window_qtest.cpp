@@ -1,6 +1,7 @@
 #include "AuditorFixture.h"
 #include "db/Schema.h"
 #include "platform/paint/FlexGrid.h"
+#include "support/QtTestMain.h"
 #include "support/TestSession.h"
 #include "vouchers/audit/SealingWindow.h"
 
@@ -109,5 +110,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SealingWindowTest)
+FIN_QTEST_MAIN(SealingWindowTest)
 #include "sealing_window_qtest.moc"

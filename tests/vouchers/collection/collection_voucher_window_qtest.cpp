@@ -2,6 +2,7 @@
 #include "platform/base/DialogFileGuard.h"
 #include "platform/paint/Fonts.h"
 #include "support/PrinterSetUpDriver.h"
+#include "support/QtTestMain.h"
 #include "vouchers/collection/CollectionVoucherWindow.h"
 #include "vouchers/layout/ViewPlacement.h"
 
@@ -236,5 +237,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CollectionVoucherWindowTest)
+FIN_QTEST_MAIN(CollectionVoucherWindowTest)
 #include "collection_voucher_window_qtest.moc"

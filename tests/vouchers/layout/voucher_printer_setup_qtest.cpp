@@ -8,6 +8,7 @@
 #include "support/FileBytes.h"
 #include "support/PrinterSetUpDriver.h"
 #include "support/PrivateCups.h"
+#include "support/QtTestMain.h"
 #include "vouchers/layout/VoucherPrinting.h"
 
 #include <QComboBox>
@@ -212,5 +213,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(VoucherPrinterSetUpTest)
+FIN_QTEST_MAIN(VoucherPrinterSetUpTest)
 #include "voucher_printer_setup_qtest.moc"

@@ -2,6 +2,7 @@
 #include "platform/paint/Fonts.h"
 #include "platform/paint/PageSurface.h"
 #include "support/PaymentFixture.h"
+#include "support/QtTestMain.h"
 #include "vouchers/layout/VoucherPrinting.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
@@ -459,5 +460,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PaymentVoucherWindowTest)
+FIN_QTEST_MAIN(PaymentVoucherWindowTest)
 #include "payment_voucher_window_qtest.moc"

@@ -1,6 +1,7 @@
 #include "../VoucherWindowFixture.h"
 #include "platform/paint/Fonts.h"
 #include "support/PrivateCups.h"
+#include "support/QtTestMain.h"
 #include "vouchers/layout/VoucherPage.h"
 #include "vouchers/payment/PaymentVoucherWindow.h"
 
@@ -351,5 +352,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(VoucherQueueTest)
+FIN_QTEST_MAIN(VoucherQueueTest)
 #include "voucher_queue_qtest.moc"
