@@ -1247,6 +1247,41 @@ TEST_P(PaymentDeskTest, AFormChangedSinceItWasListedIsRefusedByName)
     EXPECT_EQ(serial, 2);
 }
 
+// A form of a department code two departments share: the texts of each of
+// them that the bank file may write are checked before anything is written.
+TEST_P(PaymentDeskTest, EveryDepartmentOfASharedCodeIsCheckedForTheBankFile)
+{
+    db().execute(QStringLiteral("CREATE TABLE 部门副本 AS SELECT * FROM 职能部门new"));
+    db().execute(QStringLiteral("DROP TABLE 职能部门new"));
+    db().execute(QStringLiteral("ALTER TABLE 部门副本 RENAME TO 职能部门new"));
+    // The department holding the text stored first, the clean one after it:
+    // whichever one a read keeps, both are checked.
+    db().execute(QStringLiteral("DELETE FROM 职能部门new WHERE 职能部门编号 = '11'"));
+    const QString insert =
+        QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 帐号)"
+                       " VALUES ('11', '翠湖花园管理处', ?)");
+    db().execute(insert, {QStringLiteral("6222|1101")});
+    db().execute(insert, {QStringLiteral("6222 0210 0100 1101")});
+    Form f{QStringLiteral("BX-1")};
+    f.voucher = QStringLiteral("o1");
+    const qint64 id = addForm(f);
+    addLine(id, QStringLiteral("10"), {});
+    const QString before = snapshot();
+    try {
+        postPayment(db(), cashier(), PayMethod::Cash, listedNow({id}), kPayTime, kToday);
+        ADD_FAILURE() << "paid";
+    } catch (const UnsafeBankText &e) {
+        EXPECT_EQ(e.form(), "BX-1");
+        EXPECT_EQ(e.field(), "部门帐号");
+        EXPECT_EQ(e.line(), 0);
+    }
+    EXPECT_EQ(snapshot(), before);
+    db().execute(QStringLiteral("UPDATE 职能部门new SET 帐号 = '6222 0210 0100 1101'"
+                                " WHERE 职能部门编号 = '11'"));
+    EXPECT_EQ(
+        postPayment(db(), cashier(), PayMethod::Cash, listedNow({id}), kPayTime, kToday).lines, 1);
+}
+
 // Every text a payment copies into its slip (and the department's that the bank
 // file adds) is checked with the bank file's own rule before anything is
 // written: a form whose file could never be made stays unpaid, named with its
