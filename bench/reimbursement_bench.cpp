@@ -634,15 +634,25 @@ void run(const char *name, std::unique_ptr<Database> connection, int forms, bool
     std::printf("%s: cash list, %lld pending of %d forms: min %.4f s med %.4f s\n", name, rows,
                 forms, few.min(), few.median());
 
-    QList<qint64> ids, legacyIds;
+    QList<qint64> legacyIds;
     for (qint64 i = 1; i <= 1000; ++i) {
-        ids << i;
         legacyIds << i + 1000;
+    }
+    // Paid as the window pays them: each with the amount and tax its row shows.
+    std::vector<ListedForm> shown;
+    {
+        const PendingList list = readList(db);
+        for (size_t r = 0; r < list.size(); ++r) {
+            if (list.id(r) <= 1000) {
+                const PendingList::Amounts a = list.amounts(r);
+                shown.push_back({list.id(r), a.amount, a.tax});
+            }
+        }
     }
     QElapsedTimer t;
     t.start();
     const PostedSlip slip = postPayment(db, {QStringLiteral("李丽"), {}, true}, PayMethod::Cash,
-                                        ids, QDateTime(kToday, QTime(9, 0)), kToday);
+                                        shown, QDateTime(kToday, QTime(9, 0)), kToday);
     const double posting = t.elapsed() / 1000.0;
     const double legacy = legacySeconds(db, legacyIds);
     std::printf("%s: posting 1,000 forms under %s: %.3f s; legacy autocommit per statement: %.3f s"

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace fin {
@@ -149,21 +151,104 @@ QString UnsafeBankText::text() const
         .arg(m_field, what, why);
 }
 
+namespace {
+
+// The departments of each code, as stored; several where the code is shared.
+QHash<QString, std::vector<SlipLine::Department>> departmentsOfCodes(Database &db,
+                                                                     const QStringList &codes)
+{
+    QHash<QString, std::vector<SlipLine::Department>> out;
+    for (qsizetype from = 0; from < codes.size(); from += 200) {
+        const QStringList chunk = codes.mid(from, 200);
+        QVariantList values;
+        for (const QString &code : chunk) {
+            values << code;
+        }
+        RowCursor q = db.query(QStringLiteral("SELECT 职能部门编号, 职能部门名称, 帐号 FROM "
+                                              "职能部门new WHERE 职能部门编号 IN (%1)")
+                                   .arg(placeholderList(chunk.size())),
+                               values);
+        while (q.next()) {
+            out[variantToText(q.value(0))].push_back({q.value(1), q.value(2)});
+        }
+    }
+    return out;
+}
+
+// Two stored values alike: both null, or both the same text.
+bool sameStored(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && (a.isNull() || a.toString() == b.toString());
+}
+
+// Gives the line its department: the one of its code, or what the code's
+// departments agree on and, where they differ, each of them.
+void placeDepartment(SlipLine &line, const QString &code,
+                     const std::vector<SlipLine::Department> &departments)
+{
+    if (departments.empty()) {
+        return;
+    }
+    const SlipLine::Department &first = departments.front();
+    bool namesAgree = true;
+    bool accountsAgree = true;
+    for (const SlipLine::Department &d : departments) {
+        namesAgree = namesAgree && sameStored(d.name, first.name);
+        accountsAgree = accountsAgree && sameStored(d.account, first.account);
+    }
+    line.department = first.name;
+    line.account = first.account;
+    if (namesAgree && accountsAgree) {
+        return;
+    }
+    // Each department once, by name then account.
+    std::vector<SlipLine::Department> differing;
+    for (const SlipLine::Department &d : departments) {
+        if (std::none_of(differing.begin(), differing.end(), [&](const SlipLine::Department &e) {
+                return sameStored(e.name, d.name) && sameStored(e.account, d.account);
+            })) {
+            differing.push_back(d);
+        }
+    }
+    std::sort(differing.begin(), differing.end(),
+              [](const SlipLine::Department &a, const SlipLine::Department &b) {
+                  return std::pair(variantToText(a.name), variantToText(a.account)) <
+                         std::pair(variantToText(b.name), variantToText(b.account));
+              });
+    line.departmentCode = code;
+    line.departmentsOfCode = differing;
+    if (!namesAgree) {
+        QStringList names;
+        for (const SlipLine::Department &d : differing) {
+            if (!names.contains(variantToText(d.name))) {
+                names << variantToText(d.name);
+            }
+        }
+        line.department = names.join(QStringLiteral("、"));
+    }
+    if (!accountsAgree) {
+        line.account = QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+} // namespace
+
 std::vector<SlipLine> slipLines(Database &db, const QString &slip)
 {
     // Each line meets at most one form: the lowest 报销单ID holding its voucher
-    // number, so no line is dropped or counted twice.
+    // number, so no line is dropped or counted twice. Its department is read
+    // apart: departments sharing a code would give the line a row each.
     RowCursor q = db.query(
         QStringLiteral(
-            "SELECT c.ID, c.银行, c.卡号, c.姓名, c.单位, c.支票号码, d.帐号, d.职能部门名称, "
-            "c.用途,"
+            "SELECT c.ID, c.银行, c.卡号, c.姓名, c.单位, c.支票号码, f.部门代号, c.用途,"
             " c.金额, c.凭证编号, f.报销单编号 FROM 报销支付确认清单 c"
             " LEFT JOIN 报销单表 f ON f.报销单ID = (SELECT MIN(f2.报销单ID) FROM 报销单表 f2"
             " WHERE f2.凭证编号 = c.凭证编号)"
-            " LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号"
             " WHERE c.报销支付单编号 = ? ORDER BY c.ID"),
         {slip});
     std::vector<SlipLine> out;
+    std::vector<QVariant> codeOf;
+    QStringList codes;
     while (q.next()) {
         SlipLine l;
         l.id = q.value(0).toLongLong();
@@ -172,16 +257,66 @@ std::vector<SlipLine> slipLines(Database &db, const QString &slip)
         l.name = q.value(3);
         l.unit = q.value(4);
         l.cheque = q.value(5);
-        l.account = q.value(6);
-        l.department = q.value(7);
-        l.purpose = q.value(8);
-        l.amount = q.value(9);
-        l.voucherNo = q.value(10);
-        l.formNumber = variantToText(q.value(11));
+        l.account = QVariant(QMetaType::fromType<QString>());
+        l.department = QVariant(QMetaType::fromType<QString>());
+        l.purpose = q.value(7);
+        l.amount = q.value(8);
+        l.voucherNo = q.value(9);
+        l.formNumber = variantToText(q.value(10));
         l.position = static_cast<int>(out.size()) + 1;
+        const QVariant code = q.value(6);
+        if (!code.isNull() && !codes.contains(code.toString())) {
+            codes << code.toString();
+        }
+        codeOf.push_back(code);
         out.push_back(l);
     }
+    const auto departments = departmentsOfCodes(db, codes);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (!codeOf[i].isNull()) {
+            const QString code = codeOf[i].toString();
+            placeDepartment(out[i], code, departments.value(code));
+        }
+    }
     return out;
+}
+
+void requireOneDepartment(PayMethod method, const SlipLine &line)
+{
+    if (method == PayMethod::Cheque || line.departmentsOfCode.empty()) {
+        return;
+    }
+    const auto differ = [&](QVariant SlipLine::Department::*field) {
+        for (const SlipLine::Department &d : line.departmentsOfCode) {
+            if (!sameStored(d.*field, line.departmentsOfCode.front().*field)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool accounts = differ(&SlipLine::Department::account);
+    const bool names = method == PayMethod::Online && differ(&SlipLine::Department::name);
+    if (!accounts && !names) {
+        return;
+    }
+    QStringList each;
+    for (const SlipLine::Department &d : line.departmentsOfCode) {
+        each << QStringLiteral("%1（帐号 %2）")
+                    .arg(d.name.isNull() ? QStringLiteral("无名称") : d.name.toString(),
+                         d.account.isNull() ? QStringLiteral("无") : d.account.toString());
+    }
+    const QString form = formOfLine(line).isEmpty() ? QStringLiteral("（无）") : formOfLine(line);
+    throw DepartmentOfLineUnclear(
+        QStringLiteral("银行文件没有写入：报销单 %1（支付确认单第 %2 行）的部门代号 %3 下有 %4 "
+                       "个部门，%5不同：%6。无法确定%7。请在职能部门资料中更正后再生成银行文件。")
+            .arg(form)
+            .arg(line.position)
+            .arg(line.departmentCode)
+            .arg(line.departmentsOfCode.size())
+            .arg(accounts ? QStringLiteral("帐号") : QStringLiteral("名称"),
+                 each.join(QStringLiteral("、")),
+                 accounts ? QStringLiteral("从哪个帐号支付")
+                          : QStringLiteral("银行文件中写哪个部门名称")));
 }
 
 namespace {
@@ -292,10 +427,13 @@ void requireWholeSlip(Database &db, const QString &slip, const std::vector<SlipL
 {
     // The lines as stored, to compare with the total stored beside them: a
     // slip of two lines of 100.005 stores 200.01, which the lines in cents
-    // (100.01 each) would never meet. The file then writes each line in cents.
+    // (100.01 each) would never meet; one that stored the lines in cents
+    // (200.02) meets them so. The file then writes each line in cents.
     MoneySum read;
+    MoneySum readInCents;
     for (const SlipLine &l : lines) {
         read.add(l.amount);
+        readInCents.addInCents(l.amount);
     }
     // Counted and totalled by the server in one row each: an answer cut off
     // reads as no value, never as a smaller one.
@@ -311,9 +449,24 @@ void requireWholeSlip(Database &db, const QString &slip, const std::vector<SlipL
     // alone) is held to its count; a line whose amount cannot be read is
     // refused by name as its file is built.
     const bool sumsDiffer = stored.count() > 0 && stored.isReadable() && read.isReadable() &&
-                            stored.value() != read.value();
-    if (counted && count.toLongLong() == qint64(lines.size()) && !sumsDiffer) {
+                            stored.value() != read.value() &&
+                            !(readInCents.isReadable() && stored.value() == readInCents.value());
+    const bool whole = counted && count.toLongLong() == qint64(lines.size());
+    if (whole && !sumsDiffer) {
         return;
+    }
+    if (whole) {
+        // Every line was read: the slip stores a total its lines do not make.
+        const QString inCents =
+            readInCents.isReadable() && readInCents.value() != read.value()
+                ? QStringLiteral("（按分计 %1 元）").arg(readInCents.value().toNamedText())
+                : QString();
+        throw SlipNotWhole(QStringLiteral("银行文件没有写入：支付确认单 %1 存有金额合计 %2 元，"
+                                          "它的 %3 行金额合计却是 %4 元%5，两者不符（支付确认单"
+                                          "或它的行存有的金额有误，或刚被改动）。请核对这张支付确"
+                                          "认单后再生成银行文件。")
+                               .arg(slip, namedSum(stored), QString::number(lines.size()),
+                                    namedSum(read), inCents));
     }
     const QString storedText =
         (counted ? QStringLiteral("%1 行").arg(count.toLongLong()) : QStringLiteral("行数不明")) +
@@ -355,6 +508,7 @@ std::vector<SlipLine> checkedSlipLines(Database &db, PayMethod method, const QSt
     std::vector<SlipLine> lines = slipLines(db, slip);
     requireWholeSlip(db, slip, lines);
     for (const SlipLine &l : lines) {
+        requireOneDepartment(method, l);
         checkBankFields(method, l);
         checkLineAmount(l);
     }
@@ -536,6 +690,9 @@ QString saveBankFile(Session &session, PayMethod method, const QString &stamp, c
     } catch (const SlipNotWhole &e) {
         session.prompter().message(e.text(), {}, MsgIcon::Warning);
         return {};
+    } catch (const DepartmentOfLineUnclear &e) {
+        session.prompter().message(e.text(), {}, MsgIcon::Warning);
+        return {};
     }
     QString path;
     try {
@@ -549,7 +706,15 @@ QString saveBankFile(Session &session, PayMethod method, const QString &stamp, c
     if (const QString note = bankFileTotalNote(session.db(), slip); !note.isEmpty()) {
         session.prompter().message(note, {}, MsgIcon::Warning);
     }
-    session.shell().openFile(path);
+    if (!session.shell().openFile(path)) {
+        // No program on this computer opens the file: the cashier still has
+        // it, and is told where.
+        session.prompter().message(
+            QStringLiteral("银行文件已写入：%1\r\n本机没有能打开这个文件的程序，请到该文件夹中"
+                           "取用。")
+                .arg(QDir::toNativeSeparators(path)),
+            {}, MsgIcon::Information);
+    }
     return path;
 }
 

@@ -75,7 +75,8 @@ private:
 
 // One line of a slip with the account and name of its form's department: each
 // line meets at most one form (the lowest 报销单ID holding its voucher number),
-// so no line is dropped or counted twice. By line id.
+// and one row however many departments share its form's code, so no line is
+// dropped or counted twice. By line id.
 struct SlipLine
 {
     qint64 id = 0;
@@ -83,8 +84,41 @@ struct SlipLine
     QString formNumber; // 报销单编号 of its form, empty when none
     QVariant voucherNo, bank, card, name, unit, cheque, account, department, purpose;
     QVariant amount;
+    // A department's name and account as stored.
+    struct Department
+    {
+        QVariant name;
+        QVariant account;
+    };
+    // Where several departments share the form's code (职能部门new has no key)
+    // and differ in name or account: the code and each of them, by name; empty
+    // otherwise. account then holds what they agree on (null where they
+    // differ), department their names joined by "、" where those differ.
+    QString departmentCode;
+    std::vector<Department> departmentsOfCode;
 };
 std::vector<SlipLine> slipLines(Database &db, const QString &slip);
+
+// A line whose form's department code names departments that differ in what
+// the method's bank file writes of them (the cash file: 帐号; the online file:
+// 部门名称 and 帐号): the file cannot tell which pays. Names the form, the line,
+// the code and each department with its account.
+class DepartmentOfLineUnclear : public std::runtime_error
+{
+public:
+    explicit DepartmentOfLineUnclear(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Throws DepartmentOfLineUnclear where the line's departments differ in what
+// the method's file writes (the cheque list writes neither).
+void requireOneDepartment(PayMethod method, const SlipLine &line);
 // Lines of a slip that are not every line it stores: fewer or more than the
 // server counts (a list read short when the link to the database broke, or a
 // slip changed meanwhile), or amounts that, as stored, do not add up to the

@@ -154,6 +154,9 @@ void numberSlip(Database &db, PayMethod method, int year, PostedSlip &slip)
 struct FormsToPay
 {
     QHash<qint64, FormToPay> forms;
+    // The same forms as read with a further department of their code (one that
+    // shares it), whose account and name their bank file may write too.
+    QMultiHash<qint64, FormToPay> withOtherDepartments;
     QHash<qint64, std::pair<MoneySum, MoneySum>> lineSums;
     QSet<qint64> withSheet;
 };
@@ -171,7 +174,12 @@ FormsToPay readFormsToPay(Database &db, const QList<qint64> &formIds)
         const QString marks = placeholderList(chunk.size());
         RowCursor f = db.query(kFormsToPay.arg(marks), ids);
         while (f.next()) {
-            read.forms.insert(f.value(0).toLongLong(), formToPay(f));
+            const qint64 id = f.value(0).toLongLong();
+            if (read.forms.contains(id)) {
+                read.withOtherDepartments.insert(id, formToPay(f));
+            } else {
+                read.forms.insert(id, formToPay(f));
+            }
         }
         // The lines' amounts, each in whole cents as the form's detail shows
         // it, added here.
@@ -203,6 +211,10 @@ void checkBankTexts(PayMethod method, const QList<qint64> &formIds, const FormsT
             throw FormNoLongerPending(QString::number(id));
         }
         checkBankFields(method, bankLineOf(method, read.forms.value(id)));
+        for (auto it = read.withOtherDepartments.constFind(id);
+             it != read.withOtherDepartments.cend() && it.key() == id; ++it) {
+            checkBankFields(method, bankLineOf(method, it.value()));
+        }
     }
 }
 
@@ -233,20 +245,31 @@ void refuseUnlessAMoneyColumnHolds(Money amount)
 }
 
 // What the list showed as 合计金额: the sums of the lines' amounts and taxes
-// in whole cents. A form whose amounts cannot be read, whose total
-// no money column keeps exactly, or whose total is below zero, is refused by
-// name and nothing is posted. A total of zero is paid (a cash form without
-// lines is).
-Money formTotal(const QString &formNumber, const std::pair<MoneySum, MoneySum> &sums)
+// in whole cents. A form whose amounts cannot be read, whose amount or tax is
+// not what the list showed, whose total no money column keeps exactly, or whose
+// total is below zero, is refused by name and nothing is posted. A total of zero is paid (a cash
+// form without lines is).
+Money formTotal(const QString &formNumber, const std::pair<MoneySum, MoneySum> &sums,
+                const ListedForm &listed)
 {
     const auto &[amounts, taxes] = sums;
     return namingForm(formNumber, [&] {
-        const Money total = amounts.value().roundedToCents() + taxes.value().roundedToCents();
+        const Money amount = amounts.value().roundedToCents();
+        const Money tax = taxes.value().roundedToCents();
+        const Money total = amount + tax;
         if (total < Money()) {
             throw AmountError(QStringLiteral("合计金额 %1 小于零，不能支付，本次支付没有保存。")
                                   .arg(total.toText()));
         }
         refuseUnlessAMoneyColumnHolds(total);
+        if (amount != listed.amount.roundedToCents() || tax != listed.tax.roundedToCents()) {
+            throw FormChangedSinceListed(
+                formNumber,
+                QStringLiteral("本次支付没有保存：报销单 %1 在列表中是金额 %2、税额 %3，"
+                               "现存金额 %4、税额 %5，列出后已被改动，请刷新后再支付。")
+                    .arg(formNumber, listed.amount.roundedToCents().toText(),
+                         listed.tax.roundedToCents().toText(), amount.toText(), tax.toText()));
+        }
         return total;
     });
 }
@@ -323,22 +346,20 @@ void insertSlip(Database &db, const CashierContext &cashier, PayMethod method,
 } // namespace
 
 PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
-                       const QList<qint64> &formIds, const QDateTime &paymentTime,
+                       const std::vector<ListedForm> &forms, const QDateTime &paymentTime,
                        const QDate &today)
 {
-    if (formIds.isEmpty()) {
+    if (forms.empty()) {
         throw NoFormToPay();
     }
     // A form given twice (ticked on both rows of a form listed under two
     // departments of its code) is paid once, on one line of the slip.
     QList<qint64> ids;
-    {
-        QSet<qint64> seen;
-        for (qint64 id : formIds) {
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                ids << id;
-            }
+    QHash<qint64, ListedForm> listed;
+    for (const ListedForm &form : forms) {
+        if (!listed.contains(form.id)) {
+            listed.insert(form.id, form);
+            ids << form.id;
         }
     }
     PostedSlip slip;
@@ -361,7 +382,7 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
             const FormToPay form = read.forms.value(id);
             const QString formNumber = variantToText(form.number);
             markFormPaid(db, method, slip.number, confirmed, id, formNumber);
-            const Money amount = formTotal(formNumber, read.lineSums[id]);
+            const Money amount = formTotal(formNumber, read.lineSums[id], listed.value(id));
             slip.total += amount;
             lines.push_back(slipLineRow(method, slip.number, form, amount));
             markWhatFollowsTheForm(db, slip.number, confirmed, id, form,

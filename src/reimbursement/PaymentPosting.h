@@ -49,6 +49,25 @@ private:
     QString m_formNumber;
 };
 
+// Raised when a form's amount or tax, in whole cents, is no longer what the list
+// showed when it was read (another program corrected its lines since); the
+// posting was rolled back. text() names the form and both figures.
+class FormChangedSinceListed : public std::runtime_error
+{
+public:
+    FormChangedSinceListed(QString formNumber, QString text)
+        : std::runtime_error("form changed since it was listed")
+        , m_formNumber(std::move(formNumber))
+        , m_text(std::move(text))
+    {}
+    const QString &formNumber() const { return m_formNumber; }
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_formNumber;
+    QString m_text;
+};
+
 // Raised when a payment is asked for without a form; nothing was written.
 class NoFormToPay : public std::runtime_error
 {
@@ -74,7 +93,16 @@ struct PostedSlip
     int lines = 0;
 };
 
-// Pays the forms (ids in list order, a form given twice paid once) under one
+// A form to pay as the list showed it: its key, and its amount and tax (each the
+// sum of its lines in whole cents; zero where the list marked it).
+struct ListedForm
+{
+    qint64 id = 0;
+    Money amount;
+    Money tax;
+};
+
+// Pays the forms (in list order, a form given twice paid once) under one
 // new slip dated paymentTime, in one transaction: the slip, one line per form, each form stamped
 // with the slip and confirmation day (today), contract payment records of "合同付款" forms and the
 // unpaid forms generated from the form's allocation sheet. A form that is no longer pending (or,
@@ -83,9 +111,11 @@ struct PostedSlip
 // or summed, or whose total is below zero, throws AmountError naming it, and nothing is written. A
 // text the method's bank file could not hold (the form's payee texts the line copies, its
 // department's account and name) throws UnsafeBankText naming the form, the field and the character
-// (line 0) before anything is written.
+// (line 0) before anything is written. A form whose amount or tax as stored, in
+// whole cents, is not what the list showed throws FormChangedSinceListed naming
+// it, and nothing is written: a form is paid only at the figures the cashier saw.
 PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
-                       const QList<qint64> &formIds, const QDateTime &paymentTime,
+                       const std::vector<ListedForm> &forms, const QDateTime &paymentTime,
                        const QDate &today);
 
 struct NumberedForm

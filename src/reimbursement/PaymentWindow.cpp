@@ -363,6 +363,13 @@ void PaymentWindow::showList(Tab &methodTab, PendingList forms)
     methodTab.totalLabel->setText(QStringLiteral("合计未支付金额：") + total.toText());
 }
 
+void PaymentWindow::showListTotal(Tab &methodTab)
+{
+    methodTab.totalLabel->setText(
+        QStringLiteral("合计未支付金额：") +
+        methodTab.forms.totalOfForms([](size_t) { return true; }).toText());
+}
+
 void PaymentWindow::showRows(Tab &methodTab)
 {
     methodTab.grid->setDataRows(static_cast<int>(methodTab.forms.size()), [&methodTab](int r) {
@@ -575,15 +582,20 @@ void PaymentWindow::printVouchers(int i)
 void PaymentWindow::confirmPayment(int i)
 {
     Tab &methodTab = m_tabs[i];
+    // Each form with the amount and tax its row shows: it is paid at these or
+    // not at all.
+    std::vector<ListedForm> forms;
     QList<qint64> ids;
     for (size_t r = 0; r < methodTab.forms.size(); ++r) {
         // A form ticked on both of its rows is paid once.
         if (methodTab.pay[r] &&
             !(methodTab.forms.listedTwice(r) && ids.contains(methodTab.forms.id(r)))) {
             ids << methodTab.forms.id(r);
+            const PendingList::Amounts shown = methodTab.forms.amounts(r);
+            forms.push_back({methodTab.forms.id(r), shown.amount, shown.tax});
         }
     }
-    if (ids.isEmpty()) {
+    if (forms.empty()) {
         m_session.prompter().message(QStringLiteral("请先选择要支付的报销单"), {},
                                      MsgIcon::Warning);
         return;
@@ -593,7 +605,7 @@ void PaymentWindow::confirmPayment(int i)
     guarded([&] {
         try {
             const PostedSlip slip =
-                postPayment(m_session.db(), cashier(), methodTab.method, ids,
+                postPayment(m_session.db(), cashier(), methodTab.method, forms,
                             methodTab.payDate->dateTime(), m_session.clock().today());
             methodTab.lastSlip = slip.number;
             methodTab.fileButton->setEnabled(true);
@@ -610,6 +622,10 @@ void PaymentWindow::confirmPayment(int i)
                     "报销单 %1 已被支付、退回或未取得凭证编号，本次支付没有保存。列表已刷新。")
                     .arg(e.formNumber()),
                 {}, MsgIcon::Warning);
+        } catch (const FormChangedSinceListed &e) {
+            // The list is read again: the form shows as it now stands.
+            refill = true;
+            m_session.prompter().message(e.text(), {}, MsgIcon::Warning);
         } catch (const NoPaymentRight &) {
             m_session.prompter().message(QStringLiteral("当前岗位没有报销支付确认的权限"), {},
                                          MsgIcon::Warning);
@@ -694,6 +710,8 @@ void PaymentWindow::confirmReturn()
                 if (methodTab.grid->rows() > 1) {
                     methodTab.grid->setRow(std::min(row, methodTab.grid->rows() - 1));
                 }
+                // The returned form is no longer to pay: neither total counts it.
+                showListTotal(methodTab);
                 updateSelectedTotal(m_returnTab);
             }
             m_returnPanel->hide();

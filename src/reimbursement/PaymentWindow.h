@@ -144,6 +144,8 @@ private:
     void clearList(Tab &methodTab);
     // Shows forms as the tab's list, none ticked, with its total.
     void showList(Tab &methodTab, PendingList forms);
+    // 合计未支付金额 of the tab's list as it stands (each form counted once).
+    void showListTotal(Tab &methodTab);
     CashierContext cashier() const;
     bool guarded(const std::function<void()> &work);
 

@@ -85,6 +85,33 @@ protected:
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
     }
 
+    // The forms as a list read now would show them: each with the sum of its
+    // lines' amounts and taxes in whole cents (zero where one cannot be read:
+    // the payment refuses that form by name). Read on the fixture's own
+    // connection.
+    std::vector<ListedForm> listedNow(const QList<qint64> &ids)
+    {
+        std::vector<ListedForm> out;
+        for (qint64 id : ids) {
+            MoneySum amount, tax;
+            RowCursor q = db().query(
+                QStringLiteral("SELECT 金额, 税额 FROM 报销单明细 WHERE 报销单ID = ?"), {id});
+            while (q.next()) {
+                amount.addInCents(q.value(0));
+                tax.addInCents(q.value(1));
+            }
+            ListedForm form{id, {}, {}};
+            try {
+                form.amount = amount.value();
+                form.tax = tax.value();
+            } catch (const AmountError &) {
+                form.amount = form.tax = Money();
+            }
+            out.push_back(form);
+        }
+        return out;
+    }
+
     CashierContext cashier() const
     {
         return {QStringLiteral("李丽"), QStringLiteral("CW02"), false};

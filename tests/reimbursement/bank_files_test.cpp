@@ -627,10 +627,9 @@ TEST_P(BankFilesTest, AFileIsWrittenOnlyFromEveryLineOfTheSlip)
                  {cash});
     EXPECT_EQ(saveBankFile(t.session, PayMethod::Cash, stamp, cash), QString());
     EXPECT_EQ(t.prompter.lastText(),
-              QStringLiteral("银行文件没有写入：支付确认单 现金-2024-00001 存有 3 行，金额合计 "
-                             "152.74 元；读到的是 3 行，金额合计 152.75 元，与支付确认单不符（读取"
-                             "时与数据库的连接可能断开了，或支付确认单已被改动）。请稍后重新生成"
-                             "银行文件。"));
+              QStringLiteral("银行文件没有写入：支付确认单 现金-2024-00001 存有金额合计 152.74 "
+                             "元，它的 3 行金额合计却是 152.75 元，两者不符（支付确认单或它的行存"
+                             "有的金额有误，或刚被改动）。请核对这张支付确认单后再生成银行文件。"));
     EXPECT_TRUE(t.shell.opened.isEmpty());
     QFile kept(file);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -739,7 +738,8 @@ TEST_P(BankFilesTest, ASlipStoredWithPartsOfACentGetsItsFilesInCents)
                  {whole, QDateTime(QDate(2024, 1, 15), QTime(9, 30))});
     EXPECT_EQ(bankFileTotalNote(db(), whole), QString());
 
-    // Lines of 10.004 and 10.00 do not meet a total of 20.008: both named as stored.
+    // Lines of 10.004 and 10.00 do not meet a total of 20.008, as stored or in
+    // cents: both named, and the link is not blamed.
     const QString slip = QStringLiteral("现金-2024-00099");
     line(slip, "o1", "工商银行", "6222001", "赵磊", {}, "10.004");
     line(slip, "o2", "建设银行", "6217002", "孙晓燕", {}, "10");
@@ -750,12 +750,216 @@ TEST_P(BankFilesTest, ASlipStoredWithPartsOfACentGetsItsFilesInCents)
         cashFile(db(), slip);
         ADD_FAILURE() << "lines short of the stored total written";
     } catch (const SlipNotWhole &e) {
-        EXPECT_EQ(e.text(), QStringLiteral("银行文件没有写入：支付确认单 现金-2024-00099 存有 2 "
-                                           "行，金额合计 20.008 元；读到的是 2 行，金额合计 "
-                                           "20.004 元，与支付确认单不符（读取时与数据库的连接可能"
-                                           "断开了，或支付确认单已被改动）。请稍后重新生成银行文"
-                                           "件。"));
+        EXPECT_EQ(e.text(), QStringLiteral("银行文件没有写入：支付确认单 现金-2024-00099 存有金额"
+                                           "合计 20.008 元，它的 2 行金额合计却是 20.004 元（按分"
+                                           "计 20.00 元），两者不符（支付确认单或它的行存有的金额"
+                                           "有误，或刚被改动）。请核对这张支付确认单后再生成银行"
+                                           "文件。"));
     }
+}
+
+// A slip's stored total is met by its lines as stored or by their sum in whole
+// cents (what the files write); a total neither meets is refused as the slip's
+// own mismatch, never blamed on the link: every line was read.
+TEST_P(BankFilesTest, AStoredTotalIsMetExactlyOrInCents)
+{
+    forms();
+    const struct
+    {
+        std::vector<const char *> lines;
+        const char *total;
+        bool written;
+        const char *sums; // the refusal's "存有金额合计 …（按分计 …）" part
+    } cases[] = {
+        {{"0.005"}, "0.01", true, ""},
+        {{"0.005"}, "0.005", true, ""},
+        {{"100.005", "100.005"}, "200.02", true, ""},
+        {{"100.005", "100.005"}, "200.01", true, ""},
+        {{"10.004", "10"}, "20.00", true, ""},
+        {{"10.004", "10"}, "20.004", true, ""},
+        {{"100", "50.5", "2.25"}, "152.75", true, ""},
+        {{"100.005", "100.005"},
+         "200.03",
+         false,
+         "存有金额合计 200.03 元，它的 2 行金额合计却是 200.01 元（按分计 200.02 元）"},
+        {{"0.005"},
+         "0",
+         false,
+         "存有金额合计 0.00 元，它的 1 行金额合计却是 0.005 元（按分计 0.01 元）"},
+        {{"10.004", "10"},
+         "20.008",
+         false,
+         "存有金额合计 20.008 元，它的 2 行金额合计却是 20.004 元（按分计 20.00 元）"},
+        {{"100", "50.5", "2.25"},
+         "152.74",
+         false,
+         "存有金额合计 152.74 元，它的 3 行金额合计却是 152.75 元"},
+    };
+    int serial = 0;
+    for (const auto &c : cases) {
+        for (const auto &[method, word] :
+             {std::pair{PayMethod::Cash, "现金"}, std::pair{PayMethod::Online, "网上银行"},
+              std::pair{PayMethod::Cheque, "支票"}}) {
+            const QString slip = QStringLiteral("%1-2024-%2")
+                                     .arg(QString::fromUtf8(word))
+                                     .arg(++serial, 5, 10, QLatin1Char('0'));
+            SCOPED_TRACE(slip.toStdString() + " total " + c.total);
+            for (const char *amount : c.lines) {
+                line(slip, "o1", "工商银行", "6222001", "赵磊", "上海清洁服务有限公司",
+                     QString::fromLatin1(amount));
+            }
+            db().execute(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, "
+                                        "支付日期, 支付方式, 金额) VALUES (?, ?, ?, ?, ?)"),
+                         {slip, serial, QDateTime(QDate(2024, 1, 15), QTime(9, 30)),
+                          QString::fromUtf8(word), QString::fromLatin1(c.total)});
+            try {
+                EXPECT_FALSE(bankFile(db(), method, slip).isEmpty());
+                EXPECT_TRUE(c.written) << "written";
+            } catch (const SlipNotWhole &e) {
+                EXPECT_FALSE(c.written) << e.text().toStdString();
+                EXPECT_EQ(e.text(), QStringLiteral("银行文件没有写入：支付确认单 ") + slip +
+                                        QLatin1Char(' ') + QString::fromUtf8(c.sums) +
+                                        QStringLiteral("，两者不符（支付确认单或它的行存有的金额"
+                                                       "有误，或刚被改动）。请核对这张支付确认单"
+                                                       "后再生成银行文件。"));
+                EXPECT_FALSE(e.text().contains(QStringLiteral("连接")));
+            }
+        }
+    }
+}
+
+// Departments sharing a code (职能部门new has no key): every line of the slip
+// once; the cash and online files write the department's account where the
+// departments agree on it (the online file its name too), and are refused
+// naming each department and account where they differ. The cheque list
+// writes neither and is written.
+TEST_P(BankFilesTest, DepartmentsSharingACodeGiveOneRowPerLine)
+{
+    forms();
+    db().execute(QStringLiteral("CREATE TABLE 部门副本 AS SELECT * FROM 职能部门new"));
+    db().execute(QStringLiteral("DROP TABLE 职能部门new"));
+    db().execute(QStringLiteral("ALTER TABLE 部门副本 RENAME TO 职能部门new"));
+    const QString account = QStringLiteral("6222 0210 0100 1101");
+    const struct
+    {
+        const char *name;    // the second department of code 11
+        const char *account; // its account, null when none
+        const char *cash;    // the cash file's refusal, empty: written
+        const char *online;  // the online file's refusal, empty: written
+    } cases[] = {
+        {"翠湖花园管理处", "6222 0210 0100 1101", "", ""},
+        {"翠湖花园二期管理处", "6222 0210 0100 1101", "",
+         "名称不同：翠湖花园二期管理处（帐号 6222 0210 0100 1101）、翠湖花园管理处（帐号 6222 "
+         "0210 0100 1101）。无法确定银行文件中写哪个部门名称"},
+        {"翠湖花园管理处", "6222 0210 0100 9999",
+         "帐号不同：翠湖花园管理处（帐号 6222 0210 0100 1101）、翠湖花园管理处（帐号 6222 0210 "
+         "0100 9999）。无法确定从哪个帐号支付",
+         "帐号不同：翠湖花园管理处（帐号 6222 0210 0100 1101）、翠湖花园管理处（帐号 6222 0210 "
+         "0100 9999）。无法确定从哪个帐号支付"},
+        {"翠湖花园二期管理处", nullptr,
+         "帐号不同：翠湖花园二期管理处（帐号 无）、翠湖花园管理处（帐号 6222 0210 0100 1101）。"
+         "无法确定从哪个帐号支付",
+         "帐号不同：翠湖花园二期管理处（帐号 无）、翠湖花园管理处（帐号 6222 0210 0100 1101）。"
+         "无法确定从哪个帐号支付"},
+    };
+    int serial = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + (c.account ? c.account : "null"));
+        db().execute(QStringLiteral("DELETE FROM 职能部门new WHERE 职能部门编号 = '11'"));
+        const QString insert = QStringLiteral(
+            "INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 帐号) VALUES ('11', ?, ?)");
+        db().execute(insert, {QStringLiteral("翠湖花园管理处"), account});
+        db().execute(insert, {QString::fromUtf8(c.name),
+                              c.account ? QVariant(QString::fromUtf8(c.account))
+                                        : QVariant(QMetaType::fromType<QString>())});
+        ASSERT_EQ(db().scalar(QStringLiteral(
+                                  "SELECT COUNT(*) FROM 职能部门new WHERE 职能部门编号 = '11'"))
+                      .toInt(),
+                  2);
+        for (const auto &[method, word, refusal] :
+             {std::tuple{PayMethod::Cash, "现金", c.cash},
+              std::tuple{PayMethod::Online, "网上银行", c.online},
+              std::tuple{PayMethod::Cheque, "支票", ""}}) {
+            const QString slip = QStringLiteral("%1-2024-%2")
+                                     .arg(QString::fromUtf8(word))
+                                     .arg(++serial, 5, 10, QLatin1Char('0'));
+            SCOPED_TRACE(slip.toStdString());
+            line(slip, "o1", "工商银行", "6222001", "赵磊", "上海清洁服务有限公司", "100");
+            line(slip, "o2", "建设银行", "6217002", "孙晓燕", "上海五金机电有限公司", "50.5");
+            line(slip, "o1", "农业银行", "6228", "吴思远", "上海清洁服务有限公司", "2.25");
+            db().execute(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, "
+                                        "支付日期, 支付方式, 金额) VALUES (?, ?, ?, ?, 152.75)"),
+                         {slip, serial, QDateTime(QDate(2024, 1, 15), QTime(9, 30)),
+                          QString::fromUtf8(word)});
+            const std::vector<SlipLine> lines = slipLines(db(), slip);
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines[0].position, 1);
+            EXPECT_EQ(lines[2].position, 3);
+            EXPECT_EQ(lines[0].formNumber, "F1");
+            EXPECT_NO_THROW(requireWholeSlip(db(), slip, lines));
+            EXPECT_TRUE(lines[1].departmentsOfCode.empty());
+            try {
+                const QString file = gbkText(bankFile(db(), method, slip));
+                EXPECT_EQ(*refusal, '\0') << "written";
+                if (method != PayMethod::Cheque) {
+                    // The account the departments agree on, on each of F1's records.
+                    EXPECT_EQ(file.count(account), 2) << file.toStdString();
+                }
+                if (method == PayMethod::Online) {
+                    EXPECT_EQ(file.count(QStringLiteral("|翠湖花园管理处|")), 2);
+                }
+            } catch (const DepartmentOfLineUnclear &e) {
+                EXPECT_NE(*refusal, '\0') << e.text().toStdString();
+                EXPECT_EQ(
+                    e.text(),
+                    QStringLiteral("银行文件没有写入：报销单 F1（支付确认单第 1 行）的部门代号 "
+                                   "11 下有 2 个部门，") +
+                        QString::fromUtf8(refusal) +
+                        QStringLiteral("。请在职能部门资料中更正后再生成银行文件。"));
+            }
+        }
+    }
+
+    // Told to the cashier, and no file written.
+    QStandardPaths::setTestModeEnabled(true);
+    test::TestSession t(QDateTime(QDate(2024, 1, 15), QTime(9, 30)));
+    t.session.setDatabase(scratch().connect(), scratch().connectionString());
+    const QString slip = QStringLiteral("现金-2024-%1").arg(serial - 2, 5, 10, QLatin1Char('0'));
+    EXPECT_EQ(saveBankFile(t.session, PayMethod::Cash, QStringLiteral("20240115093000"), slip),
+              QString());
+    EXPECT_TRUE(t.prompter.lastText().contains(QStringLiteral("帐号不同：翠湖花园二期管理处")))
+        << t.prompter.lastText().toStdString();
+    EXPECT_TRUE(t.shell.opened.isEmpty());
+    t.session.setDatabase(nullptr, {});
+}
+
+// Where no program opens the file, the cashier is told where it was written.
+TEST_P(BankFilesTest, AFileNoProgramOpensIsNamedToTheCashier)
+{
+    forms();
+    const QString slip = QStringLiteral("现金-2024-00001");
+    line(slip, "o1", "工商银行", "6222001", "赵磊", {}, "100");
+    QStandardPaths::setTestModeEnabled(true);
+    test::TestSession t(QDateTime(QDate(2024, 1, 15), QTime(9, 30)));
+    t.session.setDatabase(scratch().connect(), scratch().connectionString());
+    t.shell.result = false;
+    const QString file =
+        saveBankFile(t.session, PayMethod::Cash, QStringLiteral("20240115093000"), slip);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(t.shell.opened, QStringList{file});
+    EXPECT_EQ(t.prompter.lastText(),
+              QStringLiteral("银行文件已写入：%1\r\n本机没有能打开这个文件的程序，请到该文件夹中"
+                             "取用。")
+                  .arg(QDir::toNativeSeparators(file)));
+    // Opened, it is not told.
+    t.shell.result = true;
+    const size_t told = t.prompter.entries().size();
+    EXPECT_EQ(saveBankFile(t.session, PayMethod::Cash, QStringLiteral("20240115093000"), slip),
+              file);
+    EXPECT_EQ(t.prompter.entries().size(), told);
+    QFile::remove(file);
+    t.session.setDatabase(nullptr, {});
 }
 
 FIN_DB_TEST_SUITE(BankFilesTest);

@@ -1105,7 +1105,7 @@ TEST_P(PaymentDeskTest, PostingPaysPlainContractAndAllocationFormsRowByRow)
                                 " 财务支付确认日期 = ? WHERE 报销单ID = ?"),
                  {QDateTime(QDate(2023, 5, 1), QTime(0, 0)), g2});
 
-    const PostedSlip slip = postPayment(db(), cashier(), PayMethod::Cash, {a, b, c},
+    const PostedSlip slip = postPayment(db(), cashier(), PayMethod::Cash, listedNow({a, b, c}),
                                         QDateTime(QDate(2023, 12, 30), QTime(9, 0)), kToday);
     EXPECT_EQ(slip.number, "现金-2023-00001");
     EXPECT_EQ(slip.total.toText(), "2526.50");
@@ -1152,12 +1152,134 @@ TEST_P(PaymentDeskTest, PostingPaysPlainContractAndAllocationFormsRowByRow)
     // Paying the same form again is refused and leaves nothing.
     const QString before = snapshot();
     try {
-        postPayment(db(), cashier(), PayMethod::Cash, {a}, kPayTime, kToday);
+        postPayment(db(), cashier(), PayMethod::Cash, listedNow({a}), kPayTime, kToday);
         FAIL() << "paid twice";
     } catch (const FormNoLongerPending &e) {
         EXPECT_EQ(e.formNumber(), "BX-1");
     }
     EXPECT_EQ(snapshot(), before);
+}
+
+// A form is paid at the amount and tax its row showed, in whole cents: one
+// another program changed after the list was read is refused by name and
+// nothing is stored (no slip, no line, no bank file, the forms as they were);
+// a change that leaves both figures as shown in cents is paid as before.
+TEST_P(PaymentDeskTest, AFormChangedSinceItWasListedIsRefusedByName)
+{
+    const struct
+    {
+        const char *what;
+        const char *sql; // run against the second form's lines (? is its key)
+        const char *now; // "金额 a、税额 b" as stored now; empty: paid
+    } cases[] = {
+        {"amount corrected", "UPDATE 报销单明细 SET 金额 = 150 WHERE 报销单ID = ?",
+         "现存金额 150.00、税额 6.00"},
+        {"tax corrected", "UPDATE 报销单明细 SET 税额 = 7 WHERE 报销单ID = ?",
+         "现存金额 100.00、税额 7.00"},
+        {"total kept, amount moved to tax",
+         "UPDATE 报销单明细 SET 金额 = 99, 税额 = 7 WHERE 报销单ID = ?",
+         "现存金额 99.00、税额 7.00"},
+        {"a line added",
+         "INSERT INTO 报销单明细 (报销单ID, 科目代号, 摘要, 金额, 税额)"
+         " VALUES (?, '6602.01', '加', 0.01, 0)",
+         "现存金额 100.01、税额 6.00"},
+        {"its lines removed", "DELETE FROM 报销单明细 WHERE 报销单ID = ?",
+         "现存金额 0.00、税额 0.00"},
+        {"within the cent", "UPDATE 报销单明细 SET 金额 = 100.004 WHERE 报销单ID = ?", ""},
+        {"unchanged", nullptr, ""},
+    };
+    int serial = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("DELETE FROM 报销单明细"));
+        db().execute(QStringLiteral("DELETE FROM 报销单表"));
+        Form f{QStringLiteral("BX-A")};
+        f.voucher = QStringLiteral("oA%1").arg(serial);
+        const qint64 a = addForm(f);
+        addLine(a, QStringLiteral("20"), {});
+        f.number = QStringLiteral("BX-B");
+        f.voucher = QStringLiteral("oB%1").arg(serial);
+        const qint64 b = addForm(f);
+        addLine(b, QStringLiteral("100"), QStringLiteral("6"));
+        // As the window pays them: each form with the figures its row shows.
+        const PendingList list = loadPendingForms(db(), PayMethod::Cash, {}, kToday);
+        std::vector<ListedForm> shown;
+        for (size_t r = 0; r < list.size(); ++r) {
+            const PendingList::Amounts figures = list.amounts(r);
+            shown.push_back({list.id(r), figures.amount, figures.tax});
+        }
+        ASSERT_EQ(shown.size(), 2u);
+        if (c.sql) {
+            db().execute(QString::fromUtf8(c.sql), {b});
+        }
+        const QString before = snapshot();
+        const QString next =
+            QStringLiteral("现金-2024-%1").arg(serial + 1, 5, 10, QLatin1Char('0'));
+        if (*c.now) {
+            try {
+                postPayment(db(), cashier(), PayMethod::Cash, shown, kPayTime, kToday);
+                ADD_FAILURE() << "paid at figures the cashier was not shown";
+            } catch (const FormChangedSinceListed &e) {
+                EXPECT_EQ(e.formNumber(), "BX-B");
+                EXPECT_EQ(e.text(), QStringLiteral("本次支付没有保存：报销单 BX-B 在列表中是金额 "
+                                                   "100.00、税额 6.00，") +
+                                        QString::fromUtf8(c.now) +
+                                        QStringLiteral("，列出后已被改动，请刷新后再支付。"));
+            }
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_TRUE(bankFile(db(), PayMethod::Cash, next).isEmpty());
+            EXPECT_EQ(pendingNumbers(PayMethod::Cash), (QStringList{"BX-A", "BX-B"}));
+            continue;
+        }
+        const PostedSlip slip =
+            postPayment(db(), cashier(), PayMethod::Cash, shown, kPayTime, kToday);
+        ++serial;
+        EXPECT_EQ(slip.number, next);
+        EXPECT_EQ(slip.total.toText(), "126.00");
+        EXPECT_EQ(slip.lines, 2);
+        EXPECT_TRUE(pendingNumbers(PayMethod::Cash).isEmpty());
+        EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT 金额 FROM 报销支付确认单"
+                                                                " WHERE 报销支付单编号 = ?"),
+                                                 {slip.number}))
+                      .toText(),
+                  "126.00");
+    }
+    EXPECT_EQ(serial, 2);
+}
+
+// A form of a department code two departments share: the texts of each of
+// them that the bank file may write are checked before anything is written.
+TEST_P(PaymentDeskTest, EveryDepartmentOfASharedCodeIsCheckedForTheBankFile)
+{
+    db().execute(QStringLiteral("CREATE TABLE 部门副本 AS SELECT * FROM 职能部门new"));
+    db().execute(QStringLiteral("DROP TABLE 职能部门new"));
+    db().execute(QStringLiteral("ALTER TABLE 部门副本 RENAME TO 职能部门new"));
+    // The department holding the text stored first, the clean one after it:
+    // whichever one a read keeps, both are checked.
+    db().execute(QStringLiteral("DELETE FROM 职能部门new WHERE 职能部门编号 = '11'"));
+    const QString insert =
+        QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 帐号)"
+                       " VALUES ('11', '翠湖花园管理处', ?)");
+    db().execute(insert, {QStringLiteral("6222|1101")});
+    db().execute(insert, {QStringLiteral("6222 0210 0100 1101")});
+    Form f{QStringLiteral("BX-1")};
+    f.voucher = QStringLiteral("o1");
+    const qint64 id = addForm(f);
+    addLine(id, QStringLiteral("10"), {});
+    const QString before = snapshot();
+    try {
+        postPayment(db(), cashier(), PayMethod::Cash, listedNow({id}), kPayTime, kToday);
+        ADD_FAILURE() << "paid";
+    } catch (const UnsafeBankText &e) {
+        EXPECT_EQ(e.form(), "BX-1");
+        EXPECT_EQ(e.field(), "部门帐号");
+        EXPECT_EQ(e.line(), 0);
+    }
+    EXPECT_EQ(snapshot(), before);
+    db().execute(QStringLiteral("UPDATE 职能部门new SET 帐号 = '6222 0210 0100 1101'"
+                                " WHERE 职能部门编号 = '11'"));
+    EXPECT_EQ(
+        postPayment(db(), cashier(), PayMethod::Cash, listedNow({id}), kPayTime, kToday).lines, 1);
 }
 
 // Every text a payment copies into its slip (and the department's that the bank
@@ -1238,7 +1360,8 @@ TEST_P(PaymentDeskTest, APaymentWhoseBankFileCouldNotBeMadeIsRefusedWritingNothi
             }
             const QString before = snapshot();
             try {
-                postPayment(db(), cashier(), f.method, {first, second}, kPayTime, kToday);
+                postPayment(db(), cashier(), f.method, listedNow({first, second}), kPayTime,
+                            kToday);
                 EXPECT_FALSE(refused) << "paid";
             } catch (const UnsafeBankText &e) {
                 EXPECT_TRUE(refused) << e.text().toStdString();
@@ -1279,7 +1402,8 @@ TEST_P(PaymentDeskTest, FormsArePaidTheirListedTotalInCents)
         addLine(ids.back(), QString::fromLatin1(c.amount), QString::fromLatin1(c.tax));
     }
     const auto pending = loadPendingForms(db(), PayMethod::Online, {}, kToday);
-    const PostedSlip slip = postPayment(db(), cashier(), PayMethod::Online, ids, kPayTime, kToday);
+    const PostedSlip slip =
+        postPayment(db(), cashier(), PayMethod::Online, listedNow(ids), kPayTime, kToday);
     EXPECT_EQ(slip.total.toText(), "116.15");
     QStringDecoder gbk("GBK");
     const QString file = gbk.decode(onlineFile(db(), slip.number));
@@ -1309,10 +1433,11 @@ TEST_P(PaymentDeskTest, ALostCommitAnswerIsLookedFor)
     const qint64 id = addForm(f);
     addLine(id, QStringLiteral("12.5"), {});
     const QString before = snapshot();
+    const std::vector<ListedForm> shown = listedNow({id});
     test::postWithCommitAnswerLost(
         db(),
         [&](Database &desk) {
-            EXPECT_EQ(postPayment(desk, cashier(), PayMethod::Cash, {id}, kPayTime, kToday).number,
+            EXPECT_EQ(postPayment(desk, cashier(), PayMethod::Cash, shown, kPayTime, kToday).number,
                       "现金-2024-00001");
         },
         [&](bool saved) {
@@ -1403,7 +1528,7 @@ TEST_P(PaymentDeskTest, ATotalBelowZeroIsMarkedRefusedAndNeverInABankFile)
             const QString before = snapshot();
             if (!c.cents) {
                 try {
-                    postPayment(db(), cashier(), m, {id}, kPayTime, kToday);
+                    postPayment(db(), cashier(), m, listedNow({id}), kPayTime, kToday);
                     ADD_FAILURE() << "paid";
                 } catch (const AmountError &e) {
                     EXPECT_EQ(e.text(), QStringLiteral("报销单 BX-0105：合计金额 %1 小于零，"
@@ -1414,7 +1539,8 @@ TEST_P(PaymentDeskTest, ATotalBelowZeroIsMarkedRefusedAndNeverInABankFile)
                 EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
                 continue;
             }
-            const PostedSlip slip = postPayment(db(), cashier(), m, {id}, kPayTime, kToday);
+            const PostedSlip slip =
+                postPayment(db(), cashier(), m, listedNow({id}), kPayTime, kToday);
             EXPECT_EQ(slip.total.toText(), total);
             const QString file = gbk.decode(bankFile(db(), m, slip.number));
             switch (m) {
@@ -1451,7 +1577,7 @@ TEST_P(PaymentDeskTest, SlipSerialsRunPerMethodAndYearAndSkipTakenNumbers)
         f.voucher = QStringLiteral("o2024010000%1").arg(count(QStringLiteral("报销单表")) + 10);
         const qint64 id = addForm(f);
         addLine(id, QStringLiteral("1"), {});
-        return postPayment(db(), cashier(), m, {id}, when, kToday).number;
+        return postPayment(db(), cashier(), m, listedNow({id}), when, kToday).number;
     };
     EXPECT_EQ(pay(PayMethod::Cheque, "银行--支票", kPayTime), "支票-2024-00001");
     EXPECT_EQ(pay(PayMethod::Cheque, "银行--支票", kPayTime), "支票-2024-00002");
@@ -1473,14 +1599,15 @@ TEST_P(PaymentDeskTest, CashAndOnlinePaymentNeedAVoucherNumberChequeDoesNot)
 {
     const qint64 cash = addForm({QStringLiteral("C1")});
     addLine(cash, QStringLiteral("5"), {});
-    EXPECT_THROW(postPayment(db(), cashier(), PayMethod::Cash, {cash}, kPayTime, kToday),
+    EXPECT_THROW(postPayment(db(), cashier(), PayMethod::Cash, listedNow({cash}), kPayTime, kToday),
                  FormNoLongerPending);
     EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
 
     Form cheque{QStringLiteral("K1"), QStringLiteral("银行--支票")};
     const qint64 k = addForm(cheque);
     addLine(k, QStringLiteral("5"), {});
-    const PostedSlip slip = postPayment(db(), cashier(), PayMethod::Cheque, {k}, kPayTime, kToday);
+    const PostedSlip slip =
+        postPayment(db(), cashier(), PayMethod::Cheque, listedNow({k}), kPayTime, kToday);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 凭证编号 FROM 报销支付确认清单")).isNull());
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 单位 FROM 报销支付确认清单")).isNull());
     EXPECT_EQ(slip.lines, 1);
@@ -1505,7 +1632,7 @@ TEST_P(PaymentDeskTest, AnEmptyVoucherNumberIsNumberedBeforeTheFormIsPaid)
         ASSERT_TRUE(loadPendingForms(db(), pay, {}, kToday)[0].needsVoucherBeforePayment(pay));
 
         const int slips = count(QStringLiteral("报销支付确认单"));
-        EXPECT_THROW(postPayment(db(), cashier(), pay, {id}, kPayTime, kToday),
+        EXPECT_THROW(postPayment(db(), cashier(), pay, listedNow({id}), kPayTime, kToday),
                      FormNoLongerPending);
         EXPECT_EQ(count(QStringLiteral("报销支付确认单")), slips);
         EXPECT_TRUE(formValue(id, QStringLiteral("财务支付确认日期")).isNull());
@@ -1515,7 +1642,7 @@ TEST_P(PaymentDeskTest, AnEmptyVoucherNumberIsNumberedBeforeTheFormIsPaid)
         EXPECT_TRUE(numbered[0].numberedHere);
         EXPECT_FALSE(numbered[0].voucherNo.isEmpty());
         EXPECT_EQ(formValue(id, QStringLiteral("凭证编号")).toString(), numbered[0].voucherNo);
-        EXPECT_EQ(postPayment(db(), cashier(), pay, {id}, kPayTime, kToday).lines, 1);
+        EXPECT_EQ(postPayment(db(), cashier(), pay, listedNow({id}), kPayTime, kToday).lines, 1);
     }
 }
 
@@ -1594,7 +1721,8 @@ TEST_P(PaymentDeskTest, APostWithoutTheRightIsRefused)
     f.voucher = QStringLiteral("o202401000001");
     const qint64 id = addForm(f);
     CashierContext other{QStringLiteral("赵磊"), QStringLiteral("SF11"), false};
-    EXPECT_THROW(postPayment(db(), other, PayMethod::Cash, {id}, kPayTime, kToday), NoPaymentRight);
+    EXPECT_THROW(postPayment(db(), other, PayMethod::Cash, listedNow({id}), kPayTime, kToday),
+                 NoPaymentRight);
     EXPECT_THROW(numberVouchers(db(), other, {id}, kToday), NoPaymentRight);
     EXPECT_THROW(returnForm(db(), other, id, QStringLiteral("x"), kToday), NoPaymentRight);
     EXPECT_EQ(count(QStringLiteral("报销支付确认单")), 0);
@@ -1608,7 +1736,7 @@ TEST_P(PaymentDeskTest, APaymentOfNoFormIsRefusedAndWritesNothing)
     const QString before = snapshot();
     for (PayMethod m : {PayMethod::Cash, PayMethod::Cheque, PayMethod::Online}) {
         try {
-            postPayment(db(), cashier(), m, {}, kPayTime, kToday);
+            postPayment(db(), cashier(), m, listedNow({}), kPayTime, kToday);
             ADD_FAILURE() << "a slip without lines was posted";
         } catch (const NoFormToPay &e) {
             EXPECT_STREQ(e.what(), "请先选择要支付的报销单");
@@ -1680,7 +1808,7 @@ TEST_P(PaymentDeskTest, AmountsBeyondTheRangeAreRefusedAndNothingIsPaid)
                   QStringLiteral("12.50"));
         const QString before = snapshot();
         try {
-            postPayment(db(), cashier(), PayMethod::Cash, ids, kPayTime, kToday);
+            postPayment(db(), cashier(), PayMethod::Cash, listedNow(ids), kPayTime, kToday);
             ADD_FAILURE() << "paid";
         } catch (const AmountError &e) {
             EXPECT_TRUE(e.text().startsWith(refusal)) << e.text().toStdString();
@@ -1857,7 +1985,7 @@ TEST_P(PaymentDeskTest, StoredLineAmountsAreAddedExactlyOrMarkTheirFormAlone)
         const QString before = snapshot();
         QString paid;
         try {
-            postPayment(db(), cashier(), PayMethod::Cash, {f1}, kPayTime, kToday);
+            postPayment(db(), cashier(), PayMethod::Cash, listedNow({f1}), kPayTime, kToday);
             paid = variantToText(db().scalar(QStringLiteral("SELECT 金额 FROM 报销支付确认清单")));
             const QString slip =
                 variantToText(db().scalar(QStringLiteral("SELECT 金额 FROM 报销支付确认单")));
@@ -1873,7 +2001,7 @@ TEST_P(PaymentDeskTest, StoredLineAmountsAreAddedExactlyOrMarkTheirFormAlone)
         }
         // The other form is paid whatever became of this one.
         const PostedSlip other =
-            postPayment(db(), cashier(), PayMethod::Cash, {f2}, kPayTime, kToday);
+            postPayment(db(), cashier(), PayMethod::Cash, listedNow({f2}), kPayTime, kToday);
         EXPECT_EQ(other.total.toText(), "106.00");
 
         // 报销支付清单 shows a paid form's lines' 金额 (a refused one was not paid:
@@ -1904,12 +2032,11 @@ TEST_P(PaymentDeskTest, AFailureAtAnyStatementLeavesNothing)
     addLine(c, QStringLiteral("1"), {});
     const QString before = snapshot();
 
+    const std::vector<ListedForm> shown = listedNow({a, b});
     using Step = std::function<void(Database &)>;
     const std::vector<std::pair<const char *, Step>> steps{
         {"posting",
-         [&](Database &d) {
-             postPayment(d, cashier(), PayMethod::Cash, {a, b}, kPayTime, kToday);
-         }},
+         [&](Database &d) { postPayment(d, cashier(), PayMethod::Cash, shown, kPayTime, kToday); }},
         {"numbering",
          [&](Database &d) {
              numberVouchers(d, cashier(), {c, a}, kToday);
@@ -2001,11 +2128,12 @@ TEST_P(PaymentDeskTest, TwoDesksPayingOneFormOneWinsOneRollsBack)
     const qint64 other = addForm(g);
 
     std::vector<QString> numbers(2);
+    const std::vector<ListedForm> shown = listedNow({id});
     const test::DeskOutcome o = test::desksAtOnce<FormNoLongerPending>(
         scratch(), 2, [&](Database &conn, int i) -> test::DeskPosting {
             return [&, i] {
                 numbers[i] = numberVouchers(conn, cashier(), {other}, kToday)[0].voucherNo;
-                postPayment(conn, cashier(), PayMethod::Cash, {id}, kPayTime, kToday);
+                postPayment(conn, cashier(), PayMethod::Cash, shown, kPayTime, kToday);
             };
         });
     EXPECT_EQ(o.wins, 1);

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,88 @@ private slots:
         QTest::mouseRelease(w->detailGrid()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
         QCOMPARE(panel->pos(), at + QPoint(40, 20));
         delete w;
+    }
+
+    // A form another program changed after the list was read is not paid: it
+    // is named, nothing is stored and the list is read again, the form showing
+    // as it now stands. With no program to open the bank file the cashier is
+    // told where it was written. A returned form leaves 合计未支付金额 at once.
+    void paysWhatTheListShowedAndKeepsItsTotalTrue()
+    {
+        Desk d;
+        Database &db = d.session.db();
+        PaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.allDepartments()->click();
+        control<QPushButton>(w, "Command12")->click();
+        auto &cash = w.tab(0);
+        const QString number = cash.grid->textMatrix(1, 16);
+        const QString listed = cash.grid->textMatrix(1, PaymentWindow::Total);
+        const auto slips = [&] {
+            return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销支付确认单")).toInt();
+        };
+        const int slipsBefore = slips();
+        w.listCellClicked(0, 1, PaymentWindow::Pay);
+        QCOMPARE(cash.selected->text(), Money::fromText(listed).toPlainText());
+        db.execute(QStringLiteral("UPDATE 报销单明细 SET 金额 = 金额 + 50 WHERE 报销单ID = (SELECT"
+                                  " 报销单ID FROM 报销单表 WHERE 报销单编号 = ?)"),
+                   {number});
+        cash.confirmButton->click();
+        QVERIFY2(d.prompter.lastText().startsWith(
+                     QStringLiteral("本次支付没有保存：报销单 %1 在列表中是金额 ").arg(number)),
+                 qPrintable(d.prompter.lastText()));
+        QVERIFY2(d.prompter.lastText().endsWith(QStringLiteral("列出后已被改动，请刷新后再支付。")),
+                 qPrintable(d.prompter.lastText()));
+        QCOMPARE(slips(), slipsBefore);
+        QVERIFY(
+            db.scalar(QStringLiteral("SELECT 报销支付单编号 FROM 报销单表 WHERE 报销单编号 = ?"),
+                      {number})
+                .isNull());
+        QVERIFY(cash.lastSlip.isEmpty());
+        // Read again: the form at its new figures, nothing ticked.
+        QCOMPARE(cash.grid->textMatrix(1, 16), number);
+        const QString now = cash.grid->textMatrix(1, PaymentWindow::Total);
+        QVERIFY2(Money::fromText(now) > Money::fromText(listed), qPrintable(now));
+        QCOMPARE(cash.selected->text(), QStringLiteral("0"));
+
+        // Ticked again as it now shows, it is paid at that.
+        w.listCellClicked(0, 1, PaymentWindow::Pay);
+        cash.confirmButton->click();
+        QVERIFY2(d.prompter.lastText().endsWith(QStringLiteral("，金额：") + now),
+                 qPrintable(d.prompter.lastText()));
+        QCOMPARE(slips(), slipsBefore + 1);
+
+        // No program opens the file: the cashier reads where it is.
+        d.shell.result = false;
+        cash.fileButton->click();
+        QCOMPARE(d.shell.opened.size(), 1);
+        const QString path = d.shell.opened[0];
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(d.prompter.lastText(),
+                 QStringLiteral("银行文件已写入：%1\r\n本机没有能打开这个文件的程序，请到该"
+                                "文件夹中取用。")
+                     .arg(QDir::toNativeSeparators(path)));
+        d.shell.result = true;
+
+        // A returned form leaves the list's total as it leaves the list.
+        const auto totalShown = [&] {
+            return Money::fromText(cash.totalLabel->text().section(QStringLiteral("："), 1));
+        };
+        const Money before = totalShown();
+        const Money returned = Money::fromText(cash.grid->textMatrix(1, PaymentWindow::Total));
+        QVERIFY(returned > Money());
+        w.listCellClicked(0, 1, PaymentWindow::Pay);
+        w.listCellClicked(0, 1, 5);
+        cash.returnButton->click();
+        w.reasonBox()->setPlainText(QStringLiteral("发票有误"));
+        control<QPushButton>(w, "Command18")->click();
+        QVERIFY(!w.returnPanel()->isVisible());
+        QCOMPARE(totalShown(), before - returned);
+        QCOMPARE(cash.selected->text(), Money().toPlainText());
+        const QString afterReturn = cash.totalLabel->text();
+        control<QPushButton>(w, "Command12")->click();
+        QCOMPARE(cash.totalLabel->text(), afterReturn);
     }
 
     // The selected total of a cheque or online payment starts again from

@@ -99,6 +99,48 @@ private slots:
         delete w;
     }
 
+    // A slip holding a form of a department code two departments share: one
+    // row per line, and 打印支付确认单 writes its file where they agree on the
+    // account; where they differ the cashier reads both, and nothing is written.
+    void aSlipOfASharedDepartmentCodeGetsItsFile()
+    {
+        Desk d;
+        Database &db = d.session.db();
+        db.execute(QStringLiteral("CREATE TABLE 部门副本 AS SELECT * FROM 职能部门new"));
+        db.execute(QStringLiteral("DROP TABLE 职能部门new"));
+        db.execute(QStringLiteral("ALTER TABLE 部门副本 RENAME TO 职能部门new"));
+        db.execute(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 帐号, 序号)"
+                                  " SELECT 职能部门编号, 职能部门名称, 帐号, 99 FROM 职能部门new"
+                                  " WHERE 职能部门编号 = '11'"));
+        QPointer<SlipBrowserWindow> w = new SlipBrowserWindow(d.session, nullptr);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QListWidget *list = w->slipList();
+        QCOMPARE(list->item(0)->text(), QStringLiteral("网上银行-2026-00002 [2026/06/15]"));
+        list->setCurrentRow(0);
+        w->showChosenSlip();
+        QCOMPARE(w->grid(1)->rows(), 2);
+        QCOMPARE(w->grid(1)->textMatrix(1, 6), QStringLiteral("翠湖花园管理处"));
+        w->rewriteBankFile();
+        QCOMPARE(d.shell.opened.size(), 1);
+        QFile file(d.shell.opened[0]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("6222 0210 0100 1101"));
+        file.close();
+        QFile::remove(d.shell.opened[0]);
+
+        db.execute(
+            QStringLiteral("UPDATE 职能部门new SET 帐号 = '6222 0210 0100 9999' WHERE 序号 = 99"));
+        w->rewriteBankFile();
+        QCOMPARE(d.shell.opened.size(), 1);
+        QVERIFY2(d.prompter.lastText().contains(
+                     QStringLiteral("的部门代号 11 下有 2 个部门，帐号不同：翠湖花园管理处（帐号 "
+                                    "6222 0210 0100 1101）、翠湖花园管理处（帐号 6222 0210 0100 "
+                                    "9999）。无法确定从哪个帐号支付。")),
+                 qPrintable(d.prompter.lastText()));
+        delete w;
+    }
+
     // The list is read again when the browser becomes the active child, not
     // when the main window gets the focus back from a message box or a print
     // dialog: the slip in view and its lines stay under the clerk's eyes.
