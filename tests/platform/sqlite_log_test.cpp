@@ -1299,12 +1299,13 @@ QString twoNamesRefusal(const QString &file, bool logThere)
            oneNameSteps(file, logThere);
 }
 
-// How the refusal of a posting while the file has two names ends: the name
-// the desk opened it by, whose log holds its postings, must stay.
+// What the refusal of a posting while the file has two names says before the
+// steps: the name the desk opened it by, whose log holds its postings, must
+// stay.
 QString nameThatStays(const QString &file)
 {
     const QString f = QDir::toNativeSeparators(file);
-    return QStringLiteral("\n照上面的步骤做完以前，不要删除、移动或改名 %1 和它旁边的 %1-wal："
+    return QStringLiteral("在照下面的步骤做完以前，不要删除、移动或改名 %1 和它旁边的 %1-wal："
                           "本程序已保存、还没写进数据库文件的内容就在 %1-wal 里；删掉 %1、改用"
                           "别的名字打开，这些内容就会丢失。")
         .arg(f);
@@ -1446,13 +1447,14 @@ TEST_F(LeftLog, ALinkMadeUnderRunningDesksLosesNoPostingFollowingTheSteps)
                 test::post(*desk, n);
                 ADD_FAILURE() << "posted " << n << " into a file of two names";
             } catch (const DbError &e) {
-                EXPECT_EQ(e.text(), QStringLiteral(
-                                        "数据库文件 %1 在本程序打开以后有了别的名字（硬链接：同一个"
-                                        "文件现在共有 2 个名字）。从别的名字打开的程序看不到本程序"
-                                        "保存的内容，还会把它盖掉，所以本次操作没有保存；有别的"
-                                        "名字期间，本程序不再保存任何操作。\n")
-                                            .arg(f) +
-                                        oneNameSteps(m_file, true) + nameThatStays(m_file));
+                EXPECT_EQ(
+                    e.text(),
+                    QStringLiteral("数据库文件 %1 在本程序打开以后有了别的名字（硬链接：同一个"
+                                   "文件现在共有 2 个名字）。从别的名字打开的程序看不到本程序"
+                                   "保存的内容，还会把它盖掉，所以本次操作没有保存；有别的"
+                                   "名字期间，本程序不再保存任何操作。")
+                            .arg(f) +
+                        nameThatStays(m_file) + QLatin1Char('\n') + oneNameSteps(m_file, true));
                 steps = e.text();
             }
         }
@@ -1849,7 +1851,9 @@ TEST_F(LeftLog, TheNameADeskKeptItsLogBesideCannotBeLostUnseen)
     QFile(go).open(QIODevice::WriteOnly);
     ASSERT_TRUE(a.waitForFinished(-1));
     const QString refused = QString::fromUtf8(bytesOf(said));
-    EXPECT_TRUE(refused.endsWith(nameThatStays(m_file))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("本程序不再保存任何操作。") +
+                                 nameThatStays(m_file) + QLatin1Char('\n')))
+        << refused.toStdString();
     ASSERT_GT(QFileInfo(m_file + QStringLiteral("-wal")).size(), 32);
 
     ASSERT_TRUE(QFile::remove(m_file));
@@ -2669,7 +2673,8 @@ TEST_F(LeftLog, ARefusalForWantOfRoomNamesTheDatedCopiesFillingTheDisk)
     const QString path = folder.filePath(QStringLiteral("finance.db"));
     for (const Dated &d : dated) {
         QFile f(folder.filePath(QLatin1String(d.name)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(d.size, 'k')) == d.size);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(d.size, 'k')) == d.size &&
+                    f.flush());
         ASSERT_TRUE(f.setFileTime(d.modified, QFileDevice::FileModificationTime));
     }
     putAfterItsLog(path, file, log);

@@ -121,11 +121,17 @@ void noteKeptLog(const QString &file)
     }
 }
 
-void forgetSpentNote(const QString &file)
+void forgetSpentNotes(const QString &file)
 {
-    const QString note = noteName(file);
-    if (const auto read = readNote(note); read && !noteStands(*read, file)) {
-        QFile::remove(note);
+    const QDir folder = QFileInfo(file).dir();
+    const QString suffix = noteName(QString());
+    for (const QString &name :
+         folder.entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden)) {
+        const QString note = folder.filePath(name);
+        const QString named = note.chopped(suffix.size());
+        if (const auto read = readNote(note); read && !noteStands(*read, named)) {
+            QFile::remove(note);
+        }
     }
 }
 
@@ -175,7 +181,7 @@ QString keptLogElsewhereRefusal(const QString &path)
 
 QString keptLogStays(const QString &file)
 {
-    return QStringLiteral("\n照上面的步骤做完以前，不要删除、移动或改名 %1 和它旁边的 %2：本程序"
+    return QStringLiteral("在照下面的步骤做完以前，不要删除、移动或改名 %1 和它旁边的 %2：本程序"
                           "已保存、还没写进数据库文件的内容就在 %2 里；删掉 %1、改用别的名字打开，"
                           "这些内容就会丢失。")
         .arg(native(file), native(file + QStringLiteral("-wal")));
@@ -185,7 +191,7 @@ SqliteFileWatch::SqliteFileWatch(const QString &path)
     : m_entry(path)
     , m_rights(rightsOf(m_entry.file()))
 {
-    forgetSpentNote(m_entry.file());
+    forgetSpentNotes(m_entry.file());
 }
 
 bool SqliteFileWatch::inPlace()
@@ -203,7 +209,10 @@ QString SqliteFileWatch::moreNamesRefusal() const
         return {};
     }
     noteKeptLog(m_entry.file());
-    return refusal + keptLogStays(m_entry.file());
+    // The name that must stay, said before the steps.
+    const qsizetype end = refusal.indexOf(QLatin1Char('\n'));
+    return end < 0 ? refusal + keptLogStays(m_entry.file())
+                   : refusal.left(end) + keptLogStays(m_entry.file()) + refusal.mid(end);
 }
 
 void SqliteFileWatch::foldLog(const QSqlDatabase &db)

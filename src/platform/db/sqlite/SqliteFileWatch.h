@@ -28,12 +28,14 @@ void noteKeptLog(const QString &file);
 // back. Empty when there is no note or it no longer stands.
 QString keptLogElsewhereRefusal(const QString &path);
 
-// The note beside the file at file removed once it no longer stands (the
-// file or the log it named is gone or another one): a desk opened the file.
-void forgetSpentNote(const QString &file);
+// The notes in the folder of the file at file that no longer stand (the name
+// beside which one stands is gone, or the file or the log it names is another
+// one or gone: the steps were followed), removed: a desk opened the file.
+void forgetSpentNotes(const QString &file);
 
-// The last line of the refusal of a posting while the file has other names:
-// the name the file was opened by, which must stay, and its log.
+// The sentence of the refusal of a posting while the file has other names,
+// before the steps: the name the file was opened by, which must stay, and its
+// log.
 QString keptLogStays(const QString &file);
 
 // The SQLite file a connection opened, watched: whether its path still names
