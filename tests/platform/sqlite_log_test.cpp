@@ -4,6 +4,7 @@
 #include "support/SqliteLocks.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1071,7 +1075,10 @@ QString keptNotice(const QString &file, const QString &kept, const QString &kept
                "quick_check）没有发现问题，本程序打开了数据库文件。"
                "若您本来要的是 %3 读入日志以前的内容（例如有意用备份恢复，或者这个日志是从别的"
                "数据库文件复制、移来的），请关闭所有财务程序，把 %3 和它旁边的 -wal、-shm 文件移到"
-               "别的文件夹留存，再把 %1 改名为 %3。")
+               "别的文件夹留存，再把 %1 改名为 %3。"
+               "%1 和 %2 里有读入以前的全部内容，请留着：等财务程序用读入后的数据库文件正常工作满"
+               "一天、并且管理员已另有一份它的备份以后，才可以把这两个文件一起移到别的磁盘或归档"
+               "保存。")
                .arg(QDir::toNativeSeparators(kept), QDir::toNativeSeparators(keptLog),
                     QDir::toNativeSeparators(file));
 }
@@ -1292,6 +1299,18 @@ QString twoNamesRefusal(const QString &file, bool logThere)
            oneNameSteps(file, logThere);
 }
 
+// What the refusal of a posting while the file has two names says before the
+// steps: the name the desk opened it by, whose log holds its postings, must
+// stay.
+QString nameThatStays(const QString &file)
+{
+    const QString f = QDir::toNativeSeparators(file);
+    return QStringLiteral("在照下面的步骤做完以前，不要删除、移动或改名 %1 和它旁边的 %1-wal："
+                          "本程序已保存、还没写进数据库文件的内容就在 %1-wal 里；删掉 %1、改用"
+                          "别的名字打开，这些内容就会丢失。")
+        .arg(f);
+}
+
 // Runs a line of the steps through sh in folder; what it printed, or
 // nothing when it failed.
 std::optional<QString> runLine(const QString &line, const QString &folder)
@@ -1428,13 +1447,14 @@ TEST_F(LeftLog, ALinkMadeUnderRunningDesksLosesNoPostingFollowingTheSteps)
                 test::post(*desk, n);
                 ADD_FAILURE() << "posted " << n << " into a file of two names";
             } catch (const DbError &e) {
-                EXPECT_EQ(e.text(), QStringLiteral(
-                                        "数据库文件 %1 在本程序打开以后有了别的名字（硬链接：同一个"
-                                        "文件现在共有 2 个名字）。从别的名字打开的程序看不到本程序"
-                                        "保存的内容，还会把它盖掉，所以本次操作没有保存；有别的"
-                                        "名字期间，本程序不再保存任何操作。\n")
-                                            .arg(f) +
-                                        oneNameSteps(m_file, true));
+                EXPECT_EQ(
+                    e.text(),
+                    QStringLiteral("数据库文件 %1 在本程序打开以后有了别的名字（硬链接：同一个"
+                                   "文件现在共有 2 个名字）。从别的名字打开的程序看不到本程序"
+                                   "保存的内容，还会把它盖掉，所以本次操作没有保存；有别的"
+                                   "名字期间，本程序不再保存任何操作。")
+                            .arg(f) +
+                        nameThatStays(m_file) + QLatin1Char('\n') + oneNameSteps(m_file, true));
                 steps = e.text();
             }
         }
@@ -1765,6 +1785,119 @@ void startDesk(QProcess &desk, const QString &file, int first, const QString &sa
         asUser + QStringList{QCoreApplication::applicationFilePath(),
                              QStringLiteral("--gtest_filter=DeskProcess.OpensAndPostsFiveBooks")};
     desk.start(run.first(), run.mid(1));
+}
+
+// A desk of this program in a process of its own, as
+// TheNameADeskKeptItsLogBesideCannotBeLostUnseen starts this very test program:
+// it opens the file FINANCE_TEST_NAMED_FILE, posts books 41 to 43, makes the
+// file FINANCE_TEST_NAMED_SAID.ready, and once FINANCE_TEST_NAMED_GO is there
+// posts book 44 and quits, writing what came of it into FINANCE_TEST_NAMED_SAID.
+TEST(DeskProcess, PostsThenOnceMoreWhenTold)
+{
+    const QString file = qEnvironmentVariable("FINANCE_TEST_NAMED_FILE");
+    if (file.isEmpty()) {
+        GTEST_SKIP() << "runs only as a desk started by TheNameADeskKeptItsLogBeside…";
+    }
+    const QString said = qEnvironmentVariable("FINANCE_TEST_NAMED_SAID");
+    const QString go = qEnvironmentVariable("FINANCE_TEST_NAMED_GO");
+    Database::setFileNoticeHandler([](const QString &) {});
+    QString outcome = QStringLiteral("posted");
+    try {
+        auto db = Database::open(sqlite(file));
+        for (int n = 41; n <= 43; ++n) {
+            test::post(*db, n);
+        }
+        QFile(said + QStringLiteral(".ready")).open(QIODevice::WriteOnly);
+        while (!QFileInfo::exists(go)) {
+            std::this_thread::yield();
+        }
+        test::post(*db, 44);
+    } catch (const DbError &e) {
+        outcome = e.text();
+    }
+    QFile out(said);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(outcome.toUtf8());
+}
+
+// A desk in a process of its own posts 41 to 43; the file is given a second
+// name beside it (ln finance.db hard.db); the desk's next posting is refused,
+// naming the name that must stay, and it quits keeping its log beside
+// finance.db. The administrator removes finance.db instead of following the
+// steps and points the desks at hard.db: a desk there refuses, saying where
+// the postings are and how to give the file its name back, and changes
+// nothing. Typed through sh, that step gives it back; a desk then opens the
+// file with the log read in and posts, and no posting told saved is lost.
+TEST_F(LeftLog, TheNameADeskKeptItsLogBesideCannotBeLostUnseen)
+{
+    const QString hard = m_dir.filePath(QStringLiteral("hard.db"));
+    const QTemporaryDir side;
+    const QString said = side.filePath(QStringLiteral("said"));
+    const QString go = side.filePath(QStringLiteral("go"));
+    QProcess a;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FINANCE_TEST_NAMED_FILE"), m_file);
+    env.insert(QStringLiteral("FINANCE_TEST_NAMED_SAID"), said);
+    env.insert(QStringLiteral("FINANCE_TEST_NAMED_GO"), go);
+    a.setProcessEnvironment(env);
+    a.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=DeskProcess.PostsThenOnceMoreWhenTold")});
+    while (!QFileInfo::exists(said + QStringLiteral(".ready")) &&
+           a.state() != QProcess::NotRunning) {
+        a.waitForFinished(10);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(m_file).constData(), QFile::encodeName(hard).constData()),
+              0);
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(a.waitForFinished(-1));
+    const QString refused = QString::fromUtf8(bytesOf(said));
+    EXPECT_TRUE(refused.contains(QStringLiteral("本程序不再保存任何操作。") +
+                                 nameThatStays(m_file) + QLatin1Char('\n')))
+        << refused.toStdString();
+    ASSERT_GT(QFileInfo(m_file + QStringLiteral("-wal")).size(), 32);
+
+    ASSERT_TRUE(QFile::remove(m_file));
+    const auto before = folderContents(m_dir.path());
+    const QString h = QDir::toNativeSeparators(hard);
+    const QString f = QDir::toNativeSeparators(m_file);
+    const QString expected =
+        QStringLiteral(
+            "数据库文件 %1 以前还有一个名字 %2（硬链接）。有两个名字期间，从 %2 打开它的财务程序"
+            "把已保存、还没写进数据库文件的内容留在了 %2 旁边的日志 %2-wal 里（%1-log-note.txt "
+            "记下了这件事）。后来 %2 这个名字被删除或改名了，从 %1 打开读不到那些内容，再保存还会"
+            "让它们再也读不回来，所以本程序没有打开数据库文件，也没有改动任何文件。\n"
+            "请照下面的步骤把文件改回原来的名字（照做不会丢失已保存的内容；命令单独一行，原样复制"
+            "到命令行执行）：\n"
+            "1. 关闭所有使用这个数据库的程序（每一台电脑上的财务程序，以及别的程序）；\n"
+            "2. 若 %2 这个名字上现在有文件，先把它移到别的文件夹留存（不要删除）；不要动 "
+            "%2-wal；\n"
+            "3. 把 %1 改名为 %2：\n"
+            "mv %3 %4\n"
+            "4. 让财务程序打开 %2：本程序会先把数据库文件和日志原样复制留存，再把日志里的内容读进"
+            "数据库文件并检查。以后若要用 %1 这个名字，先关闭所有财务程序，再把 %2 改名为 %1。")
+            .arg(h, f, shWord(hard), shWord(m_file));
+    for (int round = 0; round < 2; ++round) {
+        // A desk of this program in a process of its own, and one here.
+        QProcess b;
+        const QString saidB = side.filePath(QStringLiteral("said-b"));
+        startDesk(b, hard, 50, saidB, go);
+        ASSERT_TRUE(b.waitForFinished(-1));
+        EXPECT_EQ(QString::fromUtf8(bytesOf(saidB)), expected);
+        expectRefused(hard, expected);
+    }
+    EXPECT_EQ(folderContents(m_dir.path()), before);
+
+    QString step;
+    for (const QString &line : expected.split(QLatin1Char('\n'))) {
+        step = line.startsWith(QStringLiteral("mv ")) ? line : step;
+    }
+    ASSERT_TRUE(runLine(step, m_dir.path()));
+    QProcess c;
+    const QString saidC = side.filePath(QStringLiteral("said-c"));
+    startDesk(c, m_file, 50, saidC, go);
+    ASSERT_TRUE(c.waitForFinished(-1));
+    EXPECT_EQ(QString::fromUtf8(bytesOf(saidC)), QStringLiteral("posted"));
+    expectOpensWith(m_file, QStringLiteral("48,1,54"));
 }
 
 // Two desks of this program in processes of their own start at the same
@@ -2439,6 +2572,19 @@ private:
     bool m_mounted = false;
 };
 
+// A desk's file (file) put at path after its log (log) was left beside it, as
+// the file of a desk that died, given other rights since.
+void putAfterItsLog(const QString &path, const QByteArray &file, const QByteArray &log)
+{
+    {
+        QFile l(path + QStringLiteral("-wal"));
+        ASSERT_TRUE(l.open(QIODevice::WriteOnly) && l.write(log) == log.size());
+    }
+    passClockBeyond(path + QStringLiteral("-wal"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+}
+
 // The desk's file given other rights after it died, on a disk with room for
 // the dated copy of the file but not for the copy of its log after it. The
 // desk refuses, naming both copies it could not keep and asking for room;
@@ -2462,15 +2608,7 @@ TEST_F(LeftLog, ADiskFullAfterTheFilesCopyKeepsNothingAndRefuses)
         GTEST_SKIP() << "no small disk can be mounted here";
     }
     const QString path = QDir(mountPoint.path()).filePath(QStringLiteral("finance.db"));
-    {
-        QFile l(path + QStringLiteral("-wal"));
-        ASSERT_TRUE(l.open(QIODevice::WriteOnly) && l.write(log) == log.size());
-    }
-    passClockBeyond(path + QStringLiteral("-wal"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
-    }
+    putAfterItsLog(path, file, log);
     const auto before = folderContents(mountPoint.path());
     const QString f = QDir::toNativeSeparators(path);
     try {
@@ -2489,6 +2627,80 @@ TEST_F(LeftLog, ADiskFullAfterTheFilesCopyKeepsNothingAndRefuses)
             QStringLiteral(" 留存，复制没有做成（空间不够或不能写入）。本程序没有打开数据库文件，"
                            "也没有改动任何文件。请腾出这个文件夹所在磁盘的空间后再打开本程序。")))
             << e.text().toStdString();
+    }
+    EXPECT_EQ(folderContents(mountPoint.path()), before);
+}
+
+// Copies kept by earlier recoveries fill the disk: a pair kept before a left
+// log was read in (1 December), and the copy of a file moved away under a
+// running desk (5 December). After the next crash the pair cannot be kept:
+// the refusal lists every dated copy beside the file with its size and date,
+// says which may be moved off the disk and when, and tells nobody to delete
+// one; nothing is changed.
+TEST_F(LeftLog, ARefusalForWantOfRoomNamesTheDatedCopiesFillingTheDisk)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a small disk of its own needs the superuser";
+    }
+    killDeskAfter(m_file, kPostsTillKilled);
+    const QByteArray file = bytesOf(m_file);
+    const QByteArray log = bytesOf(m_file + QStringLiteral("-wal"));
+    const auto pages = [](qint64 size) { return (size + 4095) / 4096; };
+    struct Dated
+    {
+        const char *name;
+        qint64 size;
+        QDateTime modified;
+    };
+    const Dated dated[] = {
+        {"finance.db.20261201-093000", 2 * 1024 * 1024, QDateTime({2026, 12, 1}, {9, 30})},
+        {"finance.db-wal.20261201-093000", 1536 * 1024, QDateTime({2026, 12, 1}, {9, 30})},
+        {"finance.db.20261205-170312", 700, QDateTime({2026, 12, 5}, {17, 3})},
+    };
+    qint64 datedPages = 0;
+    for (const Dated &d : dated) {
+        datedPages += pages(d.size);
+    }
+    QTemporaryDir mountPoint;
+    // The file, its log and the dated copies; the copy of the file a page
+    // short.
+    const SmallDisk disk(mountPoint.path(),
+                         (2 * pages(file.size()) + pages(log.size()) + datedPages - 1) * 4096);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no small disk can be mounted here";
+    }
+    const QDir folder(mountPoint.path());
+    const QString path = folder.filePath(QStringLiteral("finance.db"));
+    for (const Dated &d : dated) {
+        QFile f(folder.filePath(QLatin1String(d.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(d.size, 'k')) == d.size &&
+                    f.flush());
+        ASSERT_TRUE(f.setFileTime(d.modified, QFileDevice::FileModificationTime));
+    }
+    putAfterItsLog(path, file, log);
+    const auto before = folderContents(mountPoint.path());
+    const QString f = QDir::toNativeSeparators(path);
+    try {
+        Database::open(sqlite(path));
+        ADD_FAILURE() << "the log was read in without its copy kept";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().endsWith(
+            QStringLiteral(
+                " 留存，复制没有做成（空间不够或不能写入）。本程序没有打开数据库文件，也没有改动"
+                "任何文件。请腾出这个文件夹所在磁盘的空间后再打开本程序。\n"
+                "这个数据库文件旁边有本程序以前留存的 3 个文件，共 3.5 MB，占着这个磁盘的空间：\n"
+                "%1.20261201-093000（2.0 MB，2026-12-01 09:30）\n"
+                "%1-wal.20261201-093000（1.5 MB，2026-12-01 09:30）\n"
+                "%1.20261205-170312（700 字节，2026-12-05 17:03）\n"
+                "它们里面可能有别处都没有的已保存内容，请不要删除。名字里日期时间相同的数据库文件"
+                "和日志（finance.db.日期时间 和 finance.db-wal.日期时间）是程序异常退出后读入日志"
+                "以前留存的一对：等财务程序用读入后的数据库文件正常工作满一天、并且管理员已另有一份"
+                "它的备份以后，可以把这一对一起移到别的磁盘或归档保存，腾出空间。其余的（数据库"
+                "文件在本程序运行时被移走或替换后留存的副本、改名留存的日志）请先交给技术支持核对，"
+                "再移到别的磁盘或归档保存。")
+                .arg(f)))
+            << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("可以删除"))) << e.text().toStdString();
     }
     EXPECT_EQ(folderContents(mountPoint.path()), before);
 }
@@ -2653,6 +2865,257 @@ const TwinCase kTwinCases[] = {
 INSTANTIATE_TEST_SUITE_P(AnotherCopysLog, TwinsLog, ::testing::ValuesIn(kTwinCases),
                          [](const ::testing::TestParamInfo<TwinCase> &info) {
                              return std::string(info.param.name);
+                         });
+
+// Who may read a file: its mode's rights, owner and group.
+struct Rights
+{
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    friend bool operator==(const Rights &, const Rights &) = default;
+};
+
+std::optional<Rights> rightsOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return Rights{mode_t(st.st_mode & 07777), st.st_uid, st.st_gid};
+}
+
+std::string rightsText(const Rights &r)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%04o %u:%u", unsigned(r.mode), unsigned(r.owner),
+                  unsigned(r.group));
+    return text;
+}
+
+// Looks at every file in a folder whose name starts with one of prefixes each
+// time the system tells of it (made, written, given rights, renamed in),
+// until the value goes, and writes down each state in which a user the
+// original's rights keep out could read it: rights for others that the
+// original does not give, or rights for a group that is not the original's.
+class RightsWatch
+{
+public:
+    RightsWatch(const QString &folder, const QStringList &prefixes, const Rights &original)
+        : m_folder(folder)
+        , m_prefixes(prefixes)
+        , m_original(original)
+        , m_inotify(::inotify_init1(IN_CLOEXEC))
+    {
+        if (m_inotify < 0 || ::pipe(m_stop) != 0 ||
+            ::inotify_add_watch(m_inotify, QFile::encodeName(folder).constData(),
+                                IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO) <
+                0) {
+            ADD_FAILURE() << "cannot watch " << folder.toStdString();
+            return;
+        }
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~RightsWatch() { stop(); }
+    RightsWatch(const RightsWatch &) = delete;
+    RightsWatch &operator=(const RightsWatch &) = delete;
+
+    // The states seen wider than the original's, name by name.
+    QStringList stop()
+    {
+        if (m_thread.joinable()) {
+            EXPECT_EQ(::write(m_stop[1], "x", 1), 1);
+            m_thread.join();
+        }
+        for (int fd : {m_inotify, m_stop[0], m_stop[1]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        m_inotify = m_stop[0] = m_stop[1] = -1;
+        return m_wider;
+    }
+
+    int looks() const { return m_looks; }
+
+private:
+    void watch()
+    {
+        alignas(struct inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            struct pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                continue;
+            }
+            if (fds[0].revents & POLLIN) {
+                const ssize_t n = ::read(m_inotify, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n;) {
+                    const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+                    if (event->len > 0) {
+                        look(QFile::decodeName(event->name));
+                    }
+                    at += ssize_t(sizeof(struct inotify_event) + event->len);
+                }
+            } else if (fds[1].revents & POLLIN) {
+                return;
+            }
+        }
+    }
+
+    void look(const QString &name)
+    {
+        if (std::none_of(m_prefixes.cbegin(), m_prefixes.cend(),
+                         [&](const QString &p) { return name.startsWith(p); })) {
+            return;
+        }
+        const auto now = rightsOf(QDir(m_folder).filePath(name));
+        if (!now) {
+            return;
+        }
+        ++m_looks;
+        const bool othersWider = (now->mode & 07 & ~m_original.mode) != 0;
+        const bool groupWider =
+            (now->mode & 070) != 0 &&
+            (now->group != m_original.group || (now->mode & 070 & ~m_original.mode) != 0);
+        if (othersWider || groupWider) {
+            m_wider << name + QLatin1Char(' ') + QString::fromStdString(rightsText(*now));
+        }
+    }
+
+    QString m_folder;
+    QStringList m_prefixes;
+    Rights m_original;
+    int m_inotify = -1;
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+    QStringList m_wider;
+    int m_looks = 0;
+};
+
+// The umask of the test, put back when the value goes.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask)
+        : m_before(::umask(mask))
+    {}
+    ~Umask() { ::umask(m_before); }
+    Umask(const Umask &) = delete;
+    Umask &operator=(const Umask &) = delete;
+
+private:
+    mode_t m_before;
+};
+
+class CopiesKeepTheRights : public LeftLog, public ::testing::WithParamInterface<mode_t>
+{
+protected:
+    // The rights of the office's file: the mode of the case; run as the
+    // superuser, another user's and group's (nobody's), as an office gives
+    // its file to the user the desks run as.
+    Rights original() const
+    {
+        return ::geteuid() == 0 ? Rights{GetParam(), 65534, 65534}
+                                : Rights{GetParam(), ::geteuid(), ::getegid()};
+    }
+
+    void give(const QString &path) const
+    {
+        const Rights r = original();
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), r.owner, r.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), r.mode), 0);
+    }
+
+    // Copies named name.STAMP in the folder, made since.
+    QStringList copiesOf(const QString &name, const QStringList &since = {}) const
+    {
+        QStringList copies;
+        for (const QString &copy :
+             QDir(m_dir.path()).entryList({name + QStringLiteral(".2*")}, QDir::Files)) {
+            if (!since.contains(copy)) {
+                copies << copy;
+            }
+        }
+        return copies;
+    }
+
+    void expectRights(const QString &copy) const
+    {
+        const auto r = rightsOf(m_dir.filePath(copy));
+        ASSERT_TRUE(r) << copy.toStdString();
+        EXPECT_EQ(rightsText(*r), rightsText(original())) << copy.toStdString();
+    }
+};
+
+// The office's file (and its log) have rights that keep some users out: 0600,
+// or 0640 for the group of the office; the desk runs with umask 022. Each
+// copy the desk keeps has the file's rights, owner and group from the moment
+// it has a name in the folder until it is whole, as a program watching the
+// folder finds each time the system tells of it: the pair kept before a left
+// log is read in, and the copy of the file moved away under a running desk
+// (met at a posting, and at closing).
+TEST_P(CopiesKeepTheRights, EveryCopyHasTheRightsOfTheFileItCopies)
+{
+    const Umask umask(022);
+    const QStringList watched = {QStringLiteral("finance.db.2"),
+                                 QStringLiteral("finance.db-wal.2")};
+
+    // A desk died leaving its log; the file was then given its rights.
+    killDeskAfter(m_file, kPostsTillKilled);
+    give(m_file);
+    give(m_file + QStringLiteral("-wal"));
+    {
+        RightsWatch watch(m_dir.path(), watched, original());
+        const Told told;
+        expectOpensWith(m_file, QStringLiteral("45,1,45"));
+        EXPECT_EQ(told.m_notices.size(), 1);
+        EXPECT_EQ(watch.stop(), QStringList());
+        EXPECT_GT(watch.looks(), 0);
+    }
+    const QStringList pair = copiesOf(QStringLiteral("finance.db"));
+    ASSERT_EQ(pair.size(), 1);
+    expectRights(pair[0]);
+    const QStringList pairLog = copiesOf(QStringLiteral("finance.db-wal"));
+    ASSERT_EQ(pairLog.size(), 1);
+    expectRights(pairLog[0]);
+
+    // The file moved away under a running desk: met at a posting, then at
+    // closing.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("archive")));
+    for (const bool atClosing : {false, true}) {
+        SCOPED_TRACE(atClosing);
+        const QString archived = m_dir.filePath(QStringLiteral("archive/finance.db"));
+        const int n = atClosing ? 47 : 46;
+        {
+            RightsWatch watch(m_dir.path(), watched, original());
+            {
+                const Told told;
+                auto desk = Database::open(sqlite(m_file));
+                test::post(*desk, n);
+                ASSERT_TRUE(QFile::rename(m_file, archived));
+                if (!atClosing) {
+                    EXPECT_THROW(test::post(*desk, 99), DbError);
+                }
+            }
+            EXPECT_EQ(watch.stop(), QStringList());
+            EXPECT_GT(watch.looks(), 0);
+        }
+        const QStringList copy = copiesOf(QStringLiteral("finance.db"), pair);
+        ASSERT_EQ(copy.size(), 1);
+        expectRights(copy[0]);
+        {
+            auto kept = Database::open(sqlite(m_dir.filePath(copy[0])));
+            EXPECT_EQ(rowsOf(*kept), QStringLiteral("%1,1,%1").arg(n));
+        }
+        ASSERT_TRUE(QFile::remove(m_dir.filePath(copy[0])));
+        ASSERT_TRUE(QFile::rename(archived, m_file));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CopiesKeepTheRights, ::testing::Values(mode_t(0600), mode_t(0640)),
+                         [](const ::testing::TestParamInfo<mode_t> &info) {
+                             return std::string(info.param == 0600 ? "Private0600"
+                                                                   : "GroupRead0640");
                          });
 
 // A program writes a bad page into the log the desk left (a b-tree page of

@@ -5,6 +5,7 @@
 #include "platform/db/DbFailure.h"
 #include "platform/db/OdbcLogin.h"
 #include "platform/db/SqliteFunctions.h"
+#include "platform/db/sqlite/SqliteFileWatch.h"
 #include "platform/db/sqlite/SqliteFiles.h"
 #include "platform/db/sqlite/SqliteLog.h"
 #include "platform/db/sqlite/SqliteLogLock.h"
@@ -102,6 +103,9 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
         // SQLite keeps the log beside the file at the end of the path's links.
         const QString file = sqliteFileName(spec.database);
         if (const QString refusal = moreNamesRefusal(file); !refusal.isEmpty()) {
+            throw DbError(refusal);
+        }
+        if (const QString refusal = keptLogElsewhereRefusal(file); !refusal.isEmpty()) {
             throw DbError(refusal);
         }
         checking.emplace(file);

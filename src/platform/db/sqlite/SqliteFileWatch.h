@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/db/sqlite/SqliteFiles.h"
+#include "platform/db/sqlite/SqliteKeptCopies.h"
 
 #include <QString>
 
@@ -9,6 +10,33 @@ class QSqlDatabase;
 struct sqlite3;
 
 namespace fin::detail {
+
+// A desk keeps its log beside the name it opened the file by while the file
+// has other names (SqliteFileWatch::keepLogWhileNamed): should that name be
+// removed and the desks pointed at another, that log would never be read. So
+// a note is written beside each other name of the file in its folder
+// (NAME-log-note.txt), naming the file and the log by their identities and
+// the log's path; a desk opening the file by such a name refuses while the
+// note stands (keptLogElsewhereRefusal). noteKeptLog writes them for the
+// file at file (sqliteFileName), whose log is file-wal.
+void noteKeptLog(const QString &file);
+
+// Why the SQLite file at path (sqliteFileName), which has one name, may not be
+// opened: the note beside it stands (the file and the log it names are
+// there, the log holding more than its header): the postings in the log kept
+// beside a removed name would be lost. Says how to give the file that name
+// back. Empty when there is no note or it no longer stands.
+QString keptLogElsewhereRefusal(const QString &path);
+
+// The notes in the folder of the file at file that no longer stand (the name
+// beside which one stands is gone, or the file or the log it names is another
+// one or gone: the steps were followed), removed: a desk opened the file.
+void forgetSpentNotes(const QString &file);
+
+// The sentence of the refusal of a posting while the file has other names,
+// before the steps: the name the file was opened by, which must stay, and its
+// log.
+QString keptLogStays(const QString &file);
 
 // The SQLite file a connection opened, watched: whether its path still names
 // it, and, once it does not, its write-ahead log folded back into it.
@@ -24,8 +52,9 @@ public:
     bool inPlace();
 
     // Why a posting is refused while the file has more than one name (a hard
-    // link made since it was opened: moreNamesPostingRefusal); empty while it
-    // has one. One stat.
+    // link made since it was opened: moreNamesPostingRefusal, with the name
+    // that must stay, keptLogStays); empty while it has one. One stat; when
+    // refused, the notes of noteKeptLog written.
     QString moreNamesRefusal() const;
 
     // The write-ahead log of a file no longer at its path stays under the old
@@ -47,14 +76,16 @@ public:
     // another name keeps a log of its own, whose pages fit the file only as it
     // was before this log is folded in. With both logs left, the steps to give
     // the file one name stop and call support (moreNamesRefusal) rather than
-    // read the other log over the postings of this one.
+    // read the other log over the postings of this one. The notes of
+    // noteKeptLog are written then.
     void keepLogWhileNamed(sqlite3 *conn) const;
 
     // The file the connection conn opened, no longer at its path, copied
     // through the connection (every posting saved before it went, its log's
     // included) to a dated name beside the path (PATH.yyyyMMdd-HHmmss), once:
     // a file moved away may be reachable by no name once the desk lets it go
-    // (deleted, or a back-up renamed over it). Tried again while it fails.
+    // (deleted, or a back-up renamed over it). The copy has the rights of the
+    // file it copies (SqliteKeptCopies.h). Tried again while it fails.
     void keepOpenedFile(sqlite3 *conn);
 
     // Why postings are refused now (kFileNotInPlace), saying where the copy
@@ -67,6 +98,8 @@ public:
 
 private:
     OpenFileEntry m_entry;
+    // The rights of the file as it was opened.
+    std::optional<FileRights> m_rights;
     // Where the opened file was copied (empty until it was), and the name last
     // tried when the copy failed.
     QString m_kept;

@@ -61,6 +61,17 @@ QString sqliteFileName(const QString &path)
            target.fileName();
 }
 
+QString shellWord(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+#else
+    QString word = path;
+    word.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + word + QLatin1Char('\'');
+#endif
+}
+
 namespace {
 
 // How many names the file at path has; 1 when it is not there or not a
@@ -87,20 +98,6 @@ quint64 namesOf(const QString &path)
     }
 #endif
     return names;
-}
-
-// A path as a word of the shell the steps are typed into: POSIX sh (in
-// single quotes, each quote written '\''), or Windows' cmd (in double quotes,
-// which no Windows name holds).
-QString shellWord(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
-#else
-    QString word = path;
-    word.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + word + QLatin1Char('\'');
-#endif
 }
 
 // A file name as an argument of a dot-command of SQLite's shell: in double

@@ -40,6 +40,11 @@ QString moreNamesRefusal(const QString &path);
 // one name (one stat).
 QString moreNamesPostingRefusal(const QString &path);
 
+// A path as a word of the shell steps given in a message are typed into:
+// POSIX sh (in single quotes, each quote written '\''), or Windows' cmd (in
+// double quotes, which no Windows name holds).
+QString shellWord(const QString &path);
+
 // The identity of the file path names now (through links), or none when the
 // path names no file.
 std::optional<FileIdentity> fileIdentity(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "platform/db/sqlite/SqliteCopyCheck.h"
 #include "platform/db/sqlite/SqliteFiles.h"
+#include "platform/db/sqlite/SqliteKeptCopies.h"
 #include "platform/db/sqlite/SqliteLogFrames.h"
 #include "platform/db/sqlite/SqliteLogLock.h"
 
@@ -138,7 +139,8 @@ QString keptNotice(const QString &path, const Kept &kept, int transactions)
                "若您本来要的是 %3 读入日志以前的内容（例如有意用备份恢复，或者这个日志是从别的"
                "数据库文件复制、移来的），请关闭所有财务程序，把 %3 和它旁边的 -wal、-shm 文件移到"
                "别的文件夹留存，再把 %1 改名为 %3。")
-               .arg(native(kept.file), native(kept.log), native(path));
+               .arg(native(kept.file), native(kept.log), native(path)) +
+           whenKeptPairMayGo(kept.file, kept.log);
 }
 
 } // namespace
@@ -181,25 +183,19 @@ bool syncFolderOf(const QString &path)
     return synced;
 }
 
-// Copies the file at from under the new name to beside it, and has the copy
-// and its name on disk. False, with nothing under that name, when it cannot.
+// Copies the file at from under the new name to beside it with its rights,
+// and has the copy and its name on disk. False, with nothing under that name,
+// when it cannot.
 bool keepCopy(const QString &from, const QString &to)
 {
-    // QFile::copy writes a temporary file in the folder and renames it: a
-    // copy cut short never carries the name.
-    bool done = QFile::copy(from, to);
-    if (done) {
-        const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC);
-        done = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        done = done && syncFolderOf(to);
-        if (!done) {
-            QFile::remove(to);
-        }
+    if (!copyWithRights(from, to)) {
+        return false; // a file another program put under that name stays
     }
-    return done;
+    if (!syncFolderOf(to)) {
+        QFile::remove(to);
+        return false;
+    }
+    return true;
 }
 
 // The copy kept of the file at path is removed when the file is as it was
@@ -257,8 +253,10 @@ LeftLogCheck keepFileAndOpen(const QString &path, int transactions)
             ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
         const QString why =
             folderWritable
-                ? QStringLiteral("复制没有做成（空间不够或不能写入）。本程序没有打开数据库文件，也"
-                                 "没有改动任何文件。请腾出这个文件夹所在磁盘的空间后再打开本程序。")
+                ? QStringLiteral(
+                      "复制没有做成（空间不够或不能写入）。本程序没有打开数据库文件，也"
+                      "没有改动任何文件。请腾出这个文件夹所在磁盘的空间后再打开本程序。") +
+                      datedCopiesOnDisk({path})
                 : QStringLiteral(
                       "而运行本程序的用户不能在文件夹 %1 里新建文件。本程序没有打开数据库"
                       "文件，也没有改动任何文件。请让这个用户能在这个文件夹里新建文件后"

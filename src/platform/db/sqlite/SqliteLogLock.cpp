@@ -1,5 +1,6 @@
 #include "platform/db/sqlite/SqliteLogLock.h"
 
+#include "platform/db/sqlite/SqliteKeptCopies.h"
 #include "platform/db/sqlite/SqliteLog.h"
 #include "platform/db/sqlite/SqliteLogFrames.h"
 
@@ -109,7 +110,8 @@ QString lockLeftRefusal(const QString &path, const QString &lock, LockTrouble tr
         break;
     }
     return start + QStringLiteral("但本程序建不了这个锁文件（例如磁盘已满）。") + unchanged +
-           QStringLiteral("请腾出磁盘空间（或请管理员查明原因）后再打开本程序。");
+           QStringLiteral("请腾出磁盘空间（或请管理员查明原因）后再打开本程序。") +
+           datedCopiesOnDisk({path});
 }
 
 } // namespace
