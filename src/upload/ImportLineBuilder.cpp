@@ -1,7 +1,8 @@
 #include "ImportLineBuilder.h"
 
 #include "upload/UploadSettings.h"
-#include "upload/VoucherBalance.h"
+
+#include "db/VoucherBalance.h"
 
 #include "platform/base/Prompter.h"
 #include "platform/rules/Money.h"
@@ -320,15 +321,12 @@ Money appendCreditLines(const std::vector<EntryRow> &rows, const Run &run, const
 // Why the voucher's run of rows cannot be sent, empty when it can: a line
 // whose amount cannot be read (named by its department, account and summary),
 // or debit lines it stores that do not balance its credits (VoucherBalance).
-// The debit line is made from the credits; a voucher that stores no debit
-// has nothing to balance them against.
 QString voucherFault(const std::vector<EntryRow> &rows, const Run &run,
                      const QString &departmentCode)
 {
     const QString voucher =
         QStringLiteral("收款凭证 %1").arg(variantToText(rows[run.first].voucherNumber));
     VoucherBalance balance;
-    bool storesDebit = false;
     for (size_t k = run.first; k < run.end; ++k) {
         const EntryRow &r = rows[k];
         try {
@@ -338,9 +336,8 @@ QString voucherFault(const std::vector<EntryRow> &rows, const Run &run,
                                  .arg(departmentCode, variantToText(r.account),
                                       variantToText(r.summary), e.text());
         }
-        storesDebit = storesDebit || !r.storedDebit.isNull();
     }
-    const QString imbalance = storesDebit ? balance.imbalance() : QString();
+    const QString imbalance = balance.uploadImbalance(IncomeVoucherKind::Collection);
     return imbalance.isEmpty() ? QString() : voucher + QLatin1Char(' ') + imbalance;
 }
 
@@ -443,8 +440,7 @@ bool listIncomeVoucherLines(Database &db, Prompter &prompter, const QString &vou
             builder.buildDepartment(code, lines);
         }
         if (!builder.refused().isEmpty()) {
-            throw UploadRefused(builder.refused().join(QStringLiteral("；")) +
-                                QStringLiteral("。凭证列表没有生成，请先核对凭证的金额！"));
+            refuseVouchers(builder.refused());
         }
     } catch (const UploadRefused &e) {
         lines.clear();

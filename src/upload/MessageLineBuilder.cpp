@@ -1,7 +1,8 @@
 #include "MessageLineBuilder.h"
 
 #include "upload/UploadSettings.h"
-#include "upload/VoucherBalance.h"
+
+#include "db/VoucherBalance.h"
 
 #include "platform/base/Prompter.h"
 #include "platform/rules/Money.h"
@@ -99,7 +100,7 @@ void refuseUnbalancedTransfers(Database &db, const UploadDepartment &department,
             refused << QStringLiteral("转帐凭证 %1%2").arg(v.number, v.unreadable);
             continue;
         }
-        const QString imbalance = v.balance.imbalance();
+        const QString imbalance = v.balance.uploadImbalance(IncomeVoucherKind::Transfer);
         if (imbalance.isEmpty()) {
             continue;
         }
@@ -112,8 +113,7 @@ void refuseUnbalancedTransfers(Database &db, const UploadDepartment &department,
         refused << QStringLiteral("转帐凭证 %1 %2%3").arg(v.number, left, imbalance);
     }
     if (!refused.isEmpty()) {
-        throw UploadRefused(refused.join(QStringLiteral("；")) +
-                            QStringLiteral("。凭证列表没有生成，请先核对凭证的金额！"));
+        refuseVouchers(refused);
     }
 }
 

@@ -119,4 +119,13 @@ void refuseDuplicateKey(Database &db, const QString &table, const QStringList &c
     }
 }
 
+void refuseVouchers(const QStringList &vouchers)
+{
+    throw UploadRefused(
+        vouchers.join(QStringLiteral("；")) +
+        QStringLiteral("。凭证列表没有生成，请先核对凭证的金额！这些凭证已审核同意，"
+                       "要退回制单人改正，请在“收入凭证审核”中勾选“用于查询”，"
+                       "按交审日期查出凭证，选中后点“不同意”。"));
+}
+
 } // namespace fin

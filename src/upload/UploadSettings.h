@@ -69,4 +69,9 @@ QDate startMonthOrRefuse(const QString &code, const QString &value);
 void refuseDuplicateKey(Database &db, const QString &table, const QStringList &columns,
                         const QStringList &keys);
 
+// Refuses the list (UploadRefused) over approved vouchers that cannot be sent,
+// each named in vouchers with why, telling how such a voucher goes back to
+// its maker: only the audit's 不同意 takes an approved voucher off the upload.
+[[noreturn]] void refuseVouchers(const QStringList &vouchers);
+
 } // namespace fin

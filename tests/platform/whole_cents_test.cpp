@@ -15,6 +15,26 @@ class WholeCentsTest : public test::DbTest
 {
 };
 
+// Rows of a stored value and the server's cents of it: the server's cents are
+// Money::fromVariantInCents of what the desk reads, NULL where the desk cannot
+// read the value. Returns the rows read.
+qsizetype expectDesksCents(RowCursor &q)
+{
+    qsizetype rows = 0;
+    while (q.next()) {
+        SCOPED_TRACE(variantToText(q.value(0)).toStdString());
+        ++rows;
+        try {
+            const Money desk = Money::fromVariantInCents(q.value(0));
+            EXPECT_FALSE(q.isNull(1));
+            EXPECT_EQ(q.value(1).toLongLong(), desk.units() / 100);
+        } catch (const AmountError &) {
+            EXPECT_TRUE(q.isNull(1));
+        }
+    }
+    return rows;
+}
+
 // Each value stored in a money column, read back through SqlDialect::wholeCents
 // beside the value itself: the server's cents are Money::fromVariantInCents of
 // what the desk reads, halves away from zero included; a value the desk cannot
@@ -44,8 +64,8 @@ TEST_P(WholeCentsTest, TheServersCentsAreTheDesksCents)
                << QVariant(qint64(999999999)) << QVariant(qint64(1000000000))
                << QVariant(qint64(-1000000000)) << QVariant(qint64(100000000000000))
                << QVariant(std::numeric_limits<qint64>::max()) << QStringLiteral("-1,500.005")
-               << QStringLiteral(" 12.345 ") << QStringLiteral("1e3") << QStringLiteral("")
-               << QByteArray("12.345");
+               << QStringLiteral(" 12.345 ") << QStringLiteral("1e3") << QStringLiteral("1.5e20")
+               << QStringLiteral("") << QByteArray("12.345");
     }
     db().execute(QStringLiteral("CREATE TABLE 分值 (ID INTEGER, 金额 NUMERIC(19,4))"));
     for (int i = 0; i < values.size(); ++i) {
@@ -53,19 +73,7 @@ TEST_P(WholeCentsTest, TheServersCentsAreTheDesksCents)
     }
     RowCursor q = db().query(QStringLiteral("SELECT 金额, %1 FROM 分值 ORDER BY ID")
                                  .arg(db().dialect().wholeCents(QStringLiteral("金额"))));
-    int row = 0;
-    while (q.next()) {
-        SCOPED_TRACE(variantToText(q.value(0)).toStdString());
-        ++row;
-        try {
-            const Money desk = Money::fromVariantInCents(q.value(0));
-            ASSERT_FALSE(q.isNull(1));
-            EXPECT_EQ(q.value(1).toLongLong(), desk.units() / 100);
-        } catch (const AmountError &) {
-            EXPECT_TRUE(q.isNull(1));
-        }
-    }
-    EXPECT_EQ(row, values.size());
+    EXPECT_EQ(expectDesksCents(q), values.size());
     // Spot values, so that the rule itself is held, not only the agreement.
     const auto centsOf = [&](int id) {
         return db()
@@ -84,6 +92,74 @@ TEST_P(WholeCentsTest, TheServersCentsAreTheDesksCents)
     if (sqlite) {
         EXPECT_EQ(centsOf(10), 10001);
         EXPECT_EQ(centsOf(12), 150001);
+    }
+}
+
+// Amounts that sibling programs keep in columns of other types: texts, reals,
+// double precisions and decimals without a scale. The server's cents are the
+// desk's cents of each value it reads (a real 12345.67 is 12345.67, not the
+// six digits 12345.7 of a cast); a value the desk cannot read is NULL, and
+// the statement itself never fails.
+TEST_P(WholeCentsTest, EveryColumnTypeIsReadAsTheDeskReadsIt)
+{
+    const bool sqlite = GetParam() == Kind::SQLite;
+    const QStringList numbers = {
+        QStringLiteral("12345.67"), QStringLiteral("100.005"),   QStringLiteral("-100.005"),
+        QStringLiteral("0.145"),    QStringLiteral("0.00001"),   QStringLiteral("99.995"),
+        QStringLiteral("0"),        QStringLiteral("-0.004999"), QStringLiteral("2.675")};
+    QStringList texts = numbers;
+    texts << QStringLiteral("1,500.005") << QStringLiteral(" 12.345 ") << QStringLiteral("")
+          << QStringLiteral("   ") << QStringLiteral("abc") << QStringLiteral("12,34")
+          << QStringLiteral("1e3") << QStringLiteral("1.5e20") << QStringLiteral("+.5")
+          << QStringLiteral("5.") << QStringLiteral(".") << QStringLiteral("-")
+          << QStringLiteral("0.00495") << QStringLiteral("123456789012345678901234567890")
+          << QStringLiteral("-1,234,567.891");
+    struct Column
+    {
+        const char *type;
+        QStringList values;
+        QVariantList specials; // bound as they are
+    };
+    std::vector<Column> columns = {
+        {"TEXT", texts, {}},
+        {"VARCHAR(40)", texts, {}},
+        {"NUMERIC", numbers, {}},
+        {"NUMERIC(19,4)", numbers, {}},
+    };
+    if (sqlite) {
+        columns.push_back({"REAL", numbers, {QVariant(12345.67), QVariant(1e20)}});
+    } else {
+        columns.push_back(
+            {"REAL", numbers, {QStringLiteral("NaN"), QStringLiteral("Infinity"), 1.5e20}});
+        columns.push_back({"DOUBLE PRECISION",
+                           numbers,
+                           {QStringLiteral("-Infinity"), QStringLiteral("1.5e20"), 1e-300}});
+        columns.push_back({"INTEGER", {QStringLiteral("7"), QStringLiteral("-12")}, {}});
+        columns.push_back({"BIGINT", {QStringLiteral("922337203685477")}, {}});
+    }
+    const QString cents = db().dialect().wholeCents(QStringLiteral("金额"));
+    int table = 0;
+    for (const Column &c : columns) {
+        SCOPED_TRACE(c.type);
+        const QString name = QStringLiteral("分值%1").arg(++table);
+        db().execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER, 金额 %2)")
+                         .arg(name, QLatin1String(c.type)));
+        QVariantList values;
+        for (const QString &v : c.values) {
+            values << v;
+        }
+        values << c.specials << QVariant();
+        for (int i = 0; i < values.size(); ++i) {
+            db().execute(QStringLiteral("INSERT INTO %1 (ID, 金额) VALUES (?, ?)").arg(name),
+                         {i, values[i]});
+        }
+        RowCursor q =
+            db().query(QStringLiteral("SELECT 金额, %1 FROM %2 ORDER BY ID").arg(cents, name));
+        EXPECT_EQ(expectDesksCents(q), values.size());
+        // The first value of every column is 12345.67: 1234567 cents.
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = 0").arg(cents, name))
+                      .toLongLong(),
+                  1234567);
     }
 }
 

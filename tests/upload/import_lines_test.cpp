@@ -439,7 +439,10 @@ TEST_P(ImportLines, StoredDebitThatDoesNotMeetTheCreditsRefusesTheListByName)
                        "收款凭证 SK-4（收款部门 11）科目 6001、摘要“物业费”一行的贷方金额“") +
         bad))
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("。凭证列表没有生成，请先核对凭证的金额！")))
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("。凭证列表没有生成，请先核对凭证的金额！这些凭证已审核同意，要退回制单人"
+                       "改正，请在“收入凭证审核”中勾选“用于查询”，按交审日期查出凭证，选中后点"
+                       "“不同意”。")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("SK-3")));
 
@@ -450,6 +453,61 @@ TEST_P(ImportLines, StoredDebitThatDoesNotMeetTheCreditsRefusesTheListByName)
     const UploadLines lines = list({QStringLiteral("11")});
     EXPECT_FALSE(refused) << prompter.lastText().toStdString();
     EXPECT_EQ(column(lines, ImportCol::Debit).first(), QStringLiteral("200.01"));
+}
+
+// Credit lines that store 0 in 借方金额 store no debit, as NULL does: the
+// voucher is sent exactly as it is with NULLs there, whatever form the zero
+// takes. A debit that is not zero is still held to the credits, by name.
+TEST_P(ImportLines, CreditLinesStoringZeroDebitsGoAsWithNull)
+{
+    const qint64 v = voucher(QStringLiteral("SK-0007"), QStringLiteral("11"), at(2024, 3, 5));
+    line(v, QStringLiteral("物业费"), QStringLiteral("6001"), "100");
+    line(v, QStringLiteral("停车费"), QStringLiteral("6051"), "56");
+    const qint64 other = voucher(QStringLiteral("SK-0008"), QStringLiteral("11"), at(2024, 3, 6));
+    line(other, QStringLiteral("物业费"), QStringLiteral("6001"), "20");
+    const QString setDebits =
+        QStringLiteral("UPDATE 收入凭证明细 SET 借方金额 = ? WHERE 凭证ID = ?");
+
+    const QList<QStringList> withNull = list({QStringLiteral("11")}).rows();
+    ASSERT_FALSE(refused) << prompter.lastText().toStdString();
+    ASSERT_EQ(withNull.size(), 6); // headings, two vouchers of a debit and their credits
+
+    QVariantList zeros = {QVariant(0), Money().toVariant(), QStringLiteral("0.00"), QVariant(0.0),
+                          QStringLiteral("-0")};
+    if (GetParam() == test::Kind::SQLite) {
+        zeros << QStringLiteral("") << QStringLiteral(" 0 ") << QStringLiteral("0.0000");
+    }
+    for (const QVariant &zero : zeros) {
+        SCOPED_TRACE(variantToText(zero).toStdString());
+        db().execute(setDebits, {zero, v});
+        EXPECT_EQ(list({QStringLiteral("11")}).rows(), withNull);
+        EXPECT_FALSE(refused) << prompter.lastText().toStdString();
+        // One line NULL, the other zero.
+        db().execute(QStringLiteral("UPDATE 收入凭证明细 SET 借方金额 = NULL WHERE 凭证ID = ?"
+                                    " AND 科目代号 = '6001'"),
+                     {v});
+        EXPECT_EQ(list({QStringLiteral("11")}).rows(), withNull);
+        EXPECT_FALSE(refused) << prompter.lastText().toStdString();
+    }
+
+    // A stored debit line beside the zeros: sent when it meets the credits,
+    // refused by name (and the department's other voucher with it) when not.
+    db().execute(setDebits, {0, v});
+    line(v, QStringLiteral("收现金"), QStringLiteral("1001"), "0", "156");
+    const UploadLines balanced = list({QStringLiteral("11")});
+    EXPECT_FALSE(refused) << prompter.lastText().toStdString();
+    EXPECT_EQ(column(balanced, ImportCol::Debit).first(), QStringLiteral("156.00"));
+    for (const char *debit : {"150", "0.004", "-156"}) {
+        db().execute(QStringLiteral("UPDATE 收入凭证明细 SET 借方金额 = ? WHERE 凭证ID = ?"
+                                    " AND 科目代号 = '1001'"),
+                     {Money::fromText(QString::fromLatin1(debit)).toVariant(), v});
+        EXPECT_TRUE(list({QStringLiteral("11")}).isEmpty()) << debit;
+        EXPECT_TRUE(refused) << debit;
+        EXPECT_TRUE(prompter.lastText().startsWith(
+            QStringLiteral("收款凭证 SK-0007 按分计借贷不平：借方合计 %1，贷方合计 156.00。")
+                .arg(Money::fromText(QString::fromLatin1(debit)).toText())))
+            << prompter.lastText().toStdString();
+    }
 }
 
 TEST(ImportReorder, EachVoucherMovesWithinItsBlockAndNoLineIsLost)

@@ -348,7 +348,9 @@ TEST_P(MessageLines, TransferVoucherUnbalancedInCentsRefusesTheListing)
             EXPECT_TRUE(lines.isEmpty());
             EXPECT_EQ(prompter.lastText(),
                       QStringLiteral("转帐凭证 %1 按分计借贷不平：借方合计 %2，贷方合计 %3。"
-                                     "凭证列表没有生成，请先核对凭证的金额！")
+                                     "凭证列表没有生成，请先核对凭证的金额！这些凭证已审核同意，"
+                                     "要退回制单人改正，请在“收入凭证审核”中勾选“用于查询”，"
+                                     "按交审日期查出凭证，选中后点“不同意”。")
                           .arg(number, sums[0], sums[1]));
             continue;
         }
@@ -396,7 +398,9 @@ TEST_P(MessageLines, EveryUnbalancedTransferVoucherIsNamed)
               QStringLiteral("转帐凭证 ZZ-2 按分计借贷不平：借方合计 0.01，贷方合计 0.02；"
                              "转帐凭证 ZZ-4 按分计借贷不平：借方合计 0.01，贷方合计 0.00；"
                              "转帐凭证 ZZ-5 借贷不平：借方合计 100.004，贷方合计 100.00。"
-                             "凭证列表没有生成，请先核对凭证的金额！"));
+                             "凭证列表没有生成，请先核对凭证的金额！这些凭证已审核同意，"
+                             "要退回制单人改正，请在“收入凭证审核”中勾选“用于查询”，"
+                             "按交审日期查出凭证，选中后点“不同意”。"));
 }
 
 // A transfer line whose amount cannot be read is never sent as zero: it refuses
@@ -439,7 +443,9 @@ TEST_P(MessageLines, TransferVoucherUnreadableOrPartlyListedIsNamed)
     EXPECT_TRUE(
         text.endsWith(QStringLiteral("；转帐凭证 ZZ-2 有 1 行没有列出，列出的行按分计借贷不平："
                                      "借方合计 7.00，贷方合计 0.00。"
-                                     "凭证列表没有生成，请先核对凭证的金额！")))
+                                     "凭证列表没有生成，请先核对凭证的金额！这些凭证已审核同意，"
+                                     "要退回制单人改正，请在“收入凭证审核”中勾选“用于查询”，"
+                                     "按交审日期查出凭证，选中后点“不同意”。")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("ZZ-3")));
 

@@ -121,18 +121,72 @@ QString wholeNumberFor(Backend backend, const QString &expr)
         .arg(digitsOnly.arg(expr), expr);
 }
 
+// The largest amount Money holds, and a half of its last unit beyond it: a
+// value below the bound rounds at four decimals to one Money holds.
+constexpr QLatin1StringView MoneyBound("922337203685477.58075");
+
+// A text amount in the forms Money::parse reads: blanks around, a sign, commas
+// grouping thousands, a point with or without digits on either side. No
+// question mark: the statement's placeholders are those.
+constexpr QLatin1StringView PostgresAmountText(
+    "'^[[:space:]]*[-+]{0,1}([0-9]{1,3}(,[0-9]{3})+([.][0-9]*){0,1}|[0-9]+([.][0-9]*){0,1}"
+    "|[.][0-9]+)[[:space:]]*$'");
+
 QString wholeCentsFor(Backend backend, const QString &expr)
 {
+    // Four decimals first, then cents, as Money rounds (half away from zero on
+    // every back end for a decimal), where the value lies within Money's range.
+    const auto cents = [](const QString &value) {
+        return QStringLiteral("CASE WHEN ABS(%1) < %2"
+                              " THEN CAST(ROUND(ROUND(%1, 4), 2) * 100 AS BIGINT) END")
+            .arg(value, MoneyBound);
+    };
     switch (backend) {
     case Backend::SQLite:
         return QStringLiteral("%1(%2)").arg(QLatin1String(SqliteWholeCentsFunction), expr);
-    case Backend::PostgreSQL:
-        return QStringLiteral("CAST(ROUND(CAST(COALESCE(%1, 0) AS NUMERIC), 2) * 100 AS BIGINT)")
-            .arg(expr);
-    case Backend::SqlServer:
+    case Backend::PostgreSQL: {
+        // A column of numbers is read as it stands. A real or a double
+        // precision is read through the shortest text that gives it back, as
+        // the desk is sent it (a real 12345.67 is 12345.67, where a cast to
+        // NUMERIC keeps six digits, 12345.7); NaN and the infinities are no
+        // amounts. A text is read as Money reads it, NULL where Money cannot.
+        const QString type = QStringLiteral("pg_typeof(%1)").arg(expr);
+        const QString text = QStringLiteral("CAST(%1 AS TEXT)").arg(expr);
+        return QStringLiteral("CASE WHEN %1 IS NULL THEN 0"
+                              " WHEN %2 IN (CAST('numeric' AS REGTYPE), CAST('integer' AS REGTYPE),"
+                              " CAST('bigint' AS REGTYPE), CAST('smallint' AS REGTYPE)) THEN %3"
+                              " WHEN %2 IN (CAST('real' AS REGTYPE),"
+                              " CAST('double precision' AS REGTYPE))"
+                              " THEN CASE WHEN %4 ~ '^-{0,1}[0-9]' THEN %5 END"
+                              " WHEN %4 ~ '^[[:space:]]*$' THEN 0"
+                              " WHEN %4 ~ %6 THEN %7 END")
+            .arg(expr, type, cents(QStringLiteral("CAST(%1 AS NUMERIC)").arg(expr)), text,
+                 cents(QStringLiteral("CAST(%1 AS NUMERIC)").arg(text)), PostgresAmountText,
+                 cents(QStringLiteral("CAST(REPLACE(%1, ',', '') AS NUMERIC)").arg(text)));
+    }
+    case Backend::SqlServer: {
+        // Without TRY_CONVERT (SQL Server 2012): a value whose text is a plain
+        // decimal (a sign, digits, a point; blanks around) is cast as it
+        // stands, so a DECIMAL, MONEY or INT column is read exactly and an
+        // NVARCHAR one as its decimal value; a blank text is 0; any other
+        // text (commas grouping thousands among them) is NULL, never an error
+        // for the statement. The digits are code points (Latin1_General_BIN2),
+        // as in wholeNumber.
+        const QString text = QStringLiteral("LTRIM(RTRIM(CAST(%1 AS NVARCHAR(4000))))").arg(expr);
+        const QString body =
+            QStringLiteral("(CASE WHEN LEFT(%1, 1) IN (N'-', N'+') THEN SUBSTRING(%1, 2, 4000)"
+                           " ELSE %1 END)")
+                .arg(text);
+        const QString plainDecimal =
+            QStringLiteral("%1 <> N'' AND LEN(%1) <= 38 AND CHARINDEX(N'.', %1 + N'.') <= 29"
+                           " AND %1 COLLATE Latin1_General_BIN2 NOT LIKE N'%[^0-9.]%'"
+                           " AND %1 LIKE N'%[0-9]%' AND %1 NOT LIKE N'%.%.%'")
+                .arg(body);
         return QStringLiteral(
-                   "CAST(ROUND(CAST(COALESCE(%1, 0) AS DECIMAL(19,4)), 2) * 100 AS BIGINT)")
-            .arg(expr);
+                   "CASE WHEN %1 IS NULL THEN 0 WHEN %2 THEN %3 WHEN %4 = N'' THEN 0 END")
+            .arg(expr, plainDecimal, cents(QStringLiteral("CAST(%1 AS DECIMAL(38,10))").arg(expr)),
+                 text);
+    }
     }
     return {};
 }

@@ -436,14 +436,17 @@ void AuditWindow::showVoucherOfNode(QTreeWidgetItem *node)
     m_clickedNode = node;
     const qint64 id = key.mid(1).toLongLong();
     BusyPointer busy;
-    guarded(m_session.prompter(), [&] {
-        clearShownVoucher();
-        showVoucher(id);
-        m_attachments->showVoucher(id);
-        // A voucher without listed receipts leaves the count empty, on screen
-        // and on its print.
-        m_header[5]->setText(m_attachments->countText());
-    });
+    guarded(m_session.prompter(), [&] { showVoucherAndReceipts(id); });
+}
+
+void AuditWindow::showVoucherAndReceipts(qint64 voucherId)
+{
+    clearShownVoucher();
+    showVoucher(voucherId);
+    m_attachments->showVoucher(voucherId);
+    // A voucher without listed receipts leaves the count empty, on screen and
+    // on its print.
+    m_header[5]->setText(m_attachments->countText());
 }
 
 void AuditWindow::clearShownVoucher()
@@ -581,7 +584,15 @@ void AuditWindow::decide(bool approve)
     request.postCode = m_session.login().PostCode;
     request.now = m_session.clock().now();
     guarded(m_session.prompter(), [&] {
-        const AuditDecisionResult result = m_audit.decide(request);
+        AuditDecisionResult result = AuditDecisionResult::Decided;
+        try {
+            result = m_audit.decide(request);
+        } catch (const ApprovalRefused &e) {
+            // The lines changed since they were shown: shown again as stored.
+            m_session.prompter().message(e.text(), {}, MsgIcon::Warning);
+            showVoucherAndReceipts(request.voucherId);
+            return;
+        }
         clearShownVoucher();
         if (result == AuditDecisionResult::Changed) {
             m_session.prompter().message(
@@ -598,22 +609,18 @@ void AuditWindow::decide(bool approve)
     });
 }
 
-bool AuditWindow::refuseUnreadable()
+bool AuditWindow::refuse(const QString &refusal)
 {
-    if (!m_shown || m_shown->unreadable.isEmpty()) {
+    if (refusal.isEmpty()) {
         return false;
     }
-    m_session.prompter().message(
-        m_shown->unreadable +
-            QStringLiteral("。这张凭证不能同意，也不能打印；请点“不同意”退回，由制单人改正金额后"
-                           "重新交审。"),
-        {}, MsgIcon::Warning);
+    m_session.prompter().message(refusal, {}, MsgIcon::Warning);
     return true;
 }
 
 void AuditWindow::approve()
 {
-    if (refuseUnreadable()) {
+    if (!m_shown || refuse(m_shown->approvalRefusal())) {
         return;
     }
     decide(true);
@@ -626,7 +633,7 @@ void AuditWindow::reject()
 
 void AuditWindow::printVoucher()
 {
-    if (!m_shown || refuseUnreadable()) {
+    if (!m_shown || refuse(m_shown->printRefusal())) {
         return;
     }
     const CollectionVoucherEntry entry = m_shown->collectionEntry(m_attachments->countText());

@@ -69,13 +69,16 @@ private:
     void fillTree(const std::vector<AuditDepartmentNode> &roots);
     void clearTree();
     void clearShownVoucher();
+    // The voucher in the panel with its receipts, or the panel empty when the
+    // ID has no voucher.
+    void showVoucherAndReceipts(qint64 voucherId);
     void showVoucher(qint64 voucherId);
     void drawPage(int n);
     void turnPage(int button);
     void decide(bool approve);
-    // Tells why the shown voucher cannot be approved or printed (an amount
-    // that cannot be read); false when it can.
-    bool refuseUnreadable();
+    // Tells refusal (why the shown voucher cannot be approved or printed);
+    // false when it is empty.
+    bool refuse(const QString &refusal);
     void updateButtons();
     void printVoucher();
     void printAttachmentList();

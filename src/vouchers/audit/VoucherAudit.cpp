@@ -1,5 +1,7 @@
 #include "VoucherAudit.h"
 
+#include "VoucherPanel.h"
+
 #include "platform/rules/Money.h"
 
 #include <QHash>
@@ -160,6 +162,13 @@ AuditDecisionResult VoucherAudit::decide(const AuditDecisionRequest &request)
          request.postCode});
     if (rows != 1) {
         return AuditDecisionResult::Changed; // the guard rolls back
+    }
+    if (request.approve) {
+        const std::optional<VoucherPanelData> stored = loadVoucherPanel(m_db, request.voucherId);
+        const QString refusal = stored ? stored->approvalRefusal() : QString();
+        if (!refusal.isEmpty()) {
+            throw ApprovalRefused(refusal); // the guard rolls back
+        }
     }
     if (!request.approve) {
         for (const char *column :

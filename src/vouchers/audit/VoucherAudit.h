@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
 #include <vector>
 
 namespace fin {
@@ -42,6 +44,23 @@ struct AuditDecisionRequest
     QDateTime now;    // from Clock: approval keeps the time, rejection the day
 };
 
+// An approval refused inside its transaction: the voucher's lines, read there,
+// hold an amount that cannot be read or would be refused by the upload
+// (VoucherPanelData::approvalRefusal). Nothing is written; the text names the
+// voucher and why.
+class ApprovalRefused : public std::runtime_error
+{
+public:
+    explicit ApprovalRefused(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
 enum class AuditDecisionResult {
     Decided,
     Changed // decided, voided or withdrawn elsewhere, or the right is gone: nothing written
@@ -68,7 +87,9 @@ public:
     QStringList departmentsLike(const QString &keyword);
 
     // One transaction: the voucher row, guarded by the state shown, then on a
-    // rejection the receipts' links to the number.
+    // rejection the receipts' links to the number. An approval reads the
+    // voucher's lines there and throws ApprovalRefused for lines it may not
+    // approve (they may have changed since they were shown).
     AuditDecisionResult decide(const AuditDecisionRequest &request);
 
     // The SQL condition "the post may audit the department in column", with the

@@ -42,6 +42,34 @@ QString VoucherPanelData::kindText() const
     return transfer ? QStringLiteral("该凭证为：转帐凭证") : QStringLiteral("该凭证为：收入凭证");
 }
 
+namespace {
+
+// What the auditor is to do with a voucher that cannot be approved.
+QString sendBack()
+{
+    return QStringLiteral("请点“不同意”退回，由制单人改正金额后重新交审。");
+}
+
+} // namespace
+
+QString VoucherPanelData::approvalRefusal() const
+{
+    if (!unreadable.isEmpty()) {
+        return printRefusal();
+    }
+    if (!unbalanced.isEmpty()) {
+        return unbalanced + QStringLiteral("。这张凭证上传时会被拒绝，不能同意；") + sendBack();
+    }
+    return {};
+}
+
+QString VoucherPanelData::printRefusal() const
+{
+    return unreadable.isEmpty()
+               ? QString()
+               : unreadable + QStringLiteral("。这张凭证不能同意，也不能打印；") + sendBack();
+}
+
 CollectionVoucherEntry VoucherPanelData::collectionEntry(const QString &attachments) const
 {
     CollectionVoucherEntry entry;
@@ -63,14 +91,19 @@ CollectionVoucherEntry VoucherPanelData::collectionEntry(const QString &attachme
 std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId)
 {
     RowCursor q = db.query(
-        QStringLiteral("SELECT V.凭证编号, V.收款部门编号, D.职能部门名称, V.凭证日期, V.收款方式,"
-                       " V.交审日期, V.制单人, V.作废日期, V.审批日期, V.审批同意, V.转帐,"
-                       " L.ID, L.摘要, L.科目代号, L.科目名称, L.借方金额, L.贷方金额"
-                       " FROM 收入凭证 V LEFT JOIN 职能部门new D ON V.收款部门编号 = D.职能部门编号"
-                       " LEFT JOIN 收入凭证明细 L ON L.凭证ID = V.ID"
-                       " WHERE V.ID = ? ORDER BY L.ID"),
+        QStringLiteral(
+            "SELECT V.凭证编号, V.收款部门编号, D.职能部门名称, V.凭证日期, V.收款方式,"
+            " V.交审日期, V.制单人, V.作废日期, V.审批日期, V.审批同意, V.转帐,"
+            " L.ID, L.摘要, L.科目代号, L.科目名称, L.借方金额, L.贷方金额"
+            " FROM 收入凭证 V LEFT JOIN (SELECT 职能部门编号, MIN(职能部门名称) AS 职能部门名称"
+            " FROM 职能部门new GROUP BY 职能部门编号) D ON V.收款部门编号 = D.职能部门编号"
+            " LEFT JOIN 收入凭证明细 L ON L.凭证ID = V.ID"
+            " WHERE V.ID = ? ORDER BY L.ID"),
         {voucherId});
     std::optional<VoucherPanelData> out;
+    // The lines as the upload holds them: stored, not in cents.
+    VoucherBalance balance;
+    QString balanceUnread;
     while (q.next()) {
         if (!out) {
             VoucherPanelData v;
@@ -128,6 +161,26 @@ std::optional<VoucherPanelData> loadVoucherPanel(Database &db, qint64 voucherId)
         read(15, line.debit, line.debitMark, u"借方", out->debitTotal);
         read(16, line.credit, line.creditMark, u"贷方", out->creditTotal);
         out->lines.push_back(std::move(line));
+        if (balanceUnread.isEmpty()) {
+            try {
+                balance.add(q.value(15), q.value(16));
+            } catch (const AmountError &e) {
+                balanceUnread = e.text();
+            }
+        }
+    }
+    if (out && out->unreadable.isEmpty()) {
+        const QString why =
+            !balanceUnread.isEmpty()
+                ? balanceUnread
+                : balance.uploadImbalance(out->transfer ? IncomeVoucherKind::Transfer
+                                                        : IncomeVoucherKind::Collection);
+        if (!why.isEmpty()) {
+            out->unbalanced =
+                QStringLiteral("%1 %2（收款部门 %3）%4")
+                    .arg(out->transfer ? QStringLiteral("转帐凭证") : QStringLiteral("收款凭证"),
+                         out->number, out->departmentName, why);
+        }
     }
     return out;
 }

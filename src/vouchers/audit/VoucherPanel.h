@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VoucherAudit.h"
+#include "db/VoucherBalance.h"
 #include "platform/db/Database.h"
 #include "platform/rules/Money.h"
 #include "vouchers/collection/CollectionVoucher.h"
@@ -60,6 +61,10 @@ struct VoucherPanelData
     // its department and the line whose amount cannot be read (a value beyond
     // the range); empty when every amount reads. It can still be rejected.
     QString unreadable;
+    // Why the upload would refuse the voucher's lines as they stand
+    // (VoucherBalance::uploadImbalance), naming the voucher and its
+    // department; empty when they balance, or when an amount cannot be read.
+    QString unbalanced;
 
     int pageCount() const;
     // Page n, from 1; empty slots are not in lines.
@@ -68,6 +73,13 @@ struct VoucherPanelData
     QString pageNumber(int n) const;
     // Approve and reject may be used: not rejected and not void.
     bool canDecide() const { return !rejected && !voided; }
+    // Why 同意 is refused, naming the voucher and telling the auditor to
+    // reject it; empty when the voucher may be approved. A voucher the
+    // upload would refuse is never approved: once approved it would stop the
+    // upload of its department's vouchers.
+    QString approvalRefusal() const;
+    // Why 打印凭证 is refused: an amount that cannot be read; empty otherwise.
+    QString printRefusal() const;
     ShownAuditState shownState() const
     {
         return decided ? ShownAuditState::Approved : ShownAuditState::Pending;

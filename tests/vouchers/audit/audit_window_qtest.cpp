@@ -230,6 +230,68 @@ private slots:
         QCOMPARE(db.scalar(state).toInt(), 0);
     }
 
+    // A voucher whose stored debit does not meet its credits would be refused
+    // by the upload: 同意 is refused by name without a question and nothing is
+    // written; 不同意 still takes it back. Lines a sibling changes after the
+    // voucher was shown are caught inside the decision, refused the same, and
+    // the panel shows them as they now stand. Balanced, it is approved.
+    void aVoucherTheUploadWouldRefuseCannotBeApproved()
+    {
+        Fixture f;
+        Database &db = f.session.db();
+        const QString setDebit =
+            QStringLiteral("UPDATE 收入凭证明细 SET 借方金额 = ? WHERE 摘要 = '收现金' AND 凭证ID ="
+                           " (SELECT ID FROM 收入凭证 WHERE 凭证编号 = ?)");
+        const QString state = QStringLiteral(
+            "SELECT 审批同意 FROM 收入凭证 WHERE 凭证编号 = ? AND 审批日期 IS NOT NULL");
+        const auto refusal = [](const char *number, const char *debit, const char *credit) {
+            return QStringLiteral("收款凭证 %1（收款部门 翠湖花园管理处）按分计借贷不平：借方合计 "
+                                  "%2，贷方合计 %3。这张凭证上传时会被拒绝，不能同意；请点“不同意”"
+                                  "退回，由制单人改正金额后重新交审。")
+                .arg(QLatin1String(number), QLatin1String(debit), QLatin1String(credit));
+        };
+        db.execute(setDebit, {1500, QStringLiteral("SK-11-0101")});
+        AuditWindow w(f.session);
+        w.show();
+        QCoreApplication::processEvents();
+        auto *agree = control<QPushButton>(w, QStringLiteral("cmdAgree"));
+        auto *disagree = control<QPushButton>(w, QStringLiteral("cmdDisagree"));
+
+        QVERIFY(open(w, QStringLiteral("SK-11-0101")));
+        QVERIFY(agree->isEnabled());
+        agree->click();
+        QCOMPARE(f.prompter.lastText(), refusal("SK-11-0101", "1500.00", "1560.00"));
+        QCOMPARE(f.prompter.unanswered(), 0);
+        QVERIFY(!db.exists(state, {QStringLiteral("SK-11-0101")}));
+
+        // Shown balanced, changed before 同意 is answered.
+        db.execute(setDebit, {1560, QStringLiteral("SK-11-0101")});
+        QVERIFY(open(w, QStringLiteral("SK-11-0101")));
+        db.execute(setDebit, {1560.01, QStringLiteral("SK-11-0101")});
+        f.prompter.answer({true});
+        agree->click();
+        QCOMPARE(f.prompter.lastText(), refusal("SK-11-0101", "1560.01", "1560.00"));
+        QVERIFY(!db.exists(state, {QStringLiteral("SK-11-0101")}));
+        QCOMPARE(text(w, QStringLiteral("Label6_1")), QStringLiteral("借方总计：1560.01元"));
+        QVERIFY(voucherNode(control<QTreeWidget>(w, QStringLiteral("TreeView1")),
+                            QStringLiteral("SK-11-0101")));
+
+        // 不同意 takes it back.
+        f.prompter.answer({true});
+        disagree->click();
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("是否确认不同意？"));
+        QCOMPARE(db.scalar(state, {QStringLiteral("SK-11-0101")}).toInt(), 0);
+
+        // Credit lines storing 0 in 借方金额 store no debit: approved.
+        db.execute(QStringLiteral("UPDATE 收入凭证明细 SET 借方金额 = 0 WHERE 凭证ID ="
+                                  " (SELECT ID FROM 收入凭证 WHERE 凭证编号 = 'SK-13-0101')"));
+        QVERIFY(open(w, QStringLiteral("SK-13-0101")));
+        f.prompter.answer({true});
+        agree->click();
+        QCOMPARE(f.prompter.lastText(), QStringLiteral("是否确认同意？"));
+        QCOMPARE(db.scalar(state, {QStringLiteral("SK-13-0101")}).toInt(), 1);
+    }
+
     // 用于查询 lists the vouchers submitted in the range (the end day whole,
     // budget transfers left out) with their audit state; an approved voucher may
     // be decided again, a rejected one not; unticking brings the pending tree back.

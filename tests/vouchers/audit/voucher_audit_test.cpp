@@ -211,6 +211,88 @@ TEST_P(VoucherAuditTest, AFailureInARejectionChangesNothing)
     }
 }
 
+// 同意 holds the voucher's lines, read inside the decision, to the upload's
+// balance: a voucher the upload would refuse is refused by name with nothing
+// written (a collection voucher only where some line stores a debit that is
+// not zero; a transfer voucher always), and can still be rejected. The same
+// lines balanced, or storing 0 where they store no debit, are approved.
+TEST_P(VoucherAuditTest, AnApprovalTheUploadWouldRefuseIsRefused)
+{
+    const auto lines = [&](qint64 id, const QVariantList &debits, const QVariantList &credits) {
+        db().execute(QStringLiteral("DELETE FROM 收入凭证明细 WHERE 凭证ID = ?"), {id});
+        for (qsizetype i = 0; i < debits.size(); ++i) {
+            db().execute(QStringLiteral("INSERT INTO 收入凭证明细 (凭证ID, 摘要, 科目代号,"
+                                        " 借方金额, 贷方金额) VALUES (?, '物业费', '6001', ?, ?)"),
+                         {id, debits[i], credits[i]});
+        }
+    };
+    const QVariant none;
+    const struct
+    {
+        const char *number;
+        int transfer;
+        QVariantList debits;
+        QVariantList credits;
+        const char *refusal; // empty: approved
+    } cases[] = {
+        {"SK-0007", 0, {0, 0}, {100, 56}, ""},
+        {"SK-0008", 0, {none, 0}, {100, 56}, ""},
+        {"SK-0009",
+         0,
+         {150, none, none},
+         {none, 100, 56},
+         "收款凭证 SK-0009（收款部门 花园管理处）按分计借贷不平：借方合计 150.00，贷方合计 "
+         "156.00"},
+        {"SK-0010",
+         0,
+         {QStringLiteral("100.004"), 0},
+         {none, 100},
+         "收款凭证 SK-0010（收款部门 花园管理处）借贷不平：借方合计 100.004，贷方合计 100.00"},
+        {"SK-0011", 0, {156, 0, 0}, {0, 100, 56}, ""},
+        {"ZZ-0001",
+         1,
+         {0, 0},
+         {100, 56},
+         "转帐凭证 ZZ-0001（收款部门 花园管理处）按分计借贷不平：借方合计 0.00，贷方合计 156.00"},
+        {"ZZ-0002", 1, {156, none}, {none, 156}, ""},
+    };
+    VoucherAudit audit(db());
+    for (const auto &c : cases) {
+        const QString number = QString::fromLatin1(c.number);
+        SCOPED_TRACE(c.number);
+        const qint64 id = voucher(number, QStringLiteral("11"), submitted);
+        db().execute(QStringLiteral("UPDATE 收入凭证 SET 转帐 = ? WHERE ID = ?"), {c.transfer, id});
+        lines(id, c.debits, c.credits);
+        const QStringList before = voucherRow(id);
+        const AuditDecisionRequest approve{
+            id, number, ShownAuditState::Pending, true, QStringLiteral("CW03"), now};
+        if (*c.refusal == 0) {
+            EXPECT_EQ(audit.decide(approve), AuditDecisionResult::Decided);
+            EXPECT_EQ(
+                db().scalar(QStringLiteral("SELECT 审批同意 FROM 收入凭证 WHERE ID = ?"), {id})
+                    .toInt(),
+                1);
+            continue;
+        }
+        try {
+            audit.decide(approve);
+            ADD_FAILURE() << "approved";
+        } catch (const ApprovalRefused &e) {
+            EXPECT_EQ(e.text(),
+                      QString::fromUtf8(c.refusal) +
+                          QStringLiteral("。这张凭证上传时会被拒绝，不能同意；请点“不同意”"
+                                         "退回，由制单人改正金额后重新交审。"));
+        }
+        EXPECT_EQ(voucherRow(id), before);
+        AuditDecisionRequest reject = approve;
+        reject.approve = false;
+        EXPECT_EQ(audit.decide(reject), AuditDecisionResult::Decided);
+        EXPECT_EQ(
+            db().scalar(QStringLiteral("SELECT 审批同意 FROM 收入凭证 WHERE ID = ?"), {id}).toInt(),
+            0);
+    }
+}
+
 TEST_P(VoucherAuditTest, TheRightIsCheckedAtEveryDecision)
 {
     const qint64 id = voucher(QStringLiteral("V01"), QStringLiteral("11"), submitted);

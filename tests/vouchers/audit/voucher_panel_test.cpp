@@ -174,6 +174,40 @@ TEST_P(VoucherPanelTest, TotalsAddTheCentsTheLinesShow)
     }
 }
 
+// Two rows of 职能部门new under one code (the table has no key): each line
+// shows once, under one of the names, and the voucher's balance is that of
+// its lines as stored, held as the upload holds it.
+TEST_P(VoucherPanelTest, ADepartmentCodeHeldTwiceShowsEachLineOnce)
+{
+    const QString dept =
+        QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', ?)");
+    db().execute(dept, {QStringLiteral("翠湖")});
+    db().execute(dept, {QStringLiteral("翠湖花园")});
+    const qint64 id = add(QStringLiteral("SK-20"), 3); // credits 1 + 2 + 3, debits 0.5 each
+    const auto v = loadVoucherPanel(db(), id);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->lines.size(), 3u);
+    EXPECT_EQ(v->creditTotal.toText(), QStringLiteral("6.00"));
+    EXPECT_EQ(v->departmentName, QStringLiteral("翠湖"));
+    EXPECT_EQ(v->unbalanced,
+              QStringLiteral("收款凭证 SK-20（收款部门 翠湖）按分计借贷不平：借方合计 1.50，"
+                             "贷方合计 6.00"));
+    EXPECT_TRUE(v->unreadable.isEmpty());
+    EXPECT_EQ(v->printRefusal(), QString());
+    EXPECT_EQ(v->approvalRefusal(),
+              v->unbalanced +
+                  QStringLiteral("。这张凭证上传时会被拒绝，不能同意；请点“不同意”退回，"
+                                 "由制单人改正金额后重新交审。"));
+    // Debits stored as 0 are no debits: the credits alone make the voucher.
+    db().execute(QStringLiteral("UPDATE 收入凭证明细 SET 借方金额 = 0 WHERE 凭证ID = ?"), {id});
+    EXPECT_EQ(loadVoucherPanel(db(), id)->approvalRefusal(), QString());
+    // A transfer voucher is sent as its lines stand: they must balance.
+    db().execute(QStringLiteral("UPDATE 收入凭证 SET 转帐 = 1 WHERE ID = ?"), {id});
+    EXPECT_EQ(loadVoucherPanel(db(), id)->unbalanced,
+              QStringLiteral("转帐凭证 SK-20（收款部门 翠湖）按分计借贷不平：借方合计 0.00，"
+                             "贷方合计 6.00"));
+}
+
 TEST_P(VoucherPanelTest, AVoucherWithoutLinesStillShowsItsStateAndKind)
 {
     db().execute(QStringLiteral(

@@ -22,6 +22,7 @@ void VoucherBalance::add(const QVariant &debit, const QVariant &credit)
     m_creditInCents = creditInCents;
     m_debit = debitStored;
     m_credit = creditStored;
+    m_storesDebit = m_storesDebit || !d.isZero();
 }
 
 QString VoucherBalance::imbalance() const
@@ -35,6 +36,14 @@ QString VoucherBalance::imbalance() const
             .arg(m_debit.toNamedText(), m_credit.toNamedText());
     }
     return {};
+}
+
+QString VoucherBalance::uploadImbalance(IncomeVoucherKind kind) const
+{
+    if (kind == IncomeVoucherKind::Collection && !m_storesDebit) {
+        return {};
+    }
+    return imbalance();
 }
 
 } // namespace fin
