@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/sqlite/SqliteLog.h"
 #include "platform/db/sqlite/SqliteLogFrames.h"
+#include "support/SqliteFileTold.h"
 #include "support/SqliteLocks.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,9 @@
 // file; by the file's own name and through a chain of symbolic links.
 namespace fin {
 namespace {
+
+using test::liveLogRefusal;
+using test::Told;
 
 // The connection string of the file, its name in quotes (a folder's name may
 // hold ';' and quotes).
@@ -240,19 +244,6 @@ QString rowsOf(Database &db)
         .toString();
 }
 
-QString liveLogRefusal(const QString &file)
-{
-    const QString f = QDir::toNativeSeparators(file);
-    return QStringLiteral(
-               "数据库文件 %1 旁边的日志文件 %2 正被别的正在运行的程序使用，而从两个文件的内容"
-               "看不出这个日志属于现在这个数据库文件（例如数据库文件是在那些程序运行时被替换或"
-               "移来的）。若把这个日志读进去，数据库会被改乱或损坏，所以本程序没有打开它，也没有"
-               "改动任何文件。\n"
-               "请关闭所有使用这个数据库的财务程序，再打开本程序：那时本程序会再检查这两个文件，"
-               "日志若不是这个数据库文件的，就把它改名留存，不会删除。")
-        .arg(f, f + QStringLiteral("-wal"));
-}
-
 QString setAsideNotice(const QString &file, const QString &log, const QString &index)
 {
     const QString f = QDir::toNativeSeparators(file);
@@ -265,31 +256,6 @@ QString setAsideNotice(const QString &file, const QString &log, const QString &i
         .arg(f, f + QStringLiteral("-wal"), QDir::toNativeSeparators(log),
              f + QStringLiteral("-shm"), QDir::toNativeSeparators(index));
 }
-
-// What the desk shows while it checks the files, and what it says it did.
-class Told
-{
-public:
-    Told()
-    {
-        Database::setFileCheckIndicator([this](const QString &text) {
-            m_notes << text;
-            return std::shared_ptr<void>(nullptr, [this](void *) { ++m_notesGone; });
-        });
-        Database::setFileNoticeHandler([this](const QString &text) { m_notices << text; });
-    }
-    ~Told()
-    {
-        Database::setFileCheckIndicator({});
-        Database::setFileNoticeHandler({});
-    }
-    Told(const Told &) = delete;
-    Told &operator=(const Told &) = delete;
-
-    QStringList m_notes;
-    int m_notesGone = 0;
-    QStringList m_notices;
-};
 
 QString busyNote(const QString &file)
 {

@@ -13,6 +13,7 @@
 #include "platform/db/sqlite/SqliteLog.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -102,16 +103,22 @@ public:
         , m_spec(spec)
         , m_name(QStringLiteral("finance-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
     {
+        // The steps that set up a database make its file: nothing in it to
+        // check.
+        const bool making = spec.backend == Backend::SQLite && spec.createFile &&
+                            QFileInfo(sqliteFileName(spec.database)).size() == 0;
         try {
             connect();
+            if (m_spec.backend == Backend::SQLite) {
+                m_fileWatch.emplace(m_spec.database);
+                m_content.emplace(sqliteConnection(), m_spec.database, making);
+            }
         } catch (...) {
             // A connection that did not open is let go of: nothing else
             // would (the destructor does not run).
+            m_fileWatch.reset();
             QSqlDatabase::removeDatabase(m_name);
             throw;
-        }
-        if (m_spec.backend == Backend::SQLite) {
-            m_fileWatch.emplace(m_spec.database);
         }
     }
 
@@ -119,6 +126,7 @@ public:
     {
         m_linkCheck->db = nullptr;
         forgetStatements();
+        bool overwritten = false;
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
             if (db.isOpen()) {
@@ -134,11 +142,20 @@ public:
                 } else if (m_fileWatch) {
                     try {
                         m_fileWatch->keepLogWhileNamed(sqliteConnection());
+                        overwritten = m_content->closing(sqliteConnection());
                     } catch (const DbError &) {
                         // no connection: nothing to fold in either
                     }
+                    if (overwritten && m_depth > 0) {
+                        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                    }
                 }
                 db.close();
+            }
+            if (overwritten) {
+                if (const QString notice = m_content->closed(); !notice.isEmpty()) {
+                    tellFileNotice(notice);
+                }
             }
         }
         QSqlDatabase::removeDatabase(m_name);
@@ -458,7 +475,7 @@ public:
                               ? QString::fromUtf16(kLostInPosting)
                               : QStringLiteral("the transaction was rolled back by an inner step"));
         }
-        if (!fileInPlace() || !moreNamesRefusal().isEmpty()) {
+        if (!fileInPlace() || !moreNamesRefusal().isEmpty() || !contentRefusal().isEmpty()) {
             try {
                 endTransaction(false);
             } catch (const DbError &) {
@@ -578,6 +595,18 @@ private:
             foldLogIntoOpenedFile();
             throw DbError(m_fileWatch->goneRefusal());
         }
+        if (const QString refusal = contentRefusal(); !refusal.isEmpty()) {
+            throw DbError(refusal);
+        }
+    }
+
+    // Why the bytes of the SQLite file may not take a posting now: another
+    // file's bytes were copied over them, or the file, new to this desk,
+    // fails SQLite's quick check (FileContentGuard). Empty when they may
+    // (always on a server).
+    QString contentRefusal()
+    {
+        return m_content ? m_content->postingRefusal(sqliteConnection()) : QString();
     }
 
     // Why the SQLite file may not take a posting now: it gained another name
@@ -932,6 +961,9 @@ private:
     // The SQLite file the connection opened; none on a server. Once it was
     // found moved, deleted or replaced, every posting is refused.
     std::optional<SqliteFileWatch> m_fileWatch;
+    // The bytes of the SQLite file the connection opened: still its own, and
+    // checked before the first posting into a file new to this desk.
+    std::optional<FileContentGuard> m_content;
     std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
     // What the cursors this connection handed out ask when their rows stop.
     std::shared_ptr<LinkCheck> m_linkCheck = std::make_shared<LinkCheck>(this);

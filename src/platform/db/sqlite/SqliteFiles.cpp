@@ -1,7 +1,11 @@
 #include "platform/db/sqlite/SqliteFiles.h"
 
 #include "platform/base/LinkChain.h"
+#include "platform/base/Shell.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbFailure.h"
+#include "platform/db/sqlite/SqliteLog.h"
+#include "platform/db/sqlite/SqliteLogFrames.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -18,10 +23,22 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #endif
 
+#include <sqlite3.h>
+
 namespace fin {
+
+#ifndef Q_OS_UNIX
+namespace detail {
+// Where a log's header ends (SqliteLogFrames.h, on Unix).
+constexpr qint64 kLogHeader = 32;
+} // namespace detail
+#endif
 
 namespace {
 
@@ -305,6 +322,376 @@ OwnUse ownUseOf(const QString &path)
         }
     }
     return use;
+}
+
+namespace {
+
+// The change counter of a database's page 1 (its header, offset 24); 0 for
+// what is too short to hold one.
+quint32 counterOf(const QByteArray &page1)
+{
+    if (page1.size() < 28) {
+        return 0;
+    }
+    const auto *p = reinterpret_cast<const uchar *>(page1.constData()) + 24;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// Page 1 of the file the connection conn has open, read through the
+// connection's own descriptor of it: as many bytes as its header's page size
+// (fewer where the file is shorter, none where it cannot be read).
+QByteArray firstPageThrough(sqlite3 *conn)
+{
+    sqlite3_file *file = nullptr;
+    if (!conn ||
+        sqlite3_file_control(conn, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods) {
+        return {};
+    }
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 100) {
+        return QByteArray(int(qMax<sqlite3_int64>(size, 0)), '\0');
+    }
+    QByteArray head(100, Qt::Uninitialized);
+    if (file->pMethods->xRead(file, head.data(), 100, 0) != SQLITE_OK) {
+        return {};
+    }
+    const auto *h = reinterpret_cast<const uchar *>(head.constData());
+    const int pageSize = h[16] == 0 && h[17] == 1 ? 65536 : int(h[16]) << 8 | h[17];
+    const int length = int(qMin<sqlite3_int64>(qMax(pageSize, 100), size));
+    QByteArray page(length, Qt::Uninitialized);
+    if (file->pMethods->xRead(file, page.data(), length, 0) != SQLITE_OK) {
+        return {};
+    }
+    return page;
+}
+
+#ifdef Q_OS_UNIX
+
+// The round of the log beside the file (its header's salt), and, when asked,
+// its committed images of page 1 in order; no salt without a log of frames.
+struct LogRound
+{
+    QByteArray salt;
+    std::vector<QByteArray> firstPages;
+};
+
+LogRound logRound(const QString &file, bool images)
+{
+    LogRound round;
+    // The log is no file SQLite locks: a descriptor of it may be closed.
+    const Descriptor log(file + QStringLiteral("-wal"));
+    struct stat st;
+    if (log.fd() < 0 || ::fstat(log.fd(), &st) != 0 || st.st_size <= kLogHeader) {
+        return round;
+    }
+    if (!images) {
+        QByteArray head(int(kLogHeader), Qt::Uninitialized);
+        if (::pread(log.fd(), head.data(), size_t(kLogHeader), 0) == kLogHeader) {
+            round.salt = head.mid(16, 8);
+        }
+        return round;
+    }
+    const CommittedLog committed = committedLog(log.fd(), st.st_size);
+    round.salt = committed.salt;
+    for (const Frame &frame : committed.frames) {
+        if (frame.page != 1) {
+            continue;
+        }
+        QByteArray image(int(committed.pageSize), Qt::Uninitialized);
+        if (::pread(log.fd(), image.data(), committed.pageSize, frame.image) !=
+            qint64(committed.pageSize)) {
+            break;
+        }
+        round.firstPages.push_back(image);
+    }
+    return round;
+}
+
+#endif
+
+} // namespace
+
+void FileBytesWatch::take(sqlite3 *conn, const QString &file)
+{
+    m_file = sqliteFileName(file);
+    m_page1 = firstPageThrough(conn);
+#ifdef Q_OS_UNIX
+    m_salt = logRound(m_file, false).salt;
+#endif
+}
+
+bool FileBytesWatch::own(sqlite3 *conn)
+{
+#ifdef Q_OS_UNIX
+    if (m_foreign) {
+        return false;
+    }
+    const QByteArray now = firstPageThrough(conn);
+    if (now == m_page1) {
+        m_salt = logRound(m_file, false).salt;
+        return true;
+    }
+    bool own = false;
+    if (m_page1.size() < 100) {
+        own = true; // a new file: nothing of it was read yet
+    } else if (now.size() >= 100 && counterOf(now) >= counterOf(m_page1)) {
+        const LogRound round = logRound(m_file, true);
+        const auto &images = round.firstPages;
+        if (!round.salt.isEmpty() && round.salt == m_salt) {
+            // Forward only: past the round's first image equal to B (page 1
+            // may come back to the same bytes later in the round).
+            const auto b = std::find(images.cbegin(), images.cend(), m_page1);
+            own = std::find(b == images.cend() ? images.cbegin() : b, images.cend(), now) !=
+                  images.cend();
+        } else {
+            own = true;
+        }
+    }
+    if (!own) {
+        m_foreign = true;
+        return false;
+    }
+    m_page1 = now;
+    m_salt = logRound(m_file, false).salt;
+    return true;
+#else
+    Q_UNUSED(conn);
+    return true;
+#endif
+}
+
+FileContentGuard::FileContentGuard(sqlite3 *conn, const QString &path, bool made)
+    : m_file(sqliteFileName(path))
+    , m_checked(made)
+{
+    m_bytes.take(conn, m_file);
+    if (made) {
+        noteCheckedFile(m_file);
+    }
+}
+
+QString FileContentGuard::postingRefusal(sqlite3 *conn)
+{
+    if (!m_refusal.isEmpty()) {
+        return m_refusal;
+    }
+    if (!m_bytes.own(conn)) {
+        m_overwritten = true;
+        m_told = true;
+        m_refusal = overwrittenRefusal(m_file, keepLogCopy());
+        return m_refusal;
+    }
+    if (!m_checked && !checkedBefore(m_file)) {
+        QStringList found;
+        bool told = false;
+        {
+            const std::shared_ptr<void> busy = showBusyNote(
+                QStringLiteral("正在检查数据库文件 %1（本程序第一次在这个文件里保存），请稍候……")
+                    .arg(native(m_file)));
+            sqlite3_stmt *quick = nullptr;
+            int rc = sqlite3_prepare_v2(conn, "PRAGMA quick_check(20)", -1, &quick, nullptr);
+            while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+                rc = sqlite3_step(quick);
+                if (rc == SQLITE_ROW) {
+                    const auto *text =
+                        reinterpret_cast<const char *>(sqlite3_column_text(quick, 0));
+                    if (!text || std::strcmp(text, "ok") != 0) {
+                        found << QString::fromUtf8(text ? text : "?");
+                    }
+                }
+            }
+            if (rc == SQLITE_DONE) {
+                told = true;
+            } else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
+                told = true;
+                found << QString::fromUtf8(sqlite3_errmsg(conn));
+            }
+            sqlite3_finalize(quick);
+        }
+        if (!told) {
+            return {}; // nothing known: checked again at the next posting
+        }
+        if (!found.isEmpty()) {
+            m_refusal = unsoundFileRefusal(m_file, found);
+            return m_refusal;
+        }
+        noteCheckedFile(m_file);
+    }
+    m_checked = true;
+    return {};
+}
+
+QString FileContentGuard::keepLogCopy()
+{
+    const QString log = m_file + QStringLiteral("-wal");
+    if (!m_keptLog.isEmpty() || QFileInfo(log).size() <= kLogHeader) {
+        return m_keptLog;
+    }
+    const QString kept = datedName(log, dateStamp());
+    // QFile::copy writes a temporary file and renames it: a copy cut short
+    // never carries the name. The copy has the log's rights.
+    if (QFile::copy(log, kept)) {
+        m_keptLog = kept;
+    }
+    return m_keptLog;
+}
+
+bool FileContentGuard::closing(sqlite3 *conn)
+{
+    if (!m_overwritten && m_bytes.own(conn)) {
+        return false;
+    }
+    m_overwritten = true;
+    sqlite3_db_config(conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return true;
+}
+
+QString FileContentGuard::closed()
+{
+    const QString log = m_file + QStringLiteral("-wal");
+    const bool inUse = othersAttachedToLog(m_file);
+    if (QFileInfo(log).size() <= kLogHeader) {
+        // Nothing of it could have gone into the file.
+        return m_told ? QString() : overwrittenClosingNotice(m_file, m_keptLog, inUse);
+    }
+    if (!inUse) {
+        QFile live(log);
+        QFile kept(m_keptLog);
+        const bool same = !m_keptLog.isEmpty() && live.open(QIODevice::ReadOnly) &&
+                          kept.open(QIODevice::ReadOnly) && live.readAll() == kept.readAll();
+        live.close();
+        if (same) {
+            // The copy kept at the refusal holds it, byte for byte.
+            QFile::remove(log);
+        } else {
+            const QString aside = datedName(log, dateStamp());
+            if (QFile::rename(log, aside)) {
+                m_keptLog = aside;
+                m_told = false;
+            }
+        }
+    } else if (m_keptLog.isEmpty()) {
+        keepLogCopy();
+    }
+    return m_told ? QString() : overwrittenClosingNotice(m_file, m_keptLog, inUse);
+}
+
+namespace {
+
+// The record of the files found sound (checkedBefore): in the desk's data
+// folder, a line for each.
+QString checkedRecord()
+{
+    return appDataFolder() + QStringLiteral("/sqlite-files-checked");
+}
+
+// The file at path now, as the record names it: device, inode and the time
+// it was made ("-" where the system does not say); empty when it is not
+// there.
+QByteArray recordLine(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    struct statx st;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &st) !=
+        0) {
+        return {};
+    }
+    const QByteArray made = (st.stx_mask & STATX_BTIME) != 0
+                                ? QByteArray::number(qint64(st.stx_btime.tv_sec)) + '.' +
+                                      QByteArray::number(st.stx_btime.tv_nsec)
+                                : QByteArray("-");
+    return QByteArray::number(quint64(makedev(st.stx_dev_major, st.stx_dev_minor))) + ' ' +
+           QByteArray::number(quint64(st.stx_ino)) + ' ' + made;
+#else
+    const auto identity = fileIdentity(path);
+    if (!identity) {
+        return {};
+    }
+    return QByteArray::number(identity->volume) + ' ' + QByteArray::number(identity->file) + " -";
+#endif
+}
+
+} // namespace
+
+bool checkedBefore(const QString &path)
+{
+    const QByteArray line = recordLine(path);
+    QFile record(checkedRecord());
+    if (line.isEmpty() || !record.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    while (!record.atEnd()) {
+        if (record.readLine().trimmed() == line) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void noteCheckedFile(const QString &path)
+{
+    const QByteArray line = recordLine(path);
+    if (line.isEmpty() || checkedBefore(path)) {
+        return;
+    }
+    // One write of a whole line at the end: desks of the same user noting
+    // files at once leave whole lines.
+    QFile record(checkedRecord());
+    if (record.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        record.write(line + '\n');
+    }
+}
+
+QString overwrittenRefusal(const QString &path, const QString &keptLog)
+{
+    const QString kept =
+        keptLog.isEmpty()
+            ? QStringLiteral("本程序想把自己的日志复制留存，但没有做成（空间不够或不能写入）；")
+            : QStringLiteral("本程序已把自己的日志复制为 %1 留存（没有删除任何文件）；")
+                  .arg(QDir::toNativeSeparators(keptLog));
+    return QString::fromUtf16(kFileNotInPlace) +
+           QStringLiteral(
+               "这一次是数据库文件 %1 在本程序运行时被另一个文件的内容原地覆盖了（例如用 cp 或 "
+               "cat 把备份复制到了它上面）：本程序的日志是照原来的内容写的，再保存或把日志写进去，"
+               "数据库就会损坏。%2本程序关闭时不会把日志写进这个文件。\n"
+               "请关闭所有使用这个数据库的程序，再二选一：\n"
+               "1. 要用复制进来的文件（例如恢复的备份）：所有程序都关闭以后，再打开本程序；\n"
+               "2. 要覆盖以前的内容：把现在的 %1 移到别的文件夹留存，把覆盖以前的那个数据库文件"
+               "（若另有留存）放回 %1，再打开本程序。")
+               .arg(QDir::toNativeSeparators(path), kept);
+}
+
+QString overwrittenClosingNotice(const QString &path, const QString &keptLog, bool leftInUse)
+{
+    QString kept;
+    if (keptLog.isEmpty()) {
+        kept = QStringLiteral("本程序想把自己的日志改名或复制留存，但没有做成（空间不够或不能"
+                              "写入），日志还在 %1 旁边。")
+                   .arg(QDir::toNativeSeparators(path));
+    } else if (leftInUse) {
+        kept = QStringLiteral("别的程序还在使用日志，本程序已把它复制为 %1 留存。")
+                   .arg(QDir::toNativeSeparators(keptLog));
+    } else {
+        kept = QStringLiteral("本程序已把自己的日志改名为 %1 留存（没有删除任何文件）。")
+                   .arg(QDir::toNativeSeparators(keptLog));
+    }
+    return QStringLiteral("数据库文件 %1 在本程序运行时被另一个文件的内容原地覆盖了（例如用 cp 或 "
+                          "cat 把备份复制到了它上面）。本程序关闭时没有把自己的日志写进这个文件：%2"
+                          "请管理员检查数据库文件。")
+        .arg(QDir::toNativeSeparators(path), kept);
+}
+
+QString unsoundFileRefusal(const QString &path, const QStringList &found)
+{
+    return QStringLiteral(
+               "数据库文件 %1 是本程序第一次打开的文件，SQLite 的检查没有通过（%2），本次操作没有"
+               "保存，本程序也不会在里面保存任何操作。它多半是在有程序正在保存时单独复制出来的"
+               "文件（复制时没有连同日志，或正好在把日志写进文件）。\n"
+               "请关闭本程序，把这个文件移到别的文件夹留存（不要删除），换用完好的数据库文件："
+               "从正在使用的数据库复制，要用 sqlite3 原文件 \".backup 副本\"（或 VACUUM INTO），"
+               "或者先关闭所有使用它的程序再复制；然后再打开本程序。")
+        .arg(QDir::toNativeSeparators(path), found.join(QStringLiteral("；")));
 }
 
 } // namespace detail

@@ -3,10 +3,14 @@
 
 #include "platform/db/ConnectionSpec.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
+
+struct sqlite3;
 
 // The SQLite files this program has open, so that a file the user chooses to
 // write into is refused when it is one of them (Database::databaseFileRefusal),
@@ -103,5 +107,117 @@ struct OwnUse
     bool holdsLog = false;
 };
 OwnUse ownUseOf(const QString &path);
+
+// The bytes of the SQLite file a connection opened, watched for a copy put
+// over them in place: `cp bk.db f.db` or `cat bk.db > f.db` under a running
+// desk leaves the same file (device and inode, so OpenFileEntry::inPlace
+// holds) with another file's pages, and the connection's log and page cache
+// then make a damaged database of the two.
+//
+// In WAL mode only a checkpoint writes the file, and a checkpoint only copies
+// page images of the log into it, in the log's order; SQLite writes every
+// image of page 1 with the change counter it last read plus one (offset 24),
+// so the counter of a file's page 1 never goes down. Checkpoints come from this
+// connection, other connections of the desk and sibling programs alike, so the
+// rule goes by what the files hold, not by who checkpointed. Page 1 of the
+// file (P, read through the connection's own descriptor: opening and closing
+// another would drop its locks) is compared with page 1 when the file was last
+// found its own (B) and with the log (its header's salt tells its round: a
+// checkpoint that went through the whole log lets the next writer begin the
+// log again under a new salt, or truncates it):
+//   P the same as B                                  own
+//   P's change counter below B's                     a copy (the counter never
+//                                                    goes down)
+//   the log in the same round as then                own only when P is one of
+//                                                    the round's images of page
+//                                                    1 from the first image
+//                                                    equal to B on
+//   the log begun again or emptied since             own when P is one of the
+//                                                    new round's images of page
+//                                                    1, or its counter is not
+//                                                    below B's
+// What it cannot tell: a copy whose page 1 is the file's own page 1 (taken
+// since page 1 last changed), and, once the log was begun again, a copy of
+// another lineage whose counter is not below B's. Each time the file is found
+// its own, P becomes B. Unix only (elsewhere every file is its own).
+class FileBytesWatch
+{
+public:
+    // Takes what the file the connection conn opened holds now as its own.
+    void take(sqlite3 *conn, const QString &file);
+
+    // True while every change of the file's page 1 since it was last found
+    // its own can be a checkpoint's (see above); then what it holds now is
+    // taken as its own. Once false, false for good.
+    bool own(sqlite3 *conn);
+
+private:
+    QString m_file;
+    QByteArray m_page1;
+    QByteArray m_salt;
+    bool m_foreign = false;
+};
+
+// The checks of the bytes of the SQLite file a connection opened, made before
+// each posting: they are still the file's own (FileBytesWatch), and, the first
+// time this user's desk posts into the file (checkedBefore), SQLite's quick
+// check passes on them, run through the connection under the busy note of
+// Database::setFileCheckIndicator. A file found overwritten keeps its log out
+// of the file: at the refusal the desk copies its log beside it
+// (PATH-wal.yyyyMMdd-HHmmss), and it closes without folding the log in and
+// then sets the log aside (unless other programs still have it open).
+class FileContentGuard
+{
+public:
+    // Made just after the connection conn opened the file at path; made:
+    // the desk has just made the file (nothing to check).
+    FileContentGuard(sqlite3 *conn, const QString &path, bool made);
+
+    // Why a posting is refused now: the file was overwritten, or it fails its
+    // first check. Empty when it may go on. Once refused, refused for good.
+    QString postingRefusal(sqlite3 *conn);
+
+    // Called just before the connection conn closes: true when the file was
+    // overwritten (looked at once more), and then conn will not fold its log
+    // into the file as it closes.
+    bool closing(sqlite3 *conn);
+
+    // Called once the connection closed after closing said true: the log set
+    // aside, and what to tell the clerk (empty when the refusal told it).
+    QString closed();
+
+private:
+    QString keepLogCopy();
+
+    QString m_file;
+    FileBytesWatch m_bytes;
+    bool m_checked = false;
+    QString m_refusal;
+    bool m_overwritten = false;
+    QString m_keptLog;
+    bool m_told = false;
+};
+
+// Whether this user's desk found the SQLite file at path sound before: SQLite's
+// quick check passed on it (noteCheckedFile) as the file it is now (its device,
+// inode and, where the system keeps it, the time it was made: an inode number
+// freed by a deleted file is soon given to a new one). The record is a file of
+// the desk's data folder; without it every file is new.
+bool checkedBefore(const QString &path);
+void noteCheckedFile(const QString &path);
+
+// Why postings are refused on the SQLite file at path: its bytes were
+// overwritten under the desk (FileBytesWatch), and keptLog (empty when it
+// could not be made) is where the desk copied its log.
+QString overwrittenRefusal(const QString &path, const QString &keptLog);
+
+// The same met only as the desk closes: what it did with its log (keptLog,
+// empty when it could not keep it; leftInUse: other programs still have the
+// log open, so it stays beside the file too).
+QString overwrittenClosingNotice(const QString &path, const QString &keptLog, bool leftInUse);
+
+// Why postings are refused on the SQLite file at path, opened for the first
+// time, which SQLite's quick check does not find sound (found: what it says).
+QString unsoundFileRefusal(const QString &path, const QStringList &found);
 
 } // namespace fin::detail

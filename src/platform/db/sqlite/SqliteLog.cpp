@@ -68,11 +68,13 @@ QString native(const QString &path)
 
 std::shared_ptr<void> showCheckNote(const QString &path)
 {
-    return fileCheckIndicator()
-               ? fileCheckIndicator()(
-                     QStringLiteral("正在检查数据库文件 %1 旁边留下的日志文件，请稍候……")
-                         .arg(native(path)))
-               : nullptr;
+    return showBusyNote(
+        QStringLiteral("正在检查数据库文件 %1 旁边留下的日志文件，请稍候……").arg(native(path)));
+}
+
+std::shared_ptr<void> showBusyNote(const QString &text)
+{
+    return fileCheckIndicator() ? fileCheckIndicator()(text) : nullptr;
 }
 
 namespace {
@@ -345,6 +347,49 @@ LeftLogCheck checkUnusedLog(const QString &path, int logFd, struct stat logState
     return judgeLeftLog(path, logFd, logState, committed);
 }
 
+// True when the file at path, which the programs using the log beside it have
+// open, cannot be the file they wrote the log on: its page 1 fits none of the
+// log's (firstPageFits), or it lacks what the log's last checkpoint copied into
+// it. Judged only on files and a log that stood still while they were read
+// (desks keep writing a live log: read again a few times, then taken as
+// theirs). Never for a file this program has open (the descriptor opened
+// here is closed again).
+bool overwrittenUnderLiveLog(const QString &path, int logFd)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        struct stat logState;
+        struct stat fileState;
+        if (::fstat(logFd, &logState) != 0 ||
+            ::stat(QFile::encodeName(path).constData(), &fileState) != 0) {
+            return false;
+        }
+        const CommittedLog committed = committedLog(logFd, logState.st_size);
+        if (committed.frames.empty()) {
+            return false;
+        }
+        bool fits = true;
+        {
+            const Descriptor file(path);
+            if (file.fd() < 0) {
+                return false;
+            }
+            fits = firstPageFits(logFd, file.fd(), committed) &&
+                   !checkpointMissing(path + QStringLiteral("-shm"), committed, logFd, file.fd());
+        }
+        if (fits) {
+            return false;
+        }
+        struct stat logAfter;
+        struct stat fileAfter;
+        if (::fstat(logFd, &logAfter) == 0 &&
+            ::stat(QFile::encodeName(path).constData(), &fileAfter) == 0 &&
+            sameState(logAfter, logState) && sameState(fileAfter, fileState)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A log that programs have open, beside the file at path (when fileThere).
 LeftLogCheck checkLiveLog(const QString &path, int logFd, struct stat logState, const OwnUse &own,
                           bool fileThere)
@@ -354,7 +399,12 @@ LeftLogCheck checkLiveLog(const QString &path, int logFd, struct stat logState, 
     // Desks in other processes that have this very file open use the log on
     // it, as this connection will (a crash in the middle of a checkpoint
     // included: the first of them read the log in again).
+    // Unless the file's bytes are not what the log was written on: another
+    // file copied over it in place while they ran.
     if (!own.holdsLog && fileThere && logUsersHoldFile(path)) {
+        if (!own.fileOpen && overwrittenUnderLiveLog(path, logFd)) {
+            return {liveLogRefusal(path), {}};
+        }
         return {};
     }
     // A log that desks in other processes still use changes under the reading;

@@ -89,6 +89,9 @@ QString native(const QString &path);
 // path is looked at, until the value returned goes.
 std::shared_ptr<void> showCheckNote(const QString &path);
 
+// The same busy note with text of its own.
+std::shared_ptr<void> showBusyNote(const QString &text);
+
 // Tells what checkLeftLog did (Database::setFileNoticeHandler; without one, on
 // the standard error).
 void tellFileNotice(const QString &text);

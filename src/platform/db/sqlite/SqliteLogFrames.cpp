@@ -414,19 +414,25 @@ QSet<QString> droppedByTheLog(int logFd, int fileFd, const CommittedLog &log)
     return dropped;
 }
 
-bool checkpointInFile(const QString &shm, const CommittedLog &log, int logFd, int fileFd)
+namespace {
+
+// The page images the last checkpoint of the log copied into its file, as the
+// log's index tells: each page whose last frame of the log is one the
+// checkpoint reached. None when the index is not the log's (another round) or
+// no checkpoint copied anything of this round.
+QHash<quint32, qint64> checkpointedImages(const QString &shm, const CommittedLog &log)
 {
     const Descriptor index(shm);
     uchar head[136];
     if (index.fd() < 0 || !readAt(index.fd(), head, sizeof head, 0) ||
         std::memcmp(head, head + 48, 48) != 0 || head[12] == 0 ||
         std::memcmp(head + 32, log.salt.constData(), 8) != 0) {
-        return false;
+        return {};
     }
     quint32 backfilled = 0;
     std::memcpy(&backfilled, head + 96, sizeof backfilled);
     if (backfilled == 0 || backfilled > log.frames.size()) {
-        return false;
+        return {};
     }
     QHash<quint32, size_t> lastFrame;
     for (size_t i = 0; i < log.frames.size(); ++i) {
@@ -438,7 +444,21 @@ bool checkpointInFile(const QString &shm, const CommittedLog &log, int logFd, in
             copied.insert(log.frames[i].page, log.frames[i].image);
         }
     }
+    return copied;
+}
+
+} // namespace
+
+bool checkpointInFile(const QString &shm, const CommittedLog &log, int logFd, int fileFd)
+{
+    const QHash<quint32, qint64> copied = checkpointedImages(shm, log);
     return !copied.isEmpty() && imagesInFile(logFd, fileFd, log.pageSize, copied);
+}
+
+bool checkpointMissing(const QString &shm, const CommittedLog &log, int logFd, int fileFd)
+{
+    const QHash<quint32, qint64> copied = checkpointedImages(shm, log);
+    return !copied.isEmpty() && !imagesInFile(logFd, fileFd, log.pageSize, copied);
 }
 
 bool later(const struct timespec &a, const struct timespec &b)

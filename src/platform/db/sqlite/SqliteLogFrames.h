@@ -100,6 +100,11 @@ QSet<QString> droppedByTheLog(int logFd, int fileFd, const CommittedLog &log);
 // copies only the pages whose last frame is no later than that one.
 bool checkpointInFile(const QString &shm, const CommittedLog &log, int logFd, int fileFd);
 
+// True when the log's index says that a checkpoint copied pages of the log's
+// round into its file and the file does not hold them: the file's bytes were
+// put there from elsewhere since (a copy over the file in place).
+bool checkpointMissing(const QString &shm, const CommittedLog &log, int logFd, int fileFd);
+
 bool later(const struct timespec &a, const struct timespec &b);
 
 bool sameState(const struct stat &a, const struct stat &b);
