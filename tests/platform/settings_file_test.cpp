@@ -116,9 +116,22 @@ TEST(SettingsFile, EachValueReadsAsWrittenInUtf8AndInGbk)
             const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
             const QString value = QString::fromUtf8(word);
             const QString db = QStringLiteral("DBConfig");
-            putBytes(path,
-                     encoded(codec, {}, QStringLiteral("[DBConfig]\r\nPWD=%1\r\n").arg(value)));
+            const QByteArray bytes =
+                encoded(codec, {}, QStringLiteral("[DBConfig]\r\nPWD=%1\r\n").arg(value));
+            putBytes(path, bytes);
             EXPECT_EQ(QtSettingsStore(path).value(db, QStringLiteral("PWD")), value);
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            (void)utf8(bytes);
+            if (qstrcmp(codec, "GBK") == 0 && !utf8.hasError()) {
+                // GBK bytes that are UTF-8 too ("钱禄" reads "Ǯ»"): new Chinese
+                // text would leave a file no longer UTF-8, which it may have
+                // been. Refused, the file kept (the message: see below).
+                EXPECT_FALSE(QtSettingsStore(path)
+                                 .setValue(db, QStringLiteral("UID"), QStringLiteral("出纳"))
+                                 .isEmpty());
+                EXPECT_EQ(fileBytes(path), bytes);
+                continue;
+            }
             // Written back in the encoding it was read in, the line kept.
             QtSettingsStore(path).setValue(db, QStringLiteral("UID"), QStringLiteral("出纳"));
             EXPECT_EQ(fileBytes(path),

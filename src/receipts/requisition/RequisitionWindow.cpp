@@ -585,18 +585,17 @@ int wholeColumnsWidth(const FlexGrid &grid)
 
 } // namespace
 
-// The two lists side by side: the books to issue on the right, whole (what
-// is posted is what the clerk sees), with two fifths of the window or more;
-// the stock list takes the rest and scrolls when it must.
+// The two lists side by side: the books to issue on the right, two fifths of
+// the window, or as wide as their columns up to eleven twentieths (whole from
+// a screen 1366 pixels wide: what is posted is what the clerk sees); the stock
+// list takes the rest and scrolls when it must.
 void RequisitionWindow::layOutGrids()
 {
     const int w = width();
     const int gridTop = m_stockGrid->y();
     const int gridHeight = std::max(60, m_markHint->y() - gridTop - 4);
-    const int stockLeast = 240;
-    const int room = w - 3 - m_moveToChosen->width() - 4 - m_stockGrid->x() - stockLeast;
     const int chosenWidth =
-        std::max(300, std::max(w * 2 / 5, std::min(wholeColumnsWidth(*m_chosenGrid), room)));
+        std::max(300, std::max(w * 2 / 5, std::min(wholeColumnsWidth(*m_chosenGrid), w * 11 / 20)));
     m_chosenGrid->setGeometry(w - chosenWidth - 3, gridTop, chosenWidth, gridHeight);
     m_chosenLabel->move(m_chosenGrid->x(), m_chosenLabel->y());
     m_moveToChosen->move(m_chosenGrid->x() - m_moveToChosen->width() - 2,

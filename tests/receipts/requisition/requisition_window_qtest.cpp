@@ -247,10 +247,10 @@ private slots:
         Fixture f;
         test::clearReceiptBooks(f.db());
         const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
-        test::addBook(f.db(), group, QStringLiteral("2026-00000001"), QStringLiteral("03"),
-                      1000001, 1000100, 7, 10);
-        test::addBook(f.db(), group, QStringLiteral("2026-00000002"), QStringLiteral("04"),
-                      2000001, 2000050, 7);
+        test::addBook(f.db(), group, QStringLiteral("2026-00000001"), QStringLiteral("03"), 1000001,
+                      1000100, 7, 10);
+        test::addBook(f.db(), group, QStringLiteral("2026-00000002"), QStringLiteral("04"), 2000001,
+                      2000050, 7);
         WindowRegistry registry;
         registry.add<RequisitionWindow>(QStringLiteral("票据领用"));
         MainWindow main(f.session, registry);
@@ -282,9 +282,9 @@ private slots:
         const int last = chosen->cols() - 1;
         const int lastRight = chosen->horizontalHeader()->sectionViewportPosition(last) +
                               chosen->horizontalHeader()->sectionSize(last);
-        QVERIFY2(lastRight <= chosen->viewport()->width(),
-                 qPrintable(QStringLiteral("%1 > %2").arg(lastRight).arg(
-                     chosen->viewport()->width())));
+        QVERIFY2(
+            lastRight <= chosen->viewport()->width(),
+            qPrintable(QStringLiteral("%1 > %2").arg(lastRight).arg(chosen->viewport()->width())));
         QVERIFY(!chosen->horizontalScrollBar()->isVisible());
         if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
             main.grab().save(qEnvironmentVariable("FINANCE_SHOTS") +
