@@ -121,7 +121,7 @@ TEST(SettingsFile, EachValueReadsAsWrittenInUtf8AndInGbk)
             putBytes(path, bytes);
             EXPECT_EQ(QtSettingsStore(path).value(db, QStringLiteral("PWD")), value);
             QStringDecoder utf8(QStringDecoder::Utf8);
-            (void)utf8(bytes);
+            const QString asUtf8 = utf8(bytes);
             if (qstrcmp(codec, "GBK") == 0 && !utf8.hasError()) {
                 // GBK bytes that are UTF-8 too ("钱禄" reads "Ǯ»"): new Chinese
                 // text would leave a file no longer UTF-8, which it may have
