@@ -23,11 +23,15 @@ INSERT INTO 上级部门new (职能部门编号, 上级部门编号, 起始日�
 INSERT INTO 上级部门new (职能部门编号, 上级部门编号, 起始日期) VALUES ('11', '01', '2026-01-01');
 
 -- Post categories and posts (岗位信息new: the post's department and category,
--- and the employee recorded as its holder). EDIT: the office's posts.
+-- and the employee recorded as its holder). Receipt books are issued only to
+-- an employee holding a post of the department that takes them: each
+-- management office that requisitions books needs a post and its holder.
+-- EDIT: the office's posts.
 INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('01', '管理岗');
 INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('02', '财务岗');
 INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号, 工号) VALUES ('CW01', '财务经理', '02', '02', '2001');
 INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号, 工号) VALUES ('CW02', '出纳', '02', '02', '2002');
+INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号, 工号) VALUES ('GL11', '管理处主任', '11', '01', '2003');
 
 -- Employees (员工档案: 工号 is what they type at the log-in, 帐号密码 their
 -- password) and who holds which post (岗位员工new: 主要岗位 1 for the main post;
@@ -35,8 +39,10 @@ INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗
 -- EDIT: the office's staff, each with a password of their own.
 INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES ('2001', '王经理', 'Change-me-2001');
 INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES ('2002', '李出纳', 'Change-me-2002');
+INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES ('2003', '张主任', 'Change-me-2003');
 INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期) VALUES ('2001', 'CW01', 1, '2026-01-01');
 INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期) VALUES ('2002', 'CW02', 1, '2026-01-01');
+INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期) VALUES ('2003', 'GL11', 1, '2026-01-01');
 
 -- Rights: a permission group (GroupPrivilege) enables the menu entries it names
 -- (FormName; Popedom 1 enables, 0 disables), the menu group's own name included

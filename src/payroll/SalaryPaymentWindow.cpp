@@ -65,6 +65,9 @@ SalaryPaymentWindow::SalaryPaymentWindow(Session &session, QWidget *parent)
     fillStatusBar(*status, {QStringLiteral("部门"), QStringLiteral("岗位")}, m_session.clock());
     outer->addWidget(status);
     connectControls();
+    // Maximised in the main window when it becomes its active child: on a
+    // small screen the lists and the sheets' names need the whole frame.
+    onBecomingActiveChild(this, [this] { maximiseInFrame(this); });
 
     load();
 }

@@ -41,6 +41,8 @@ TEST_P(FirstOfficeTest, EachEmployeeLogsInUnderThePostAndRightsGiven)
           QStringLiteral("报销支付清单"), QStringLiteral("薪资支付确认"),
           QStringLiteral("奖金财务处理"), QStringLiteral("统计报表CW"),
           QStringLiteral("支付确认清单查询和打印")}},
+        // The management office's head takes receipt books; no menu of its own.
+        {"2003", "Change-me-2003", "第一管理处 管理处主任(主要)", {}},
     };
     LoginLookup lookup(db());
     for (const Case &c : cases) {

@@ -333,6 +333,7 @@ TEST(SettingsConnection, ADisguisedKeyOnItsOwnLineIsRefusedByTheNameItReadsAs)
         {QStringLiteral("PWD\u2060=S3cr3t-Pw"), "PWD"},
         {QStringLiteral("DB\u180Bname=db1"), "DBname"},
         {QStringLiteral("Ｕ\u3164ＩＤ=sa"), "UID"},
+        {QStringLiteral("P\u061CWD=S3cr3t-Pw"), "PWD"}, // the Arabic letter mark
         {QStringLiteral("Connection\U000E0020=Provider=SQLite;Data Source=/tmp/x.db"),
          "Connection"},
     };
@@ -374,6 +375,40 @@ TEST(SettingsConnection, ADisguisedKeyOnItsOwnLineIsRefusedByTheNameItReadsAs)
     write(QStringLiteral("[DBConfig]\r\nConnection=Provider=SQLite;Data Source=/tmp/x.db\r\n"
                          "P\u200BWD=x\r\n"));
     EXPECT_EQ(settingsConnection(settings).database, QStringLiteral("/tmp/x.db"));
+}
+
+// Without a PWD line, a password written under the name a connection text
+// gives it is refused by that name: passed over, the desk would log in without
+// a password.
+TEST(SettingsConnection, APasswordUnderAnotherNameIsRefusedByThatName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+    for (const QString &line :
+         {QStringLiteral("Password=S3cr3t-Pw"), QStringLiteral("password = S3cr3t-Pw"),
+          QStringLiteral("Passwd=S3cr3t-Pw"), QStringLiteral("Ｐａｓｓｗｏｒｄ=S3cr3t-Pw"),
+          QStringLiteral("Password=")}) {
+        SCOPED_TRACE(line.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("[DBConfig]\r\nSvr=db01\r\nUID=sa\r\n%1\r\nDBname=db1\r\n")
+                       .arg(line)
+                       .toUtf8());
+        file.close();
+        const QString key = line.left(line.indexOf(QLatin1Char('=')))
+                                .trimmed()
+                                .normalized(QString::NormalizationForm_KC);
+        try {
+            settingsConnection(QtSettingsStore(path));
+            ADD_FAILURE() << "taken";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("设置文件 %1 的 [DBConfig] 一节中的名称“%2”不是本程序读取的"
+                                     "名称，其中的密码不会用来登录，没有连接。数据库密码请写成"
+                                     "“PWD=密码”（或写在 Connection= 连接字符串里）后再试。")
+                          .arg(QDir::toNativeSeparators(path), key));
+        }
+    }
 }
 
 TEST(MaintenanceLogin, MatchesOnlyTheExactStoredPair)

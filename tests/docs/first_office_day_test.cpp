@@ -5,8 +5,9 @@ namespace fin {
 namespace {
 
 // After scripts/first-office.sql an office can work: its 财务经理 sets up a
-// receipt-manager group and stocks in books of the receipt types the script
-// gives, and the upload and the voucher print find their settings.
+// receipt-manager group, stocks in books of the receipt types the script gives
+// and issues one to the management office, and the upload and the voucher
+// print find their settings.
 class FirstOfficeDayTest : public test::DbTest
 {
 };
@@ -26,6 +27,15 @@ TEST_P(FirstOfficeDayTest, TheScriptGivesWhatTheFirstPostingsNeed)
     EXPECT_EQ(day.books,
               QStringList({QStringLiteral("2026-00000001"), QStringLiteral("2026-00000002")}));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据")).toInt(), 150);
+    // The first book went to 第一管理处's 管理处主任.
+    EXPECT_FALSE(day.requisition.isEmpty());
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 开票部门编号 = '11'")).toInt(),
+        100);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM 票据入库单 WHERE 入库单编号 = ?"),
+                          {day.books.value(0)})
+                  .toString(),
+              QStringLiteral("领用"));
     EXPECT_EQ(
         Money::fromVariant(db().scalar(QStringLiteral("SELECT SUM(金额) FROM 票据"))).toText(),
         QStringLiteral("1000.00"));

@@ -1,7 +1,8 @@
 // The first postings of an office, run by tests/docs/office_guide.py after it
 // followed the administration guide: connects with the connection string given (the
 // desks' account), does what runFirstOfficeDay does and prints the books it
-// stocked in, one a line. Ends with 1, saying why on stderr, when anything
+// stocked in, one a line, then "requisition" and the number of the
+// requisition it posted. Ends with 1, saying why on stderr, when anything
 // did not work.
 #include "support/FirstOfficeDay.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
         for (const QString &book : day.books) {
             std::printf("%s\n", qPrintable(book));
         }
+        std::printf("requisition %s\n", qPrintable(day.requisition));
         return day.failures.isEmpty() && prompter.texts().isEmpty() ? 0 : 1;
     } catch (const fin::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));

@@ -190,9 +190,14 @@ with tempfile.TemporaryDirectory() as folder:
         run = subprocess.run([posting, desk], capture_output=True, text=True, env=env, timeout=120)
         if run.returncode != 0:
             fail(f"the first postings failed: {run.stderr.strip()}")
-        books = run.stdout.split()
+        lines = run.stdout.split("\n")
+        books = [line for line in lines if line and not line.startswith("requisition ")]
+        requisitions = [line.split()[1] for line in lines
+                        if line.startswith("requisition ") and len(line.split()) == 2]
         if not books:
             fail("no book was stocked in")
+        if len(requisitions) != 1:
+            fail(f"no requisition was posted: {run.stdout!r}")
 
         # 4. The back-up, readable by its owner only, and its restore.
         shell(commands[4][0])
@@ -210,9 +215,15 @@ with tempfile.TemporaryDirectory() as folder:
             fail(f"the restored database gives finance_desk {run.stdout.split()} "
                  f"({run.stderr.strip()}), not the books {books}")
         run = as_account("finance_desk", "suite_restored",
+                         "SELECT 票据领用记录编号, 领用部门代号, 领用人代号 FROM 票据领用记录")
+        if run.returncode != 0 or run.stdout.split() != [f"{requisitions[0]}|11|2003"]:
+            fail(f"the restored database gives the requisitions {run.stdout.split()} "
+                 f"({run.stderr.strip()}), not {requisitions[0]} to 11's 2003")
+        run = as_account("finance_desk", "suite_restored",
                          "UPDATE 员工档案 SET 帐号密码 = 'mine' WHERE 工号 = '2001'")
         if run.returncode == 0:
             fail("the restored database lets finance_desk change a password")
     finally:
         clean()
-print(f"ok: the administration guide from a clean server to the books {books}")
+print(f"ok: the administration guide from a clean server to the books {books} "
+      f"and the requisition {requisitions[0]}")

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "payroll/BonusPaymentWindow.h"
+#include "payroll/SalaryPaymentWindow.h"
 #include "support/DeskFixture.h"
 #include "support/QtTestMain.h"
 
@@ -60,6 +61,42 @@ private slots:
         if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
             main.grab().save(qEnvironmentVariable("FINANCE_SHOTS") +
                              QStringLiteral("/bonus_1024x768.png"));
+        }
+    }
+
+    // On a 1366 x 768 screen the salary window opens maximised in the main
+    // window, and the names of the unpaid sheets are shown whole, without a
+    // scroll bar.
+    void salaryWindowOpensMaximisedWithTheSheetsWholeAt1366()
+    {
+        Desk d;
+        WindowRegistry registry;
+        registry.add<SalaryPaymentWindow>(QStringLiteral("薪资支付确认"));
+        MainWindow main(d.session, registry);
+        main.resize(1366, 738); // the screen less the window's title
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto *w =
+            qobject_cast<SalaryPaymentWindow *>(main.openEntry(QStringLiteral("薪资支付确认")));
+        QVERIFY(w);
+        auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        QTRY_VERIFY(sub->isMaximized());
+        QCoreApplication::processEvents();
+        QTreeWidget *tree = w->sheetTree();
+        QVERIFY(tree->topLevelItemCount() > 0);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            const QRect node = tree->visualItemRect(tree->topLevelItem(i));
+            QVERIFY2(tree->viewport()->rect().contains(node),
+                     qPrintable(tree->topLevelItem(i)->text(0)));
+        }
+        QVERIFY(!tree->horizontalScrollBar()->isVisible());
+        QWidget *viewport = main.mdiArea()->viewport();
+        QVERIFY(!main.mdiArea()->horizontalScrollBar()->isVisible());
+        const QRect shown(tree->mapTo(viewport, QPoint(0, 0)), tree->size());
+        QVERIFY(viewport->rect().contains(shown));
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
+            main.grab().save(qEnvironmentVariable("FINANCE_SHOTS") +
+                             QStringLiteral("/salary_1366x768.png"));
         }
     }
 };

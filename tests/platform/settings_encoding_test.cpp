@@ -128,5 +128,46 @@ TEST(SettingsEncoding, EveryThreeCharacterNameOfACommonSurnameReadsAsGbk)
     EXPECT_EQ(tally.wrong, 0) << tally.report();
 }
 
+// The bytes a store is about to write are checked, not only read back: they
+// hold the file's mark and are valid in its encoding, and a file read as GBK
+// whose bytes were UTF-8 too stays UTF-8.
+TEST(SettingsEncoding, BytesAboutToBeWrittenKeepTheFilesEncoding)
+{
+    QStringEncoder gbk("GBK");
+    const QByteArray before = gbk(QStringLiteral("[DBConfig]\r\nPWD=钱禄\r\n"));
+    const auto read = decodeSettingsFile(before);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(read->encoding.codec, "GBK");
+    EXPECT_TRUE(read->encoding.guessed);
+    const SettingsEncoding marked{"UTF-16LE", "\xFF\xFE"};
+    const struct
+    {
+        const char *name;
+        QByteArray before;
+        QByteArray after;
+        SettingsEncoding encoding;
+        bool kept;
+    } cases[] = {
+        {"GBK and UTF-8, ASCII added", before, before + "Svr=SQL01\r\n", read->encoding, true},
+        {"GBK and UTF-8, GBK added", before, before + gbk(QStringLiteral("Svr=服务器\r\n")),
+         read->encoding, false},
+        {"GBK only, GBK added",
+         gbk(QStringLiteral("PWD=物业\r\n")),
+         gbk(QStringLiteral("PWD=物业\r\nSvr=服务器\r\n")),
+         {"GBK", {}},
+         true},
+        {"GBK, a byte GBK leaves unassigned", "PWD=a\r\n", "PWD=\xFF\r\n", {"GBK", {}}, false},
+        {"UTF-8, UTF-8 added", "PWD=a\r\n", QStringLiteral("PWD=物业\r\n").toUtf8(), {}, true},
+        {"UTF-16, the mark lost", QByteArray("\xFF\xFEP\0", 4), QByteArray("P\0", 2), marked,
+         false},
+        {"UTF-16, cut in a character", QByteArray("\xFF\xFEP\0", 4), QByteArray("\xFF\xFEP\0W", 5),
+         marked, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keepsItsEncoding(c.before, c.after, c.encoding), c.kept);
+    }
+}
+
 } // namespace
 } // namespace fin

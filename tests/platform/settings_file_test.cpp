@@ -116,9 +116,22 @@ TEST(SettingsFile, EachValueReadsAsWrittenInUtf8AndInGbk)
             const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
             const QString value = QString::fromUtf8(word);
             const QString db = QStringLiteral("DBConfig");
-            putBytes(path,
-                     encoded(codec, {}, QStringLiteral("[DBConfig]\r\nPWD=%1\r\n").arg(value)));
+            const QByteArray bytes =
+                encoded(codec, {}, QStringLiteral("[DBConfig]\r\nPWD=%1\r\n").arg(value));
+            putBytes(path, bytes);
             EXPECT_EQ(QtSettingsStore(path).value(db, QStringLiteral("PWD")), value);
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString asUtf8 = utf8(bytes);
+            if (qstrcmp(codec, "GBK") == 0 && !utf8.hasError()) {
+                // GBK bytes that are UTF-8 too ("钱禄" reads "Ǯ»"): new Chinese
+                // text would leave a file no longer UTF-8, which it may have
+                // been. Refused, the file kept (the message: see below).
+                EXPECT_FALSE(QtSettingsStore(path)
+                                 .setValue(db, QStringLiteral("UID"), QStringLiteral("出纳"))
+                                 .isEmpty());
+                EXPECT_EQ(fileBytes(path), bytes);
+                continue;
+            }
             // Written back in the encoding it was read in, the line kept.
             QtSettingsStore(path).setValue(db, QStringLiteral("UID"), QStringLiteral("出纳"));
             EXPECT_EQ(fileBytes(path),
@@ -164,9 +177,12 @@ TEST(SettingsFile, AFileReadableAsGbkAndAsUtf8TakesNoNewChineseText)
     QTemporaryDir dir;
     // "小谢谢" reads "Слл" in UTF-8, a word without a vowel; "3楼" reads
     // "3¥", a number with a sign that never follows one.
+    // "钱禄" reads "Ǯ»", letters no office writes: GBK, yet the bytes are
+    // UTF-8 too, and were it UTF-8 a GBK line would make it no longer so.
     for (const QString &company :
          {QStringLiteral("一路"), QStringLiteral("学校"), QStringLiteral("伟业"),
-          QStringLiteral("小谢谢"), QStringLiteral("3楼"), QStringLiteral("12路")}) {
+          QStringLiteral("小谢谢"), QStringLiteral("3楼"), QStringLiteral("12路"),
+          QStringLiteral("钱禄")}) {
         SCOPED_TRACE(company.toStdString());
         const QString path = dir.filePath(QStringLiteral("ansi.ini"));
         const QByteArray before =
@@ -315,6 +331,25 @@ const SettingsCase kWordsGbkNeverMakes[] = {
     {"Printer", "Voucher", "Maria é boa"},
     {"Printer", "Voucher", "МойПринтер"},
     {"Printer", "Voucher", "ПМК"},
+    // Words of one letter, beside longer ones or alone, the Arabic letter
+    // mark among them.
+    {"DBConfig", "UID", "ניהול נכסים בע\"מ"},        // Hebrew, the company's suffix
+    {"CompanyName", "Name", "ח.פ. 512345678"},       // Hebrew, the company number
+    {"CompanyName", "Name", "شركة الأمل ذ.م.م"},     // Arabic, the company's suffix
+    {"CompanyName", "Name", "شرکت ساختمان و املاک"}, // Persian "and"
+    {"CompanyName", "Name", "و"},
+    {"CompanyName", "Name", "شركة\u061C ذ.م.م"},
+    {"DBConfig", "PWD", "סיסמה2024"},
+    {"DBConfig", "PWD", "ב-2024"},
+};
+
+// A value of one letter beside a longer one in the same file: the company's
+// suffix and the password, as an office in Israel or the Gulf writes them.
+const char *const kOneLetterBesideAWord[][2] = {
+    {"ניהול נכסים בע\"מ", "סיסמה2024"},
+    {"ח.פ. 512345678", "סיסמה2024"},
+    {"شركة الأمل ذ.م.م", "كلمة_السر"},
+    {"شرکت و املاک", "پارول2024"},
 };
 
 // Beside Chinese text a word of another script is that word: the file is
@@ -369,6 +404,59 @@ TEST(SettingsFile, Utf8FilesInOtherScriptsReadAsWrittenAndStayUtf8)
     }
     for (const SettingsCase &c : kBesideChinese) {
         check(c, QStringLiteral("物业管理"));
+    }
+    for (const auto &[name, password] : kOneLetterBesideAWord) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+        const QString text = QStringLiteral("[DBConfig]\r\nSvr=SQL01\r\nUID=%1\r\nPWD=%2\r\n")
+                                 .arg(QString::fromUtf8(name), QString::fromUtf8(password));
+        ASSERT_TRUE(putBytes(path, text.toUtf8()));
+        QtSettingsStore store(path);
+        EXPECT_EQ(store.value(QStringLiteral("DBConfig"), QStringLiteral("UID")),
+                  QString::fromUtf8(name));
+        EXPECT_EQ(store.value(QStringLiteral("DBConfig"), QStringLiteral("PWD")),
+                  QString::fromUtf8(password));
+        EXPECT_EQ(store.setValue(QStringLiteral("DBConfig"), QStringLiteral("DBname"),
+                                 QStringLiteral("物业管理")),
+                  QString());
+        EXPECT_EQ(fileBytes(path), (text + QStringLiteral("DBname=物业管理\r\n")).toUtf8());
+    }
+}
+
+// A settings file in Big5, the ANSI code page of Traditional Chinese Windows
+// (Taiwan, Hong Kong): its characters fall on the Chinese code pages'
+// user-defined areas. It is read as nothing, never as other characters (a
+// password sent wrong), and never written.
+TEST(SettingsFile, ABig5FileIsNeitherReadNorWritten)
+{
+    // "臺北物業管理股份有限公司" and the password "密碼2024" in Big5.
+    const QByteArray name = QByteArray::fromHex("bb4fa55faaabb77ebadeb27aaad1a5f7a6b3adada4bda571");
+    const QByteArray password = QByteArray::fromHex("b14bbd5832303234");
+    const QByteArray files[] = {
+        "[CompanyName]\r\nName=" + name + "\r\n",
+        "[DBConfig]\r\nSvr=SQL01\r\nUID=sa\r\nPWD=" + password +
+            "\r\n[CompanyName]\r\nName=" + name + "\r\n",
+        "[CompanyName]\r\nName=" + name + "\r\n[DBConfig]\r\nPWD=" + password + "\r\n",
+        // "物業" alone.
+        "[CompanyName]\r\nName=" + QByteArray::fromHex("aaabb77e") + "\r\n",
+    };
+    for (const QByteArray &bytes : files) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Rodeduri2011.ini"));
+        ASSERT_TRUE(putBytes(path, bytes));
+        QtSettingsStore store(path);
+        EXPECT_FALSE(store.readable());
+        EXPECT_EQ(store.value(QStringLiteral("DBConfig"), QStringLiteral("PWD")), QString());
+        EXPECT_EQ(store.value(QStringLiteral("CompanyName"), QStringLiteral("Name")), QString());
+        EXPECT_EQ(store.setValue(QStringLiteral("Printer"), QStringLiteral("Voucher"),
+                                 QStringLiteral("HP")),
+                  QStringLiteral("设置没有保存：设置文件 %1 的文字既不是 UTF-8、UTF-16，也不是 GBK "
+                                 "编码，无法读取，写入会丢掉其中原有的设置。"
+                                 "请用记事本打开它，另存为“UTF-8”或“ANSI”编码后再试。")
+                      .arg(QDir::toNativeSeparators(path)));
+        EXPECT_EQ(fileBytes(path), bytes);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Prompter.h"
 #include "platform/db/Database.h"
+#include "receipts/requisition/Requisition.h"
 #include "receipts/settings/ReceiptManagerSettings.h"
 #include "receipts/stockin/StockIn.h"
 #include "support/FirstOfficeScript.h"
@@ -18,14 +19,17 @@ namespace fin::test {
 
 // What an office does on its first day on a database that holds the rows of
 // scripts/first-office.sql, through the desk's own logic: its 财务经理 (2001)
-// logs in, sets up a receipt-manager group in 票据管理人员设置 and takes a book
-// of every receipt type that needs no tax-control machine into stock; the
-// upload's start months and the voucher layout are read as their windows read
-// them. failures says what did not work, books the books stocked in.
+// logs in, sets up a receipt-manager group in 票据管理人员设置, takes a book of
+// every receipt type that needs no tax-control machine into stock and issues
+// the first to 第一管理处's 管理处主任 (2003) in 票据领用; the upload's start
+// months and the voucher layout are read as their windows read them. failures
+// says what did not work, books the books stocked in, requisition the number
+// of the requisition posted.
 struct FirstOfficeDay
 {
     QStringList failures;
     QStringList books;
+    QString requisition;
 };
 
 inline FirstOfficeDay runFirstOfficeDay(Database &db, Prompter &prompter, Clock &clock)
@@ -108,6 +112,39 @@ inline FirstOfficeDay runFirstOfficeDay(Database &db, Prompter &prompter, Clock 
     }
     if (day.books.isEmpty()) {
         day.failures << QStringLiteral("no book was stocked in");
+    }
+
+    // 票据领用: the first book to the office's 管理处主任, as the window lists
+    // the group, the office and its recipients.
+    RequisitionDesk desk(db);
+    const auto groups = desk.groupsForPost(login.PostCode);
+    const auto offices = desk.departments(static_cast<int>(group));
+    const auto stock = desk.stockBooks(static_cast<int>(group), QString());
+    if (groups.size() != 1 || offices.size() != 1 || offices[0].code != QStringLiteral("11")) {
+        day.failures << QStringLiteral("票据领用 offers %1 groups and %2 offices")
+                            .arg(groups.size())
+                            .arg(offices.size());
+    } else if (stock.empty()) {
+        day.failures << QStringLiteral("票据领用 lists no book in stock");
+    } else {
+        const std::vector<CodeAndName> recipients = desk.recipients(offices[0].code);
+        if (recipients.size() != 1 || recipients[0].code != QStringLiteral("2003")) {
+            day.failures << QStringLiteral("第一管理处 lists %1 recipients").arg(recipients.size());
+        } else {
+            RequisitionRequest request;
+            request.groupId = groups[0].first;
+            request.postCode = login.PostCode;
+            request.date = clock.now();
+            request.departmentCode = offices[0].code;
+            request.recipientCode = recipients[0].code;
+            request.books = {stock.front()};
+            const RequisitionResult result = desk.post(request, clock.now());
+            if (result.posted) {
+                day.requisition = result.number;
+            } else {
+                day.failures << QStringLiteral("票据领用 refused: ") + result.message;
+            }
+        }
     }
 
     // 财务凭证上传 starts from the two months; the vouchers print on the layout.

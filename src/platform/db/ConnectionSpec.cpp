@@ -444,8 +444,22 @@ ConnectionSpec ConnectionSpec::sqlServer(const QString &server, const QString &u
 
 void ConnectionSpec::refuseDisguisedSettingsKeys(const QStringList &keys, const QString &origin)
 {
+    const bool pwd = std::any_of(keys.begin(), keys.end(), [](const QString &key) {
+        return key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0;
+    });
     for (const QString &key : keys) {
         refuseDisguisedKey(key, origin, kDbConfigKeys);
+        // Without a PWD line, a password under the name a connection text
+        // gives it ("Password=") is the only one the clerk wrote: left unread,
+        // the desk would log in without it.
+        const QString read = asItReads(key).trimmed();
+        if (!pwd && isPasswordKeyword(read) &&
+            read.compare(QLatin1String("pwd"), Qt::CaseInsensitive) != 0) {
+            throw DbError(QStringLiteral("%1中的名称“%2”不是本程序读取的名称，其中的密码不会"
+                                         "用来登录，没有连接。数据库密码请写成“PWD=密码”"
+                                         "（或写在 Connection= 连接字符串里）后再试。")
+                              .arg(origin, read));
+        }
     }
 }
 

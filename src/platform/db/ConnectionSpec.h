@@ -70,7 +70,9 @@ struct ConnectionSpec
     // written as it: in full-width letters or with a character that shows
     // nothing. Left unread, its value would be missing from the log-in (the
     // desk would log in without the password the clerk sees). The message
-    // names the key it reads as, in origin (the file and its section).
+    // names the key it reads as, in origin (the file and its section). So is,
+    // without a PWD line, a password under another name ("Password",
+    // "passwd"): the section reads PWD only.
     static void refuseDisguisedSettingsKeys(const QStringList &keys, const QString &origin);
 
     enum class Value { Server, User, Password, Database };

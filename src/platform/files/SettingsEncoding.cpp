@@ -20,12 +20,15 @@ std::optional<QString> decodeStrictly(const QByteArray &bytes, const char *codec
         return std::nullopt;
     }
     QString text = decoder(bytes);
-    // The code page's converter reads a byte the code page leaves unassigned
-    // (0xFF) as a private-use character rather than as an error.
-    const bool unassigned =
-        qstrcmp(codec, "GBK") == 0 && std::any_of(text.begin(), text.end(), [](QChar c) {
-            return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF;
-        });
+    // The Chinese code pages' converters read a byte they leave unassigned
+    // (0xFF) and the user-defined areas as private-use characters rather than
+    // as an error: no office's text is written in them, while a Traditional
+    // Chinese Windows' ANSI text (Big5) falls on them ("臺北物業" reads as
+    // "籓" and such characters).
+    const bool chineseCodePage = qstrcmp(codec, "GBK") == 0 || qstrcmp(codec, "GB18030") == 0;
+    const bool unassigned = chineseCodePage && std::any_of(text.begin(), text.end(), [](QChar c) {
+                                return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF;
+                            });
     if (decoder.hasError() || unassigned || text.contains(QChar(0))) {
         return std::nullopt;
     }
@@ -152,18 +155,29 @@ bool isHebrewOrArabic(char32_t c)
 
 // A run in Hebrew or Arabic letters (Uyghur, Persian, Urdu write theirs):
 // a word when its letters are of one of the two alphabets, with their points,
-// digits and signs, at least two of them, and no ASCII letter run into it. A
-// GBK text reads so only where its characters' bytes fall on those letters;
-// whether it does is for the GBK reading to say (see decodeSettingsFile). Any
-// other run is no text an office writes: a point before any letter ("政"
-// reads as a Hebrew accent), letters of two alphabets, a gap of the blocks.
+// digits and signs, and no ASCII letter run into it; a word of one letter
+// ("בע\"מ", "ח.פ.", "ذ.م.م", the Persian "و") and the marks that show nothing
+// (the Arabic letter mark) included. A GBK text reads so only where its
+// characters' bytes fall on those letters; whether it does is for the GBK
+// reading to say (see decodeSettingsFile). Any other run is no text an office
+// writes: a point before any letter ("政" reads as a Hebrew accent), letters of
+// two alphabets, a gap of the blocks.
 GbkEvidence hebrewOrArabicRun(const QList<uint> &chars, qsizetype from, qsizetype to,
                               char32_t before, char32_t after)
 {
+    while (from < to && isInvisible(chars[from])) {
+        ++from;
+    }
+    if (from == to) {
+        return GbkEvidence::Likely;
+    }
     const bool hebrew = chars[from] < 0x600;
     int letters = 0;
     for (qsizetype i = from; i < to; ++i) {
         const char32_t c = chars[i];
+        if (isInvisible(c)) {
+            continue;
+        }
         if (!isHebrewOrArabic(c) || (c < 0x600) != hebrew ||
             QChar::category(c) == QChar::Other_NotAssigned) {
             return GbkEvidence::Plain;
@@ -174,7 +188,7 @@ GbkEvidence hebrewOrArabicRun(const QList<uint> &chars, qsizetype from, qsizetyp
         }
         letters += QChar::isLetter(c) ? 1 : 0;
     }
-    if (letters < 2 || !QChar::isLetter(chars[from]) || isAsciiLetter(before) ||
+    if (letters == 0 || !QChar::isLetter(chars[from]) || isAsciiLetter(before) ||
         isAsciiLetter(after)) {
         return GbkEvidence::Plain;
     }
@@ -392,16 +406,34 @@ std::optional<SettingsFileText> decodeSettingsFile(const QByteArray &bytes)
         if (likely && holdsCharacterOutsideTheSet(*gbk)) {
             return SettingsFileText{*utf8, {"UTF-8", {}}};
         }
-        return SettingsFileText{*gbk, {"GBK", {}, likely}};
+        // Bytes that are UTF-8 too stay a guess even where the UTF-8 reading is
+        // plainly wrong: new text beyond ASCII in GBK would leave a file that
+        // is no longer UTF-8, which it may have been.
+        return SettingsFileText{*gbk, {"GBK", {}, utf8.has_value()}};
     }
     if (utf8) {
         return SettingsFileText{*utf8, {"UTF-8", {}}};
     }
-    // GB18030 reads every GBK text alike and more besides.
+    // GB18030 reads every GBK text alike and more besides (its four-byte
+    // characters); not a Big5 text, which falls on the user-defined areas.
     if (const auto gb18030 = decodeStrictly(bytes, "GB18030")) {
         return SettingsFileText{*gb18030, {"GB18030", {}}};
     }
     return std::nullopt;
+}
+
+bool keepsItsEncoding(const QByteArray &before, const QByteArray &after,
+                      const SettingsEncoding &encoding)
+{
+    const QByteArray body = after.mid(encoding.mark.size());
+    const bool wide = qstrncmp(encoding.codec, "UTF-16", 6) == 0;
+    if (!after.startsWith(encoding.mark) || (wide && body.size() % 2 != 0) ||
+        !decodeStrictly(body, encoding.codec)) {
+        return false;
+    }
+    const bool unmarked = encoding.mark.isEmpty();
+    return !unmarked || encoding.isUtf8() || !decodeStrictly(before, "UTF-8") ||
+           decodeStrictly(after, "UTF-8").has_value();
 }
 
 std::optional<QByteArray> encodeSettingsFile(const QString &text, const SettingsEncoding &encoding)

@@ -16,9 +16,8 @@ struct SettingsEncoding
 {
     const char *codec = "UTF-8";
     QByteArray mark; // the byte order mark the file starts with, if any
-    // Its bytes read as GBK and as UTF-8 alike, and neither reading is plainly
-    // wrong: which one it is cannot be told. New text beyond ASCII would be in
-    // one of them only.
+    // Read as GBK, its bytes are UTF-8 too: which one it is cannot be told
+    // for certain. New text beyond ASCII would be in one of them only.
     bool guessed = false;
     bool isUtf8() const { return qstrcmp(codec, "UTF-8") == 0; }
 };
@@ -36,8 +35,17 @@ struct SettingsFileText
 // office writes; UTF-8 when the UTF-8 reading is words people write, or when
 // the GBK reading holds a character outside the national standard's set (the
 // characters every simplified Chinese text is written in) and the UTF-8
-// reading is letters of one alphabet; else GBK, guessed.
+// reading is letters of one alphabet; else GBK. Read as GBK, bytes that are
+// UTF-8 too are marked guessed. Text in the code
+// pages' user-defined areas (what a Big5 file reads as) is no text: such a
+// file reads as nothing.
 std::optional<SettingsFileText> decodeSettingsFile(const QByteArray &bytes);
+
+// Whether the bytes about to replace a settings file's bytes are still in its
+// encoding: its mark and the text after it valid in the encoding, and, for a
+// file read as GBK whose bytes were UTF-8 too, still UTF-8.
+bool keepsItsEncoding(const QByteArray &before, const QByteArray &after,
+                      const SettingsEncoding &encoding);
 
 // The bytes of a settings file's text in its encoding, its mark first; nothing
 // when the encoding cannot hold a character of it.

@@ -26,15 +26,18 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The file's bytes; none when there is no file or it cannot be opened.
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The file's text; empty text when there is no file or it cannot be opened,
 // nothing when it is there but no encoding reads it.
 std::optional<SettingsFileText> readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return SettingsFileText{};
-    }
-    return decodeSettingsFile(file.readAll());
+    return decodeSettingsFile(readBytes(path));
 }
 
 // ---------------------------------------------------------------------------
@@ -424,7 +427,8 @@ QString QtSettingsStore::setValues(const QList<SettingsValue> &values)
     const QString notStored = QStringLiteral("设置没有保存：");
     const QFileInfo info(m_path);
     const bool exists = info.exists();
-    const auto file = readText(m_path);
+    const QByteArray before = readBytes(m_path);
+    const auto file = decodeSettingsFile(before);
     if (!file) {
         // A file the desk cannot read is left as it is: written over, it would
         // lose what it holds.
@@ -477,6 +481,12 @@ QString QtSettingsStore::setValues(const QList<SettingsValue> &values)
         qstrcmp(again->encoding.codec, file->encoding.codec) != 0) {
         // The file would read as another encoding.
         return notStored + QStringLiteral("写入后设置文件 %1 的文字会被当作另一种编码读错。"
+                                          "请用记事本把它另存为带标记的“UTF-8”编码后再试。")
+                               .arg(path);
+    }
+    if (!keepsItsEncoding(before, *bytes, file->encoding)) {
+        // The bytes written would put a second encoding beside the file's own.
+        return notStored + QStringLiteral("写入后设置文件 %1 中会有两种编码的文字。"
                                           "请用记事本把它另存为带标记的“UTF-8”编码后再试。")
                                .arg(path);
     }

@@ -147,6 +147,15 @@ std::vector<CodeAndName> RequisitionDesk::recipients(const QString &departmentCo
     return out;
 }
 
+QString noRecipientText(const QString &departmentName)
+{
+    return QStringLiteral(
+               "%1没有在岗的员工，领用人列表是空的。票据只能领给该部门岗位上在岗的员工"
+               "（已入岗、未离岗、未离职）：请系统管理员先为该部门设置岗位并安排员工到岗，"
+               "再作领用。")
+        .arg(departmentName);
+}
+
 QHash<QString, MoneySum> RequisitionDesk::freeFaceValues(int groupId, const QString &typeCode)
 {
     // Each receipt read through Money and added by the desk in whole cents, as

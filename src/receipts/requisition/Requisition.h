@@ -135,6 +135,10 @@ private:
     Database &m_db;
 };
 
+// Why a department offers no recipient, for the requisition window: books are
+// issued only to an employee holding a post of the department that takes them.
+QString noRecipientText(const QString &departmentName);
+
 // The receipt-type union the requisition queries join books to.
 QString requisitionTypeUnion();
 // A number read from the database as a whole number text: 51, never 51.0.

@@ -63,6 +63,7 @@ public:
     // The code of the recipient chosen; none while nobody is.
     std::optional<QString> recipientCode() const;
     QString recipientName() const;
+    bool hasRecipients() const { return !m_recipientCodes.empty(); }
 
     void showBoxes(int count, const Money &total);
     // Both boxes "0", as a group is chosen.

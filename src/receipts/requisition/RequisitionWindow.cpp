@@ -15,10 +15,12 @@
 #include "report/PrintJob.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace fin {
@@ -322,6 +324,7 @@ void RequisitionWindow::showChosen()
     }
     m_chosenGrid->setDataRows(std::move(rows));
     m_chosenGrid->fitColumnsToTexts({.marginTwips = 90});
+    layOutGrids();
 }
 
 void RequisitionWindow::showBoxes()
@@ -357,8 +360,21 @@ void RequisitionWindow::pickDepartment(QTreeWidgetItem *node)
     guarded([&] {
         // A failed look-up leaves none of the last department's recipients.
         m_entryFrame->setRecipients({});
+        m_withoutStaff.clear();
         m_entryFrame->setRecipients(m_desk.recipients(departmentOfNode(node)));
+        if (!m_entryFrame->hasRecipients()) {
+            m_withoutStaff = departmentName();
+            m_session.prompter().message(noRecipientText(m_withoutStaff), {}, MsgIcon::None);
+        }
     });
+}
+
+QString RequisitionWindow::departmentName() const
+{
+    // The box shows "code name".
+    const QString text = m_entryFrame->departmentText();
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    return blank < 0 ? text : text.mid(blank + 1);
 }
 
 QString RequisitionWindow::departmentCode() const
@@ -457,7 +473,9 @@ void RequisitionWindow::postRequisition()
         return;
     }
     if (!m_entryFrame->recipientCode()) {
-        p.message(QStringLiteral("请确定领用人"), {}, MsgIcon::None);
+        p.message(m_withoutStaff.isEmpty() ? QStringLiteral("请确定领用人")
+                                           : noRecipientText(m_withoutStaff),
+                  {}, MsgIcon::None);
         return;
     }
     const bool writeOff = m_entryFrame->writeOffAtIssue();
@@ -548,11 +566,36 @@ void RequisitionWindow::resizeEvent(QResizeEvent *event)
     if (m_holderPanel->isVisible()) {
         m_holderPanel->setGeometry(m_entryFrame->geometry());
     }
-    const int gridTop = m_stockGrid->y();
     // The hint on marking lies under the stock list.
     m_markHint->setGeometry(m_stockGrid->x(), m_entryFrame->y() - 24, w - m_stockGrid->x() - 4, 20);
+    layOutGrids();
+    const QRect departmentBox = m_entryFrame->departmentBoxGeometry();
+    m_departmentTree->move(departmentBox.x(), departmentBox.y() - m_departmentTree->height());
+}
+
+namespace {
+
+// The width a grid takes to show all its columns whole, a vertical scroll bar
+// included.
+int wholeColumnsWidth(const FlexGrid &grid)
+{
+    return grid.horizontalHeader()->length() + 2 * grid.frameWidth() +
+           grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid) + 2;
+}
+
+} // namespace
+
+// The two lists side by side: the books to issue on the right, two fifths of
+// the window, or as wide as their columns up to eleven twentieths (whole from
+// a screen 1366 pixels wide: what is posted is what the clerk sees); the stock
+// list takes the rest and scrolls when it must.
+void RequisitionWindow::layOutGrids()
+{
+    const int w = width();
+    const int gridTop = m_stockGrid->y();
     const int gridHeight = std::max(60, m_markHint->y() - gridTop - 4);
-    const int chosenWidth = std::max(300, w * 2 / 5);
+    const int chosenWidth =
+        std::max(300, std::max(w * 2 / 5, std::min(wholeColumnsWidth(*m_chosenGrid), w * 11 / 20)));
     m_chosenGrid->setGeometry(w - chosenWidth - 3, gridTop, chosenWidth, gridHeight);
     m_chosenLabel->move(m_chosenGrid->x(), m_chosenLabel->y());
     m_moveToChosen->move(m_chosenGrid->x() - m_moveToChosen->width() - 2,
@@ -560,8 +603,6 @@ void RequisitionWindow::resizeEvent(QResizeEvent *event)
     m_moveBack->move(m_moveToChosen->x(), m_moveToChosen->y() + 40);
     m_stockGrid->setGeometry(m_stockGrid->x(), gridTop,
                              std::max(100, m_moveToChosen->x() - m_stockGrid->x() - 2), gridHeight);
-    const QRect departmentBox = m_entryFrame->departmentBoxGeometry();
-    m_departmentTree->move(departmentBox.x(), departmentBox.y() - m_departmentTree->height());
 }
 
 } // namespace fin

@@ -76,7 +76,10 @@ private:
     // The chosen books as the chosen list and the printout show them.
     std::vector<std::array<QString, 8>> chosenRows() const;
     QString typeNameOf(const StockBook &book) const;
+    void layOutGrids();
     QString departmentCode() const;
+    // The department picked, without its code.
+    QString departmentName() const;
     void drawChosenList(PageSurface &surface);
     bool guarded(const std::function<void()> &work);
 
@@ -86,6 +89,8 @@ private:
     int m_groupId = 0;
     std::vector<RequisitionType> m_types;
     bool m_maximised = false;
+    // The department picked when it has nobody who may take the books.
+    QString m_withoutStaff;
 
     QComboBox *m_groupBox = nullptr;
     QComboBox *m_typeBox = nullptr;

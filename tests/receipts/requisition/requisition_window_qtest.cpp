@@ -1,4 +1,6 @@
 #include "RequisitionBooks.h"
+#include "app/MainWindow.h"
+#include "app/WindowRegistry.h"
 #include "platform/paint/FlexGrid.h"
 #include "platform/paint/PageSurface.h"
 #include "receipts/SettingsWindowFixture.h"
@@ -14,9 +16,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace fin;
@@ -188,6 +193,104 @@ private slots:
         // 退出 unloads the window.
         Fixture::click(*w, "Command4");
         QTRY_VERIFY(w.isNull());
+    }
+
+    // An office whose posts nobody holds lists no recipient: picking it says
+    // why and what to do, and so does 领用确认, which posts nothing.
+    void anOfficeWithoutStaffSaysWhyNobodyIsListed()
+    {
+        Fixture f;
+        test::clearReceiptBooks(f.db());
+        const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
+        test::addBook(f.db(), group, QStringLiteral("S-0001"), QStringLiteral("04"), 1, 5, 6);
+        f.db().execute(
+            QStringLiteral("UPDATE 岗位员工new SET 离岗日期 = '2026-01-31' WHERE 岗位代号"
+                           " IN (SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = '11')"));
+
+        QPointer<RequisitionWindow> w = new RequisitionWindow(f.session);
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *types = Fixture::control<QComboBox>(*w, "Combo1");
+        auto *stock = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
+        types->setCurrentIndex(types->count() - 1);
+        w->chooseType();
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, {}, cellCentre(stock, 0, 3));
+        Fixture::click(*w, "Command6");
+
+        Fixture::click(*w, "Command8");
+        Fixture::pick(Fixture::control<QTreeWidget>(*w, "TreeView1"),
+                      QStringLiteral("11 翠湖花园管理处"));
+        QCOMPARE(Fixture::control<QComboBox>(*w, "Combo3")->count(), 0);
+        const QString why = QStringLiteral(
+            "翠湖花园管理处没有在岗的员工，领用人列表是空的。票据只能领给该部门岗位上"
+            "在岗的员工（已入岗、未离岗、未离职）：请系统管理员先为该部门设置岗位并"
+            "安排员工到岗，再作领用。");
+        QCOMPARE(f.prompter.texts(), QStringList({why}));
+        Fixture::click(*w, "Command2");
+        QCOMPARE(f.prompter.texts(), QStringList({why, why}));
+        QCOMPARE(f.db().scalar("SELECT COUNT(*) FROM 票据入库单 WHERE 状态 = '领用'").toInt(), 0);
+
+        // An office with staff asks for the recipient as before.
+        Fixture::click(*w, "Command8");
+        Fixture::pick(Fixture::control<QTreeWidget>(*w, "TreeView1"),
+                      QStringLiteral("12 金桥大厦管理处"));
+        Fixture::click(*w, "Command2");
+        QCOMPARE(f.prompter.texts().last(), QStringLiteral("请确定领用人"));
+        delete w;
+    }
+
+    // On a 1366 x 768 screen the window fills the main window, and the books
+    // to issue show every column whole: nothing of what is posted is out of
+    // sight.
+    void theBooksToIssueShowWholeAt1366()
+    {
+        Fixture f;
+        test::clearReceiptBooks(f.db());
+        const int group = test::groupNamed(f.db(), QStringLiteral("财务部票据组"));
+        test::addBook(f.db(), group, QStringLiteral("2026-00000001"), QStringLiteral("03"), 1000001,
+                      1000100, 7, 10);
+        test::addBook(f.db(), group, QStringLiteral("2026-00000002"), QStringLiteral("04"), 2000001,
+                      2000050, 7);
+        WindowRegistry registry;
+        registry.add<RequisitionWindow>(QStringLiteral("票据领用"));
+        MainWindow main(f.session, registry);
+        main.resize(1366, 738); // the screen less the window's title
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto *w = qobject_cast<RequisitionWindow *>(main.openEntry(QStringLiteral("票据领用")));
+        QVERIFY(w);
+        auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        QTRY_VERIFY(sub->isMaximized());
+        auto *types = Fixture::control<QComboBox>(*w, "Combo1");
+        auto *stock = Fixture::control<FlexGrid>(*w, "MSFlexGrid1");
+        auto *chosen = Fixture::control<FlexGrid>(*w, "MSFlexGrid2");
+        types->setCurrentIndex(types->count() - 1);
+        w->chooseType();
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, {}, cellCentre(stock, 0, 3));
+        QTest::mouseClick(stock->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          cellCentre(stock, 1, 3));
+        Fixture::click(*w, "Command6");
+        QCOMPARE(chosen->rows(), 3);
+        QCoreApplication::processEvents();
+
+        QWidget *viewport = main.mdiArea()->viewport();
+        QVERIFY(!main.mdiArea()->horizontalScrollBar()->isVisible());
+        for (FlexGrid *grid : {stock, chosen}) {
+            const QRect shown(grid->mapTo(viewport, QPoint(0, 0)), grid->size());
+            QVERIFY2(viewport->rect().contains(shown), grid->objectName().toUtf8());
+        }
+        const int last = chosen->cols() - 1;
+        const int lastRight = chosen->horizontalHeader()->sectionViewportPosition(last) +
+                              chosen->horizontalHeader()->sectionSize(last);
+        QVERIFY2(
+            lastRight <= chosen->viewport()->width(),
+            qPrintable(QStringLiteral("%1 > %2").arg(lastRight).arg(chosen->viewport()->width())));
+        QVERIFY(!chosen->horizontalScrollBar()->isVisible());
+        if (!qEnvironmentVariableIsEmpty("FINANCE_SHOTS")) {
+            main.grab().save(qEnvironmentVariable("FINANCE_SHOTS") +
+                             QStringLiteral("/requisition_1366x768.png"));
+        }
     }
 
     // Books marked in the stock list after the move change the boxes, not the
