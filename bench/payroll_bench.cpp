@@ -879,7 +879,7 @@ struct RawSalary
         long long cashLines = 0, cashCents = 0;
     };
     std::vector<Employee> employees;
-    long long lines = 0; // every line of the sheets
+    std::map<std::string, std::size_t> employeeAt;
     struct Line
     {
         std::string employee, name, card, amount;
@@ -911,7 +911,7 @@ RawSalary rawSalaryOf(const Database &db, const SalaryLists &lists)
     p.withoutStaffNumbered = bench::numberedMarks(salaryWithoutStaff(db));
     p.check = salaryCheck(db).toStdString();
     p.checkNumbered = bench::numberedMarks(salaryCheck(db));
-    std::map<std::string, std::size_t> at;
+    std::map<std::string, std::size_t> &at = p.employeeAt;
     const auto employee = [&](const QString &e) -> RawSalary::Employee & {
         const std::string key = e.toStdString();
         auto it = at.find(key);
@@ -926,7 +926,6 @@ RawSalary rawSalaryOf(const Database &db, const SalaryLists &lists)
         const Money paid = r.amount.value().roundedToCents();
         addCardTo(employee(r.employee).cards, r.card.toStdString(), r.amount.count(),
                   paid.units() / 100);
-        p.lines += r.amount.count();
         total += paid;
         p.card.push_back({r.employee.toStdString(), r.name.toStdString(), r.card.toStdString(),
                           paid.toVariant().toString().toStdString()});
@@ -936,7 +935,6 @@ RawSalary rawSalaryOf(const Database &db, const SalaryLists &lists)
         RawSalary::Employee &e = employee(r.employee);
         e.cashLines += r.amount.count();
         e.cashCents += paid.units() / 100;
-        p.lines += r.amount.count();
         total += paid;
         p.cash.push_back({r.employee.toStdString(),
                           r.name.toStdString(),
@@ -959,13 +957,15 @@ public:
     explicit SalaryCheck(const RawSalary &p)
         : m_p(p)
     {}
-    void row(const char *employee, const char *card, long long unreadable, long long all,
-             long long cardLines, long long cardCents, long long cashLines, long long cashCents)
+    void row(const char *employee, const char *card, long long lines, long long unreadable,
+             long long all, long long cardLines, long long cardCents, long long cashLines,
+             long long cashCents)
     {
         if (unreadable != 0) {
             fail();
         }
         m_all = all;
+        m_read += lines;
         if (!m_open || m_current.employee != employee) {
             settle();
             m_current = {employee, {}, 0, 0};
@@ -980,7 +980,7 @@ public:
     void end()
     {
         settle();
-        if (m_next != m_p.employees.size() || (m_all != m_p.lines && m_next > 0)) {
+        if (m_next != m_p.employees.size() || m_all != m_read) {
             fail();
         }
     }
@@ -1008,7 +1008,8 @@ private:
         if (m_current.cards.empty() && m_current.cashLines == 0 && m_current.cashCents == 0) {
             return; // pays nothing: no row in the lists
         }
-        if (m_next >= m_p.employees.size() || !same(m_current, m_p.employees[m_next])) {
+        const auto at = m_p.employeeAt.find(m_current.employee);
+        if (at == m_p.employeeAt.end() || !same(m_current, m_p.employees[at->second])) {
             fail();
         }
         ++m_next;
@@ -1019,6 +1020,7 @@ private:
     bool m_open = false;
     std::size_t m_next = 0;
     long long m_all = 0;
+    long long m_read = 0;
 };
 
 std::string rawSalaryNumber(long long serial)
@@ -1056,9 +1058,10 @@ void rawSalary(bench::RawSqlite &raw, const RawSalary &p)
             const unsigned char *t = sqlite3_column_text(check, column);
             return t ? reinterpret_cast<const char *>(t) : "";
         };
-        held.row(text(0), text(1), sqlite3_column_int64(check, 3), sqlite3_column_int64(check, 4),
-                 sqlite3_column_int64(check, 5), sqlite3_column_int64(check, 6),
-                 sqlite3_column_int64(check, 7), sqlite3_column_int64(check, 8));
+        held.row(text(0), text(1), sqlite3_column_int64(check, 2), sqlite3_column_int64(check, 3),
+                 sqlite3_column_int64(check, 4), sqlite3_column_int64(check, 5),
+                 sqlite3_column_int64(check, 6), sqlite3_column_int64(check, 7),
+                 sqlite3_column_int64(check, 8));
     }
     sqlite3_reset(check);
     if (code != SQLITE_DONE) {
@@ -1140,8 +1143,8 @@ void rawSalary(bench::RawPostgres &raw, const RawSalary &p)
     const int n = PQntuples(groups);
     for (int i = 0; i < n; ++i) {
         const auto integer = [&](int column) { return std::atoll(PQgetvalue(groups, i, column)); };
-        held.row(PQgetvalue(groups, i, 0), PQgetvalue(groups, i, 1), integer(3), integer(4),
-                 integer(5), integer(6), integer(7), integer(8));
+        held.row(PQgetvalue(groups, i, 0), PQgetvalue(groups, i, 1), integer(2), integer(3),
+                 integer(4), integer(5), integer(6), integer(7), integer(8));
     }
     PQclear(groups);
     held.end();
