@@ -60,7 +60,7 @@ class QtPrompter final : public Prompter
 public:
     void message(const QString &text, const QString &title, MsgIcon icon) override;
     bool ask(const QString &text, const QString &title, MsgIcon icon,
-             DefaultAnswer byDefault) override;
+             DefaultAnswer byDefault = DefaultAnswer::Yes) override;
 };
 
 // For tests: records every message and question, answers from a queue.
@@ -78,7 +78,7 @@ public:
 
     void message(const QString &text, const QString &title, MsgIcon icon) override;
     bool ask(const QString &text, const QString &title, MsgIcon icon,
-             DefaultAnswer byDefault) override;
+             DefaultAnswer byDefault = DefaultAnswer::Yes) override;
 
     // Answers for the next questions, in order. A question with no answer left
     // is answered No and counted in unanswered().

@@ -69,7 +69,7 @@ public:
 
     void message(const QString &text, const QString &title, MsgIcon icon) override;
     bool ask(const QString &text, const QString &title, MsgIcon icon,
-             DefaultAnswer byDefault) override;
+             DefaultAnswer byDefault = DefaultAnswer::Yes) override;
 
 private:
     Prompter &m_shown;
