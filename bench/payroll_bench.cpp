@@ -6,22 +6,29 @@
 // with a stored card; the payment list with the cards, the payout storing the
 // 2,000 cards typed in, the "清单" workbook and the payout's 30,000-line roster
 // read and written as "详细清单". Each step's seconds and each flow's total.
-// The payout stores a card for every employee: new for those without one,
-// corrected for those with one (run with 20000 staff for 20,000 cards). The
-// payout is then run again, interleaved with the same statements sent through
-// the engine's own interface, each prepared once and then only executed with
-// its values (libpq: the grouped check of the sheets' lines, the card UPDATEs
-// and INSERTs, the payout row, the sheets, the lines by COPY; sqlite3: the
-// same with the sheets and lines as multi-row INSERTs), each run from the
-// cards and sheets as the list found them, in 15 rounds. Both sides check
-// what they pay against the server's count and sum in cents per employee and
-// name, in one grouped statement read to its end: the raw side with the
-// desk's statement on PostgreSQL, and on SQLite with the engine's own ROUND
-// where the desk calls its registered rule; each compares every group with
-// the figures it holds. The raw side's statements and values (texts as the engine takes
-// them) are made before its clock starts: it times only the engine's calls.
-// Target on both back ends: at most 1.2 times the raw statements (median
-// against median), the desk's absolute seconds printed beside.
+// The bonus payout stores a card for every employee: new for those without
+// one, corrected for those with one (run with 20000 staff for 20,000 cards).
+//
+// Each payout is then run again, interleaved in 15 rounds with an independent
+// payout written against the engine's own interface (sqlite3, libpq) that
+// sends the same statements, each prepared once and then only executed with
+// its values: first in its transaction the same grouped check of the sheets'
+// lines (count and sum in cents per employee and name for the bonus, per
+// employee and card to the card and in cash for the salary, the lines held
+// until COMMIT), read to its end and held group by group to what it pays;
+// then the same writes into every table the desk writes (salary: the payment,
+// its card and cash lines with their IDs read back, the sheets marked; bonus:
+// the card UPDATEs and INSERTs, the payout row, the sheets, the lines; on
+// PostgreSQL the lines by COPY, on SQLite as multi-row INSERTs). On SQLite the
+// raw side's cents come from a function of its own registered through
+// sqlite3_create_function (whole yuan, reals and decimal texts to cents),
+// where the desk calls its registered rule. The raw side's statements and
+// values (texts as the engine takes them) are made before its clock starts:
+// it times only the engine's calls. After every run the rows the run stored
+// (every column but the keys the database gave) are read back and digested:
+// desk and raw must store the same rows in every round.
+// Target on both back ends: at most 1.2 times the raw payout (median against
+// median), the desk's absolute seconds printed beside.
 //
 //   payroll_bench [STAFF] [POSTGRES-CONNECTION]
 // PostgreSQL runs when a connection string is given or FINANCE_TEST_PG is set.
@@ -42,10 +49,13 @@
 #include "report/GridExport.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -158,7 +168,7 @@ private:
     QElapsedTimer m_step;
 };
 
-void salary(const char *name, Database &db, int people, const QString &folder)
+SalaryLists salary(const char *name, Database &db, int people, const QString &folder)
 {
     Steps t(name);
     SalaryPayments payments(db);
@@ -201,6 +211,7 @@ void salary(const char *name, Database &db, int people, const QString &folder)
                          QStringLiteral("入卡清单"));
     t.done(QStringLiteral("card list exported to .xlsx"));
     t.total(QStringLiteral("salary, 3 sheets of %1 staff").arg(people));
+    return lists;
 }
 
 // A value of a payout statement as the engines' own interfaces take it.
@@ -302,26 +313,194 @@ struct RawPayout
 
 // The payout's check as one grouped statement: the lines and their sum in
 // cents per employee and name, in the list's order (cents as the engine takes
-// them).
+// them), the lines read held until COMMIT: the desk's statement.
 QString groupedCheck(const Database &db, const QString &cents)
 {
     const SqlDialect &d = db.dialect();
     return QStringLiteral("SELECT 员工编号, 姓名, COUNT(*), COUNT(*) - COUNT(c),"
                           " CAST(SUM(COUNT(*)) OVER () AS BIGINT), COUNT(*),"
-                          " CAST(SUM(c) AS BIGINT)"
-                          " FROM (SELECT 员工编号, 姓名, %1 AS c FROM 奖金单详细"
-                          " WHERE 奖金单编号 IN (?, ?, ?)) d"
+                          " CAST(SUM(c) AS BIGINT) FROM (%1) d"
                           " GROUP BY 员工编号, 姓名 ORDER BY %2, %3")
-        .arg(cents, d.orderKey(QStringLiteral("员工编号")), d.orderKey(QStringLiteral("姓名")));
+        .arg(d.heldRead(QStringLiteral("SELECT 员工编号, 姓名, %1 AS c FROM 奖金单详细"
+                                       " WHERE 奖金单编号 IN (?, ?, ?)")
+                            .arg(cents),
+                        QStringLiteral("奖金单详细")),
+             d.orderKey(QStringLiteral("员工编号")), d.orderKey(QStringLiteral("姓名")));
+}
+
+// The raw side's own function for an amount in whole cents on SQLite, written
+// against the engine alone: NULL is 0, a whole number is yuan, a real or a
+// text of digits with up to four decimals is rounded to cents half away from
+// zero; anything else is NULL (the desk's rule for the amounts it can read).
+const char *const kRawCents = "raw_whole_cents";
+
+bool centsOfText(const unsigned char *t, int n, long long &cents)
+{
+    int i = 0;
+    bool negative = false;
+    if (i < n && (t[i] == '-' || t[i] == '+')) {
+        negative = t[i++] == '-';
+    }
+    long long units = 0; // ten-thousandths
+    int digits = 0;
+    for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
+        if (digits > 14) {
+            return false;
+        }
+        units = units * 10 + (t[i] - '0');
+    }
+    int decimals = 0;
+    if (i < n && t[i] == '.') {
+        for (++i; i < n && t[i] >= '0' && t[i] <= '9'; ++i) {
+            if (decimals < 4) {
+                units = units * 10 + (t[i] - '0');
+            } else if (t[i] != '0') {
+                return false;
+            }
+            ++decimals;
+        }
+    }
+    if (i != n || (digits == 0 && decimals == 0)) {
+        return false;
+    }
+    for (; decimals < 4; ++decimals) {
+        units *= 10;
+    }
+    cents = (units + 50) / 100;
+    cents = negative ? -cents : cents;
+    return true;
+}
+
+void rawCents(sqlite3_context *context, int, sqlite3_value **args)
+{
+    sqlite3_value *v = args[0];
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        sqlite3_result_int64(context, 0);
+        return;
+    case SQLITE_INTEGER:
+        sqlite3_result_int64(context, sqlite3_value_int64(v) * 100);
+        return;
+    case SQLITE_FLOAT: {
+        const double units = std::round(sqlite3_value_double(v) * 10000);
+        const long long u = (long long)units;
+        sqlite3_result_int64(context, u < 0 ? -((-u + 50) / 100) : (u + 50) / 100);
+        return;
+    }
+    default: {
+        long long cents = 0;
+        if (centsOfText(sqlite3_value_text(v), sqlite3_value_bytes(v), cents)) {
+            sqlite3_result_int64(context, cents);
+        } else {
+            sqlite3_result_null(context);
+        }
+    }
+    }
+}
+
+void registerRawCents(bench::RawSqlite &raw)
+{
+    if (sqlite3_create_function_v2(raw.handle(), kRawCents, 1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   rawCents, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw std::runtime_error("raw SQLite: cannot register the cents function");
+    }
+}
+
+// The cents of column as the raw side's check takes them.
+QString rawCentsOf(const Database &db, const QString &column)
+{
+    return db.backend() == Backend::PostgreSQL
+               ? db.dialect().wholeCents(column)
+               : QStringLiteral("%1(%2)").arg(QLatin1String(kRawCents), column);
+}
+
+// A digest of what selects read (every value as text, NULL apart from ''):
+// the rows a payout stored, without the keys the database gave them.
+struct Select
+{
+    QString sql;
+    int columns;
+};
+
+QByteArray digestOf(Database &db, const std::vector<Select> &selects)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 rows = 0;
+    for (const auto &[sql, columns] : selects) {
+        RowCursor q = db.query(sql, {});
+        while (q.next()) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                const QVariant v = q.value(c);
+                hash.addData(v.isNull() ? QByteArrayView("\\N") : QByteArrayView(""));
+                hash.addData(variantToText(v).toUtf8());
+                hash.addData(QByteArrayView("\t"));
+            }
+            hash.addData(QByteArrayView("\n"));
+        }
+        hash.addData(QByteArrayView("\f"));
+    }
+    return hash.result().toHex().left(16) + ' ' + QByteArray::number(rows);
+}
+
+// Holds the digest of the stored rows of every round, desk and raw alike:
+// the first one stored, and the rounds whose rows differ from it.
+struct DigestCheck
+{
+    QByteArray first;
+    int rounds = 0;
+    int differing = 0;
+
+    void check(Database &db, const std::vector<Select> &selects, const char *side)
+    {
+        const QByteArray d = digestOf(db, selects);
+        ++rounds;
+        if (first.isEmpty()) {
+            first = d;
+        } else if (d != first) {
+            ++differing;
+            std::fprintf(stderr, "stored rows of the %s differ: %s against %s\n", side,
+                         d.constData(), first.constData());
+        }
+    }
+    void print() const
+    {
+        std::printf("  stored rows (digest %s): %s in %d of %d runs\n", first.constData(),
+                    differing == 0 ? "desk and raw alike" : "DIFFERENT", rounds - differing,
+                    rounds);
+    }
+};
+
+// The desk's payout interleaved with the raw one, 15 rounds: the ratio (the
+// target) and the desk's own seconds printed, and whether both stored the
+// same rows in every round.
+void compareAndPrint(const std::string &payout, const Database &db, const bench::Side &desk,
+                     const bench::Side &raw, const DigestCheck &digests)
+{
+    const bench::Comparison c = bench::interleave(desk, raw, bench::shortWorkRuns());
+    char absolute[64];
+    std::snprintf(absolute, sizeof absolute, "%.3f s", c.desk.median());
+    const std::string what = payout + ", against the same statements prepared once " +
+                             (db.backend() == Backend::PostgreSQL ? "by libpq" : "by sqlite3") +
+                             " (absolute: desk " + absolute + ")";
+    bench::printComparison(what.c_str(), c, 1.2);
+    digests.print();
+}
+
+// One more connection to the benchmark's database (the schema db uses).
+std::unique_ptr<Database> connectionBeside(Database &db)
+{
+    return db.backend() == Backend::PostgreSQL
+               ? Database::open(g_pg + QStringLiteral(";Schema=") +
+                                db.scalar(QStringLiteral("SELECT current_schema()")).toString())
+               : Database::open(QStringLiteral("Provider=SQLite;Data Source=") + g_file);
 }
 
 RawPayout rawPayoutOf(const Database &db, const std::vector<BonusRow> &rows)
 {
     RawPayout p;
-    const QString check =
-        groupedCheck(db, db.backend() == Backend::PostgreSQL
-                             ? db.dialect().wholeCents(QStringLiteral("金额"))
-                             : QStringLiteral("CAST(ROUND(金额 * 100) AS INTEGER)"));
+    const QString check = groupedCheck(db, rawCentsOf(db, QStringLiteral("金额")));
     p.checkMarks = check.toStdString();
     p.checkNumbered = bench::numberedMarks(check);
     for (const BonusRow &r : rows) {
@@ -549,10 +728,7 @@ void payoutFigures(const char *name, Database &db, const std::vector<BonusRow> &
     const bool postgres = db.backend() == Backend::PostgreSQL;
     // Put back through a connection of its own: on SQLite the connection that
     // wrote keeps the pages in its cache, where the other one reads them anew.
-    const std::unique_ptr<Database> restorer =
-        postgres ? Database::open(g_pg + QStringLiteral(";Schema=") +
-                                  db.scalar(QStringLiteral("SELECT current_schema()")).toString())
-                 : Database::open(QStringLiteral("Provider=SQLite;Data Source=") + g_file);
+    const std::unique_ptr<Database> restorer = connectionBeside(db);
     const auto restore = [&] {
         Database &r = *restorer;
         r.execute(QStringLiteral("DELETE FROM 银行卡设置 WHERE ID > (SELECT MAX(ID) FROM "
@@ -583,6 +759,22 @@ void payoutFigures(const char *name, Database &db, const std::vector<BonusRow> &
                          rows.size());
         }
     };
+    const std::vector<Select> stored = {
+        {QStringLiteral(
+             "SELECT 员工编号, 银行, 卡号 FROM 银行卡设置 ORDER BY 员工编号, 银行, 卡号"),
+         3},
+        {QStringLiteral("SELECT 编号, 财务发放日期 FROM 奖金单 ORDER BY 编号"), 2},
+        {QStringLiteral("SELECT 发放编号, 发放日期, 经办人, 支付方式, 流水号 FROM 奖金出纳记录"
+                        " ORDER BY 发放编号"),
+         5},
+        {QStringLiteral("SELECT 发放编号, 奖金单编号 FROM 奖金出纳记录详细"
+                        " ORDER BY 发放编号, 奖金单编号"),
+         2},
+        {QStringLiteral("SELECT 发放编号, 员工编号, 姓名, 金额, 银行, 卡号 FROM 奖金出纳记录清单"
+                        " ORDER BY 员工编号, 姓名"),
+         6},
+    };
+    DigestCheck digests;
     BonusPayments payments(db);
     const bench::Side desk{restore,
                            [&] {
@@ -590,13 +782,17 @@ void payoutFigures(const char *name, Database &db, const std::vector<BonusRow> &
                                              QStringLiteral("李丽"), QStringLiteral("银行卡"),
                                              kToday);
                            },
-                           expectLines};
+                           [&] {
+                               expectLines();
+                               digests.check(db, stored, "desk");
+                           }};
     std::unique_ptr<bench::RawPostgres> pg;
     std::unique_ptr<bench::RawSqlite> lite;
     if (postgres) {
         pg = std::make_unique<bench::RawPostgres>(g_pg, db);
     } else {
         lite = std::make_unique<bench::RawSqlite>(g_file);
+        registerRawCents(*lite);
     }
     // The raw side's statements and values, made once before its clock: it
     // times only the engine's own calls.
@@ -609,17 +805,471 @@ void payoutFigures(const char *name, Database &db, const std::vector<BonusRow> &
                                         rawPayout(*lite, statements);
                                     }
                                 },
-                                expectLines};
-    // Milliseconds of work: the rounds of a short comparison.
-    const bench::Comparison c = bench::interleave(desk, reference, bench::shortWorkRuns());
-    // The ratio is the target; the desk's own seconds are printed beside it.
-    char absolute[64];
-    std::snprintf(absolute, sizeof absolute, "%.3f s", c.desk.median());
-    const std::string what = std::string(name) + ": payout storing " + std::to_string(cards) +
-                             " cards, against the same statements prepared once " +
-                             (postgres ? "by libpq" : "by sqlite3") + " (absolute: desk " +
-                             absolute + ")";
-    bench::printComparison(what.c_str(), c, 1.2);
+                                [&] {
+                                    expectLines();
+                                    digests.check(db, stored, "raw payout");
+                                }};
+    compareAndPrint(std::string(name) + ": payout storing " + std::to_string(cards) + " cards", db,
+                    desk, reference, digests);
+}
+
+// The salary payout's statements as the desk sends them: the right, the lines
+// without staff, the grouped check of the lines per employee and card (held
+// until COMMIT), the serial, the payment row, the card and cash lines with
+// their IDs read back, the sheets marked paid.
+const char *const kSalaryRight = "SELECT 1 FROM 专项审核权限表 WHERE 类型 = ? AND 部门代号 = ?"
+                                 " AND 岗位代号 = ?";
+const char *const kSalaryLastSerial = "SELECT MAX(流水号) FROM 工资支付表";
+const char *const kSalaryTaken = "SELECT 1 FROM 工资支付表 WHERE 编号 = ?";
+const char *const kSalaryRow = "INSERT INTO 工资支付表 (编号, 生成日期, 支付日期, 总金额, 支付人,"
+                               " 流水号) VALUES (?, ?, ?, ?, ?, ?)";
+const char *const kSalaryCardIds = "SELECT ID FROM 工资支付入卡表 WHERE 支付表编号 = ? ORDER BY ID";
+const char *const kSalaryCashIds = "SELECT ID FROM 工资支付现金表 WHERE 支付表编号 = ? ORDER BY ID";
+const char *const kSalarySheetPaid = "UPDATE 工资单 SET 财务处理 = 1, 财务处理日期 = ?,"
+                                     " 支付表编号 = ? WHERE 工资单编号 = ? AND 财务处理 = 0"
+                                     " AND 审批通过 = 1";
+
+QString salaryWithoutStaff(const Database &db)
+{
+    return QStringLiteral("SELECT m.工资单编号, m.员工编号 FROM 工资单明细 m"
+                          " LEFT JOIN 员工档案 e ON m.员工编号 = e.工号"
+                          " WHERE m.工资单编号 IN (?, ?, ?) AND e.工号 IS NULL"
+                          " ORDER BY m.工资单编号, %1")
+        .arg(db.dialect().orderKey(QStringLiteral("m.员工编号")));
+}
+
+QString salaryCheck(const Database &db)
+{
+    const SqlDialect &d = db.dialect();
+    const QString lines =
+        d.heldRead(QStringLiteral("SELECT m.员工编号, m.卡号, %1 AS n, %2 AS c,"
+                                  " CASE WHEN m.全部入卡 <> 0 THEN 1 ELSE 0 END AS w"
+                                  " FROM 工资单明细 m INNER JOIN 员工档案 e ON m.员工编号 = e.工号"
+                                  " WHERE m.工资单编号 IN (?, ?, ?)")
+                       .arg(rawCentsOf(db, QStringLiteral("m.实发金额")),
+                            rawCentsOf(db, QStringLiteral("m.入卡金额"))),
+                   QStringLiteral("工资单明细 m"));
+    return QStringLiteral("SELECT 员工编号, 卡号, COUNT(*),"
+                          " SUM(CASE WHEN n IS NULL OR (w = 0 AND c IS NULL) THEN 1 ELSE 0 END),"
+                          " CAST(SUM(COUNT(*)) OVER () AS BIGINT),"
+                          " SUM(CASE WHEN (w = 1 AND n <> 0) OR (w = 0 AND c <> 0) THEN 1"
+                          " ELSE 0 END),"
+                          " CAST(SUM(CASE WHEN w = 1 THEN n ELSE c END) AS BIGINT),"
+                          " SUM(CASE WHEN w = 1 THEN 0 WHEN n - c <> 0 THEN 1 ELSE 0 END),"
+                          " CAST(SUM(CASE WHEN w = 1 THEN 0 ELSE n - c END) AS BIGINT)"
+                          " FROM (%1) d GROUP BY 员工编号, 卡号 ORDER BY 员工编号")
+        .arg(lines);
+}
+
+// Everything the raw salary payout sends, made before its clock starts.
+struct RawSalary
+{
+    std::string right, rightNumbered, withoutStaff, withoutStaffNumbered, check, checkNumbered;
+    // What the lists pay each employee, in the lists' order: per card its
+    // lines and cents (ordered by card), and the cash lines and cents.
+    struct Card
+    {
+        std::string card;
+        long long lines = 0, cents = 0;
+    };
+    struct Employee
+    {
+        std::string employee;
+        std::vector<Card> cards;
+        long long cashLines = 0, cashCents = 0;
+    };
+    std::vector<Employee> employees;
+    std::map<std::string, std::size_t> employeeAt;
+    struct Line
+    {
+        std::string employee, name, card, amount;
+    };
+    std::vector<Line> card, cash;
+    std::string total;
+    std::vector<std::string> sheets;
+};
+
+void addCardTo(std::vector<RawSalary::Card> &cards, const std::string &card, long long lines,
+               long long cents)
+{
+    auto at =
+        std::lower_bound(cards.begin(), cards.end(), card,
+                         [](const RawSalary::Card &c, const std::string &k) { return c.card < k; });
+    if (at == cards.end() || at->card != card) {
+        at = cards.insert(at, RawSalary::Card{card, 0, 0});
+    }
+    at->lines += lines;
+    at->cents += cents;
+}
+
+RawSalary rawSalaryOf(const Database &db, const SalaryLists &lists)
+{
+    RawSalary p;
+    p.right = kSalaryRight;
+    p.rightNumbered = bench::numberedMarks(QString::fromUtf8(kSalaryRight));
+    p.withoutStaff = salaryWithoutStaff(db).toStdString();
+    p.withoutStaffNumbered = bench::numberedMarks(salaryWithoutStaff(db));
+    p.check = salaryCheck(db).toStdString();
+    p.checkNumbered = bench::numberedMarks(salaryCheck(db));
+    std::map<std::string, std::size_t> &at = p.employeeAt;
+    const auto employee = [&](const QString &e) -> RawSalary::Employee & {
+        const std::string key = e.toStdString();
+        auto it = at.find(key);
+        if (it == at.end()) {
+            it = at.emplace(key, p.employees.size()).first;
+            p.employees.push_back({key, {}, 0, 0});
+        }
+        return p.employees[it->second];
+    };
+    Money total;
+    for (const CardRow &r : lists.card) {
+        const Money paid = r.amount.value().roundedToCents();
+        addCardTo(employee(r.employee).cards, r.card.toStdString(), r.amount.count(),
+                  paid.units() / 100);
+        total += paid;
+        p.card.push_back({r.employee.toStdString(), r.name.toStdString(), r.card.toStdString(),
+                          paid.toVariant().toString().toStdString()});
+    }
+    for (const CashRow &r : lists.cash) {
+        const Money paid = r.amount.value().roundedToCents();
+        RawSalary::Employee &e = employee(r.employee);
+        e.cashLines += r.amount.count();
+        e.cashCents += paid.units() / 100;
+        total += paid;
+        p.cash.push_back({r.employee.toStdString(),
+                          r.name.toStdString(),
+                          {},
+                          paid.toVariant().toString().toStdString()});
+    }
+    p.total = total.toVariant().toString().toStdString();
+    for (const QString &sheet : kSheets) {
+        p.sheets.push_back(sheet.toStdString());
+    }
+    return p;
+}
+
+// Reads the grouped check's rows (employee, card, lines, unreadable, all
+// lines, card lines, card cents, cash lines, cash cents) one at a time and
+// holds each employee's to what the lists pay; throws when they differ.
+class SalaryCheck
+{
+public:
+    explicit SalaryCheck(const RawSalary &p)
+        : m_p(p)
+    {}
+    void row(const char *employee, const char *card, long long lines, long long unreadable,
+             long long all, long long cardLines, long long cardCents, long long cashLines,
+             long long cashCents)
+    {
+        if (unreadable != 0) {
+            fail();
+        }
+        m_all = all;
+        m_read += lines;
+        if (!m_open || m_current.employee != employee) {
+            settle();
+            m_current = {employee, {}, 0, 0};
+            m_open = true;
+        }
+        if (cardLines != 0 || cardCents != 0) {
+            addCardTo(m_current.cards, card, cardLines, cardCents);
+        }
+        m_current.cashLines += cashLines;
+        m_current.cashCents += cashCents;
+    }
+    void end()
+    {
+        settle();
+        if (m_next != m_p.employees.size() || m_all != m_read) {
+            fail();
+        }
+    }
+
+private:
+    [[noreturn]] static void fail()
+    {
+        throw std::runtime_error("raw salary payout: the sheets are not the lists");
+    }
+    static bool same(const RawSalary::Employee &a, const RawSalary::Employee &b)
+    {
+        return a.employee == b.employee && a.cashLines == b.cashLines &&
+               a.cashCents == b.cashCents && a.cards.size() == b.cards.size() &&
+               std::equal(a.cards.begin(), a.cards.end(), b.cards.begin(),
+                          [](const RawSalary::Card &x, const RawSalary::Card &y) {
+                              return x.card == y.card && x.lines == y.lines && x.cents == y.cents;
+                          });
+    }
+    void settle()
+    {
+        if (!m_open) {
+            return;
+        }
+        m_open = false;
+        if (m_current.cards.empty() && m_current.cashLines == 0 && m_current.cashCents == 0) {
+            return; // pays nothing: no row in the lists
+        }
+        const auto at = m_p.employeeAt.find(m_current.employee);
+        if (at == m_p.employeeAt.end() || !same(m_current, m_p.employees[at->second])) {
+            fail();
+        }
+        ++m_next;
+    }
+
+    const RawSalary &m_p;
+    RawSalary::Employee m_current;
+    bool m_open = false;
+    std::size_t m_next = 0;
+    long long m_all = 0;
+    long long m_read = 0;
+};
+
+std::string rawSalaryNumber(long long serial)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d-%08lld", kToday.year(), kToday.month(), serial);
+    return text;
+}
+
+void rawSalary(bench::RawSqlite &raw, const RawSalary &p)
+{
+    raw.exec("BEGIN IMMEDIATE");
+    if (runRaw(raw, p.right, {rawText("工资支付"), rawText("02"), rawText("CW02")}).first != 1) {
+        throw std::runtime_error("raw salary payout: no right");
+    }
+    std::vector<RawValue> sheets;
+    for (const std::string &sheet : p.sheets) {
+        sheets.push_back(rawText(sheet));
+    }
+    {
+        sqlite3_stmt *q = raw.kept(p.withoutStaff);
+        bindRaw(q, sheets);
+        const int code = sqlite3_step(q);
+        sqlite3_reset(q);
+        if (code != SQLITE_DONE) {
+            throw std::runtime_error("raw salary payout: a line without staff");
+        }
+    }
+    sqlite3_stmt *check = raw.kept(p.check);
+    bindRaw(check, sheets);
+    SalaryCheck held(p);
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(check)) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            const unsigned char *t = sqlite3_column_text(check, column);
+            return t ? reinterpret_cast<const char *>(t) : "";
+        };
+        held.row(text(0), text(1), sqlite3_column_int64(check, 2), sqlite3_column_int64(check, 3),
+                 sqlite3_column_int64(check, 4), sqlite3_column_int64(check, 5),
+                 sqlite3_column_int64(check, 6), sqlite3_column_int64(check, 7),
+                 sqlite3_column_int64(check, 8));
+    }
+    sqlite3_reset(check);
+    if (code != SQLITE_DONE) {
+        throw std::runtime_error(std::string("raw SQLite: ") + sqlite3_errmsg(raw.handle()));
+    }
+    held.end();
+    const long long serial = runRaw(raw, kSalaryLastSerial, {}).first + 1;
+    const std::string number = rawSalaryNumber(serial);
+    runRaw(raw, kSalaryTaken, {rawText(number)});
+    runRaw(raw, kSalaryRow,
+           {rawText(number), rawText("2024-06-15"), rawText("2024-06-15"), rawText(p.total),
+            rawText("李丽"), RawValue{RawValue::Integer, {}, serial}});
+    const auto ids = [&](const char *sql, std::size_t expected) {
+        sqlite3_stmt *q = raw.kept(sql);
+        sqlite3_bind_text(q, 1, number.data(), int(number.size()), SQLITE_STATIC);
+        std::vector<long long> read;
+        read.reserve(expected);
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            read.push_back(sqlite3_column_int64(q, 0));
+        }
+        sqlite3_reset(q);
+        if (read.size() != expected) {
+            throw std::runtime_error("raw salary payout: lines not read back");
+        }
+    };
+    raw.insertMany("INSERT INTO 工资支付入卡表 (支付表编号, 员工编号, 姓名, 卡号, 入卡金额)", 5,
+                   (long long)p.card.size(), [&](long long row, int first, int) {
+                       const RawSalary::Line &l = p.card[std::size_t(row)];
+                       raw.bind(first, number.data(), int(number.size()));
+                       raw.bind(first + 1, l.employee.data(), int(l.employee.size()));
+                       raw.bind(first + 2, l.name.data(), int(l.name.size()));
+                       raw.bind(first + 3, l.card.data(), int(l.card.size()));
+                       raw.bind(first + 4, l.amount.data(), int(l.amount.size()));
+                   });
+    ids(kSalaryCardIds, p.card.size());
+    raw.insertMany("INSERT INTO 工资支付现金表 (支付表编号, 员工编号, 姓名, 金额)", 4,
+                   (long long)p.cash.size(), [&](long long row, int first, int) {
+                       const RawSalary::Line &l = p.cash[std::size_t(row)];
+                       raw.bind(first, number.data(), int(number.size()));
+                       raw.bind(first + 1, l.employee.data(), int(l.employee.size()));
+                       raw.bind(first + 2, l.name.data(), int(l.name.size()));
+                       raw.bind(first + 3, l.amount.data(), int(l.amount.size()));
+                   });
+    ids(kSalaryCashIds, p.cash.size());
+    for (const std::string &sheet : p.sheets) {
+        if (runRaw(raw, kSalarySheetPaid, {rawText("2024-06-15"), rawText(number), rawText(sheet)})
+                .second != 1) {
+            throw std::runtime_error("raw salary payout: a sheet not payable");
+        }
+    }
+    raw.exec("COMMIT");
+}
+
+// A COPY text field: NULL for an empty text where the column takes NULL.
+void copyField(std::string &piece, const std::string &value)
+{
+    piece += '\t';
+    piece += value;
+}
+
+void rawSalary(bench::RawPostgres &raw, const RawSalary &p)
+{
+    raw.exec("BEGIN");
+    std::vector<const char *> sheets;
+    for (const std::string &sheet : p.sheets) {
+        sheets.push_back(sheet.c_str());
+    }
+    PGresult *right = raw.runKept(p.rightNumbered, {"工资支付", "02", "CW02"});
+    const bool allowed = PQntuples(right) > 0;
+    PQclear(right);
+    PGresult *unlisted = raw.runKept(p.withoutStaffNumbered, sheets);
+    const bool noStaff = PQntuples(unlisted) > 0;
+    PQclear(unlisted);
+    if (!allowed || noStaff) {
+        throw std::runtime_error("raw salary payout: refused");
+    }
+    PGresult *groups = raw.runKept(p.checkNumbered, sheets);
+    SalaryCheck held(p);
+    const int n = PQntuples(groups);
+    for (int i = 0; i < n; ++i) {
+        const auto integer = [&](int column) { return std::atoll(PQgetvalue(groups, i, column)); };
+        held.row(PQgetvalue(groups, i, 0), PQgetvalue(groups, i, 1), integer(2), integer(3),
+                 integer(4), integer(5), integer(6), integer(7), integer(8));
+    }
+    PQclear(groups);
+    held.end();
+    PQclear(
+        raw.runKept(bench::numberedMarks(QString::fromUtf8(kSerialLock)), {"工资支付表.流水号"}));
+    PGresult *max = raw.runKept(kSalaryLastSerial, {});
+    const long long serial = PQgetisnull(max, 0, 0) ? 1 : std::atoll(PQgetvalue(max, 0, 0)) + 1;
+    PQclear(max);
+    const std::string number = rawSalaryNumber(serial);
+    PQclear(raw.runKept(bench::numberedMarks(QString::fromUtf8(kSalaryTaken)), {number.c_str()}));
+    const std::string serialText = std::to_string(serial);
+    PQclear(raw.runKept(
+        bench::numberedMarks(QString::fromUtf8(kSalaryRow)),
+        {number.c_str(), "2024-06-15", "2024-06-15", p.total.c_str(), "李丽", serialText.c_str()}));
+    const auto ids = [&](const char *sql, std::size_t expected) {
+        PGresult *r = raw.runKept(bench::numberedMarks(QString::fromUtf8(sql)), {number.c_str()});
+        std::vector<long long> read;
+        read.reserve(expected);
+        for (int i = 0; i < PQntuples(r); ++i) {
+            read.push_back(std::atoll(PQgetvalue(r, i, 0)));
+        }
+        PQclear(r);
+        if (read.size() != expected) {
+            throw std::runtime_error("raw salary payout: lines not read back");
+        }
+    };
+    std::size_t next = 0;
+    raw.copy("COPY 工资支付入卡表 (支付表编号, 员工编号, 姓名, 卡号, 入卡金额) FROM STDIN",
+             [&](std::string &piece) {
+                 for (; next < p.card.size() && piece.size() < 64 * 1024; ++next) {
+                     const RawSalary::Line &l = p.card[next];
+                     piece += number;
+                     copyField(piece, l.employee);
+                     copyField(piece, l.name);
+                     copyField(piece, l.card);
+                     copyField(piece, l.amount);
+                     piece += '\n';
+                 }
+             });
+    ids(kSalaryCardIds, p.card.size());
+    next = 0;
+    raw.copy("COPY 工资支付现金表 (支付表编号, 员工编号, 姓名, 金额) FROM STDIN",
+             [&](std::string &piece) {
+                 for (; next < p.cash.size() && piece.size() < 64 * 1024; ++next) {
+                     const RawSalary::Line &l = p.cash[next];
+                     piece += number;
+                     copyField(piece, l.employee);
+                     copyField(piece, l.name);
+                     copyField(piece, l.amount);
+                     piece += '\n';
+                 }
+             });
+    ids(kSalaryCashIds, p.cash.size());
+    for (const std::string &sheet : p.sheets) {
+        PGresult *r = raw.runKept(bench::numberedMarks(QString::fromUtf8(kSalarySheetPaid)),
+                                  {"2024-06-15", number.c_str(), sheet.c_str()});
+        const bool paid = std::atoi(PQcmdTuples(r)) == 1;
+        PQclear(r);
+        if (!paid) {
+            throw std::runtime_error("raw salary payout: a sheet not payable");
+        }
+    }
+    raw.exec("COMMIT");
+}
+
+// The salary payout of lists, interleaved with the same statements raw; before
+// each run the payments are removed and the sheets put back unpaid by a
+// connection of its own. The rows each side stored are compared by digest.
+void salaryPayoutFigures(const char *name, Database &db, const SalaryLists &lists)
+{
+    const bool postgres = db.backend() == Backend::PostgreSQL;
+    const std::unique_ptr<Database> restorer = connectionBeside(db);
+    const auto restore = [&] {
+        Database &r = *restorer;
+        r.execute(QStringLiteral("DELETE FROM 工资支付入卡表"));
+        r.execute(QStringLiteral("DELETE FROM 工资支付现金表"));
+        r.execute(QStringLiteral("DELETE FROM 工资支付表"));
+        r.execute(QStringLiteral("UPDATE 工资单 SET 财务处理 = 0, 财务处理日期 = NULL,"
+                                 " 支付表编号 = NULL"));
+        r.execute(postgres ? QStringLiteral("VACUUM ANALYZE")
+                           : QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    };
+    const std::vector<Select> stored = {
+        {QStringLiteral("SELECT 编号, 生成日期, 支付日期, 总金额, 支付人, 流水号 FROM 工资支付表"
+                        " ORDER BY 编号"),
+         6},
+        {QStringLiteral("SELECT 支付表编号, 员工编号, 姓名, 卡号, 入卡金额 FROM 工资支付入卡表"
+                        " ORDER BY 员工编号, 卡号"),
+         5},
+        {QStringLiteral("SELECT 支付表编号, 员工编号, 姓名, 金额 FROM 工资支付现金表"
+                        " ORDER BY 员工编号"),
+         4},
+        {QStringLiteral("SELECT 工资单编号, 财务处理, 财务处理日期, 支付表编号 FROM 工资单"
+                        " ORDER BY 工资单编号"),
+         4},
+    };
+    DigestCheck digests;
+    SalaryPayments payments(db);
+    const bench::Side desk{restore,
+                           [&] {
+                               payments.post(lists, kSheets, QStringLiteral("李丽"),
+                                             QStringLiteral("02"), QStringLiteral("CW02"), kToday);
+                           },
+                           [&] { digests.check(db, stored, "desk"); }};
+    std::unique_ptr<bench::RawPostgres> pg;
+    std::unique_ptr<bench::RawSqlite> lite;
+    if (postgres) {
+        pg = std::make_unique<bench::RawPostgres>(g_pg, db);
+    } else {
+        lite = std::make_unique<bench::RawSqlite>(g_file);
+        registerRawCents(*lite);
+    }
+    const RawSalary statements = rawSalaryOf(db, lists);
+    const bench::Side reference{restore,
+                                [&] {
+                                    if (pg) {
+                                        rawSalary(*pg, statements);
+                                    } else {
+                                        rawSalary(*lite, statements);
+                                    }
+                                },
+                                [&] { digests.check(db, stored, "raw payout"); }};
+    compareAndPrint(std::string(name) + ": salary payout of " + std::to_string(lists.card.size()) +
+                        " card and " + std::to_string(lists.cash.size()) + " cash rows",
+                    db, desk, reference, digests);
 }
 
 void bonus(const char *name, Database &db, const QString &folder)
@@ -669,7 +1319,8 @@ void bonus(const char *name, Database &db, const QString &folder)
 void run(const char *name, Database &db, int people, const QString &folder)
 {
     seed(db, people);
-    salary(name, db, people, folder);
+    const SalaryLists lists = salary(name, db, people, folder);
+    salaryPayoutFigures(name, db, lists);
     bonus(name, db, folder);
 }
 

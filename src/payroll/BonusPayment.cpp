@@ -516,7 +516,8 @@ std::vector<PaidFigures> paidFiguresOf(const std::vector<BonusRow> &rows)
 }
 
 // The server's count and sum in cents of the sheets' lines per employee number
-// and name, grouped and ordered as paymentList groups them.
+// and name, grouped and ordered as paymentList groups them; the lines read
+// stay as read until the payout is committed.
 SheetFigures sheetFiguresOf(Database &db, const QStringList &sheets)
 {
     SheetFigures f;
@@ -528,29 +529,19 @@ SheetFigures sheetFiguresOf(Database &db, const QStringList &sheets)
         f.params << s;
     }
     const SqlDialect &d = db.dialect();
-    f.sql = QStringLiteral("SELECT 员工编号, 姓名, COUNT(*), COUNT(*) - COUNT(c),"
-                           " CAST(SUM(COUNT(*)) OVER () AS BIGINT), COUNT(*),"
-                           " CAST(SUM(c) AS BIGINT)"
-                           " FROM (SELECT 员工编号, 姓名, %1 AS c FROM 奖金单详细"
-                           " WHERE 奖金单编号 IN (%2)) d"
-                           " GROUP BY 员工编号, 姓名 ORDER BY %3, %4")
-                .arg(d.wholeCents(QStringLiteral("金额")), placeholderList(sheets.size()),
-                     d.orderKey(QStringLiteral("员工编号")), d.orderKey(QStringLiteral("姓名")));
-    const QVariantList params = f.params;
-    f.sheetsOf = [&db, params, sheets](const QString &employee) {
-        QVariantList p = params;
-        p << employee;
-        QStringList holding;
-        RowCursor q = db.query(QStringLiteral("SELECT DISTINCT 奖金单编号 FROM 奖金单详细"
-                                              " WHERE 奖金单编号 IN (%1) AND COALESCE(员工编号, '')"
-                                              " = ? ORDER BY 奖金单编号")
-                                   .arg(placeholderList(sheets.size())),
-                               p);
-        while (q.next()) {
-            holding << variantToText(q.value(0));
-        }
-        return holding;
-    };
+    const QString lines =
+        d.heldRead(QStringLiteral("SELECT 员工编号, 姓名, %1 AS c FROM 奖金单详细"
+                                  " WHERE 奖金单编号 IN (%2)")
+                       .arg(d.wholeCents(QStringLiteral("金额")), placeholderList(sheets.size())),
+                   QStringLiteral("奖金单详细"));
+    f.sql =
+        QStringLiteral("SELECT 员工编号, 姓名, COUNT(*), COUNT(*) - COUNT(c),"
+                       " CAST(SUM(COUNT(*)) OVER () AS BIGINT), COUNT(*),"
+                       " CAST(SUM(c) AS BIGINT)"
+                       " FROM (%1) d GROUP BY 员工编号, 姓名 ORDER BY %2, %3")
+            .arg(lines, d.orderKey(QStringLiteral("员工编号")), d.orderKey(QStringLiteral("姓名")));
+    f.sheetsOf =
+        sheetsHolding(db, QStringLiteral("奖金单详细"), QStringLiteral("奖金单编号"), sheets);
     return f;
 }
 

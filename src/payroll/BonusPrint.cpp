@@ -164,7 +164,7 @@ bool confirmListOfUnpayableRows(Prompter &prompter, const std::vector<BonusRow> 
                                        "更正奖金单。仍要导出清单吗？")
                             .arg(refusals.size())
                             .arg(refusals.join(QLatin1Char('\n'))),
-                        SystemTitle, MsgIcon::Warning);
+                        SystemTitle, MsgIcon::Warning, DefaultAnswer::No);
 }
 
 QString exportBonusList(const ReportContext &report, const QString &chosen,

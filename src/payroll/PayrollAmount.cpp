@@ -3,6 +3,8 @@
 #include <QAnyStringView>
 #include <QHash>
 
+#include <algorithm>
+
 namespace fin {
 
 Money paidAmount(const MoneySum &sum, const QString &refusal, const QString &what)
@@ -54,23 +56,84 @@ QString unreadableRowText(const QString &sheetKind, const QString &sheet, const 
         .arg(sheetKind, sheet, employee, name, sum.refusal());
 }
 
+void PaidFigures::addCard(const QString &card, qint64 cardLines, qint64 cardCents)
+{
+    lines[0] += cardLines;
+    cents[0] += cardCents;
+    auto at = std::lower_bound(cards.begin(), cards.end(), card,
+                               [](const Card &c, const QString &key) { return c.card < key; });
+    if (at == cards.end() || at->card != card) {
+        at = cards.insert(at, Card{card, 0, 0});
+    }
+    at->lines += cardLines;
+    at->cents += cardCents;
+}
+
+std::function<QStringList(const QString &employee)> sheetsHolding(Database &db,
+                                                                  const QString &table,
+                                                                  const QString &sheetColumn,
+                                                                  const QStringList &sheets)
+{
+    QVariantList params;
+    for (const QString &s : sheets) {
+        params << s;
+    }
+    const QString sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IN (%3)"
+                                       " AND COALESCE(员工编号, '') = ? ORDER BY %1")
+                            .arg(sheetColumn, table, placeholderList(sheets.size()));
+    return [&db, params, sql](const QString &employee) {
+        QVariantList p = params;
+        p << employee;
+        QStringList holding;
+        RowCursor q = db.query(sql, p);
+        while (q.next()) {
+            holding << variantToText(q.value(0));
+        }
+        return holding;
+    };
+}
+
 namespace {
 
-// "奖金明细 2 行 900.00 元", or "入卡 1 行 100.00 元、现金 1 行 50.00 元".
-QString figuresText(const QStringList &kinds, const PaidFigures &f)
+QString moneyText(qint64 cents)
+{
+    return Money::fromCents(cents).toText();
+}
+
+// "奖金明细 2 行 900.00 元", or "入卡 1 行 100.00 元、现金 1 行 50.00 元"; with
+// withCards the first kind's cards after it: "入卡 2 行 800.00 元（卡号 111 1 行
+// 300.00 元，卡号 222 1 行 500.00 元）".
+QString figuresText(const QStringList &kinds, const PaidFigures &f, bool withCards = false)
 {
     QStringList parts;
     for (qsizetype k = 0; k < kinds.size(); ++k) {
         parts << QStringLiteral("%1 %2 行 %3 元")
                      .arg(kinds[k])
                      .arg(f.lines[std::size_t(k)])
-                     .arg(Money::fromCents(f.cents[std::size_t(k)]).toText());
+                     .arg(moneyText(f.cents[std::size_t(k)]));
+    }
+    if (withCards && !f.cards.empty() && !parts.isEmpty()) {
+        QStringList cards;
+        for (const PaidFigures::Card &c : f.cards) {
+            cards << (c.card.isEmpty() ? QStringLiteral("无卡号")
+                                       : QStringLiteral("卡号 ") + c.card) +
+                         QStringLiteral(" %1 行 %2 元").arg(c.lines).arg(moneyText(c.cents));
+        }
+        parts[0] += QStringLiteral("（") + cards.join(QStringLiteral("，")) + QStringLiteral("）");
     }
     QString text = parts.join(QStringLiteral("、"));
     if (f.unreadable > 0) {
         text += QStringLiteral("（其中 %1 行的金额无法读取）").arg(f.unreadable);
     }
     return text;
+}
+
+bool sameCards(const PaidFigures &a, const PaidFigures &b)
+{
+    return std::equal(a.cards.begin(), a.cards.end(), b.cards.begin(), b.cards.end(),
+                      [](const PaidFigures::Card &x, const PaidFigures::Card &y) {
+                          return x.lines == y.lines && x.cents == y.cents && x.card == y.card;
+                      });
 }
 
 bool sameFigures(const PaidFigures &a, const PaidFigures &b, std::size_t kinds)
@@ -83,7 +146,13 @@ bool sameFigures(const PaidFigures &a, const PaidFigures &b, std::size_t kinds)
             return false;
         }
     }
-    return true;
+    return sameCards(a, b);
+}
+
+// True when figures pay nothing: no line counted, none unreadable.
+bool paysNothing(const PaidFigures &f, std::size_t kinds)
+{
+    return sameFigures(f, PaidFigures(), kinds);
 }
 
 // Whether column of row holds text, read in place where the engine allows.
@@ -116,6 +185,12 @@ void addFigures(PaidFigures &to, const PaidFigures &f, std::size_t kinds)
         to.lines[k] += f.lines[k];
         to.cents[k] += f.cents[k];
     }
+    for (const PaidFigures::Card &c : f.cards) {
+        // addCard adds to the kind's figures, added above already.
+        to.addCard(c.card, c.lines, c.cents);
+        to.lines[0] -= c.lines;
+        to.cents[0] -= c.cents;
+    }
 }
 
 [[noreturn]] void refuseFigures(const SheetFigures &stored, const QString &employee,
@@ -128,12 +203,23 @@ void addFigures(PaidFigures &to, const PaidFigures &f, std::size_t kinds)
     }
     const QString shownName = !name.isEmpty() || !stored.nameOf ? name : stored.nameOf(employee);
     const QString who = shownName.isEmpty() ? employee : employee + QLatin1Char(' ') + shownName;
+    // The cards are named where they differ, unless one card is all there is.
+    QStringList named;
+    for (const PaidFigures *f : {&server, &paid}) {
+        for (const PaidFigures::Card &c : f->cards) {
+            if (!named.contains(c.card)) {
+                named << c.card;
+            }
+        }
+    }
+    const bool withCards = named.size() > 1 && !sameCards(server, paid);
     throw ListNotWholeSheets(
         QStringLiteral("%1 %2 中员工 %3 现有%4；本次支付清单中是%5，与%1不符（读取%1时与数据库的"
                        "连接可能断开了，或%1已被改动）。本次支付没有保存，请刷新支付清单（重新"
                        "选择%1）后再支付。")
             .arg(stored.sheetKind, sheets.join(QStringLiteral("、")), who,
-                 figuresText(stored.kinds, server), figuresText(stored.kinds, paid)));
+                 figuresText(stored.kinds, server, withCards),
+                 figuresText(stored.kinds, paid, withCards)));
 }
 
 } // namespace
@@ -149,10 +235,46 @@ void requireSameFigures(Database &db, const SheetFigures &stored,
     std::vector<PaidFigures> left;
     qint64 linesRead = 0;
     QVariant counted;
+    // An employee's figures gathered from its rows (by card).
+    PaidFigures group;
+    bool grouping = false;
+    const auto settle = [&](PaidFigures &&f) {
+        if (inOrder && matched < paid.size() && f.employee == paid[matched].employee &&
+            sameFigures(f, paid[matched], kinds)) {
+            ++matched;
+            return;
+        }
+        // An employee whose lines pay nothing has no row in the lists.
+        if (paysNothing(f, kinds)) {
+            return;
+        }
+        inOrder = false;
+        left.push_back(std::move(f));
+    };
     db.readRows(stored.sql, stored.params, [&](const ResultRow &row) {
         linesRead += row.integer(2);
         if (!counted.isValid()) {
             counted = row.value(4);
+        }
+        if (stored.byCard) {
+            if (!grouping || !rowTextIs(row, 0, group.employee)) {
+                if (grouping) {
+                    settle(std::move(group));
+                }
+                group = PaidFigures();
+                group.employee = row.text(0);
+                grouping = true;
+            }
+            PaidFigures f = numbersOf(row, kinds);
+            const qint64 cardLines = f.lines[0];
+            const qint64 cardCents = f.cents[0];
+            f.lines[0] = 0;
+            f.cents[0] = 0;
+            addFigures(group, f, kinds);
+            if (cardLines != 0 || cardCents != 0) {
+                group.addCard(row.text(1), cardLines, cardCents);
+            }
+            return;
         }
         if (inOrder && matched < paid.size()) {
             const PaidFigures &p = paid[matched];
@@ -170,6 +292,9 @@ void requireSameFigures(Database &db, const SheetFigures &stored,
         }
         left.push_back(std::move(f));
     });
+    if (grouping) {
+        settle(std::move(group));
+    }
     if (linesRead > 0 || !left.empty()) {
         requireEveryLineRead(stored.sheetKind, stored.sheets, counted, qsizetype(linesRead));
     }
@@ -213,7 +338,7 @@ void requireSameFigures(Database &db, const SheetFigures &stored,
     // An employee the lists have no row for is one whose lines pay nothing
     // (every part shows 0.00).
     for (const PaidFigures &f : left) {
-        if (!desk.contains(keyOf(f)) && !sameFigures(server[keyOf(f)], PaidFigures(), kinds)) {
+        if (!desk.contains(keyOf(f)) && !paysNothing(server[keyOf(f)], kinds)) {
             refuseFigures(stored, f.employee, f.name, server[keyOf(f)], PaidFigures());
         }
     }

@@ -62,12 +62,26 @@ public:
 struct PaidFigures
 {
     static constexpr std::size_t MaxKinds = 2;
+    // The first kind's figures for one card (the salary card parts).
+    struct Card
+    {
+        QString card;
+        qint64 lines = 0;
+        qint64 cents = 0;
+    };
     QString employee;
     QString name;
     std::array<qint64, MaxKinds> lines{};
     std::array<qint64, MaxKinds> cents{};
     // Lines whose stored amount the desk cannot read (the server's side only).
     qint64 unreadable = 0;
+    // Where the first kind goes by card (SheetFigures::byCard): its lines and
+    // cents per card, ordered by card, one entry a card; the kind's own
+    // figures are their sums.
+    std::vector<Card> cards;
+
+    // Adds lines and cents of the first kind paid to card.
+    void addCard(const QString &card, qint64 cardLines, qint64 cardCents);
 };
 
 // The server's own figures of the sheets a payment pays, for
@@ -83,13 +97,26 @@ struct SheetFigures
     QStringList sheets;  // the sheets paid
     QStringList kinds;   // each kind's name: "奖金明细", or "入卡" and "现金"
     bool byName = false; // groups are employee and name, else employee
+    // Column 1 is a card: the statement gives a row per employee and card (an
+    // employee's rows one after another), the first kind's lines and sum
+    // being that card's, the other kinds' summed over the employee's rows.
+    bool byCard = false;
     QString sql;
     QVariantList params;
-    // For a refusal only: the ticked sheets holding the employee's lines now.
+    // For a refusal only: the ticked sheets holding the employee's lines now
+    // (sheetsHolding).
     std::function<QStringList(const QString &employee)> sheetsOf;
     // For a refusal only: the name shown for an employee the list has no row of.
     std::function<QString(const QString &employee)> nameOf;
 };
+
+// For SheetFigures::sheetsOf: the sheets among sheets whose lines in table
+// (sheet number in sheetColumn) belong to an employee (a NULL number as an
+// empty one), in their order.
+std::function<QStringList(const QString &employee)> sheetsHolding(Database &db,
+                                                                  const QString &table,
+                                                                  const QString &sheetColumn,
+                                                                  const QStringList &sheets);
 
 // Throws ListNotWholeSheets unless paid, what a payment pays per employee,
 // is what the server counts and sums per employee and kind inside the posting

@@ -87,6 +87,10 @@ LineSplit splitLine(const SalaryLine &line)
     // the card part shown (net 200, 入卡 100.005: 100.01 to the card, 99.99 in
     // cash).
     if (line.wholeToCard.value_or(false)) {
+        // A part of 0.00 is listed nowhere, on the card as in cash.
+        if (line.netPay.isReadable() && line.netPay.value().roundedToCents().isZero()) {
+            return {std::nullopt, MoneySum()};
+        }
         return {line.netPay.inCents(), MoneySum()};
     }
     if (!line.cardAmount.isReadable()) {
@@ -119,6 +123,10 @@ struct CardOverNet
 {
     QString text;
     std::size_t cardRow;
+    // The card part the text names, in cents (a card part below zero), and
+    // whether it is the line's net pay put wholly on the card.
+    Money cardPart = Money();
+    bool whole = false;
 };
 
 // An employee whose cash row comes out below zero because lines put more on
@@ -167,17 +175,27 @@ void refuseCardBelowZero(SalaryLists &lists, const std::vector<CardOverNet> &bel
             continue;
         }
         QStringList named;
+        const CardOverNet *only = nullptr;
         for (const CardOverNet &b : below) {
             if (b.cardRow == i) {
                 named << b.text;
+                only = &b;
             }
         }
         if (named.isEmpty()) {
             continue;
         }
-        card.refusal = QStringLiteral("%1，入卡金额 %2 小于零，不能支付")
-                           .arg(named.join(QStringLiteral("；")),
-                                card.amount.value().roundedToCents().toText());
+        const Money paid = card.amount.value().roundedToCents();
+        // A card part named alone that is the whole row is named once; a net
+        // pay put wholly on the card is then told as the card's amount.
+        if (named.size() == 1 && only->cardPart == paid) {
+            card.refusal = only->whole ? QStringLiteral("%1，入卡金额 %2 小于零，不能支付")
+                                             .arg(named.first(), paid.toText())
+                                       : named.first() + QStringLiteral(" 小于零，不能支付");
+        } else {
+            card.refusal = QStringLiteral("%1，入卡合计 %2 小于零，不能支付")
+                               .arg(named.join(QStringLiteral("；")), paid.toText());
+        }
     }
 }
 
@@ -245,7 +263,8 @@ SalaryLists mergeLines(const std::vector<SalaryLine> &lines)
                          : QStringLiteral("工资单 %1 中员工 %2 %3 的入卡金额 %4")
                                .arg(line.sheet, line.employee, line.name,
                                     split.card->value().roundedToCents().toText()),
-                     lists.card.size() - 1});
+                     lists.card.size() - 1, split.card->value().roundedToCents(),
+                     line.wholeToCard.value_or(false)});
             }
         }
         if (!split.cash.isReadable() || !split.cash.value().isZero()) {
@@ -394,9 +413,10 @@ std::vector<QVariant> rowAmounts(const Rows &rows, const char *what, Money &tota
             amounts.emplace_back();
             continue;
         }
-        const Money amount = paidAmount(
-            r.amount, r.refusal,
-            QStringLiteral("员工 %1 %2 的%3").arg(r.employee, r.name, QString::fromUtf8(what)));
+        const Money amount = paidAmount(r.amount, r.refusal, [&r, what] {
+            return QStringLiteral("员工 %1 %2 的%3")
+                .arg(r.employee, r.name, QString::fromUtf8(what));
+        });
         total += amount;
         amounts.push_back(amount.toVariant());
     }
@@ -420,71 +440,89 @@ PaidAmounts paidAmounts(const SalaryLists &lists)
     return paid;
 }
 
-// What the lists pay each employee: the lines of its card rows and of its
-// cash row, and their sums in cents.
+// What the lists pay each employee: the lines of its card rows (by card) and
+// of its cash row, and their sums in cents. Each list holds the employees in
+// the order of the sheets' lines, the check's order: the two are merged in
+// it, so that the figures meet the check's rows one after another.
 std::vector<PaidFigures> paidFiguresOf(const SalaryLists &lists)
 {
-    std::vector<PaidFigures> figures;
-    QHash<QString, std::size_t> at;
-    const auto add = [&](const QString &employee, const QString &name, std::size_t kind,
-                         const MoneySum &amount) {
-        auto it = at.constFind(employee);
-        if (it == at.constEnd()) {
-            it = at.insert(employee, figures.size());
-            figures.push_back({employee, name, {}, {}, 0});
-        }
-        PaidFigures &f = figures[*it];
-        f.lines[kind] += amount.count();
-        f.cents[kind] += amount.value().units() / 100;
-    };
+    std::vector<PaidFigures> card;
     for (const CardRow &r : lists.card) {
-        add(r.employee, r.name, 0, r.amount);
+        if (card.empty() || card.back().employee != r.employee) {
+            card.push_back({r.employee, r.name, {}, {}, 0, {}});
+        }
+        card.back().addCard(r.card, r.amount.count(), r.amount.value().units() / 100);
     }
-    for (const CashRow &r : lists.cash) {
-        add(r.employee, r.name, 1, r.amount);
+    QHash<QString, std::size_t> cardAt;
+    cardAt.reserve(qsizetype(card.size()));
+    for (std::size_t i = 0; i < card.size(); ++i) {
+        cardAt.insert(card[i].employee, i);
+    }
+    QHash<QString, std::size_t> cashAt;
+    cashAt.reserve(qsizetype(lists.cash.size()));
+    for (std::size_t j = 0; j < lists.cash.size(); ++j) {
+        cashAt.insert(lists.cash[j].employee, j);
+    }
+    std::vector<PaidFigures> figures;
+    figures.reserve(card.size() + lists.cash.size());
+    const auto cashOf = [&](const CashRow &r, PaidFigures f) {
+        f.lines[1] += r.amount.count();
+        f.cents[1] += r.amount.value().units() / 100;
+        return f;
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < card.size() || j < lists.cash.size()) {
+        const bool cards = i < card.size();
+        const bool cash = j < lists.cash.size();
+        if (cards && cash && card[i].employee == lists.cash[j].employee) {
+            figures.push_back(cashOf(lists.cash[j++], std::move(card[i++])));
+        } else if (!cash || (cards && !cashAt.contains(card[i].employee) &&
+                             (cardAt.contains(lists.cash[j].employee) ||
+                              card[i].employee < lists.cash[j].employee))) {
+            figures.push_back(std::move(card[i++]));
+        } else {
+            const CashRow &r = lists.cash[j++];
+            figures.push_back(cashOf(r, {r.employee, r.name, {}, {}, 0, {}}));
+        }
     }
     return figures;
 }
 
 // The server's count and sum in cents of the sheets' lines per employee and
-// kind, each line split as splitLine splits it.
+// card, to the card and in cash, each line split as splitLine splits it; the
+// lines read stay as read until the payment is committed.
 SheetFigures sheetFiguresOf(Database &db, const QStringList &sheets)
 {
     SheetFigures f;
     f.sheetKind = QStringLiteral("工资单");
     f.sheets = sheets;
     f.kinds = {QStringLiteral("入卡"), QStringLiteral("现金")};
+    f.byCard = true;
     f.params = toParams(sheets);
     const SqlDialect &d = db.dialect();
-    f.sql = QStringLiteral("SELECT 员工编号, '', COUNT(*),"
+    const QString lines = d.heldRead(
+        QStringLiteral("SELECT m.员工编号, m.卡号, %1 AS n, %2 AS c,"
+                       " CASE WHEN m.全部入卡 <> 0 THEN 1 ELSE 0 END AS w"
+                       " FROM 工资单明细 m INNER JOIN 员工档案 e ON m.员工编号 = e.工号"
+                       " WHERE m.工资单编号 IN (%3)")
+            .arg(d.wholeCents(QStringLiteral("m.实发金额")),
+                 d.wholeCents(QStringLiteral("m.入卡金额")), placeholderList(sheets.size())),
+        QStringLiteral("工资单明细 m"));
+    // A line pays to its card when all of it goes to the card and is not 0.00,
+    // or when its card part is not 0.00; in cash the rest, when not 0.00.
+    f.sql = QStringLiteral("SELECT 员工编号, 卡号, COUNT(*),"
                            " SUM(CASE WHEN n IS NULL OR (w = 0 AND c IS NULL) THEN 1 ELSE 0 END),"
                            " CAST(SUM(COUNT(*)) OVER () AS BIGINT),"
-                           " SUM(CASE WHEN w = 1 OR c <> 0 THEN 1 ELSE 0 END),"
+                           " SUM(CASE WHEN (w = 1 AND n <> 0) OR (w = 0 AND c <> 0) THEN 1"
+                           " ELSE 0 END),"
                            " CAST(SUM(CASE WHEN w = 1 THEN n ELSE c END) AS BIGINT),"
                            " SUM(CASE WHEN w = 1 THEN 0 WHEN n - c <> 0 THEN 1 ELSE 0 END),"
                            " CAST(SUM(CASE WHEN w = 1 THEN 0 ELSE n - c END) AS BIGINT)"
-                           " FROM (SELECT m.员工编号, %1 AS n, %2 AS c,"
-                           " CASE WHEN m.全部入卡 <> 0 THEN 1 ELSE 0 END AS w"
-                           " FROM 工资单明细 m INNER JOIN 员工档案 e ON m.员工编号 = e.工号"
-                           " WHERE m.工资单编号 IN (%3)) d"
-                           " GROUP BY 员工编号 ORDER BY 员工编号")
-                .arg(d.wholeCents(QStringLiteral("m.实发金额")),
-                     d.wholeCents(QStringLiteral("m.入卡金额")), placeholderList(sheets.size()));
-    const QVariantList params = f.params;
-    f.sheetsOf = [&db, params, sheets](const QString &employee) {
-        QVariantList p = params;
-        p << employee;
-        QStringList holding;
-        RowCursor q = db.query(QStringLiteral("SELECT DISTINCT 工资单编号 FROM 工资单明细"
-                                              " WHERE 工资单编号 IN (%1) AND 员工编号 = ?"
-                                              " ORDER BY 工资单编号")
-                                   .arg(placeholderList(sheets.size())),
-                               p);
-        while (q.next()) {
-            holding << variantToText(q.value(0));
-        }
-        return holding;
-    };
+                           " FROM (%1) d GROUP BY 员工编号, 卡号 ORDER BY 员工编号")
+                .arg(lines);
+    f.sheetsOf =
+        sheetsHolding(db, QStringLiteral("工资单明细"), QStringLiteral("工资单编号"), sheets);
     f.nameOf = [&db](const QString &employee) {
         return variantToText(
             db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {employee}));

@@ -1,3 +1,4 @@
+#include "HeldLines.h"
 #include "payroll/BonusPayment.h"
 #include "payroll/BonusPrint.h"
 #include "platform/base/Prompter.h"
@@ -607,6 +608,22 @@ TEST_P(BonusPaymentTest, TwoDesksPayOneSheetOnce)
     EXPECT_EQ(count(QStringLiteral("奖金出纳记录清单")), 3 + 2);
 }
 
+// The lines the payout checked stay as checked until it is committed: on
+// PostgreSQL a sibling program's change of one waits for the COMMIT (with a
+// lock time-out set it fails while the payout is open) and goes through
+// after it; on SQL Server the check's read holds its locks.
+TEST_P(BonusPaymentTest, TheLinesCheckedStayAsCheckedUntilThePayoutIsCommitted)
+{
+    QString number;
+    test::expectLinesHeldUntilCommit(
+        GetParam(), db(), scratch(), QStringLiteral("GROUP BY 员工编号, 姓名"),
+        QStringLiteral("FROM 奖金单详细 WITH (HOLDLOCK) WHERE"),
+        QStringLiteral("UPDATE 奖金单详细 SET 金额 = 金额 + 1 WHERE 奖金单编号 = 'JJ-001'"
+                       " AND 员工编号 = '2002'"),
+        [&](Database &desk) { number = post(desk, sheets); });
+    EXPECT_EQ(number, QStringLiteral("JF-%1-00000003").arg(today.year()));
+}
+
 // Hundreds of corrected and new cards, more than one statement takes of either:
 // every corrected card holds its own row's values (ID by ID, the last correction
 // of a card counting), every new card its employee's, cards not touched stay.
@@ -865,6 +882,8 @@ TEST_P(BonusPaymentTest, TheListForTheBankWarnsOfRowsThePayoutRefuses)
     for (const ScriptedPrompter::Entry &e : prompter.entries()) {
         EXPECT_TRUE(e.question);
         EXPECT_EQ(e.text, question);
+        // Enter keeps the list in: going on is the risky choice.
+        EXPECT_EQ(e.byDefault, DefaultAnswer::No);
     }
 }
 

@@ -1,19 +1,24 @@
 #include "CellsWhole.h"
 #include "payroll/BonusHistoryView.h"
 #include "payroll/BonusPaymentWindow.h"
+#include "payroll/BonusPrint.h"
+#include "platform/base/Prompter.h"
 #include "platform/paint/FlexGrid.h"
 #include "report/ReportTestSupport.h"
 #include "support/DeskFixture.h"
 #include "support/QtTestMain.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace fin;
@@ -309,6 +314,52 @@ private slots:
         QTest::keyClick(w.cellEditor(), Qt::Key_Return);
         QCOMPARE(list->textMatrix(3, 5), QStringLiteral("6228480010000000003123456789012345"));
         verifyCellsWhole(list);
+    }
+
+    // The warning before a 清单 with rows the payout refuses answers 否 to
+    // Enter (the clerk must choose to send it out); other questions keep 是.
+    void theListWarningAnswersNoToEnter()
+    {
+        BonusRow refused;
+        refused.employee = QStringLiteral("2002");
+        refused.name = QStringLiteral("马晓红");
+        refused.amount.add(QVariant(QStringLiteral("-900")));
+        refused.sheets = {QStringLiteral("JJ-001")};
+        const std::vector<BonusRow> rows{refused};
+        QtPrompter prompter;
+        struct Seen
+        {
+            QString defaultButton;
+            QString text;
+        };
+        // Presses Enter in the box once it is up; what its default button was.
+        const auto enterInTheBox = [](Seen &seen) {
+            auto *poll = new QTimer;
+            QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible()) {
+                    return;
+                }
+                poll->stop();
+                poll->deleteLater();
+                seen.defaultButton =
+                    box->defaultButton() ? box->defaultButton()->text() : QString();
+                seen.text = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            poll->start(10);
+        };
+        Seen warning;
+        enterInTheBox(warning);
+        QVERIFY(!confirmListOfUnpayableRows(prompter, rows));
+        QCOMPARE(warning.defaultButton, QStringLiteral("否(&N)"));
+        QVERIFY(warning.text.startsWith(QStringLiteral("清单中有 1 行的奖金不能支付")));
+
+        Seen question;
+        enterInTheBox(question);
+        Prompter &asks = prompter;
+        QVERIFY(asks.ask(QStringLiteral("是否要保存这些银行卡信息？"), {}, MsgIcon::Question));
+        QCOMPARE(question.defaultButton, QStringLiteral("是(&Y)"));
     }
 
     // The date range boxes and the handler box show their texts whole: with the

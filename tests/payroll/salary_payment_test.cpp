@@ -1,3 +1,4 @@
+#include "HeldLines.h"
 #include "StoredSum.h"
 #include "payroll/SalaryPayment.h"
 #include "support/ConnectionLossChecks.h"
@@ -40,9 +41,11 @@ TEST(SalarySplit, EachKindOfLineGoesToCardCashOrNeither)
         // A card part beyond the net pay marks the card row too.
         {false, "1200", "1000", "有误：1200.00", "有误：-200.00"},
         {false, "-300", "1000", "有误：-300.00", "1300.00"},
-        {true, nullptr, "-0.004", "0.00", nullptr},
+        // A part of 0.00 is listed nowhere, a net pay put wholly on the card
+        // as a card part or a cash part.
+        {true, nullptr, "-0.004", nullptr, nullptr},
         {false, "0", "0", nullptr, nullptr},
-        {true, nullptr, "0", "0.00", nullptr},
+        {true, nullptr, "0", nullptr, nullptr},
         // A stored value the desk cannot read marks what it pays; an unreadable
         // card amount leaves the split unknown.
         {true, "300", "x1", "有误：x1", nullptr},
@@ -622,6 +625,179 @@ TEST_P(SalaryPaymentTest, AListThatIsNotEveryLineOfTheSheetsPaysNothing)
     }
     EXPECT_EQ(post(db(), both, today).number, "202403-00000001");
     EXPECT_EQ(snapshot(), "1;1;2;S11202403-00000001;S21202403-00000001;");
+}
+
+// A card set or swapped on the sheets after the lists were built is never paid
+// to the card listed: the server's figures per employee and card differ, the
+// payment is refused naming the employee, the sheets and both cards' figures,
+// and nothing is stored; lists built again pay the new cards.
+TEST_P(SalaryPaymentTest, ACardChangedSinceListingIsNeverPaidToTheOldCard)
+{
+    const QString tail = QStringLiteral(
+        "，与工资单不符（读取工资单时与数据库的连接可能断开了，或工资单已被改动）。本次支付没有保"
+        "存，请刷新支付清单（重新选择工资单）后再支付。");
+    struct Case
+    {
+        const char *what;
+        std::function<void()> lines; // E1's lines as listed (none: the fixture's)
+        const char *change;
+        QString refusal;
+        std::vector<std::pair<QString, QString>> paidCards; // card, amount after refreshing
+    };
+    const Case cases[] = {
+        {"a new card on a line of an approved sheet",
+         {},
+         "UPDATE 工资单明细 SET 卡号 = '222' WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'",
+         QStringLiteral(
+             "工资单 S1、S2 中员工 E1 员工E1 现有入卡 2 行 800.00 元（卡号 111 1 行 "
+             "500.00 元，卡号 222 1 行 300.00 元）、现金 1 行 700.00 元；本次支付清单中是"
+             "入卡 2 行 800.00 元（卡号 111 2 行 800.00 元）、现金 1 行 700.00 元") +
+             tail,
+         {{QStringLiteral("111"), QStringLiteral("500")},
+          {QStringLiteral("222"), QStringLiteral("300")}}},
+        {"two cards whose amounts swap",
+         [this] {
+             db().execute(QStringLiteral("DELETE FROM 工资单明细 WHERE 员工编号 = 'E1'"));
+             addLine("S1", "E1", "1000", "200", 0, "111");
+             addLine("S1", "E1", "500", "400", 0, "222");
+         },
+         "UPDATE 工资单明细 SET 入卡金额 = 600 - 入卡金额 WHERE 员工编号 = 'E1'",
+         QStringLiteral(
+             "工资单 S1 中员工 E1 员工E1 现有入卡 2 行 600.00 元（卡号 111 1 行 400.00 "
+             "元，卡号 222 1 行 200.00 元）、现金 2 行 900.00 元；本次支付清单中是入卡 2 "
+             "行 600.00 元（卡号 111 1 行 200.00 元，卡号 222 1 行 400.00 元）、现金 2 行 "
+             "900.00 元") +
+             tail,
+         {{QStringLiteral("111"), QStringLiteral("400")},
+          {QStringLiteral("222"), QStringLiteral("200")}}},
+        {"a card part moved to the other card",
+         [this] {
+             db().execute(QStringLiteral("DELETE FROM 工资单明细 WHERE 员工编号 = 'E1'"));
+             addLine("S1", "E1", "1000", "200", 0, "111");
+             addLine("S2", "E1", "500", "400", 0, "222");
+         },
+         "UPDATE 工资单明细 SET 卡号 = '111' WHERE 员工编号 = 'E1'",
+         QStringLiteral(
+             "工资单 S1、S2 中员工 E1 员工E1 现有入卡 2 行 600.00 元（卡号 111 2 行 "
+             "600.00 元）、现金 2 行 900.00 元；本次支付清单中是入卡 2 行 600.00 元（卡号 "
+             "111 1 行 200.00 元，卡号 222 1 行 400.00 元）、现金 2 行 900.00 元") +
+             tail,
+         {{QStringLiteral("111"), QStringLiteral("600")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("DELETE FROM 工资支付入卡表"));
+        db().execute(QStringLiteral("DELETE FROM 工资支付现金表"));
+        db().execute(QStringLiteral("DELETE FROM 工资支付表"));
+        db().execute(QStringLiteral("UPDATE 工资单 SET 财务处理 = 0, 支付表编号 = NULL"));
+        db().execute(QStringLiteral("DELETE FROM 工资单明细"));
+        addLines();
+        if (c.lines) {
+            c.lines();
+        }
+        SalaryPayments p(db());
+        const SalaryLists listed = p.buildLists(both);
+        db().execute(QString::fromUtf8(c.change));
+        const QString before = snapshot();
+        try {
+            p.post(listed, both, QStringLiteral("李丽"), QStringLiteral("02"),
+                   QStringLiteral("CW02"), today);
+            ADD_FAILURE() << "paid to the cards as listed";
+        } catch (const ListNotWholeSheets &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.refusal);
+        }
+        EXPECT_EQ(snapshot(), before);
+
+        const PostedSalaryPayment posted = post(db(), both, today);
+        std::vector<std::pair<QString, QString>> paid;
+        RowCursor q = db().query(QStringLiteral("SELECT 卡号, 入卡金额 FROM 工资支付入卡表"
+                                                " WHERE 员工编号 = 'E1' ORDER BY 卡号"));
+        while (q.next()) {
+            paid.emplace_back(variantToText(q.value(0)),
+                              Money::fromVariant(q.value(1)).toPlainText());
+        }
+        EXPECT_EQ(paid, c.paidCards);
+    }
+}
+
+// A card part below zero is refused naming each line that makes its card row;
+// an amount that is the row's alone is said once.
+TEST_P(SalaryPaymentTest, ACardPartBelowZeroIsNamedOnce)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> lines;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"one line", [this] { addLine("S1", "E1", "1000", "-100", 0, "111"); },
+         "工资单 S1 中员工 E1 员工E1 的入卡金额 -100.00 小于零，不能支付，本次支付没有保存"},
+        {"two lines on one card",
+         [this] {
+             addLine("S1", "E1", "1000", "-100", 0, "111");
+             addLine("S2", "E1", "500", "-30", 0, "111");
+         },
+         "工资单 S1 中员工 E1 员工E1 的入卡金额 -100.00；工资单 S2 中员工 E1 员工E1 的入卡金额 "
+         "-30.00，入卡合计 -130.00 小于零，不能支付，本次支付没有保存"},
+        {"a line below zero and one above on one card",
+         [this] {
+             addLine("S1", "E1", "1000", "-100", 0, "111");
+             addLine("S2", "E1", "500", "50", 0, "111");
+         },
+         "工资单 S1 中员工 E1 员工E1 的入卡金额 -100.00，入卡合计 -50.00 小于零，不能支付，"
+         "本次支付没有保存"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("DELETE FROM 工资单明细 WHERE 员工编号 = 'E1'"));
+        c.lines();
+        const SalaryLists lists = SalaryPayments(db()).buildLists(both);
+        ASSERT_FALSE(lists.card.empty());
+        EXPECT_EQ(lists.card[0].refusal + QStringLiteral("，本次支付没有保存"),
+                  QString::fromUtf8(c.refusal));
+        expectRefused(QString::fromUtf8(c.refusal));
+    }
+}
+
+// A part of 0.00 is listed nowhere: a net pay of 0.00 put wholly on the card
+// gives no card row, as a cash part of 0.00 gives no cash row, and the
+// payment of its sheet holds it so.
+TEST_P(SalaryPaymentTest, APartOfZeroIsListedNowhere)
+{
+    addLine("S2", "E2", "0", nullptr, 1, "222");
+    addLine("S2", "E2", "0.004", nullptr, 1, "222");
+    addLine("S2", "E2", "0.004", "0.004", 0, "333");
+    SalaryPayments p(db());
+    const SalaryLists lists = p.buildLists(both);
+    ASSERT_EQ(lists.card.size(), 1u);
+    EXPECT_EQ(lists.card[0].employee, "E1");
+    ASSERT_EQ(lists.cash.size(), 2u);
+    EXPECT_EQ(lists.cash[1].employee, "E2");
+    EXPECT_EQ(lists.cash[1].amountText, "800.00");
+    const PostedSalaryPayment posted = post(db(), both, today);
+    EXPECT_EQ(posted.cardIds.size(), 1u);
+    EXPECT_EQ(snapshot(), "1;1;2;S11202403-00000001;S21202403-00000001;");
+}
+
+// The lines the payment checked stay as checked until it is committed: on
+// PostgreSQL a sibling program's change of one of them waits for the COMMIT
+// (with a lock time-out set it fails while the payment is open) and goes
+// through after it; on SQL Server the check's read holds its locks.
+TEST_P(SalaryPaymentTest, TheLinesCheckedStayAsCheckedUntilThePaymentIsCommitted)
+{
+    QString number;
+    test::expectLinesHeldUntilCommit(
+        GetParam(), db(), scratch(), QStringLiteral("GROUP BY 员工编号, 卡号"),
+        QStringLiteral("FROM 工资单明细 m WITH (HOLDLOCK) INNER JOIN"),
+        QStringLiteral(
+            "UPDATE 工资单明细 SET 卡号 = '222' WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'"),
+        [&](Database &desk) { number = post(desk, both, today).number; });
+    // Paid to the card the lines held while the payment was made.
+    EXPECT_EQ(
+        variantToText(db().scalar(
+            QStringLiteral("SELECT 卡号 FROM 工资支付入卡表 WHERE 支付表编号 = ?"), {number})),
+        "111");
 }
 
 // The list on screen ended short (the link broke, or a lock wait ran out

@@ -70,15 +70,19 @@ private slots:
         button(*w, 1)->click();
         FlexGrid *card = w->cardList();
         FlexGrid *cash = w->cashList();
-        // 2001 whole, 2002 300, 2005 1200, 2007 0.00; total row.
-        QCOMPARE(card->rows(), 6);
+        // 2001 whole, 2002 300, 2005 1200 (2007's net pay of 0.00 wholly to
+        // the card is listed nowhere); total row.
+        QCOMPARE(card->rows(), 5);
         QCOMPARE(card->textMatrix(1, 4), QStringLiteral("1000.00"));
-        QCOMPARE(card->textMatrix(5, 3), QStringLiteral("合计"));
+        QCOMPARE(card->textMatrix(4, 3), QStringLiteral("合计"));
+        for (int row = 1; row < 4; ++row) {
+            QVERIFY(card->textMatrix(row, 1) != QStringLiteral("2007"));
+        }
         // 2005's card part beyond its net pay: its card row is marked and left
         // out of the total, as its cash row.
         QCOMPARE(card->rowTexts(3).mid(1, 4),
                  (QStringList{"2005", "郭永强", card->textMatrix(3, 3), "有误：1200.00"}));
-        QCOMPARE(card->textMatrix(5, 4), QStringLiteral("1300.00"));
+        QCOMPARE(card->textMatrix(4, 4), QStringLiteral("1300.00"));
         // 2002, 2003, 2004, 2005 (its card part beyond its net pay) and the
         // total: a cash part below zero is marked, left out of the total, and
         // the sheet is not paid with it; the refusal names the sheet and the line.
@@ -190,7 +194,7 @@ private slots:
                  (QStringList{"2003", "朱国庆", QStringLiteral("有误：100000000000000000000")}));
         QCOMPARE(cash->textMatrix(5, 3), QStringLiteral("1700.00"));
         // 2005's card part beyond its net pay stays out too.
-        QCOMPARE(w.cardList()->textMatrix(5, 4), QStringLiteral("1300.00"));
+        QCOMPARE(w.cardList()->textMatrix(4, 4), QStringLiteral("1300.00"));
         fin::test::verifyCellsWhole(cash);
 
         button(w, 6)->click();

@@ -43,14 +43,15 @@ void QtPrompter::message(const QString &text, const QString &title, MsgIcon icon
     box.exec();
 }
 
-bool QtPrompter::ask(const QString &text, const QString &title, MsgIcon icon)
+bool QtPrompter::ask(const QString &text, const QString &title, MsgIcon icon,
+                     DefaultAnswer byDefault)
 {
     QMessageBox box(toQt(icon), title.isEmpty() ? programTitle() : title, text,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(byDefault == DefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -59,9 +60,10 @@ void ScriptedPrompter::message(const QString &text, const QString &title, MsgIco
     m_entries.push_back({false, text, title, icon});
 }
 
-bool ScriptedPrompter::ask(const QString &text, const QString &title, MsgIcon icon)
+bool ScriptedPrompter::ask(const QString &text, const QString &title, MsgIcon icon,
+                           DefaultAnswer byDefault)
 {
-    m_entries.push_back({true, text, title, icon});
+    m_entries.push_back({true, text, title, icon, byDefault});
     if (m_answers.empty()) {
         ++m_unanswered;
         return false;

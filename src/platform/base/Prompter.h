@@ -13,6 +13,9 @@ namespace fin {
 
 enum class MsgIcon { None, Information, Warning, Critical, Question };
 
+// The answer a question's box gives to Enter (its default button).
+enum class DefaultAnswer { Yes, No };
+
 // Message boxes and Yes/No questions. Windows and logic never show a message
 // box themselves; they go through this, so tests can see the texts and answer.
 class Prompter
@@ -23,9 +26,11 @@ public:
     // A message with an OK button. An empty title shows the program's title.
     virtual void message(const QString &text, const QString &title = {},
                          MsgIcon icon = MsgIcon::Information) = 0;
-    // A Yes/No question; true for Yes.
+    // A Yes/No question; true for Yes. byDefault is the answer Enter gives: No
+    // where going on is the risky choice.
     virtual bool ask(const QString &text, const QString &title = {},
-                     MsgIcon icon = MsgIcon::Question) = 0;
+                     MsgIcon icon = MsgIcon::Question,
+                     DefaultAnswer byDefault = DefaultAnswer::Yes) = 0;
 
     void info(const QString &text, const QString &title = {})
     {
@@ -54,7 +59,8 @@ class QtPrompter final : public Prompter
 {
 public:
     void message(const QString &text, const QString &title, MsgIcon icon) override;
-    bool ask(const QString &text, const QString &title, MsgIcon icon) override;
+    bool ask(const QString &text, const QString &title, MsgIcon icon,
+             DefaultAnswer byDefault = DefaultAnswer::Yes) override;
 };
 
 // For tests: records every message and question, answers from a queue.
@@ -67,10 +73,12 @@ public:
         QString text;
         QString title;
         MsgIcon icon = MsgIcon::None;
+        DefaultAnswer byDefault = DefaultAnswer::Yes; // of a question
     };
 
     void message(const QString &text, const QString &title, MsgIcon icon) override;
-    bool ask(const QString &text, const QString &title, MsgIcon icon) override;
+    bool ask(const QString &text, const QString &title, MsgIcon icon,
+             DefaultAnswer byDefault = DefaultAnswer::Yes) override;
 
     // Answers for the next questions, in order. A question with no answer left
     // is answered No and counted in unanswered().

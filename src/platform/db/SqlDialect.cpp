@@ -331,6 +331,29 @@ QString recordNumberMaxFor(Backend backend, const QString &column, const QString
     return sql;
 }
 
+QString heldReadFor(Backend backend, const QString &select, const QString &table)
+{
+    switch (backend) {
+    case Backend::SQLite:
+        return select;
+    case Backend::PostgreSQL: {
+        const qsizetype blank = table.lastIndexOf(QLatin1Char(' '));
+        return blank < 0 ? select + QStringLiteral(" FOR SHARE")
+                         : select + QStringLiteral(" FOR SHARE OF ") + table.mid(blank + 1);
+    }
+    case Backend::SqlServer:
+        break;
+    }
+    const QString from = QStringLiteral("FROM ") + table;
+    const qsizetype at = select.indexOf(from);
+    if (at < 0) {
+        throw DbError(QStringLiteral("the read does not name %1 in its FROM").arg(table));
+    }
+    QString held = select;
+    held.insert(at + from.size(), QStringLiteral(" WITH (HOLDLOCK)"));
+    return held;
+}
+
 } // namespace
 
 void SqlDialect::setSqlServerFormObserver(SqlServerForm observer)
@@ -416,6 +439,11 @@ QString SqlDialect::recordNumberMax(const QString &column, const QString &table,
                                     const QString &where) const
 {
     return noted([&](Backend b) { return recordNumberMaxFor(b, column, table, where); }, true);
+}
+
+QString SqlDialect::heldRead(const QString &select, const QString &table) const
+{
+    return noted([&](Backend b) { return heldReadFor(b, select, table); });
 }
 
 QString SqlDialect::multiRowInsert(const QString &table, const QStringList &columns,

@@ -72,6 +72,14 @@ public:
     // until the transaction ends, so a second desk waits for the number.
     QString recordNumberMax(const QString &column, const QString &table,
                             const QString &where) const;
+    // select, a read of one level (no grouping, aggregate, DISTINCT or window)
+    // inside a posting's transaction, with the rows it reads from table (as
+    // its FROM names it, say "工资单明细 m") kept from change by other sessions
+    // until the transaction ends: on SQL Server table gets WITH (HOLDLOCK),
+    // its shared locks held to the end; on PostgreSQL the rows read are locked
+    // FOR SHARE (of table's alias when it has one). On SQLite the statement as
+    // it stands: the posting's write transaction keeps every other writer out.
+    QString heldRead(const QString &select, const QString &table) const;
     // "INSERT INTO table (columns) VALUES (?, ...), (?, ...)" for rowCount rows.
     static QString multiRowInsert(const QString &table, const QStringList &columns,
                                   qsizetype rowCount);

@@ -195,9 +195,10 @@ void LoggingPrompter::message(const QString &text, const QString &title, MsgIcon
     m_shown.message(text, title, icon);
 }
 
-bool LoggingPrompter::ask(const QString &text, const QString &title, MsgIcon icon)
+bool LoggingPrompter::ask(const QString &text, const QString &title, MsgIcon icon,
+                          DefaultAnswer byDefault)
 {
-    return m_shown.ask(text, title, icon);
+    return m_shown.ask(text, title, icon, byDefault);
 }
 
 } // namespace fin

@@ -68,7 +68,8 @@ public:
     void setWindow(std::function<QString()> window) { m_window = std::move(window); }
 
     void message(const QString &text, const QString &title, MsgIcon icon) override;
-    bool ask(const QString &text, const QString &title, MsgIcon icon) override;
+    bool ask(const QString &text, const QString &title, MsgIcon icon,
+             DefaultAnswer byDefault = DefaultAnswer::Yes) override;
 
 private:
     Prompter &m_shown;
