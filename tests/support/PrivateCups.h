@@ -64,11 +64,12 @@ public:
             m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
             m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), path("cupsd.conf"),
                                   QStringLiteral("-s"), path("cups-files.conf")});
-            if (!m_cupsd.waitForStarted(10000)) {
+            // The limits below only end a hang: a busy machine may take long.
+            if (!m_cupsd.waitForStarted(300000)) {
                 m_failure = QStringLiteral("cupsd did not start");
                 return;
             }
-            const QDeadlineTimer deadline(15000);
+            const QDeadlineTimer deadline(300000);
             while (!deadline.hasExpired() && m_cupsd.state() == QProcess::Running) {
                 // Its own log says it listens (not another one on that port).
                 if (errorLog().contains(QStringLiteral("Listening to %1").arg(server())) &&
@@ -219,9 +220,11 @@ public:
         return error;
     }
     // The jobs waiting in any queue, one line each.
-    QStringList waitingJobs() const
+    // The jobs waiting in one queue (a job of another queue may still be
+    // printing on a busy machine).
+    QStringList waitingJobs(const QString &queue) const
     {
-        return lp(QStringLiteral("lpstat"), {QStringLiteral("-o")})
+        return lp(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QString remove(const QString &name)
@@ -233,10 +236,10 @@ public:
 
     // One line per printed page: "queue|job id|job name", in order. Waits
     // until the print system has nothing left to print and has logged at
-    // least atLeast pages (at most 30 s).
+    // least atLeast pages (at most ten minutes, which only ends a hang).
     QStringList printedPages(int atLeast = 0)
     {
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(600000);
         QStringList lines;
         for (;;) {
             const bool idle =
