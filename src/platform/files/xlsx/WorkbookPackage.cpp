@@ -17,6 +17,10 @@
 #include <cerrno>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#endif
+
 namespace fin {
 
 namespace xlsx {
@@ -149,6 +153,7 @@ public:
             written.parts->insert(partKey(name));
         }
         written.sheets.emplace(partKey(m_sheetName), m_sheetRows);
+        written.source = m_pkg.path();
         return written;
     }
 
@@ -323,6 +328,13 @@ private:
             const int error = errno;
             throw WorkbookWriteError(m_pkg.path(), deviceWriteReason(*m_sheetFile, error));
         }
+#ifdef Q_OS_UNIX
+        // Locked while it is written: no other desk takes it for one a desk
+        // stopped part-way left behind.
+        if (::flock(m_sheetFile->handle(), LOCK_EX | LOCK_NB) != 0) {
+            // Where the file system has no such locks, its age alone tells.
+        }
+#endif
         m_sheetRows = writeSheetPart(*m_sheetFile, m_pkg.path(), m_sheet, m_more, formats, props,
                                      m_wb.mainNamespace);
         put(m_sheetName, NewPart{{}, m_sheetFile->fileName()});
@@ -338,7 +350,10 @@ private:
     }
 
     // The part's new bytes, in place of the old or added after them.
-    void put(const QString &part, const QByteArray &bytes) { put(part, NewPart{bytes, {}}); }
+    void put(const QString &part, const QByteArray &bytes)
+    {
+        put(part, NewPart{bytes, {}});
+    }
     void put(const QString &part, const NewPart &written)
     {
         if (m_pkg.has(part)) {
