@@ -131,7 +131,9 @@ TEST(FileDoors, AFolderThatCannotBeFlushedAfterTheRenameIsSaid)
         for (const int error : {EIO, EINVAL}) {
             SCOPED_TRACE(testing::Message() << door.name << ", flush fails with " << error);
             const QString path = QDir(folder).filePath(QString::fromUtf8(door.file));
-            QFile::remove(path);
+            for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+                QFile::remove(QDir(folder).filePath(name));
+            }
             QString told;
             const QString whyNot = test::WatchedCalls::run(
                 [&] { told = door.write(path); }, [](const test::WatchedCall &) {},

@@ -2,6 +2,7 @@
 
 #include "SourcePackage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHashFunctions>
 #include <QRegularExpression>
@@ -456,6 +457,14 @@ std::optional<PackageFault> storedPartFault(const QString &file, const QString &
         return fault;
     }
     return std::nullopt;
+}
+
+QString damagedWorkbookReason(const QString &file, const QString &part)
+{
+    return QStringLiteral(
+               "工作簿 %1 本身已损坏：其中的 %2 读不出完整的内容（例如一张损坏的图片），"
+               "与磁盘无关；请在电子表格程序中打开这个工作簿，另存一份后再导出到另存的工作簿")
+        .arg(QDir::toNativeSeparators(file), part);
 }
 
 // --- the cells' digest ---------------------------------------------------------

@@ -93,4 +93,8 @@ std::optional<PackageFault> packageFault(const QString &file,
 // size and checksum: its fault, or nothing.
 std::optional<PackageFault> storedPartFault(const QString &file, const QString &part);
 
+// Why a workbook whose own part does not read whole (storedPartFault) cannot
+// be written into, in Chinese: the workbook at file is damaged, not the disk.
+QString damagedWorkbookReason(const QString &file, const QString &part);
+
 } // namespace fin::xlsx

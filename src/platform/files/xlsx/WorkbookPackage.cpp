@@ -53,8 +53,16 @@ void writePackage(const SourcePackage &pkg, const QString &file,
         throw WorkbookWriteError(pkg.path(), why);
     }
     const auto fail = [&] {
-        const QString why = zipWriteReason(zip_get_error(out));
+        QString why = zipWriteReason(zip_get_error(out));
         zip_discard(out);
+        // A part of the workbook that does not read whole as it is stored
+        // (a damaged picture) stops the copy: the workbook is at fault.
+        for (int i = 0; i < pkg.count(); ++i) {
+            if (const auto damaged = storedPartFault(pkg.path(), pkg.name(i))) {
+                why = damagedWorkbookReason(pkg.path(), damaged->part);
+                break;
+            }
+        }
         return WorkbookWriteError(pkg.path(), why);
     };
     const auto addPart = [&](const QByteArray &name, const NewPart &part) {
