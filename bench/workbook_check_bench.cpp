@@ -1,27 +1,35 @@
 // What reading a workbook back whole costs before it takes its name: every
-// part parsed as XML and each sheet's rows counted against those written, at
-// 100,000 rows of 12 columns.
+// part parsed as XML (libxml2's push parser), each sheet's rows counted and its
+// cells' places and texts held to those written, at 100,000 rows of 12
+// columns.
 //
-// Two comparisons, each interleaved (FINANCE_BENCH_RUNS rounds, at least 3):
+// Three comparisons, each interleaved (FINANCE_BENCH_RUNS rounds, at least 3):
 //   - the read-back alone: the desk's check (xlsx::packageFault with the rows
-//     written) against inflating every part to its size and checksum, which
-//     is what a check that reads no XML does;
+//     and cells written) against inflating every part to its size and
+//     checksum, which is what a check that reads no XML does (no target);
 //   - the whole export of a new workbook through the desk (written, synced,
 //     read back, put in place) against the same cells written with
-//     libxlsxwriter directly and nothing read back.
+//     libxlsxwriter directly and nothing read back (target <= 1.3x);
+//   - the whole export into an existing workbook (a 5 MB one whose sheet of
+//     that name is replaced) through the desk against the same export without
+//     the read-back: locked, patched, synced and put in place as the desk did
+//     before it read a workbook back (target <= 1.3x).
 // Peak memory of the read-back is printed as well: it reads each part in
 // pieces, so it stays flat however long the sheet.
 //
 //   workbook_check_bench [folder]      the workbooks land in folder
 
 #include "Interleave.h"
+#include "platform/files/OwnFiles.h"
 #include "platform/files/Workbook.h"
 #include "platform/files/xlsx/PackageCheck.h"
+#include "platform/files/xlsx/WorkbookPackage.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -29,6 +37,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -125,6 +134,63 @@ void inflateEveryPart(const QString &path)
     }
 }
 
+// The cells of headingSheet and body as the desk gives them to libxlsxwriter.
+xlsx::CellDigest writtenCells()
+{
+    xlsx::CellDigest cells;
+    for (int c = 0; c < Cols; ++c) {
+        cells.add(0, c, QStringLiteral("第%1列").arg(c + 1).toUtf8());
+    }
+    for (int r = 0; r < Rows; ++r) {
+        for (int c = 0; c < Cols; ++c) {
+            cells.add(r + 1, c, cellText(r, c).toUtf8());
+        }
+    }
+    return cells;
+}
+
+// An existing workbook of about 5 MB: a sheet of its own of 50,000 rows, and
+// an old "清单" that the export replaces.
+void makeExisting(const QString &path)
+{
+    QFile::remove(path);
+    Sheet own(QStringLiteral("往来"));
+    StreamedRows rows;
+    rows.firstRow = 0;
+    rows.rows = 50000;
+    rows.columns = Cols;
+    rows.text = [](int r, int c) { return cellText(r + 7, c); };
+    saveSheetToWorkbook(path, own, rows);
+    Sheet old(QStringLiteral("清单"));
+    old.setText(0, 0, QStringLiteral("旧的清单"));
+    saveSheetToWorkbook(path, old);
+}
+
+// The export into an existing workbook as the desk made it before it read a
+// workbook back: under the lock, the package patched into a new file beside
+// it, synced, put in its place and the folder synced.
+void exportWithoutReadBack(const QString &path, const Sheet &sheet, const StreamedRows &more)
+{
+    const QFileInfo target(path);
+    QLockFile lock(
+        target.absoluteDir().filePath(QStringLiteral(".%1.lock").arg(target.fileName())));
+    if (!lock.tryLock(kFileInPlaceLockWait)) {
+        throw std::runtime_error("no lock");
+    }
+    QString temp;
+    if (!newFileBeside(path, temp).isEmpty()) {
+        throw std::runtime_error("no file beside");
+    }
+    patchWorkbookPackage(path, temp, sheet, {}, &more);
+    QFile::setPermissions(temp, QFile::permissions(path));
+    if (!syncWrittenFile(temp).isEmpty()) {
+        throw std::runtime_error("not synced");
+    }
+    std::filesystem::rename(QFile::encodeName(temp).toStdString(),
+                            QFile::encodeName(path).toStdString());
+    syncFolderOf(path);
+}
+
 long peakKb()
 {
     rusage u{};
@@ -154,7 +220,7 @@ int main(int argc, char **argv)
     std::printf("  workbook %.1f MB\n", QFileInfo(deskFile).size() / 1e6);
     xlsx::WrittenPackage written;
     written.sheets.emplace(QStringLiteral("xl/worksheets/sheet1.xml"),
-                           xlsx::SheetRows{Rows + 1, Rows});
+                           xlsx::SheetRows{Rows + 1, Rows, writtenCells()});
     const long before = peakKb();
     const bench::Comparison check = bench::interleave(
         {{},
@@ -165,8 +231,8 @@ int main(int argc, char **argv)
          },
          {}},
         {{}, [&] { inflateEveryPart(deskFile); }, {}});
-    bench::printAgainst("read-back: every part parsed as XML, rows counted (desk) against every "
-                        "part inflated and checksummed (raw)",
+    bench::printAgainst("read-back: every part parsed as XML, rows counted, cells held to those "
+                        "written (desk) against every part inflated and checksummed (raw)",
                         check);
     std::printf("    peak memory %ld kB before the read-backs, %ld kB after\n", before, peakKb());
 
@@ -174,8 +240,26 @@ int main(int argc, char **argv)
     const bench::Comparison exportNew = bench::interleave(
         {[&] { QFile::remove(deskFile); }, [&] { saveSheetToWorkbook(deskFile, sheet, more); }, {}},
         {[&] { QFile::remove(rawFile); }, [&] { rawExport(rawFile); }, {}});
-    bench::printAgainst("export of a new workbook: written, synced, read back whole and put in "
-                        "place (desk) against libxlsxwriter alone (raw)",
-                        exportNew);
+    bench::printComparison("export of a new workbook: written, synced, read back whole and put "
+                           "in place (desk) against libxlsxwriter alone (raw)",
+                           exportNew, 1.3);
+
+    // Into an existing workbook.
+    const QString existing = QDir(folder).filePath(QStringLiteral("existing.xlsx"));
+    makeExisting(existing);
+    std::printf("  existing workbook %.1f MB\n", QFileInfo(existing).size() / 1e6);
+    const auto fresh = [&](const QString &file) {
+        QFile::remove(file);
+        if (!QFile::copy(existing, file)) {
+            throw std::runtime_error("cannot copy the existing workbook");
+        }
+    };
+    const bench::Comparison exportInto = bench::interleave(
+        {[&] { fresh(deskFile); }, [&] { saveSheetToWorkbook(deskFile, sheet, more); }, {}},
+        {[&] { fresh(rawFile); }, [&] { exportWithoutReadBack(rawFile, sheet, more); }, {}});
+    bench::printComparison("export into an existing workbook: patched, synced, read back whole and "
+                           "put in place (desk) against the same without the read-back, the tree "
+                           "before the check (raw)",
+                           exportInto, 1.3);
     return 0;
 }

@@ -142,7 +142,7 @@ public:
             throw WorkbookError(QStringLiteral("无法添加工作表：%1").arg(QString::fromUtf8(name)));
         }
         m_sheets.push_back(ws);
-        m_rows.emplace_back();
+        m_rows.push_back({0, -1, xlsx::CellDigest()});
         return ws;
     }
 
@@ -172,16 +172,20 @@ public:
             lxw_format *f = m_body[static_cast<int>(kind)];
             const QString text = texts.value(col);
             const int sheetCol = col - 1;
+            xlsx::CellDigest &cells = *rowsOf(ws).cells;
             if (text.isEmpty()) {
                 check(worksheet_write_blank(ws, row, sheetCol, f));
+                cells.add(row, sheetCol, {});
             } else if (kind == CellKind::Text) {
                 writeString(ws, row, sheetCol, text, f);
             } else if (isNumberText(text)) {
                 check(worksheet_write_number(ws, row, sheetCol, text.toDouble(), f));
+                cells.addNumber(row, sheetCol, text.toDouble());
             } else if (kind != CellKind::Amount &&
                        (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
                         text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)) {
                 check(worksheet_write_boolean(ws, row, sheetCol, text.size() == 4, f));
+                cells.add(row, sheetCol, text.size() == 4 ? "1" : "0");
             } else {
                 writeString(ws, row, sheetCol, text, f);
             }
@@ -218,10 +222,15 @@ public:
     }
 
 private:
-    void wrote(lxw_worksheet *ws, int row)
+    xlsx::SheetRows &rowsOf(lxw_worksheet *ws)
     {
         const auto at = std::find(m_sheets.begin(), m_sheets.end(), ws);
-        xlsx::SheetRows &rows = m_rows[std::size_t(at - m_sheets.begin())];
+        return m_rows[std::size_t(at - m_sheets.begin())];
+    }
+
+    void wrote(lxw_worksheet *ws, int row)
+    {
+        xlsx::SheetRows &rows = rowsOf(ws);
         if (rows.lastRow != row) {
             ++rows.count;
             rows.lastRow = row;
@@ -239,7 +248,11 @@ private:
 
     void writeString(lxw_worksheet *ws, int row, int col, const QString &text, lxw_format *f)
     {
-        check(worksheet_write_string(ws, row, col, text.toUtf8().constData(), f));
+        const QByteArray utf8 = text.toUtf8();
+        check(worksheet_write_string(ws, row, col, utf8.constData(), f));
+        if (!utf8.isEmpty() || f) {
+            rowsOf(ws).cells->add(row, col, utf8);
+        }
     }
 
     static void check(lxw_error e)

@@ -374,6 +374,8 @@ TEST(ReadBack, WorkbooksAndPdfsAreReadBackWhole)
             .arg(QDir::toNativeSeparators(dir.path()));
     const QString cut = QStringLiteral("读回时工作簿中的 xl/worksheets/sheet1.xml 不完整") + disk;
     const QString noPackage = QStringLiteral("读回时不是完整的工作簿压缩包") + disk;
+    // A PDF cut short is said with the same step as a workbook.
+    const QString pdfCut = QStringLiteral("读回时 PDF 文件不完整") + disk;
     const struct
     {
         const char *name;
@@ -405,14 +407,12 @@ TEST(ReadBack, WorkbooksAndPdfsAreReadBackWhole)
         {"whole PDF, any pages", "凭证.pdf", pdf, -1, {}},
         {"whole PDF under a workbook's name", "凭证.xlsx", pdf, 3, {}},
         {"PDF cut short under a workbook's name", "凭证.xlsx", pdf.left(pdf.size() - 40), 3,
-         QStringLiteral("读回时 PDF 文件不完整")},
+         pdfCut},
         {"PDF short of a page", "凭证.pdf", pdf, 4,
          QStringLiteral("读回时 PDF 文件有 3 页，应有 4 页")},
-        {"PDF cut short", "凭证.pdf", pdf.left(pdf.size() - 40), 3,
-         QStringLiteral("读回时 PDF 文件不完整")},
-        {"PDF without its end", "凭证.pdf", pdf.left(pdf.lastIndexOf("startxref")), 3,
-         QStringLiteral("读回时 PDF 文件不完整")},
-        {"empty PDF", "凭证.pdf", {}, -1, QStringLiteral("读回时 PDF 文件不完整")},
+        {"PDF cut short", "凭证.pdf", pdf.left(pdf.size() - 40), 3, pdfCut},
+        {"PDF without its end", "凭证.pdf", pdf.left(pdf.lastIndexOf("startxref")), 3, pdfCut},
+        {"empty PDF", "凭证.pdf", {}, -1, pdfCut},
         {"any other file", "ZH_20240105_0001.TXT", "bank file\r\n", -1, {}},
     };
     for (const auto &c : cases) {
@@ -541,6 +541,77 @@ TEST(ReadBack, APartWithAStretchMissingIsNotWhole)
     what.sheets.emplace(sheetPart, xlsx::SheetRows{3, 2});
     EXPECT_EQ(readBackReason(written, dir.filePath(QStringLiteral("清单.xlsx")), -1, &what),
               QStringLiteral("读回时工作簿中缺少 xl/worksheets/sheet1.xml") + disk);
+}
+
+// A sheet's part may be well-formed with every row and still lack the middle
+// of a cell (a write lost while the disk was full for a moment): each sheet
+// written is held to the cells the writer gave, each one's place and text.
+// A text escaped another way (the spreadsheet's _xHHHH_, XML's entities and
+// character references) reads as the same text.
+TEST(ReadBack, ACellShortOfItsTextIsNotWhole)
+{
+    const QByteArray remark = QByteArray("备注").repeated(1500);
+    const auto cell = [](const char *ref, const QByteArray &xml) {
+        return "<c r=\"" + QByteArray(ref) + "\" t=\"inlineStr\"><is><t>" + xml + "</t></is></c>";
+    };
+    const auto sheetOf = [&](const QByteArray &second, const QByteArray &thirdRow) {
+        return "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"x\"><sheetData>"
+               "<row r=\"1\">" +
+               cell("A1", "收据") + "<c r=\"B1\" s=\"1\"><v>12.5</v></c></row><row r=\"2\">" +
+               cell("A2", second) + "<c r=\"B2\" s=\"2\"/></row>" + thirdRow +
+               "</sheetData></worksheet>";
+    };
+    const QByteArray third = "<row r=\"3\">" + cell("A3", "a_x0001_b&amp;c&#13;d") + "</row>";
+    // What the writer gave.
+    xlsx::CellDigest written;
+    written.add(0, 0, "收据");
+    written.add(0, 1, "12.5");
+    written.add(1, 0, remark);
+    written.add(1, 1, {});
+    written.add(2, 0,
+                "a\x01"
+                "b&c\rd");
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString cut = QStringLiteral("读回时工作簿中的 xl/worksheets/sheet1.xml 不完整：");
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *name;
+        QByteArray sheet;
+        QString reason; // without the disk's part; empty: whole
+    } cases[] = {
+        {"whole", sheetOf(remark, third), {}},
+        {"whole, the text escaped otherwise",
+         sheetOf(remark, "<row r=\"3\">" + cell("A3", "a_x0001_b&#x26;c_x000D_d") + "</row>"),
+         {}},
+        {"a stretch lost inside the long cell",
+         sheetOf(remark.left(1365) + remark.right(300), third),
+         cut + QStringLiteral("单元格的内容与写入的不符")},
+        {"one character changed", sheetOf(QByteArray(remark).replace(3000, 3, "收"), third),
+         cut + QStringLiteral("单元格的内容与写入的不符")},
+        {"a cell lost from a row", sheetOf(remark, "<row r=\"3\"></row>"),
+         cut + QStringLiteral("写入了 5 个单元格，读回 4 个")},
+        {"a cell in another column",
+         sheetOf(remark, "<row r=\"3\">" + cell("B3", "a_x0001_b&amp;c&#13;d") + "</row>"),
+         cut + QStringLiteral("单元格的内容与写入的不符")},
+        {"a shared string in place of the text",
+         sheetOf(remark, "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>"),
+         cut + QStringLiteral("单元格的内容与写入的不符")},
+    };
+    const QString disk =
+        QStringLiteral(
+            "；文件夹 %1 "
+            "所在的磁盘没有写进全部内容，可能曾一度已满；请确认这个磁盘有足够的空间后再写一次")
+            .arg(QDir::toNativeSeparators(dir.path()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QStringLiteral("written.tmp"));
+        ASSERT_TRUE(test::putBytes(file, package({{"xl/worksheets/sheet1.xml", c.sheet}}, false)));
+        xlsx::WrittenPackage what;
+        what.sheets.emplace(sheetPart, xlsx::SheetRows{3, 2, written});
+        EXPECT_EQ(readBackReason(file, dir.filePath(QStringLiteral("清单.xlsx")), -1, &what),
+                  c.reason.isEmpty() ? QString() : c.reason + disk);
+    }
 }
 
 } // namespace

@@ -577,49 +577,73 @@ TEST_F(ExportTest, AWorkbookCutShortIsNeverPutInPlace)
 
 // Another program fills the disk while a list is exported, and frees it a
 // few writes later: the workbook the desk puts in place reads whole with every
-// row, or the export fails naming the file and the disk and the old workbook
-// (or none) stays as it was: new or into an existing workbook.
+// row and every cell as written, or the export fails naming the file and the
+// disk and the old workbook (or none) stays as it was: new or into an existing
+// workbook. A long list with the disk full for 8 writes at 3 places; and 300
+// rows with a 3,000-character 备注 with one write lost at each of 40 places,
+// which leaves the sheet well-formed with every row and a 备注 short of its
+// middle unless the cells are read back too.
 TEST_F(ExportTest, ADiskFullForAMomentNeverPutsABrokenWorkbookInPlace)
 {
     test::SmallDisk disk(24 * 1024, 256);
     if (!disk.mounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }
-    grid.setCols(5);
-    grid.setHeadings({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("金额"),
-                      QStringLiteral("摘要"), QStringLiteral("备注")});
-    layout.columns = {0, 1, 2, 3, 4};
-    for (int r = 0; r < 4000; ++r) {
-        grid.addRow({QString::number(r), test::scrambled(r), QStringLiteral("%1.50").arg(r),
-                     test::scrambled(-r), test::scrambled(r + 100000)});
-    }
-    QTemporaryDir made;
-    const QString kept = made.filePath(QStringLiteral("kept.xlsx"));
-    make(kept);
-    const QString folder = disk.path(QStringLiteral("导出"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString path = QDir(folder).filePath(QStringLiteral("清单.xlsx"));
-    for (const bool existing : {false, true}) {
-        SCOPED_TRACE(existing ? "into an existing workbook" : "a new workbook");
-        const QByteArray old = existing ? test::fileBytes(kept) : QByteArray();
-        test::FullMomentCheck check(python, path, old, {});
-        const QString whyNot = test::exportWithDiskFullForAMoment(
-            disk,
-            [&] {
-                QFile::remove(path);
-                if (existing) {
-                    ASSERT_TRUE(test::putBytes(path, old));
-                }
-            },
-            [&] {
-                return workbookWriteFailure(
-                    [&] { exportGridToWorkbook(grid, layout, path, QStringLiteral("明细")); });
-            },
-            std::ref(check), 8);
-        if (!whyNot.isEmpty()) {
-            GTEST_SKIP() << whyNot.toStdString();
+    const struct
+    {
+        const char *name;
+        int rows;
+        int remark; // the 备注's length; 0: a short one
+        int span;
+        int places;
+    } shapes[] = {
+        {"a long list", 4000, 0, 8, 3},
+        {"long remarks", 300, 3000, 1, 40},
+    };
+    for (const auto &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        grid.clearData();
+        grid.setCols(5);
+        grid.setHeadings({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("金额"),
+                          QStringLiteral("摘要"), QStringLiteral("备注")});
+        layout.columns = {0, 1, 2, 3, 4};
+        for (int r = 0; r < shape.rows; ++r) {
+            QString remark = test::scrambled(r + 100000);
+            while (remark.size() < shape.remark) {
+                remark += test::scrambled(r * 31 + int(remark.size()));
+            }
+            grid.addRow({QString::number(r), test::scrambled(r), QStringLiteral("%1.50").arg(r),
+                         test::scrambled(-r),
+                         shape.remark > 0 ? remark.left(shape.remark) : remark});
         }
-        EXPECT_GT(check.refused(), 0);
+        QTemporaryDir made;
+        const QString kept = made.filePath(QStringLiteral("kept.xlsx"));
+        make(kept);
+        const QString folder = disk.path(QStringLiteral("导出"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("清单.xlsx"));
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(existing ? "into an existing workbook" : "a new workbook");
+            const QByteArray old = existing ? test::fileBytes(kept) : QByteArray();
+            test::FullMomentCheck check(python, path, old, {});
+            const QString whyNot = test::exportWithDiskFullForAMoment(
+                disk,
+                [&] {
+                    QFile::remove(path);
+                    if (existing) {
+                        ASSERT_TRUE(test::putBytes(path, old));
+                    }
+                },
+                [&] {
+                    return workbookWriteFailure(
+                        [&] { exportGridToWorkbook(grid, layout, path, QStringLiteral("明细")); });
+                },
+                std::ref(check), shape.span, shape.places);
+            if (!whyNot.isEmpty()) {
+                GTEST_SKIP() << whyNot.toStdString();
+            }
+            EXPECT_GT(check.refused(), 0);
+        }
     }
 }
 

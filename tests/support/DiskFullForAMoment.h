@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -35,14 +36,15 @@ struct FullMoment
 
 // Runs work (an export: it returns what the clerk is told of a failure, or
 // empty) with its writes counted, then again with the disk full from a
-// quarter, a half and three quarters of them on, for span writes each time;
+// quarter, a half and three quarters of them on (or, with places, from each
+// of that many writes spread evenly over them), for span writes each time;
 // prepare puts the old file, or none, in place before each run, and check
 // looks at what each run left. Returns why the writes cannot be watched, or
 // empty once every run was made.
 inline QString exportWithDiskFullForAMoment(SmallDisk &disk, const std::function<void()> &prepare,
                                             const std::function<QString()> &work,
                                             const std::function<void(const FullMoment &)> &check,
-                                            int span)
+                                            int span, int places = 3)
 {
     int writes = 0;
     prepare();
@@ -54,10 +56,10 @@ inline QString exportWithDiskFullForAMoment(SmallDisk &disk, const std::function
         return whyNot;
     }
     check(roomy);
-    for (const int quarter : {1, 2, 3}) {
+    for (int place = 1; place <= places; ++place) {
         prepare();
         FullMoment moment;
-        moment.from = writes * quarter / 4;
+        moment.from = std::max(1, writes * place / (places + 1));
         int n = 0;
         const QString stopped = WatchedCalls::run([&] { moment.failure = work(); },
                                                   [&](const WatchedCall &call) {
@@ -81,14 +83,18 @@ inline QString exportWithDiskFullForAMoment(SmallDisk &disk, const std::function
 }
 
 // The workbook at path as Python reads it: {"whole": true, "rows": {part:
-// [rows, last row number]}} for each worksheet part, every XML part parsed
-// and every part's checksum checked; {"whole": false, "fault": ...} else.
+// [rows, last row number]}, "cells": {part: digest}} for each worksheet part
+// (the digest of each cell's reference and text, the text of its <v> or of
+// the <t> of its inline string), every XML part parsed and every part's
+// checksum checked; {"whole": false, "fault": ...} else.
 inline QJsonObject workbookAsRead(const QString &python, const QString &path)
 {
     const char *script = R"PY(
-import json, sys, zipfile
+import hashlib, json, sys, zipfile
 import xml.etree.ElementTree as ET
-out = {"whole": True, "rows": {}}
+out = {"whole": True, "rows": {}, "cells": {}}
+def local(tag):
+    return tag.rsplit("}", 1)[-1]
 try:
     with zipfile.ZipFile(sys.argv[1]) as z:
         bad = z.testzip()
@@ -98,14 +104,20 @@ try:
             if not (name.endswith(".xml") or name.endswith(".rels")):
                 continue
             count, last = 0, 0
+            cells = hashlib.sha256()
             with z.open(name) as f:
                 for _, el in ET.iterparse(f):
-                    if el.tag == "row" or el.tag.endswith("}row"):
+                    if local(el.tag) == "c":
+                        text = "".join(t.text or "" for t in el.iter()
+                                       if local(t.tag) in ("v", "t"))
+                        cells.update((el.get("r", "") + "\t" + text + "\n").encode())
+                    if local(el.tag) == "row":
                         count += 1
                         last = int(el.get("r", last + 1))
                         el.clear()
             if "/worksheets/" in name:
                 out["rows"][name] = [count, last]
+                out["cells"][name] = cells.hexdigest()
 except Exception as e:
     out = {"whole": False, "fault": str(e)}
 print(json.dumps(out))
@@ -144,9 +156,12 @@ public:
                 << "said written, but: " << read[QStringLiteral("fault")].toString().toStdString();
             if (m.from == 0) {
                 m_rows = read[QStringLiteral("rows")].toObject();
+                m_cells = read[QStringLiteral("cells")].toObject();
                 EXPECT_FALSE(m_rows.isEmpty());
             } else {
                 EXPECT_EQ(read[QStringLiteral("rows")].toObject(), m_rows);
+                EXPECT_EQ(read[QStringLiteral("cells")].toObject(), m_cells)
+                    << "said written, but a cell's text differs from the export with room";
             }
         } else {
             EXPECT_NE(m.from, 0) << m.failure.toStdString();
@@ -179,6 +194,7 @@ private:
     QByteArray m_old;
     QString m_told;
     QJsonObject m_rows;
+    QJsonObject m_cells;
     int m_refused = 0;
 };
 

@@ -60,6 +60,15 @@ public:
     static QString run(const std::function<void()> &work,
                        const std::function<void(const WatchedCall &)> &seen)
     {
+        return run(work, seen, {});
+    }
+
+    // The same, with the calls fail names (by the error number it gives,
+    // 0 for none) failing with that error instead of going on.
+    static QString run(const std::function<void()> &work,
+                       const std::function<void(const WatchedCall &)> &seen,
+                       const std::function<int(const WatchedCall &)> &fail)
+    {
         std::promise<int> listening;
         std::future<int> listener = listening.get_future();
         std::atomic<bool> done{false};
@@ -94,7 +103,7 @@ public:
                                   "notification, Linux 5.5 or later): %1")
                 .arg(QString::fromLocal8Bit(std::strerror(-fd)));
         }
-        QString failed = serve(fd, done, seen);
+        QString failed = serve(fd, done, seen, fail);
         // Closed, a call still waiting fails at once (ENOSYS) and so does
         // every later one: the worker never waits for an answer that will not
         // come.
@@ -170,7 +179,8 @@ private:
     // Hands each call but the first (the worker's own check) to seen and lets
     // it go on; returns why it stopped before the work was done, or empty.
     static QString serve(int fd, const std::atomic<bool> &done,
-                         const std::function<void(const WatchedCall &)> &seen)
+                         const std::function<void(const WatchedCall &)> &seen,
+                         const std::function<int(const WatchedCall &)> &fail)
     {
         seccomp_notif_sizes sizes{};
         if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) {
@@ -205,18 +215,25 @@ private:
                 return QStringLiteral("receiving a call: %1")
                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
             }
+            int error = 0;
             if (!first) {
                 WatchedCall c;
                 c.kind = kindOf(call->data.nr);
                 c.fd = int(call->data.args[0]);
                 c.thread = pid_t(call->pid);
                 seen(c);
+                error = fail ? fail(c) : 0;
             }
             first = false;
             std::memset(response.data(), 0, response.size());
             auto *answer = reinterpret_cast<seccomp_notif_resp *>(response.data());
             answer->id = call->id;
-            answer->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            if (error != 0) {
+                answer->error = -error;
+                answer->val = -1;
+            } else {
+                answer->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            }
             if (::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, answer) != 0 && errno != ENOENT) {
                 return QStringLiteral("letting a call go on: %1")
                     .arg(QString::fromLocal8Bit(std::strerror(errno)));

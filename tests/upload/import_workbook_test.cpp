@@ -507,49 +507,73 @@ TEST_F(ImportExportTest, AWorkbookCutShortIsNeverPutInPlace)
 
 // Another program fills the disk while the import workbook is written, and
 // frees it a few writes later: the workbook said to be exported reads whole
-// with every voucher line, or the export fails naming the file and the disk
-// and the old workbook (or none) stays as it was.
+// with every voucher line and every cell as written, or the export fails
+// naming the file and the disk and the old workbook (or none) stays as it
+// was. Many lines with the disk full for 8 writes at 3 places; and 300 lines
+// with a 3,000-character text with one write lost at each of 40 places, which
+// leaves the sheet well-formed with every line and a line short of columns
+// unless the cells are read back too.
 TEST_F(ImportExportTest, ADiskFullForAMomentNeverPutsABrokenWorkbookInPlace)
 {
     SmallDisk disk(24 * 1024, 256);
     if (!disk.mounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }
-    ImportWorkbookInput in = sampleInput();
-    for (int r = 3; r < 1500; ++r) {
-        in.voucherRows << line(r, {{8, scrambled(r)}, {27, scrambled(-r)}});
-    }
+    const struct
+    {
+        const char *name;
+        int lines;
+        int text; // the length of column 8's text; 0: a short one
+        int span;
+        int places;
+    } shapes[] = {
+        {"many lines", 1500, 0, 8, 3},
+        {"long lines", 300, 3000, 1, 40},
+    };
     const QString kept = dir.filePath(QStringLiteral("kept.xlsx"));
     upload::writeImportWorkbook(kept, sampleInput());
     const QString folder = disk.path(QStringLiteral("凭证"));
     ASSERT_TRUE(QDir().mkpath(folder));
     chooser.answer = QDir(folder).filePath(QStringLiteral("凭证数据.xlsx"));
-    for (const bool existing : {false, true}) {
-        SCOPED_TRACE(existing ? "over an existing workbook" : "a new workbook");
-        const QByteArray old = existing ? fileBytes(kept) : QByteArray();
-        FullMomentCheck check(pythonWithOpenpyxl(), chooser.answer, old,
-                              QStringLiteral("凭证数据导出失败！错误描述: "));
-        const QString whyNot = exportWithDiskFullForAMoment(
-            disk,
-            [&] {
-                QFile::remove(chooser.answer);
-                if (existing) {
-                    ASSERT_TRUE(putBytes(chooser.answer, old));
-                }
-                prompter.clear();
-            },
-            [&] {
-                if (run(in)) {
-                    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("凭证数据导出成功!")});
-                    return QString();
-                }
-                return prompter.lastText();
-            },
-            std::ref(check), 8);
-        if (!whyNot.isEmpty()) {
-            GTEST_SKIP() << whyNot.toStdString();
+    for (const auto &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        ImportWorkbookInput in = sampleInput();
+        for (int r = 3; r < shape.lines; ++r) {
+            QString text = scrambled(r);
+            while (text.size() < shape.text) {
+                text += scrambled(r * 17 + int(text.size()));
+            }
+            in.voucherRows << line(
+                r, {{8, shape.text > 0 ? text.left(shape.text) : text}, {27, scrambled(-r)}});
         }
-        EXPECT_GT(check.refused(), 0);
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(existing ? "over an existing workbook" : "a new workbook");
+            const QByteArray old = existing ? fileBytes(kept) : QByteArray();
+            FullMomentCheck check(pythonWithOpenpyxl(), chooser.answer, old,
+                                  QStringLiteral("凭证数据导出失败！错误描述: "));
+            const QString whyNot = exportWithDiskFullForAMoment(
+                disk,
+                [&] {
+                    QFile::remove(chooser.answer);
+                    if (existing) {
+                        ASSERT_TRUE(putBytes(chooser.answer, old));
+                    }
+                    prompter.clear();
+                },
+                [&] {
+                    if (run(in)) {
+                        EXPECT_EQ(prompter.texts(),
+                                  QStringList{QStringLiteral("凭证数据导出成功!")});
+                        return QString();
+                    }
+                    return prompter.lastText();
+                },
+                std::ref(check), shape.span, shape.places);
+            if (!whyNot.isEmpty()) {
+                GTEST_SKIP() << whyNot.toStdString();
+            }
+            EXPECT_GT(check.refused(), 0);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -16,6 +17,8 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -148,6 +151,92 @@ QString lockHolder(const QLockFile &lock, const QString &lockPath)
                              : QStringLiteral("（未知）"));
 }
 
+// Why a lock file cannot be made at lockPath, as the system says it: a file
+// of a name as long is made beside it, written and removed again. Empty when
+// that goes through.
+QString lockWriteReason(const QString &lockPath)
+{
+#ifdef Q_OS_UNIX
+    // ".name.lock" and ".name.lck~" are as long: a name too long for the one
+    // is too long for the other.
+    const QByteArray probe = QFile::encodeName(lockPath.chopped(5) + QStringLiteral(".lck~"));
+    const int fd =
+        ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno == EEXIST ? QString() : fileErrorReason(errno);
+    }
+    // Qt's lock writes a few lines into its file: a disk with no block
+    // left takes the name but refuses them.
+    const char line[] = "0\nfinance-desk\nhost\n";
+    int error = ::write(fd, line, sizeof line - 1) == ssize_t(sizeof line - 1) ? 0 : errno;
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error == 0 ? QString() : fileErrorReason(error ? error : EIO);
+#else
+    Q_UNUSED(lockPath);
+    return {};
+#endif
+}
+
+// How long a temporary file of the desk must have lain unchanged before it is
+// taken for one a desk that stopped part-way left behind: as long as a lock
+// lasts.
+constexpr qint64 LeftoverAgeSeconds = 10 * 60;
+
+// Removes what a desk stopped part-way through an export (killed, or the
+// machine off) left beside target's folder: the temporary files of its own
+// naming, ".sheet-XXXXXX.xml" and ".<workbook>.XXXXXX.tmp", and only these,
+// only plain files of this user's, unchanged for as long as a lock lasts and
+// locked by no desk writing them now (writers hold a lock on theirs). Never
+// anything else: a clerk's file keeps its place whatever its name.
+void dropLeftovers(const QFileInfo &target)
+{
+#ifdef Q_OS_UNIX
+    // The sheet's part, and the new file with libzip's own temporary copy of
+    // it while it is written: of the target, or of another workbook.
+    static const QRegularExpression ours(
+        QStringLiteral(
+            "^\\.sheet-[A-Za-z0-9]{6}\\.xml$|"
+            "^\\..+\\.(xlsx|xlsm|xltx|xltm)\\.[A-Za-z0-9]{6}\\.tmp(\\.[A-Za-z0-9]{6})?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression mark(
+        QStringLiteral("^[A-Za-z0-9]{6}\\.tmp(\\.[A-Za-z0-9]{6})?$"));
+    const QString own = QStringLiteral(".%1.").arg(target.fileName());
+    const QDir folder = target.absoluteDir();
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString &name : names) {
+        const bool mine = name.startsWith(own) && mark.match(name.mid(own.size())).hasMatch();
+        if (!mine && !ours.match(name).hasMatch()) {
+            continue;
+        }
+        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st;
+        const bool old = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                         now - qint64(st.st_mtime) >= LeftoverAgeSeconds;
+        // Under its lock it is removed, so no desk takes it up meanwhile.
+        if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat named;
+            if (::lstat(file.constData(), &named) == 0 && named.st_ino == st.st_ino &&
+                named.st_dev == st.st_dev) {
+                ::unlink(file.constData());
+            }
+        }
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(target);
+#endif
+}
+
 // writeFileInPlace and writeWorkbookInPlace: write returns what it wrote
 // into a workbook package, if that is what it wrote.
 void placeFile(const QString &path,
@@ -186,6 +275,9 @@ void placeFile(const QString &path,
         // full disk.
         QString reason = folderWriteReason(target.absolutePath());
         if (reason.isEmpty()) {
+            reason = lockWriteReason(lockPath);
+        }
+        if (reason.isEmpty()) {
             reason = lock.error() == QLockFile::PermissionError ? fileErrorReason(EACCES)
                      : diskIsFull(target.absolutePath())
                          ? fileErrorReason(ENOSPC)
@@ -194,23 +286,40 @@ void placeFile(const QString &path,
         throw WorkbookError(writeFailureText(path, {reason, {}, target.exists(), true}));
     }
     signLock(lockPath);
+    dropLeftovers(target);
     const bool existing = QFileInfo::exists(target.absoluteFilePath());
     QString tempPath;
     if (const QString failed = newFileBeside(target.absoluteFilePath(), tempPath);
         !failed.isEmpty()) {
         throw WorkbookError(writeFailureText(path, {failed, {}, existing, true}));
     }
-    // Whatever write throws leaves the name as it was.
+    // Whatever write throws leaves the name as it was. While it is written,
+    // the file is locked: no other desk takes it for a leftover
+    // (dropLeftovers).
     struct DropUnplaced
     {
         QString path;
+        int held = -1;
         ~DropUnplaced()
         {
             if (!path.isEmpty()) {
                 QFile::remove(path);
             }
+#ifdef Q_OS_UNIX
+            if (held >= 0) {
+                ::close(held);
+            }
+#endif
         }
     } unplaced{tempPath};
+#ifdef Q_OS_UNIX
+    unplaced.held =
+        ::open(QFile::encodeName(tempPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (unplaced.held >= 0 && ::flock(unplaced.held, LOCK_EX | LOCK_NB) != 0) {
+        // Where the file system has no such locks, the age of a leftover
+        // alone tells it.
+    }
+#endif
     std::optional<xlsx::WrittenPackage> written;
     try {
         written = write(tempPath);
@@ -245,7 +354,9 @@ void placeFile(const QString &path,
     }
     unplaced.path.clear();
     // The new name lasts through a power cut, not only the new bytes.
-    syncFolderOf(target.absoluteFilePath());
+    if (const QString notKept = syncFolderOf(target.absoluteFilePath()); !notKept.isEmpty()) {
+        throw WorkbookError(notKeptText(path, notKept));
+    }
 }
 
 } // namespace

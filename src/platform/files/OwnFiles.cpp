@@ -129,6 +129,9 @@ QString writeFailureText(const QString &path, const FileWriteFailure &failure)
         return failure.refusal;
     }
     const QString name = QDir::toNativeSeparators(path);
+    if (failure.placed) {
+        return notKeptText(path, failure.reason);
+    }
     if (!failure.untouched) {
         return QStringLiteral("写入文件 %1 失败（%2）：文件只写了一部分，原来的内容没能恢复，"
                               "请从备份中恢复它。")
@@ -335,7 +338,9 @@ std::optional<FileWriteFailure> writeWholeFile(const QString &path, const QByteA
         failure.reason = checkReason(error);
         return failure;
     }
-    syncFolderOf(info.absoluteFilePath());
+    if (const QString notKept = syncFolderOf(info.absoluteFilePath()); !notKept.isEmpty()) {
+        return FileWriteFailure{notKept, {}, failure.existed, false, true};
+    }
     return std::nullopt;
 #else
     failure.existed = info.exists();
@@ -436,8 +441,11 @@ std::optional<FileWriteFailure> placeWrittenFile(const QString &tempPath, const 
         if (::chmod(temp.constData(), mode) != 0 ||
             ::rename(temp.constData(), name.constData()) != 0) {
             failure.reason = fileErrorReason(errno);
-        } else {
-            syncFolderOf(path);
+        } else if (const QString notKept = syncFolderOf(path); !notKept.isEmpty()) {
+            failure.reason = notKept;
+            failure.untouched = false;
+            failure.placed = true;
+            return failure;
         }
     }
 #else
@@ -471,6 +479,16 @@ QString shortFileCause(const QString &folder, qint64 reached)
     return !folder.isEmpty() && diskIsFull(folder) ? fileErrorReason(ENOSPC) : QString();
 }
 
+// What was found wrong with a file another library wrote into folder, which
+// neither a full disk nor a limit explains now: the disk refused part of what
+// the library wrote for a moment (full meanwhile) and the library went on.
+QString partlyWrittenReason(const QString &what, const QString &folder)
+{
+    return QStringLiteral("%1；文件夹 %2 所在的磁盘没有写进全部内容，可能曾一度已满；"
+                          "请确认这个磁盘有足够的空间后再写一次")
+        .arg(what, QDir::toNativeSeparators(folder));
+}
+
 enum class WrittenKind { Other, Package, Pdf };
 
 // What a written file is to be: by its first bytes, or by the suffix of the
@@ -488,6 +506,11 @@ WrittenKind writtenKind(const QByteArrayView head, const QString &path)
         return WrittenKind::Package;
     }
     return suffix == u"pdf" ? WrittenKind::Pdf : WrittenKind::Other;
+}
+
+QString pdfCutShort()
+{
+    return QStringLiteral("读回时 PDF 文件不完整");
 }
 
 // The page objects of a PDF as this desk's printing writes it (no object
@@ -532,7 +555,7 @@ QString pdfReadBackFault(const QByteArrayView pdf, int pages)
         ok = ok && at >= 0 && at < startxref && pdf.sliced(qsizetype(at)).startsWith("xref");
     }
     if (!ok) {
-        return QStringLiteral("读回时 PDF 文件不完整");
+        return pdfCutShort();
     }
     const int found = pdfPageCount(pdf);
     if (pages >= 0 && found != pages) {
@@ -559,16 +582,18 @@ QString readBackReason(const QString &file, const QString &path, int pdfPages,
         if (!fault) {
             return {};
         }
-        const QString cause = shortFileCause(folder, std::max(fault->cutAt, size));
-        // Neither a full disk nor a limit now: the disk refused part of what
-        // the library wrote for a moment (full meanwhile) and the library
-        // went on.
-        if (!cause.isEmpty()) {
-            return cause;
+        // A part copied as the clerk's workbook stored it that does not read
+        // whole there either: the workbook itself is damaged, not the disk.
+        if (fault->copied && package && !package->source.isEmpty() &&
+            xlsx::storedPartFault(package->source, fault->part)) {
+            return QStringLiteral(
+                       "工作簿 %1 本身已损坏：其中的 %2 读不出完整的内容"
+                       "（例如一张损坏的图片），与磁盘无关；"
+                       "请在电子表格程序中打开这个工作簿，另存一份后再导出到另存的工作簿")
+                .arg(QDir::toNativeSeparators(package->source), fault->part);
         }
-        return QStringLiteral("%1；文件夹 %2 所在的磁盘没有写进全部内容，可能曾一度已满；"
-                              "请确认这个磁盘有足够的空间后再写一次")
-            .arg(fault->what, QDir::toNativeSeparators(folder));
+        const QString cause = shortFileCause(folder, std::max(fault->cutAt, size));
+        return cause.isEmpty() ? partlyWrittenReason(fault->what, folder) : cause;
     }
     if (kind == WrittenKind::Pdf) {
         // Mapped, not copied: a long report's PDF is read in place.
@@ -582,7 +607,12 @@ QString readBackReason(const QString &file, const QString &path, int pdfPages,
             return {};
         }
         const QString cause = shortFileCause(folder, size);
-        return cause.isEmpty() ? fault : cause;
+        if (!cause.isEmpty()) {
+            return cause;
+        }
+        // A PDF that does not end as it should lost part of what was written;
+        // one that ends well but lacks pages was printed short.
+        return fault == pdfCutShort() ? partlyWrittenReason(fault, folder) : fault;
     }
     return {};
 }
@@ -614,7 +644,7 @@ bool atFileSizeLimit(qint64 size)
 QString unfinishedFileReason(const QString &folder, qint64 reached)
 {
     const QString cause = shortFileCause(folder, reached);
-    return cause.isEmpty() ? QStringLiteral("文件没有写完整") : cause;
+    return cause.isEmpty() ? partlyWrittenReason(QStringLiteral("文件没有写完整"), folder) : cause;
 }
 
 QString folderWriteReason(const QString &folder)
@@ -679,18 +709,41 @@ QString replaceFile(const QString &path, const QByteArray &bytes,
     return failure ? writeFailureText(path, *failure) : QString();
 }
 
-void syncFolderOf(const QString &path)
+QString syncFolderOf(const QString &path)
 {
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    if (fd < 0) {
+        // A folder the user may write but not read: nothing to flush it by.
+        return {};
     }
+    int error = 0;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    // A file system that cannot flush a folder (some network and mounted
+    // ones) promises nothing more either way.
+    if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS) {
+        return {};
+    }
+    return error == 0 ? QString() : fileErrorReason(error);
 #else
     Q_UNUSED(path);
+    return {};
 #endif
+}
+
+QString notKeptText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("文件 %1 已经写入，但系统没能把它所在的文件夹存入磁盘（%2）："
+                          "断电或系统崩溃后，这个文件可能丢失或恢复成原来的样子。"
+                          "请确认这个磁盘正常后再写一次")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 void giveOwner(const QString &path, uint ownerId, uint groupId)

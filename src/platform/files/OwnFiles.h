@@ -41,6 +41,9 @@ struct FileWriteFailure
     QString refusal;       // or a whole sentence refusing the name (fileWriteRefusal)
     bool existed = false;  // the file was there before
     bool untouched = true; // byte for byte what it was before (or still not there)
+    // The new bytes are in place under the name, but the folder could not be
+    // flushed to the disk: the name may not last through a power cut.
+    bool placed = false;
 };
 
 struct WholeFileOptions
@@ -92,8 +95,10 @@ std::optional<FileWriteFailure> placeWrittenFile(const QString &tempPath, const 
 // (xlsx::packageFault against package, when given); a PDF ends with "%%EOF" after the
 // cross-reference table its last "startxref" points at, and holds pdfPages pages (when not -1). Any
 // other file passes. Empty when whole, else the reason in Chinese: what cut it short
-// (unfinishedFileReason) when the system shows it, else what is missing (for a workbook, with the
-// disk that let part of it go unwritten).
+// (unfinishedFileReason) when the system shows it; for a part copied from the clerk's workbook
+// (package->source) that does not read whole there either, that the workbook itself is damaged;
+// else what is missing, with the disk that let part of it go unwritten and the step to take (a PDF
+// short of pages: only that).
 QString readBackReason(const QString &file, const QString &path, int pdfPages = -1,
                        const xlsx::WrittenPackage *package = nullptr);
 
@@ -102,7 +107,8 @@ bool diskIsFull(const QString &folder);
 
 // Why a file another library wrote into folder came out short, reached bytes
 // long (-1: unknown): it ran into the user's file-size limit, or the disk is
-// full (diskIsFull); else that it is incomplete.
+// full (diskIsFull); else that it is incomplete, the disk perhaps full for a
+// moment, and the step to take.
 QString unfinishedFileReason(const QString &folder, qint64 reached = -1);
 
 // Whether a file of size bytes stands at or past the file-size limit the
@@ -124,8 +130,14 @@ bool appendWhole(QFile &file, const QByteArray &bytes);
 QString syncWrittenFile(const QString &path, qint64 size = -1);
 
 // Flushes the folder the file at path is in to the disk, so that a name just
-// given to the file lasts through a power cut.
-void syncFolderOf(const QString &path);
+// given to the file lasts through a power cut. Returns why it could not be
+// flushed (fileErrorReason), or empty: also where the file system cannot
+// flush a folder at all, or the folder may not be read.
+QString syncFolderOf(const QString &path);
+
+// The sentence for the user when the file at path was put in place but its
+// folder could not be flushed to the disk (syncFolderOf's reason).
+QString notKeptText(const QString &path, const QString &reason);
 
 // Gives the file at path the owner and group a file it replaced had (read
 // before it was replaced), as far as the user may: another user's file stays

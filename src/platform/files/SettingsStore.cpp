@@ -501,6 +501,9 @@ QString QtSettingsStore::setValues(const QList<SettingsValue> &values)
     options.throughLinks = true;
     options.inPlaceWhenFolderIsLocked = true;
     if (const auto failed = writeWholeFile(m_path, *bytes, options)) {
+        if (failed->placed) {
+            return writeFailureText(m_path, *failed); // stored, but perhaps not for good
+        }
         return notStored + (failed->refusal.isEmpty() && failed->existed && failed->untouched
                                 ? QStringLiteral("写入设置文件 %1 失败（%2），文件保持原样。")
                                       .arg(path, failed->reason)

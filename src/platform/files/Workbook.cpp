@@ -104,6 +104,7 @@ public:
         if (more) {
             writeStreamed(sheet, *more, ws);
         }
+        flushCells();
         errno = 0;
         const lxw_error e = workbook_close(m_book);
         const int systemError = errno;
@@ -126,6 +127,29 @@ private:
             ++m_rows.count;
             m_rows.lastRow = row;
         }
+    }
+
+    // A cell given to the library, as it will read back (its text's
+    // CellDigest hash). The library holds the cells of one row until a later
+    // row is written, a cell given again replacing the one before, and passes
+    // over a cell of a row already written: so is the digest kept.
+    void gave(int row, int col, size_t text)
+    {
+        if (row < m_pendingRow) {
+            return;
+        }
+        if (row > m_pendingRow) {
+            flushCells();
+            m_pendingRow = row;
+        }
+        m_pending[col] = text;
+    }
+    void flushCells()
+    {
+        for (const auto &[col, text] : m_pending) {
+            m_rows.cells->addHashed(m_pendingRow, col, text);
+        }
+        m_pending.clear();
     }
 
     lxw_format *format(const CellStyle &style)
@@ -203,12 +227,16 @@ private:
             e = worksheet_write_number(ws, row, col, typed.number,
                                        numberFormat(sheet.styleOf(c), typed.numberFormat));
             wrote(row);
+            gave(row, col, xlsx::CellDigest::numberHash(typed.number));
         } else if (!c.text.isEmpty()) {
-            e = worksheet_write_string(ws, row, col, c.text.toUtf8().constData(), f);
+            const QByteArray text = c.text.toUtf8();
+            e = worksheet_write_string(ws, row, col, text.constData(), f);
             wrote(row);
+            gave(row, col, xlsx::CellDigest::textHash(text));
         } else if (f) {
             e = worksheet_write_blank(ws, row, col, f);
             wrote(row);
+            gave(row, col, xlsx::CellDigest::textHash({}));
         }
         check(e, sheet, row, col);
     }
@@ -260,6 +288,9 @@ private:
                       sheet, r->firstRow, r->firstCol);
                 if (f) {
                     wrote(row);
+                    for (int col = r->firstCol; col <= r->lastCol; ++col) {
+                        gave(row, col, xlsx::CellDigest::textHash({}));
+                    }
                 }
                 if (first && !first->text.isEmpty() && r->firstRow == row) {
                     writeCell(ws, sheet, r->firstRow, r->firstCol, *first);
@@ -284,6 +315,10 @@ private:
         };
         QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         std::vector<char> buffer;
+        // Each streamed cell is given once, row after row: straight into the
+        // digest.
+        flushCells();
+        xlsx::CellDigest &cells = *m_rows.cells;
         for (int r = 0; r < more.rows; ++r) {
             const int row = more.firstRow + r;
             for (int col = 0; col < more.columns; ++col) {
@@ -295,17 +330,21 @@ private:
                     e = worksheet_write_number(ws, row, col, typed.number,
                                                numberFormatOf(typed.numberFormat));
                     wrote(row);
+                    cells.addNumber(row, col, typed.number);
                 } else if (!text.isEmpty()) {
                     const size_t need = static_cast<size_t>(utf8.requiredSpace(text.size())) + 1;
                     if (buffer.size() < need) {
                         buffer.resize(need);
                     }
-                    *utf8.appendToBuffer(buffer.data(), text) = '\0';
+                    char *end = utf8.appendToBuffer(buffer.data(), text);
+                    *end = '\0';
                     e = worksheet_write_string(ws, row, col, buffer.data(), f);
                     wrote(row);
+                    cells.add(row, col, QByteArrayView(buffer.data(), end - buffer.data()));
                 } else if (f) {
                     e = worksheet_write_blank(ws, row, col, f);
                     wrote(row);
+                    cells.add(row, col, {});
                 }
                 check(e, sheet, row, col);
             }
@@ -316,7 +355,10 @@ private:
     QByteArray m_tempFolder;
     lxw_workbook *m_book = nullptr;
     std::map<CellStyle, lxw_format *> m_formats;
-    xlsx::SheetRows m_rows; // given to the library
+    xlsx::SheetRows m_rows{0, -1, xlsx::CellDigest()}; // given to the library
+    // The row the library holds, and its cells by column (gave).
+    int m_pendingRow = -1;
+    std::map<int, size_t> m_pending;
 };
 
 // Refuses a sheet beyond the spreadsheet's limits.

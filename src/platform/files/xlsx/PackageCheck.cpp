@@ -2,15 +2,22 @@
 
 #include "SourcePackage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHashFunctions>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 
+#include <libxml/parser.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace fin::xlsx {
 
@@ -51,89 +58,226 @@ bool isXmlPart(const QString &name)
            name.endsWith(u".rels", Qt::CaseInsensitive);
 }
 
-// Reads a part as well-formed XML a piece at a time, as it inflates, and
-// notes the rows of a worksheet's sheetData: how many, whether each is
-// numbered above the one before, and the last.
+// Runs libxml2's set-up once, before any thread parses.
+void initialiseParser()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+bool named(const xmlChar *name, const char *local)
+{
+    return std::strcmp(reinterpret_cast<const char *>(name), local) == 0;
+}
+
+// The value of the attribute local (without a prefix) among a start tag's
+// attributes as libxml2 gives them (name, prefix, namespace, value, end of
+// value); null when it has none.
+std::optional<QByteArrayView> attribute(int count, const xmlChar **attributes, const char *local)
+{
+    for (int i = 0; i < count; ++i) {
+        const xmlChar **a = attributes + 5 * i;
+        if (!a[1] && named(a[0], local)) {
+            return QByteArrayView(reinterpret_cast<const char *>(a[3]), a[4] - a[3]);
+        }
+    }
+    return std::nullopt;
+}
+
+// A whole number of digits, spaces around it aside; nothing otherwise.
+std::optional<qint64> wholeNumber(QByteArrayView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > 12) {
+        return std::nullopt;
+    }
+    qint64 n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// A cell's reference ("AB12"), 0-based; nothing when it is none.
+std::optional<std::pair<qint64, qint64>> cellReference(QByteArrayView ref)
+{
+    qint64 col = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && i < 4 && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) {
+        col = col * 26 + (ref[i] - 'A' + 1);
+    }
+    const std::optional<qint64> row = i > 0 ? wholeNumber(ref.sliced(i)) : std::nullopt;
+    if (!row || *row < 1) {
+        return std::nullopt;
+    }
+    return std::pair{*row - 1, col - 1};
+}
+
+// Reads a part as well-formed XML a piece at a time, as it inflates, through
+// libxml2's push parser, and notes the rows of a worksheet's sheetData: how
+// many, whether each is numbered above the one before, and the last; with
+// cells, each cell's place and text as well (CellDigest). Elements are known
+// by their names without prefix (x:row is a row), as written; a prefix no
+// namespace is declared for is no fault of the form. No DTD is read, no entity
+// but XML's own expanded and nothing fetched from the network.
 class PartXmlCheck
 {
 public:
-    // Tags, nesting, characters and references as XML has them; prefixes are
-    // taken as written, which spares resolving a namespace for every cell.
-    PartXmlCheck() { m_xml.setNamespaceProcessing(false); }
+    explicit PartXmlCheck(bool cells)
+        : m_cells(cells)
+    {
+        initialiseParser();
+    }
+    ~PartXmlCheck()
+    {
+        if (m_parser) {
+            xmlFreeParserCtxt(m_parser);
+        }
+    }
+    PartXmlCheck(const PartXmlCheck &) = delete;
+    PartXmlCheck &operator=(const PartXmlCheck &) = delete;
 
     // False once the part is not well-formed.
     bool add(QByteArrayView piece)
     {
-        m_xml.addData(QByteArray(piece.data(), piece.size()));
-        return pump();
+        if (!m_parser) {
+            // The first bytes tell the parser the part's encoding.
+            const qsizetype head = std::min<qsizetype>(4, piece.size());
+            if (!start(piece.first(head))) {
+                return false;
+            }
+            piece = piece.sliced(head);
+        }
+        return xmlParseChunk(m_parser, piece.data(), int(piece.size()), 0) >= 0 && wellFormed();
     }
 
     // Whether the whole part was well-formed XML, ended where its root ends.
-    bool finish() { return pump() && m_ended; }
+    bool finish()
+    {
+        return (m_parser || start({})) && xmlParseChunk(m_parser, nullptr, 0, 1) >= 0 &&
+               wellFormed();
+    }
 
     qint64 rows() const { return m_rows; }
     qint64 lastRow() const { return m_lastRow; }
     // A row numbered at or below the one before: the number before it, else -1.
     qint64 disorderAfter() const { return m_disorderAfter; }
+    const CellDigest &cells() const { return m_digest; }
 
 private:
-    bool pump()
+    bool start(QByteArrayView head)
     {
-        while (!m_xml.atEnd()) {
-            switch (m_xml.readNext()) {
-            case QXmlStreamReader::StartElement:
-                ++m_depth;
-                if (m_depth == m_sheetDataDepth + 1 && isNamed(u"row")) {
-                    row();
-                } else if (m_depth == 2 && isNamed(u"sheetData")) {
-                    m_sheetDataDepth = m_depth;
-                }
-                break;
-            case QXmlStreamReader::EndElement:
-                if (m_depth == m_sheetDataDepth) {
-                    m_sheetDataDepth = -2;
-                }
-                --m_depth;
-                break;
-            case QXmlStreamReader::EndDocument:
-                m_ended = true;
-                break;
-            default:
-                break;
-            }
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &startElement;
+        sax.endElementNs = &endElement;
+        if (m_cells) {
+            sax.characters = &characters;
+            sax.cdataBlock = &characters;
         }
-        return m_xml.error() == QXmlStreamReader::NoError ||
-               m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        // Faults are told by the context's verdict, never printed.
+        sax.serror = [](void *, auto) {};
+        m_parser = xmlCreatePushParserCtxt(&sax, this, head.data(), int(head.size()), nullptr);
+        if (!m_parser) {
+            return false;
+        }
+        xmlCtxtUseOptions(m_parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                        XML_PARSE_NOCDATA);
+        return true;
     }
 
-    // The element's name without its prefix (x:row) is local.
-    bool isNamed(QStringView local) const
+    bool wellFormed() const { return m_parser->wellFormed && m_parser->errNo != XML_ERR_NO_MEMORY; }
+
+    static void startElement(void *self, const xmlChar *localName, const xmlChar *, const xmlChar *,
+                             int, const xmlChar **, int attributeCount, int,
+                             const xmlChar **attributes)
     {
-        const QStringView name = m_xml.name();
-        return name.endsWith(local) &&
-               (name.size() == local.size() || name[name.size() - local.size() - 1] == u':');
+        auto &check = *static_cast<PartXmlCheck *>(self);
+        const int depth = ++check.m_depth;
+        if (depth == check.m_sheetDataDepth + 1 && named(localName, "row")) {
+            check.row(attribute(attributeCount, attributes, "r"));
+        } else if (check.m_inCell) {
+            if (named(localName, "rPh")) {
+                check.m_phoneticDepth = check.m_phoneticDepth ? check.m_phoneticDepth : depth;
+            } else if (!check.m_textDepth && (named(localName, "v") || named(localName, "t"))) {
+                check.m_textDepth = depth;
+            }
+        } else if (check.m_cells && depth == check.m_sheetDataDepth + 2 && named(localName, "c")) {
+            check.cell(attribute(attributeCount, attributes, "r"));
+        } else if (depth == 2 && named(localName, "sheetData")) {
+            check.m_sheetDataDepth = depth;
+        }
     }
 
-    void row()
+    static void endElement(void *self, const xmlChar *, const xmlChar *, const xmlChar *)
+    {
+        auto &check = *static_cast<PartXmlCheck *>(self);
+        const int depth = check.m_depth--;
+        if (depth == check.m_textDepth) {
+            check.m_textDepth = 0;
+        } else if (depth == check.m_phoneticDepth) {
+            check.m_phoneticDepth = 0;
+        } else if (check.m_inCell && depth == check.m_sheetDataDepth + 2) {
+            check.m_inCell = false;
+            check.m_digest.add(int(check.m_cellRow), int(check.m_cellCol), check.m_text);
+            check.m_text.clear();
+        } else if (depth == check.m_sheetDataDepth) {
+            check.m_sheetDataDepth = -2;
+        }
+    }
+
+    static void characters(void *self, const xmlChar *text, int length)
+    {
+        auto &check = *static_cast<PartXmlCheck *>(self);
+        if (check.m_textDepth && !check.m_phoneticDepth) {
+            check.m_text.append(reinterpret_cast<const char *>(text), std::size_t(length));
+        }
+    }
+
+    void row(std::optional<QByteArrayView> r)
     {
         // A row without its number follows the one before it.
-        const QStringView r = m_xml.attributes().value(QLatin1String("r"));
-        bool ok = true;
-        const qint64 number = r.isEmpty() ? m_lastRow + 1 : r.toLongLong(&ok) - 1;
+        const std::optional<qint64> n = r ? wholeNumber(*r) : std::optional<qint64>(m_lastRow + 2);
+        const bool ok = n && *n >= 1;
+        const qint64 number = ok ? *n - 1 : m_lastRow + 1;
         if ((!ok || number <= m_lastRow) && m_disorderAfter < 0) {
             m_disorderAfter = m_lastRow;
         }
-        m_lastRow = ok ? number : m_lastRow + 1;
+        m_lastRow = number;
+        m_lastCol = -1;
         ++m_rows;
     }
 
-    QXmlStreamReader m_xml;
+    void cell(std::optional<QByteArrayView> r)
+    {
+        // A cell without its reference follows the one before it in its row.
+        const auto place = r ? cellReference(*r)
+                             : std::optional<std::pair<qint64, qint64>>({m_lastRow, m_lastCol + 1});
+        m_cellRow = place ? place->first : -1;
+        m_cellCol = place ? place->second : -1;
+        m_lastCol = m_cellCol;
+        m_inCell = true;
+    }
+
+    xmlParserCtxtPtr m_parser = nullptr;
+    const bool m_cells;
     int m_depth = 0;
     int m_sheetDataDepth = -2; // none open
-    bool m_ended = false;
     qint64 m_rows = 0;
     qint64 m_lastRow = -1;
+    qint64 m_lastCol = -1;
     qint64 m_disorderAfter = -1;
+    // The cell open, and the element of its text and of a phonetic run in it.
+    bool m_inCell = false;
+    qint64 m_cellRow = -1;
+    qint64 m_cellCol = -1;
+    int m_textDepth = 0;
+    int m_phoneticDepth = 0;
+    std::string m_text;
+    CellDigest m_digest;
 };
 
 // What is wrong with the rows read back from a worksheet the desk wrote;
@@ -154,7 +298,45 @@ QString rowsFault(const QString &name, const PartXmlCheck &read, const SheetRows
             .arg(read.rows())
             .arg(read.lastRow() + 1);
     }
+    if (written.cells && read.cells() != *written.cells) {
+        if (read.cells().count() != written.cells->count()) {
+            return QStringLiteral("读回时工作簿中的 %1 不完整：写入了 %2 个单元格，读回 %3 个")
+                .arg(name)
+                .arg(written.cells->count())
+                .arg(read.cells().count());
+        }
+        return QStringLiteral("读回时工作簿中的 %1 不完整：单元格的内容与写入的不符").arg(name);
+    }
     return {};
+}
+
+// Inflates the part at index whole, a piece at a time, handing each to
+// piece (which returns false to stop); the bytes it held, or -1 when its
+// size is unknown or it would not open, or the bytes before a piece that
+// would not inflate (a wrong checksum, a stream that ends early) as
+// -(bytes + 2).
+qint64 inflate(zip_t *zip, zip_int64_t index, QByteArray &buffer,
+               const std::function<bool(QByteArrayView, qint64)> &piece)
+{
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> part(
+        zip_fopen_index(zip, zip_uint64_t(index), 0), &zip_fclose);
+    if (!part) {
+        return -1;
+    }
+    qint64 done = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(part.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0) {
+            return -(done + 2);
+        }
+        if (n == 0) {
+            return done;
+        }
+        if (!piece(QByteArrayView(buffer.constData(), qsizetype(n)), done)) {
+            return done + n;
+        }
+        done += n;
+    }
 }
 
 } // namespace
@@ -177,18 +359,15 @@ std::optional<PackageFault> packageFault(const QString &file, const WrittenPacka
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *raw = zip_get_name(zip.get(), zip_uint64_t(i), 0);
         const QString name = raw ? QString::fromUtf8(raw) : QStringLiteral("#%1").arg(i);
+        const bool copied = written && written->parts && !written->parts->contains(partKey(name));
         const auto broken = [&](qint64 cutAt) {
-            return PackageFault{QStringLiteral("读回时工作簿中的 %1 不完整").arg(name), cutAt};
+            return PackageFault{QStringLiteral("读回时工作簿中的 %1 不完整").arg(name), cutAt,
+                                raw ? name : QString(), copied};
         };
         zip_stat_t st;
         zip_stat_init(&st);
         if (!raw || zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st) != 0 ||
             !(st.valid & ZIP_STAT_SIZE)) {
-            return broken(-1);
-        }
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> part(
-            zip_fopen_index(zip.get(), zip_uint64_t(i), 0), &zip_fclose);
-        if (!part) {
             return broken(-1);
         }
         const bool sheet = isWorksheet(name);
@@ -200,38 +379,38 @@ std::optional<PackageFault> packageFault(const QString &file, const WrittenPacka
         const bool countRows = written && rows != written->sheets.end();
         std::optional<PartXmlCheck> check;
         if (xml || countRows) {
-            check.emplace();
+            check.emplace(countRows && rows->second.cells.has_value());
         }
         QByteArray head;
         QByteArray tail;
-        qint64 done = 0;
-        for (;;) {
-            const zip_int64_t n = zip_fread(part.get(), buffer.data(), zip_uint64_t(buffer.size()));
-            if (n < 0) {
-                // A wrong checksum or a stream that ends early.
-                return broken(done);
-            }
-            if (n == 0) {
-                break;
-            }
-            if (check && !check->add(QByteArrayView(buffer.constData(), qsizetype(n)))) {
-                return broken(-1);
+        bool wellFormed = true;
+        const qint64 inflated = inflate(zip.get(), i, buffer, [&](QByteArrayView piece, qint64 at) {
+            if (check && !check->add(piece)) {
+                wellFormed = false;
+                return false;
             }
             if (sheet) {
                 if (head.size() < 2) {
-                    head += buffer.left(2 - head.size());
+                    head += piece.first(std::min<qsizetype>(2 - head.size(), piece.size()));
                 }
-                tail += QByteArrayView(buffer.constData(), qsizetype(n));
+                tail += piece;
                 // The last bytes, from an even offset of the part (see
                 // closesWorksheet).
                 qint64 drop = std::max<qint64>(0, tail.size() - TailSize);
-                if ((done + n - tail.size() + drop) % 2 != 0) {
+                if ((at + piece.size() - tail.size() + drop) % 2 != 0) {
                     ++drop;
                 }
                 tail.remove(0, qsizetype(std::min<qint64>(drop, tail.size())));
             }
-            done += n;
+            return true;
+        });
+        if (!wellFormed) {
+            return broken(-1);
         }
+        if (inflated < 0) {
+            return broken(inflated == -1 ? -1 : -(inflated + 2));
+        }
+        const qint64 done = inflated;
         if (zip_uint64_t(done) != st.size) {
             return broken(done);
         }
@@ -243,7 +422,7 @@ std::optional<PackageFault> packageFault(const QString &file, const WrittenPacka
         }
         if (countRows) {
             if (const QString fault = rowsFault(name, *check, rows->second); !fault.isEmpty()) {
-                return PackageFault{fault};
+                return PackageFault{fault, -1, name, false};
             }
             ++sheetsFound;
         }
@@ -251,11 +430,183 @@ std::optional<PackageFault> packageFault(const QString &file, const WrittenPacka
     if (written && sheetsFound != qsizetype(written->sheets.size())) {
         for (const auto &[key, rows] : written->sheets) {
             if (zip_name_locate(zip.get(), key.toUtf8().constData(), ZIP_FL_NOCASE) < 0) {
-                return PackageFault{QStringLiteral("读回时工作簿中缺少 %1").arg(key)};
+                return PackageFault{QStringLiteral("读回时工作簿中缺少 %1").arg(key), -1, key};
             }
         }
     }
     return std::nullopt;
+}
+
+std::optional<PackageFault> storedPartFault(const QString &file, const QString &part)
+{
+    const PackageFault fault{QStringLiteral("工作簿中的 %1 不完整").arg(part), -1, part, true};
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> zip(
+        zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error), &zip_discard);
+    const zip_int64_t index = zip ? zip_name_locate(zip.get(), part.toUtf8().constData(), 0) : -1;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(zip.get(), zip_uint64_t(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE)) {
+        return fault;
+    }
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    const qint64 done =
+        inflate(zip.get(), index, buffer, [](QByteArrayView, qint64) { return true; });
+    if (done < 0 || zip_uint64_t(done) != st.size) {
+        return fault;
+    }
+    return std::nullopt;
+}
+
+QString damagedWorkbookReason(const QString &file, const QString &part)
+{
+    return QStringLiteral(
+               "工作簿 %1 本身已损坏：其中的 %2 读不出完整的内容（例如一张损坏的图片），"
+               "与磁盘无关；请在电子表格程序中打开这个工作簿，另存一份后再导出到另存的工作簿")
+        .arg(QDir::toNativeSeparators(file), part);
+}
+
+// --- the cells' digest ---------------------------------------------------------
+
+namespace {
+
+constexpr size_t DigestSeed = size_t(0x9E3779B97F4A7C15ULL);
+
+void appendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// text with the spreadsheet's _xHHHH_ escapes read; text itself when it
+// holds none.
+QByteArrayView withoutSheetEscapes(QByteArrayView text, std::string &out)
+{
+    if (!text.contains('_')) {
+        return text;
+    }
+    out.clear();
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
+            char32_t c = 0;
+            bool hex = true;
+            for (qsizetype k = i + 2; k < i + 6; ++k) {
+                const int d = hexDigit(text[k]);
+                hex = hex && d >= 0;
+                c = c * 16 + char32_t(std::max(d, 0));
+            }
+            if (hex) {
+                appendUtf8(out, c);
+                i += 7;
+                continue;
+            }
+        }
+        out.push_back(text[i++]);
+    }
+    return QByteArrayView(out.data(), qsizetype(out.size()));
+}
+
+// xml with XML's escapes read: the five entities and character references.
+QByteArrayView withoutXmlEscapes(QByteArrayView xml, std::string &out)
+{
+    if (!xml.contains('&')) {
+        return xml;
+    }
+    out.clear();
+    for (qsizetype i = 0; i < xml.size();) {
+        const qsizetype end = xml[i] == '&' ? xml.indexOf(';', i) : -1;
+        if (end < 0) {
+            out.push_back(xml[i++]);
+            continue;
+        }
+        const QByteArrayView name = xml.sliced(i + 1, end - i - 1);
+        if (name == "amp") {
+            out.push_back('&');
+        } else if (name == "lt") {
+            out.push_back('<');
+        } else if (name == "gt") {
+            out.push_back('>');
+        } else if (name == "quot") {
+            out.push_back('"');
+        } else if (name == "apos") {
+            out.push_back('\'');
+        } else if (name.startsWith('#')) {
+            const bool hex = name.size() > 1 && name[1] == 'x';
+            bool ok = false;
+            const uint c = name.sliced(hex ? 2 : 1).toByteArray().toUInt(&ok, hex ? 16 : 10);
+            appendUtf8(out, ok ? char32_t(c) : char32_t(0xFFFD));
+        } else {
+            out.append(xml.data() + i, std::size_t(end - i + 1));
+        }
+        i = end + 1;
+    }
+    return QByteArrayView(out.data(), qsizetype(out.size()));
+}
+
+} // namespace
+
+size_t CellDigest::textHash(QByteArrayView text)
+{
+    thread_local std::string unescaped;
+    const QByteArrayView plain = withoutSheetEscapes(text, unescaped);
+    return qHashBits(plain.data(), std::size_t(plain.size()), DigestSeed);
+}
+
+size_t CellDigest::xmlTextHash(QByteArrayView xml)
+{
+    thread_local std::string read;
+    const QByteArrayView text = withoutXmlEscapes(xml, read);
+    if (text.data() != xml.data()) {
+        // Read into its own buffer: textHash's buffer may not be its source.
+        const std::string copy(text.data(), std::size_t(text.size()));
+        return textHash(QByteArrayView(copy.data(), qsizetype(copy.size())));
+    }
+    return textHash(text);
+}
+
+size_t CellDigest::numberHash(double value)
+{
+    // libxlsxwriter's "%.16G", whatever the locale.
+    char text[40];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16);
+    for (char *c = text; c != end; ++c) {
+        if (*c == 'e') {
+            *c = 'E';
+        }
+    }
+    return textHash(QByteArrayView(text, error == std::errc() ? end - text : 0));
+}
+
+void CellDigest::addHashed(int row, int col, size_t hash)
+{
+    m_value = qHashMulti(m_value, row, col, hash);
+    ++m_count;
 }
 
 } // namespace fin::xlsx

@@ -120,6 +120,12 @@ public:
         }
         m_bytes.resize(at + (to - start));
     }
+    // The bytes written since at (a size() taken before), until the next spill.
+    qsizetype size() const { return m_bytes.size(); }
+    QByteArrayView since(qsizetype at) const
+    {
+        return QByteArrayView(m_bytes.constData() + at, m_bytes.size() - at);
+    }
     void attribute(QByteArrayView name, QStringView value)
     {
         raw(" ");
@@ -355,8 +361,11 @@ public:
             m_out.raw(R"(" s=")");
             m_out.number(m_formats.numberFormatOf(look, typed.numberFormat));
             m_out.raw(R"("><v>)");
-            m_out.raw(QByteArray::number(typed.number, 'g', QLocale::FloatingPointShortest));
+            const QByteArray value =
+                QByteArray::number(typed.number, 'g', QLocale::FloatingPointShortest);
+            m_out.raw(value);
             m_out.raw("</v></c>");
+            m_cells.add(row, col, value);
             return;
         }
         if (look >= 0) {
@@ -365,17 +374,25 @@ public:
         }
         if (text.isEmpty()) {
             m_out.raw(R"("/>)");
+            m_cells.add(row, col, {});
             return;
         }
         const bool spaced = text.front().isSpace() || text.back().isSpace();
         m_out.raw(spaced ? R"(" t="inlineStr"><is><t xml:space="preserve">)"
                          : R"(" t="inlineStr"><is><t>)");
+        const qsizetype at = m_out.size();
         m_out.text(text);
+        // What the text reads back as: the bytes written, their escapes read.
+        m_cells.addXml(row, col, m_out.since(at));
         m_out.raw("</t></is></c>");
     }
 
+    // The cells written so far.
+    const CellDigest &cells() const { return m_cells; }
+
 private:
     PartWriter &m_out;
+    CellDigest m_cells;
     const PartFormats &m_formats;
     std::vector<QByteArray> m_columns;
 };
@@ -431,6 +448,7 @@ SheetRows writeSheetData(PartWriter &out, const Sheet &sheet, const StreamedRows
         }
     }
     out.raw("</sheetData>");
+    written.cells = writer.cells();
     return written;
 }
 

@@ -17,6 +17,10 @@
 #include <cerrno>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#endif
+
 namespace fin {
 
 namespace xlsx {
@@ -49,8 +53,16 @@ void writePackage(const SourcePackage &pkg, const QString &file,
         throw WorkbookWriteError(pkg.path(), why);
     }
     const auto fail = [&] {
-        const QString why = zipWriteReason(zip_get_error(out));
+        QString why = zipWriteReason(zip_get_error(out));
         zip_discard(out);
+        // A part of the workbook that does not read whole as it is stored
+        // (a damaged picture) stops the copy: the workbook is at fault.
+        for (int i = 0; i < pkg.count(); ++i) {
+            if (const auto damaged = storedPartFault(pkg.path(), pkg.name(i))) {
+                why = damagedWorkbookReason(pkg.path(), damaged->part);
+                break;
+            }
+        }
         return WorkbookWriteError(pkg.path(), why);
     };
     const auto addPart = [&](const QByteArray &name, const NewPart &part) {
@@ -149,6 +161,7 @@ public:
             written.parts->insert(partKey(name));
         }
         written.sheets.emplace(partKey(m_sheetName), m_sheetRows);
+        written.source = m_pkg.path();
         return written;
     }
 
@@ -323,6 +336,13 @@ private:
             const int error = errno;
             throw WorkbookWriteError(m_pkg.path(), deviceWriteReason(*m_sheetFile, error));
         }
+#ifdef Q_OS_UNIX
+        // Locked while it is written: no other desk takes it for one a desk
+        // stopped part-way left behind.
+        if (::flock(m_sheetFile->handle(), LOCK_EX | LOCK_NB) != 0) {
+            // Where the file system has no such locks, its age alone tells.
+        }
+#endif
         m_sheetRows = writeSheetPart(*m_sheetFile, m_pkg.path(), m_sheet, m_more, formats, props,
                                      m_wb.mainNamespace);
         put(m_sheetName, NewPart{{}, m_sheetFile->fileName()});
@@ -338,7 +358,10 @@ private:
     }
 
     // The part's new bytes, in place of the old or added after them.
-    void put(const QString &part, const QByteArray &bytes) { put(part, NewPart{bytes, {}}); }
+    void put(const QString &part, const QByteArray &bytes)
+    {
+        put(part, NewPart{bytes, {}});
+    }
     void put(const QString &part, const NewPart &written)
     {
         if (m_pkg.has(part)) {
