@@ -2,6 +2,7 @@
 
 #include "platform/db/BoundValues.h"
 #include "platform/db/DbFailure.h"
+#include "platform/db/LinkWatch.h"
 #include "platform/db/OdbcLink.h"
 #include "platform/db/OdbcParameters.h"
 #include "platform/db/PostgresCopy.h"
@@ -13,16 +14,19 @@
 #include "platform/db/sqlite/SqliteLog.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <libpq-fe.h>
 
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 // The connection to each back end through Qt's SQL drivers: opening and
@@ -45,6 +49,12 @@ QAtomicInt g_connectionSerial;
 Database::LockWaitIndicator &lockWaitIndicator()
 {
     static Database::LockWaitIndicator indicator;
+    return indicator;
+}
+
+Database::StatementWaitIndicator &statementWaitIndicator()
+{
+    static Database::StatementWaitIndicator indicator;
     return indicator;
 }
 
@@ -107,6 +117,7 @@ public:
         } catch (...) {
             // A connection that did not open is let go of: nothing else
             // would (the destructor does not run).
+            m_db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             throw;
         }
@@ -117,6 +128,7 @@ public:
 
     ~SqlDatabase() override
     {
+        m_statementThread.reset();
         m_linkCheck->db = nullptr;
         forgetStatements();
         {
@@ -141,6 +153,7 @@ public:
                 db.close();
             }
         }
+        m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
 
@@ -548,7 +561,9 @@ public:
     }
 
 private:
-    QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+    // Qt's connection, kept: asked for by name, Qt hands it only to the thread
+    // that made it, and statements may run on the statement thread.
+    QSqlDatabase handle() const { return m_db; }
 
     // insertEach for rows of either kind: through SQLite's own interface, or
     // refused elsewhere as Database refuses it.
@@ -655,22 +670,69 @@ private:
             throw DbError(QString::fromUtf16(kLostInPosting));
         }
         if (m_dropped && m_depth == 0) {
-            reconnect();
+            watched([&] { reconnect(); });
         }
         try {
-            return work();
+            return watched(work);
         } catch (const ConnectionLost &) {
             if (m_depth > 0 || !mayRunAgain()) {
                 giveUpLostConnection(notRunAgain);
             }
             dropConnection();
         }
-        reconnect();
+        watched([&] { reconnect(); });
         try {
-            return work();
+            return watched(work);
         } catch (const ConnectionLost &) {
             dropConnection();
             throw;
+        }
+    }
+
+    // Runs work, a call that waits for the server, on the statement thread
+    // when the desk shows such waits and work comes from the user-interface
+    // thread: the windows keep painting, the busy note shows after a few
+    // seconds, and a link that stops answering is shut down once the server
+    // does not answer a new connection either (StatementThread). Elsewhere,
+    // and on SQLite, work runs where it is called.
+    template<typename Work> auto watched(Work &&work) -> decltype(work())
+    {
+        if (m_spec.backend == Backend::SQLite || !statementWaitIndicator() ||
+            (m_statementThread && m_statementThread->onWorker()) || !QCoreApplication::instance() ||
+            QCoreApplication::instance()->thread() != QThread::currentThread()) {
+            return work();
+        }
+        if (m_statementThread && m_statementThread->busy()) {
+            // Called again while the windows wait for the statement before.
+            throw DbError(QStringLiteral("上一项数据库操作还没有结束，请等它结束后再操作。"));
+        }
+        if (!m_statementThread) {
+            m_statementThread = std::make_unique<StatementThread>();
+        }
+        StatementThread::Watch watch;
+        watch.times = &m_linkTimes;
+        if (handle().isOpen()) {
+            if (PGconn *conn = pgConnection()) {
+                watch.socket = PQsocket(conn);
+                watch.hello = postgresHello();
+            } else if (m_spec.backend == Backend::SqlServer) {
+                watch.socket = m_serverSocket;
+                watch.hello = sqlServerHello();
+            }
+        }
+        const QString note =
+            QStringLiteral("正在等待数据库服务器 %1 回答，请稍候……\n"
+                           "网络中断时，最多约 %2 秒后停止等待，并说明本次操作的结果。")
+                .arg(m_spec.serverName())
+                .arg(m_spec.deadLinkSeconds);
+        watch.showNote = [note] { return statementWaitIndicator()(note); };
+        using Result = decltype(work());
+        if constexpr (std::is_void_v<Result>) {
+            m_statementThread->run([&] { work(); }, watch);
+        } else {
+            std::optional<Result> result;
+            m_statementThread->run([&] { result.emplace(work()); }, watch);
+            return std::move(*result);
         }
     }
 
@@ -748,7 +810,13 @@ private:
     // Opens the connection, then sets what the desk's statements rely on.
     void connect()
     {
-        QSqlDatabase db = openQtConnection(m_spec, m_name);
+        m_serverSocket = -1;
+        if (m_db.isValid()) {
+            openQtConnection(m_spec, m_db, &m_serverSocket);
+        } else {
+            m_db = openQtConnection(m_spec, m_name, &m_serverSocket);
+        }
+        const QSqlDatabase &db = m_db;
         if (m_spec.backend == Backend::SQLite) {
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -872,6 +940,11 @@ private:
 
     void endTransaction(bool commit)
     {
+        watched([&] { endTransactionOnce(commit); });
+    }
+
+    void endTransactionOnce(bool commit)
+    {
         if (m_lost) {
             // Undone by the server when the connection went; the next statement
             // runs on a new connection.
@@ -914,6 +987,11 @@ private:
 
     ConnectionSpec m_spec;
     QString m_name;
+    QSqlDatabase m_db; // see handle()
+    // SQL Server: the socket of the ODBC driver's link (-1: not known).
+    int m_serverSocket = -1;
+    detail::LinkTimes m_linkTimes{m_spec.deadLinkSeconds};
+    std::unique_ptr<detail::StatementThread> m_statementThread;
     int m_depth = 0;
     bool m_rollbackOnly = false;
     // The connection went while a transaction was open; set until it ends.
@@ -1020,6 +1098,11 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &spec)
 void Database::setLockWaitIndicator(LockWaitIndicator indicator)
 {
     lockWaitIndicator() = std::move(indicator);
+}
+
+void Database::setStatementWaitIndicator(StatementWaitIndicator indicator)
+{
+    statementWaitIndicator() = std::move(indicator);
 }
 
 } // namespace fin
