@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/BoundValues.h"
+#include "platform/db/CheckedRows.h"
 #include "platform/db/DbFailure.h"
 #include "platform/db/LinkWatch.h"
 #include "platform/db/OdbcLink.h"
@@ -58,52 +59,6 @@ Database::StatementWaitIndicator &statementWaitIndicator()
     return indicator;
 }
 
-class SqlDatabase;
-
-// The connection a cursor's rows came on, while it is open.
-struct LinkCheck
-{
-    explicit LinkCheck(SqlDatabase *db);
-    SqlDatabase *db;
-    Backend backend;
-};
-
-// The rows of a statement run through Qt's driver, read as RowCursor reads
-// them: a fetch that stops is judged by the connection they came on. On SQL
-// Server each value is read with the driver's word on it: one the driver
-// could not fetch (Qt's driver hands on NULL for it, with no error) fails the
-// read as a row that could not be fetched does. (SQLite's and PostgreSQL's
-// drivers hold a row's values once it is fetched.)
-class CheckedRows final : public RowCursor::Source, public ResultRow
-{
-public:
-    CheckedRows(QSqlQuery q, std::shared_ptr<LinkCheck> check);
-    // The cursor's next row; rows that stopped are judged (see rowsStopped)
-    // and a lost connection fails the read for good: rows were handed on.
-    bool next() override;
-    // Moves to the next row; false when the rows stopped, stopError() saying
-    // why when a fetch failed.
-    bool fetch();
-    QSqlError stopError() const { return m_q.lastError(); }
-    QVariant value(int column) const override;
-    QVariant value(const QString &column) const override;
-
-private:
-    // Reads the row's values up to column in order, each checked as it comes
-    // (a value read out of order would be taken from Qt's cache of the row,
-    // after the driver's word on it was gone).
-    void readUpTo(int column) const;
-
-    QSqlQuery m_q;
-    std::shared_ptr<LinkCheck> m_check;
-    // SQL Server: the result's columns, read before the first row (asked on
-    // a row, Qt's driver reads every value of it); the row's number and how
-    // many of its values were read.
-    QSqlRecord m_columns;
-    qint64 m_row = 0;
-    mutable int m_read = 0;
-};
-
 class SqlDatabase final : public Database
 {
 public:
@@ -129,7 +84,7 @@ public:
     ~SqlDatabase() override
     {
         m_statementThread.reset();
-        m_linkCheck->db = nullptr;
+        m_linkCheck->cursorStopped = nullptr;
         forgetStatements();
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -1012,81 +967,9 @@ private:
     std::optional<SqliteFileWatch> m_fileWatch;
     std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
     // What the cursors this connection handed out ask when their rows stop.
-    std::shared_ptr<LinkCheck> m_linkCheck = std::make_shared<LinkCheck>(this);
+    std::shared_ptr<LinkCheck> m_linkCheck = std::make_shared<LinkCheck>(
+        [this](const QSqlError &e) { cursorStopped(e); }, m_spec.backend);
 };
-
-CheckedRows::CheckedRows(QSqlQuery q, std::shared_ptr<LinkCheck> check)
-    : m_q(std::move(q))
-    , m_check(std::move(check))
-{
-    if (m_check->backend == Backend::SqlServer) {
-        m_columns = m_q.record();
-    }
-}
-
-bool CheckedRows::fetch()
-{
-    m_read = 0;
-    if (!m_q.next()) {
-        return false;
-    }
-    ++m_row;
-    return true;
-}
-
-bool CheckedRows::next()
-{
-    if (fetch()) {
-        return true;
-    }
-    const QSqlError e = m_q.lastError();
-    if (m_check->db) {
-        m_check->db->cursorStopped(e);
-    } else if (e.isValid()) {
-        throw statementError(e, m_check->backend);
-    }
-    return false;
-}
-
-QVariant CheckedRows::value(int column) const
-{
-    readUpTo(column);
-    return m_q.value(column);
-}
-
-QVariant CheckedRows::value(const QString &column) const
-{
-    if (m_check->backend != Backend::SqlServer) {
-        return m_q.value(column);
-    }
-    const int index = m_columns.indexOf(column);
-    return index < 0 ? m_q.value(column) : value(index);
-}
-
-void CheckedRows::readUpTo(int column) const
-{
-    if (m_check->backend != Backend::SqlServer) {
-        return;
-    }
-    for (; m_read <= column && m_read < m_columns.count(); ++m_read) {
-        m_q.value(m_read);
-        if (const std::optional<QString> fault = odbcCallFault(m_q)) {
-            const QString name = m_columns.fieldName(m_read);
-            const QString column = name.isEmpty() ? QStringLiteral("第 %1 列").arg(m_read + 1)
-                                                  : QStringLiteral("“%1”列").arg(name);
-            throw DbError(QStringLiteral("数据库驱动程序读不出第 %1 行%2的值，这次读取没有完成。"
-                                         "请管理员检查这一列的数据类型是否是本程序能读取的类型。"
-                                         "\n%3")
-                              .arg(m_row)
-                              .arg(column, *fault));
-        }
-    }
-}
-
-LinkCheck::LinkCheck(SqlDatabase *db)
-    : db(db)
-    , backend(db->backend())
-{}
 
 } // namespace
 
