@@ -400,6 +400,7 @@ int main(int shownCount, char **shown)
     fin::installQtTranslations(app);
     fin::keepDialogsOutOfFiles(app);
     fin::showLockWaits();
+    fin::showServerWaits();
 
     // Every message shown also goes into the support log in the data folder.
     fin::QtPrompter messageBoxes;

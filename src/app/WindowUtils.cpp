@@ -463,6 +463,21 @@ void showLockWaits()
     Database::setLockWaitIndicator([] { return std::make_shared<BusyPointer>(); });
 }
 
+void showServerWaits()
+{
+    // Under the busy pointer too: the clerk's clicks wait until it ends.
+    struct Waiting
+    {
+        explicit Waiting(const QString &text)
+            : note(text)
+        {}
+        BusyPointer pointer;
+        BusyNote note;
+    };
+    Database::setStatementWaitIndicator(
+        [](const QString &text) { return std::make_shared<Waiting>(text); });
+}
+
 void showFileChecks(Prompter &prompter)
 {
     Database::setFileCheckIndicator(

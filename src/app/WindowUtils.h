@@ -119,6 +119,11 @@ private:
 // desk to finish saving into the same database.
 void showLockWaits();
 
+// From this call on, a statement on a database server runs while the windows
+// keep painting (the clerk's input waits), and the busy note shows while one
+// waits longer than a few seconds for the server's answer.
+void showServerWaits();
+
 // From this call on, the busy note shows while the desk checks a log left
 // beside an SQLite file before it opens the file, and what the check did to
 // the files (a log of another file renamed aside) is shown through prompter,

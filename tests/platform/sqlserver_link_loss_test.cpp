@@ -449,6 +449,58 @@ TEST(SqlServerLinkLoss, ALongListTheLinkBrokeUnderFailsRatherThanComeShort)
     }
 }
 
+// The link breaks right after a list's last row, before the word that ends
+// the answer: the read fails (its rows were handed on) rather than pass a
+// list whose end never came, and the next read runs on a new session. Where
+// the row set itself was ended, with more to follow, FreeTDS ends the rows as
+// if they were all, with no error: only the link, asked, says it is gone.
+TEST(SqlServerLinkLoss, AListWhoseEndNeverCameFailsRatherThanPassAsWhole)
+{
+    const char *const cuts[] = {"--drop-before-done", "--drop-before-last-done"};
+    const QString rows = QStringLiteral("select 'rows'"); // the listener answers 2,000 rows
+    const struct
+    {
+        const char *name;
+        std::function<int(Database &)> count;
+    } readers[] = {
+        {"readRows",
+         [&](Database &db) {
+             int n = 0;
+             db.readRows(rows, {}, [&](const ResultRow &) { ++n; });
+             return n;
+         }},
+        {"query's cursor",
+         [&](Database &db) {
+             int n = 0;
+             RowCursor q = db.query(rows);
+             while (q.next()) {
+                 ++n;
+             }
+             return n;
+         }},
+    };
+    for (const char *cut : cuts) {
+        for (const auto &r : readers) {
+            SCOPED_TRACE(cut);
+            SCOPED_TRACE(r.name);
+            ServedDesk desk({QString::fromLatin1(cut), rows});
+            ASSERT_TRUE(desk.db) << "the loopback listener did not start";
+            int handedOn = 0;
+            const std::optional<QString> error = errorOf([&] { handedOn = r.count(*desk.db); });
+            ASSERT_TRUE(error.has_value())
+                << "a list whose end never came was taken as whole (" << handedOn << " rows)";
+            EXPECT_EQ(*error, kLostInPosting);
+            EXPECT_EQ(desk.db->transactionDepth(), 0);
+            EXPECT_EQ(desk.db->scalar(kRead).toString(), QStringLiteral("test"));
+            const QStringList expected =
+                concat({{QStringLiteral("batch: ") + rows, QStringLiteral("dropped")},
+                        kNewSession,
+                        {QStringLiteral("batch: ") + kRead}});
+            EXPECT_EQ(seen(desk.listener, expected.size()), expected);
+        }
+    }
+}
+
 // The server goes down with the link: while nothing listens, a read and a
 // posting each say that the new connection was refused; once the server is
 // back, the next read (the clerk's 刷新) and posting work.

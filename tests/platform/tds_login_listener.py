@@ -47,7 +47,10 @@ batch or call holding TEXT with the result JSON describes:
 INT, BIGINT, FLOAT (an 8-byte float, as SQL Server sends a FLOAT column) or
 NVARCHAR, a null value NULL. --drop-before-done TEXT sends the rows of the
 answer to the first request holding TEXT whole and hangs up before the DONE
-that would end them, as a link that breaks right after the last row.
+that would end them, as a link that breaks right after the last row;
+--drop-before-last-done TEXT sends them with the DONE that ends their row set
+saying more results follow, and hangs up before those (the driver then ends
+the rows as if they were all, with no error).
 --down-on-drop stops listening once it hung up (a new connection is then
 refused), until a line "up" comes on stdin; it prints {"listening": port}
 when it listens again, on the same port.
@@ -72,9 +75,11 @@ class Dropped(Exception):
 class Drops:
     """The requests to hang up on: before their answer, or after it."""
 
-    def __init__(self, before=(), after=(), reset=False, midway=(), before_done=()):
+    def __init__(self, before=(), after=(), reset=False, midway=(), before_done=(),
+                 before_last_done=()):
         self.before, self.after, self.reset = list(before), list(after), reset
         self.midway, self.before_done = list(midway), list(before_done)
+        self.before_last_done = list(before_last_done)
         # Called before hanging up (the server going down with the link).
         self.going_down = None
 
@@ -475,6 +480,10 @@ def send_answer(conn, drops, text, answer, rowset):
     if drops.take(drops.before_done, text):
         conn.sendall(packets(rowset, whole=False))
         drops.hang_up(conn, text)
+    if drops.take(drops.before_last_done, text):
+        # DONE_MORE: this row set is whole, another result follows.
+        conn.sendall(packets(rowset + done(status=0x0001), whole=False))
+        drops.hang_up(conn, text)
     conn.sendall(answer)
 
 
@@ -587,8 +596,10 @@ def main():
     parser.add_argument("--rows-for", action="append", default=[])
     parser.add_argument("--table-for", action="append", nargs=2, default=[])
     parser.add_argument("--drop-before-done", action="append", default=[])
+    parser.add_argument("--drop-before-last-done", action="append", default=[])
     args = parser.parse_args()
-    drops = Drops(args.drop, args.drop_after, args.reset, args.drop_midway, args.drop_before_done)
+    drops = Drops(args.drop, args.drop_after, args.reset, args.drop_midway, args.drop_before_done,
+                  args.drop_before_last_done)
     tables = [(text, json.loads(table)) for text, table in args.table_for]
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     if args.down_on_drop:

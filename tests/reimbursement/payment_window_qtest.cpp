@@ -1,13 +1,19 @@
+#include "app/WindowUtils.h"
+#include "platform/db/ConnectionSpec.h"
 #include "platform/db/DbFailure.h"
 #include "platform/paint/FlexGrid.h"
 #include "reimbursement/PaymentWindow.h"
 #include "report/ExportWindow.h"
 #include "report/ReportTestSupport.h"
+#include "support/ConnectionLossTexts.h"
 #include "support/DeskFixture.h"
 #include "support/FailingDatabase.h"
 #include "support/QtTestMain.h"
+#include "support/StallingProxy.h"
+#include "support/TestDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -16,11 +22,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <optional>
@@ -495,6 +503,84 @@ private slots:
             }
         }
         d.session.setDatabase(Database::open(conn), conn);
+    }
+
+    // 刷新 on PostgreSQL while the link stops answering (a proxy that stops
+    // forwarding at the list's read; nothing resets the link): the window goes
+    // on painting, the busy note shows, and within the link's dead-link time
+    // the clerk is told the link is lost and a new one could not be had. Once
+    // the link is back, the next 刷新 reads the lists.
+    void aRefreshOnALinkThatStopsAnsweringIsToldWhileTheWindowPaints()
+    {
+        if (!test::postgresWanted()) {
+            QSKIP("FINANCE_TEST_PG is not set");
+        }
+        Desk d;
+        test::ScratchDatabase scratch(test::Kind::Postgres);
+        {
+            const std::unique_ptr<Database> db = scratch.connect();
+            createSchema(*db);
+            loadDemoData(*db, kNow.date());
+        }
+        const ConnectionSpec server = ConnectionSpec::parse(scratch.connectionString());
+        test::StallingProxy proxy(server.host, server.port);
+        QVERIFY(proxy.port() > 0);
+        ConnectionSpec spec = server;
+        spec.host = QStringLiteral("127.0.0.1");
+        spec.port = proxy.port();
+        spec.deadLinkSeconds = 6;
+        spec.connectTimeoutSeconds = 3;
+        d.session.setDatabase(Database::open(spec), scratch.connectionString());
+        showServerWaits();
+        const auto shownNoMore = qScopeGuard([] { Database::setStatementWaitIndicator({}); });
+
+        PaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.allDepartments()->click();
+        control<QPushButton>(w, "Command12")->click();
+        const int rows = w.tab(0).grid->rows();
+        QVERIFY(rows > 2);
+        QCOMPARE(d.prompter.texts(), QStringList());
+
+        // While it waits: the window asked to repaint now and then, as a
+        // clock in its status bar does; the note looked for.
+        struct Paints : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        w.installEventFilter(&paints);
+        QString note;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            w.update();
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QLatin1String("busyNote") && top->isVisible()) {
+                    note = static_cast<QLabel *>(top)->text();
+                }
+            }
+        });
+        tick.start(100);
+        proxy.stallAfter(QStringLiteral("报销单"));
+        control<QPushButton>(w, "Command12")->click();
+        tick.stop();
+        QVERIFY(proxy.stalled());
+        QCOMPARE(d.prompter.texts().size(), 1);
+        QVERIFY2(d.prompter.lastText().startsWith(test::kReconnectFailed),
+                 qPrintable(d.prompter.lastText()));
+        QVERIFY2(paints.count > 10, qPrintable(QString::number(paints.count)));
+        QVERIFY2(note.startsWith(QStringLiteral("正在等待数据库服务器 127.0.0.1:")),
+                 qPrintable(note));
+
+        proxy.resume();
+        control<QPushButton>(w, "Command12")->click();
+        QCOMPARE(d.prompter.texts().size(), 1);
+        QCOMPARE(w.tab(0).grid->rows(), rows);
     }
 
     // A list of more than a thousand forms: the number and amount columns are

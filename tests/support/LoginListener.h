@@ -22,8 +22,10 @@ public:
     // requests, "--lock-timeout-ignored" to keep the session's lock time-out
     // at -1 whatever the desk sets; "--drop TEXT" and "--drop-after TEXT" to
     // hang up on the first request holding TEXT, before or after answering it
-    // ("--reset": with a TCP reset), "--down-on-drop" to stop listening then
-    // until back() is called.
+    // ("--reset": with a TCP reset), "--drop-midway TEXT",
+    // "--drop-before-done TEXT" and "--drop-before-last-done TEXT" to hang up
+    // in the middle of its rows or after them (see the script),
+    // "--down-on-drop" to stop listening then until back() is called.
     explicit LoginListener(const QStringList &options = {})
     {
         // Read from the source tree (a compiler cache may shorten __FILE__).

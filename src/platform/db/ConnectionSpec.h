@@ -38,6 +38,10 @@ struct ConnectionSpec
     // PostgreSQL and SQL Server: how long opening a connection waits for the
     // server to answer before it gives up.
     int connectTimeoutSeconds = 10;
+    // PostgreSQL and SQL Server: how long, about, a link that stops answering
+    // (a pulled cable) keeps a statement waiting before it is given up as lost.
+    // A statement the server still works on is never cut.
+    int deadLinkSeconds = 30;
     // How long the clerk may wait, about, for a connection to open: its
     // time-out, and before it, for a named SQL Server instance without a port,
     // the browser service's answer (FreeTDS asks it 16 times, a second each).

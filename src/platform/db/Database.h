@@ -124,6 +124,18 @@ public:
     using FileCheckIndicator = std::function<std::shared_ptr<void>(const QString &text)>;
     static void setFileCheckIndicator(FileCheckIndicator indicator);
 
+    // Shows that a statement on a server waits longer than a few seconds for
+    // its answer (a long statement, or a link that stopped answering, given
+    // up within ConnectionSpec::deadLinkSeconds): called with the text to
+    // show; the wait is over when the object it returned is released. While
+    // one is set, a statement called from the user-interface thread runs on a
+    // thread of its connection's own and that thread goes on painting its
+    // windows and firing its timers (the clerk's input waits). One for the
+    // whole program (the desk shows its busy note); empty: statements run
+    // where they are called and nothing is shown.
+    using StatementWaitIndicator = std::function<std::shared_ptr<void>(const QString &text)>;
+    static void setStatementWaitIndicator(StatementWaitIndicator indicator);
+
     // Told what opening an SQLite database did by itself to the files beside it
     // (a log of another file renamed aside, never deleted), in a text for the
     // clerk and the support log. One for the whole program; without one the

@@ -3,6 +3,7 @@
 #include "platform/base/DbError.h"
 #include "platform/db/ConnectionSpec.h"
 #include "platform/db/DbFailure.h"
+#include "platform/db/LinkWatch.h"
 #include "platform/db/OdbcLogin.h"
 #include "platform/db/SqliteFunctions.h"
 #include "platform/db/sqlite/SqliteFileWatch.h"
@@ -90,9 +91,18 @@ QSqlDatabase namedConnection(const ConnectionSpec &spec, const QString &name)
 
 } // namespace
 
-QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
+QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name, int *serverSocket)
 {
     QSqlDatabase db = namedConnection(spec, name);
+    openQtConnection(spec, db, serverSocket);
+    return db;
+}
+
+void openQtConnection(const ConnectionSpec &spec, QSqlDatabase &db, int *serverSocket)
+{
+    const LinkTimes times(spec.deadLinkSeconds);
+    // SQL Server: the sockets held before the driver opens its own.
+    std::vector<OpenSocket> socketsBefore;
     // Held until SQLite has the file and its log open.
     std::optional<LogCheckLock> checking;
     // What the check did to the files, told once the lock is let go: a
@@ -130,7 +140,10 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
         db.setDatabaseName(spec.database);
         db.setUserName(spec.user);
         db.setPassword(spec.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(spec.connectTimeoutSeconds));
+        // A link that stops answering is told within the dead-link time,
+        // never a statement the server still works on.
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;").arg(spec.connectTimeoutSeconds) +
+                             postgresLinkOptions(times));
         break;
     case Backend::SqlServer: {
         const OdbcLogin login = odbcLogin(spec);
@@ -139,6 +152,7 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
         db.setPassword(login.password);
         db.setConnectOptions(
             QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(spec.connectTimeoutSeconds));
+        socketsBefore = openTcpSockets();
         break;
     }
     }
@@ -159,6 +173,15 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
         }
         registerSqliteFunctions(*static_cast<sqlite3 *const *>(h.constData()));
     }
+    if (spec.backend == Backend::SqlServer) {
+        // The ODBC driver takes no keepalive options: they are set on the
+        // socket it opened (none found: the link is left as the driver made it).
+        const int socket = socketOpenedSince(socketsBefore);
+        keepLinkWatched(socket, times);
+        if (serverSocket) {
+            *serverSocket = socket;
+        }
+    }
     if (checking) {
         // SQLite opens a file, and the log beside it, at the first statement.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA schema_version"));
@@ -167,7 +190,6 @@ QSqlDatabase openQtConnection(const ConnectionSpec &spec, const QString &name)
     if (!notice.isEmpty()) {
         tellFileNotice(notice);
     }
-    return db;
 }
 
 } // namespace fin::detail

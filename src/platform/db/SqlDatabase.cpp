@@ -1,7 +1,9 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/BoundValues.h"
+#include "platform/db/CheckedRows.h"
 #include "platform/db/DbFailure.h"
+#include "platform/db/LinkWatch.h"
 #include "platform/db/OdbcLink.h"
 #include "platform/db/OdbcParameters.h"
 #include "platform/db/PostgresCopy.h"
@@ -13,6 +15,7 @@
 #include "platform/db/sqlite/SqliteLog.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -20,10 +23,12 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <libpq-fe.h>
 
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 // The connection to each back end through Qt's SQL drivers: opening and
@@ -49,51 +54,11 @@ Database::LockWaitIndicator &lockWaitIndicator()
     return indicator;
 }
 
-class SqlDatabase;
-
-// The connection a cursor's rows came on, while it is open.
-struct LinkCheck
+Database::StatementWaitIndicator &statementWaitIndicator()
 {
-    explicit LinkCheck(SqlDatabase *db);
-    SqlDatabase *db;
-    Backend backend;
-};
-
-// The rows of a statement run through Qt's driver, read as RowCursor reads
-// them: a fetch that stops is judged by the connection they came on. On SQL
-// Server each value is read with the driver's word on it: one the driver
-// could not fetch (Qt's driver hands on NULL for it, with no error) fails the
-// read as a row that could not be fetched does. (SQLite's and PostgreSQL's
-// drivers hold a row's values once it is fetched.)
-class CheckedRows final : public RowCursor::Source, public ResultRow
-{
-public:
-    CheckedRows(QSqlQuery q, std::shared_ptr<LinkCheck> check);
-    // The cursor's next row; rows that stopped are judged (see rowsStopped)
-    // and a lost connection fails the read for good: rows were handed on.
-    bool next() override;
-    // Moves to the next row; false when the rows stopped, stopError() saying
-    // why when a fetch failed.
-    bool fetch();
-    QSqlError stopError() const { return m_q.lastError(); }
-    QVariant value(int column) const override;
-    QVariant value(const QString &column) const override;
-
-private:
-    // Reads the row's values up to column in order, each checked as it comes
-    // (a value read out of order would be taken from Qt's cache of the row,
-    // after the driver's word on it was gone).
-    void readUpTo(int column) const;
-
-    QSqlQuery m_q;
-    std::shared_ptr<LinkCheck> m_check;
-    // SQL Server: the result's columns, read before the first row (asked on
-    // a row, Qt's driver reads every value of it); the row's number and how
-    // many of its values were read.
-    QSqlRecord m_columns;
-    qint64 m_row = 0;
-    mutable int m_read = 0;
-};
+    static Database::StatementWaitIndicator indicator;
+    return indicator;
+}
 
 class SqlDatabase final : public Database
 {
@@ -117,6 +82,7 @@ public:
             // A connection that did not open is let go of: nothing else
             // would (the destructor does not run).
             m_fileWatch.reset();
+            m_db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             throw;
         }
@@ -124,7 +90,8 @@ public:
 
     ~SqlDatabase() override
     {
-        m_linkCheck->db = nullptr;
+        m_statementThread.reset();
+        m_linkCheck->cursorStopped = nullptr;
         forgetStatements();
         bool overwritten = false;
         {
@@ -158,6 +125,7 @@ public:
                 }
             }
         }
+        m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
 
@@ -565,7 +533,9 @@ public:
     }
 
 private:
-    QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+    // Qt's connection, kept: asked for by name, Qt hands it only to the thread
+    // that made it, and statements may run on the statement thread.
+    QSqlDatabase handle() const { return m_db; }
 
     // insertEach for rows of either kind: through SQLite's own interface, or
     // refused elsewhere as Database refuses it.
@@ -684,22 +654,69 @@ private:
             throw DbError(QString::fromUtf16(kLostInPosting));
         }
         if (m_dropped && m_depth == 0) {
-            reconnect();
+            watched([&] { reconnect(); });
         }
         try {
-            return work();
+            return watched(work);
         } catch (const ConnectionLost &) {
             if (m_depth > 0 || !mayRunAgain()) {
                 giveUpLostConnection(notRunAgain);
             }
             dropConnection();
         }
-        reconnect();
+        watched([&] { reconnect(); });
         try {
-            return work();
+            return watched(work);
         } catch (const ConnectionLost &) {
             dropConnection();
             throw;
+        }
+    }
+
+    // Runs work, a call that waits for the server, on the statement thread
+    // when the desk shows such waits and work comes from the user-interface
+    // thread: the windows keep painting, the busy note shows after a few
+    // seconds, and a link that stops answering is shut down once the server
+    // does not answer a new connection either (StatementThread). Elsewhere,
+    // and on SQLite, work runs where it is called.
+    template<typename Work> auto watched(Work &&work) -> decltype(work())
+    {
+        if (m_spec.backend == Backend::SQLite || !statementWaitIndicator() ||
+            (m_statementThread && m_statementThread->onWorker()) || !QCoreApplication::instance() ||
+            QCoreApplication::instance()->thread() != QThread::currentThread()) {
+            return work();
+        }
+        if (m_statementThread && m_statementThread->busy()) {
+            // Called again while the windows wait for the statement before.
+            throw DbError(QStringLiteral("上一项数据库操作还没有结束，请等它结束后再操作。"));
+        }
+        if (!m_statementThread) {
+            m_statementThread = std::make_unique<StatementThread>();
+        }
+        StatementThread::Watch watch;
+        watch.times = &m_linkTimes;
+        if (handle().isOpen()) {
+            if (PGconn *conn = pgConnection()) {
+                watch.socket = PQsocket(conn);
+                watch.hello = postgresHello();
+            } else if (m_spec.backend == Backend::SqlServer) {
+                watch.socket = m_serverSocket;
+                watch.hello = sqlServerHello();
+            }
+        }
+        const QString note =
+            QStringLiteral("正在等待数据库服务器 %1 回答，请稍候……\n"
+                           "网络中断时，最多约 %2 秒后停止等待，并说明本次操作的结果。")
+                .arg(m_spec.serverName())
+                .arg(m_spec.deadLinkSeconds);
+        watch.showNote = [note] { return statementWaitIndicator()(note); };
+        using Result = decltype(work());
+        if constexpr (std::is_void_v<Result>) {
+            m_statementThread->run([&] { work(); }, watch);
+        } else {
+            std::optional<Result> result;
+            m_statementThread->run([&] { result.emplace(work()); }, watch);
+            return std::move(*result);
         }
     }
 
@@ -777,7 +794,13 @@ private:
     // Opens the connection, then sets what the desk's statements rely on.
     void connect()
     {
-        QSqlDatabase db = openQtConnection(m_spec, m_name);
+        m_serverSocket = -1;
+        if (m_db.isValid()) {
+            openQtConnection(m_spec, m_db, &m_serverSocket);
+        } else {
+            m_db = openQtConnection(m_spec, m_name, &m_serverSocket);
+        }
+        const QSqlDatabase &db = m_db;
         if (m_spec.backend == Backend::SQLite) {
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -901,6 +924,11 @@ private:
 
     void endTransaction(bool commit)
     {
+        watched([&] { endTransactionOnce(commit); });
+    }
+
+    void endTransactionOnce(bool commit)
+    {
         if (m_lost) {
             // Undone by the server when the connection went; the next statement
             // runs on a new connection.
@@ -943,6 +971,11 @@ private:
 
     ConnectionSpec m_spec;
     QString m_name;
+    QSqlDatabase m_db; // see handle()
+    // SQL Server: the socket of the ODBC driver's link (-1: not known).
+    int m_serverSocket = -1;
+    detail::LinkTimes m_linkTimes{m_spec.deadLinkSeconds};
+    std::unique_ptr<detail::StatementThread> m_statementThread;
     int m_depth = 0;
     bool m_rollbackOnly = false;
     // The connection went while a transaction was open; set until it ends.
@@ -966,81 +999,9 @@ private:
     std::optional<FileContentGuard> m_content;
     std::shared_ptr<detail::StatementPool> m_pool = std::make_shared<detail::StatementPool>();
     // What the cursors this connection handed out ask when their rows stop.
-    std::shared_ptr<LinkCheck> m_linkCheck = std::make_shared<LinkCheck>(this);
+    std::shared_ptr<LinkCheck> m_linkCheck = std::make_shared<LinkCheck>(
+        [this](const QSqlError &e) { cursorStopped(e); }, m_spec.backend);
 };
-
-CheckedRows::CheckedRows(QSqlQuery q, std::shared_ptr<LinkCheck> check)
-    : m_q(std::move(q))
-    , m_check(std::move(check))
-{
-    if (m_check->backend == Backend::SqlServer) {
-        m_columns = m_q.record();
-    }
-}
-
-bool CheckedRows::fetch()
-{
-    m_read = 0;
-    if (!m_q.next()) {
-        return false;
-    }
-    ++m_row;
-    return true;
-}
-
-bool CheckedRows::next()
-{
-    if (fetch()) {
-        return true;
-    }
-    const QSqlError e = m_q.lastError();
-    if (m_check->db) {
-        m_check->db->cursorStopped(e);
-    } else if (e.isValid()) {
-        throw statementError(e, m_check->backend);
-    }
-    return false;
-}
-
-QVariant CheckedRows::value(int column) const
-{
-    readUpTo(column);
-    return m_q.value(column);
-}
-
-QVariant CheckedRows::value(const QString &column) const
-{
-    if (m_check->backend != Backend::SqlServer) {
-        return m_q.value(column);
-    }
-    const int index = m_columns.indexOf(column);
-    return index < 0 ? m_q.value(column) : value(index);
-}
-
-void CheckedRows::readUpTo(int column) const
-{
-    if (m_check->backend != Backend::SqlServer) {
-        return;
-    }
-    for (; m_read <= column && m_read < m_columns.count(); ++m_read) {
-        m_q.value(m_read);
-        if (const std::optional<QString> fault = odbcCallFault(m_q)) {
-            const QString name = m_columns.fieldName(m_read);
-            const QString column = name.isEmpty() ? QStringLiteral("第 %1 列").arg(m_read + 1)
-                                                  : QStringLiteral("“%1”列").arg(name);
-            throw DbError(QStringLiteral("数据库驱动程序读不出第 %1 行%2的值，这次读取没有完成。"
-                                         "请管理员检查这一列的数据类型是否是本程序能读取的类型。"
-                                         "\n%3")
-                              .arg(m_row)
-                              .arg(column, *fault));
-        }
-    }
-}
-
-LinkCheck::LinkCheck(SqlDatabase *db)
-    : db(db)
-    , backend(db->backend())
-{}
 
 } // namespace
 
@@ -1052,6 +1013,11 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &spec)
 void Database::setLockWaitIndicator(LockWaitIndicator indicator)
 {
     lockWaitIndicator() = std::move(indicator);
+}
+
+void Database::setStatementWaitIndicator(StatementWaitIndicator indicator)
+{
+    statementWaitIndicator() = std::move(indicator);
 }
 
 } // namespace fin
