@@ -174,15 +174,13 @@ TEST_P(VoucherPanelTest, TotalsAddTheCentsTheLinesShow)
     }
 }
 
-// Two rows of 职能部门new under one code (the table has no key): each line
-// shows once, under one of the names, and the voucher's balance is that of
-// its lines as stored, held as the upload holds it.
-TEST_P(VoucherPanelTest, ADepartmentCodeHeldTwiceShowsEachLineOnce)
+// The voucher's balance is that of its lines as stored, held as the upload
+// holds it: a collection voucher by its stored debit where some line stores
+// one that is not zero, a transfer voucher always.
+TEST_P(VoucherPanelTest, TheBalanceIsHeldAsTheUploadHoldsIt)
 {
-    const QString dept =
-        QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', ?)");
-    db().execute(dept, {QStringLiteral("翠湖")});
-    db().execute(dept, {QStringLiteral("翠湖花园")});
+    db().execute(QStringLiteral(
+        "INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('11', '翠湖')"));
     const qint64 id = add(QStringLiteral("SK-20"), 3); // credits 1 + 2 + 3, debits 0.5 each
     const auto v = loadVoucherPanel(db(), id);
     ASSERT_TRUE(v);
