@@ -645,7 +645,7 @@ void run(const char *name, std::unique_ptr<Database> connection, int forms, bool
         for (size_t r = 0; r < list.size(); ++r) {
             if (list.id(r) <= 1000) {
                 const PendingList::Amounts a = list.amounts(r);
-                shown.push_back({list.id(r), a.amount, a.tax});
+                shown.push_back({list.id(r), a.amount, a.tax, {}});
             }
         }
     }

@@ -274,6 +274,52 @@ Money formTotal(const QString &formNumber, const std::pair<MoneySum, MoneySum> &
     });
 }
 
+// A form whose payee texts (those its row showed, as its slip line copies them)
+// are no longer as listed is refused by name: it is paid only to the payee and
+// account the cashier saw.
+void requirePayeeAsListed(PayMethod method, const QString &formNumber, const FormToPay &form,
+                          const ListedForm &listed)
+{
+    if (!listed.payee) {
+        return;
+    }
+    struct Field
+    {
+        const char *name;
+        QString shown;
+        QVariant stored;
+    };
+    std::vector<Field> fields;
+    switch (method) {
+    case PayMethod::Cash:
+        fields = {{"报销人", listed.payee->name, form.claimant},
+                  {"发卡银行", listed.payee->bank, form.cardBank},
+                  {"银行卡号", listed.payee->account, form.card}};
+        break;
+    case PayMethod::Cheque:
+        fields = {{"对方单位名称", listed.payee->name, form.payeeUnit}};
+        break;
+    case PayMethod::Online:
+        fields = {{"对方单位名称", listed.payee->name, form.payeeUnit},
+                  {"对方银行", listed.payee->bank, form.payeeBank},
+                  {"对方帐号", listed.payee->account, form.payeeCard}};
+        break;
+    }
+    for (const Field &f : fields) {
+        const QString now = variantToText(f.stored);
+        if (now != f.shown) {
+            const auto quoted = [](const QString &text) {
+                return text.isEmpty() ? QStringLiteral("（空）") : QStringLiteral("“%1”").arg(text);
+            };
+            throw FormChangedSinceListed(
+                formNumber,
+                QStringLiteral("本次支付没有保存：报销单 %1 在列表中%2是%3，现存%2%4，"
+                               "列出后已被改动，请刷新后再支付。")
+                    .arg(formNumber, QString::fromUtf8(f.name), quoted(f.shown), quoted(now)));
+        }
+    }
+}
+
 // The form's line of the slip (报销支付确认清单), in the columns of
 // kSlipLineColumns: the texts its method copies and the amount paid.
 QVariantList slipLineRow(PayMethod method, const QString &slip, const FormToPay &form, Money amount)
@@ -383,6 +429,7 @@ PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod me
             const QString formNumber = variantToText(form.number);
             markFormPaid(db, method, slip.number, confirmed, id, formNumber);
             const Money amount = formTotal(formNumber, read.lineSums[id], listed.value(id));
+            requirePayeeAsListed(method, formNumber, form, listed.value(id));
             slip.total += amount;
             lines.push_back(slipLineRow(method, slip.number, form, amount));
             markWhatFollowsTheForm(db, slip.number, confirmed, id, form,

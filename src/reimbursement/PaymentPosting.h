@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -100,6 +101,16 @@ struct ListedForm
     qint64 id = 0;
     Money amount;
     Money tax;
+    // Where set, the payee texts the row showed (empty when none stored): cash
+    // 报销人, 发卡银行 and 银行卡号; cheque 对方单位名称; online 对方单位名称,
+    // 对方银行 and 对方帐号. The form is paid to these or not at all.
+    struct Payee
+    {
+        QString name;
+        QString bank;
+        QString account;
+    };
+    std::optional<Payee> payee;
 };
 
 // Pays the forms (in list order, a form given twice paid once) under one
@@ -114,6 +125,8 @@ struct ListedForm
 // (line 0) before anything is written. A form whose amount or tax as stored, in
 // whole cents, is not what the list showed throws FormChangedSinceListed naming
 // it, and nothing is written: a form is paid only at the figures the cashier saw.
+// So does one whose payee texts (ListedForm::payee, where given) are no longer
+// as listed: it is paid only to the payee and account the cashier saw.
 PostedSlip postPayment(Database &db, const CashierContext &cashier, PayMethod method,
                        const std::vector<ListedForm> &forms, const QDateTime &paymentTime,
                        const QDate &today);

@@ -582,8 +582,8 @@ void PaymentWindow::printVouchers(int i)
 void PaymentWindow::confirmPayment(int i)
 {
     Tab &methodTab = m_tabs[i];
-    // Each form with the amount and tax its row shows: it is paid at these or
-    // not at all.
+    // Each form with the amount, tax and payee its row shows: it is paid at
+    // these or not at all.
     std::vector<ListedForm> forms;
     QList<qint64> ids;
     for (size_t r = 0; r < methodTab.forms.size(); ++r) {
@@ -592,7 +592,9 @@ void PaymentWindow::confirmPayment(int i)
             !(methodTab.forms.listedTwice(r) && ids.contains(methodTab.forms.id(r)))) {
             ids << methodTab.forms.id(r);
             const PendingList::Amounts shown = methodTab.forms.amounts(r);
-            forms.push_back({methodTab.forms.id(r), shown.amount, shown.tax});
+            const PendingForm form = methodTab.forms[r];
+            forms.push_back({methodTab.forms.id(r), shown.amount, shown.tax,
+                             ListedForm::Payee{form.payee(), form.bank(), form.account()}});
         }
     }
     if (forms.empty()) {

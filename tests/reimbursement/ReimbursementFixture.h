@@ -100,7 +100,7 @@ protected:
                 amount.addInCents(q.value(0));
                 tax.addInCents(q.value(1));
             }
-            ListedForm form{id, {}, {}};
+            ListedForm form{id, {}, {}, {}};
             try {
                 form.amount = amount.value();
                 form.tax = tax.value();

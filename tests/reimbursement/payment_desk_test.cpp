@@ -1206,7 +1206,7 @@ TEST_P(PaymentDeskTest, AFormChangedSinceItWasListedIsRefusedByName)
         std::vector<ListedForm> shown;
         for (size_t r = 0; r < list.size(); ++r) {
             const PendingList::Amounts figures = list.amounts(r);
-            shown.push_back({list.id(r), figures.amount, figures.tax});
+            shown.push_back({list.id(r), figures.amount, figures.tax, {}});
         }
         ASSERT_EQ(shown.size(), 2u);
         if (c.sql) {
@@ -1245,6 +1245,91 @@ TEST_P(PaymentDeskTest, AFormChangedSinceItWasListedIsRefusedByName)
                   "126.00");
     }
     EXPECT_EQ(serial, 2);
+}
+
+// A form is paid only to the payee its row showed: one whose payee, bank or
+// account another program changed after the list was read (a trailing blank
+// included) is refused naming the field and both texts, and nothing is stored.
+// A text the method neither lists nor copies may change.
+TEST_P(PaymentDeskTest, AFormWhosePayeeChangedSinceItWasListedIsRefusedByName)
+{
+    const struct
+    {
+        const char *what;
+        PayMethod method;
+        const char *sql;     // run against the form (? is its key)
+        const char *refused; // "field是…，现存field…"; empty: paid
+    } cases[] = {
+        {"cash card replaced", PayMethod::Cash,
+         "UPDATE 报销单表 SET 银行卡号 = '6222 9999' WHERE 报销单ID = ?",
+         "银行卡号是“6222 0001”，现存银行卡号“6222 9999”"},
+        {"cash card with a trailing blank", PayMethod::Cash,
+         "UPDATE 报销单表 SET 银行卡号 = '6222 0001 ' WHERE 报销单ID = ?",
+         "银行卡号是“6222 0001”，现存银行卡号“6222 0001 ”"},
+        {"cash card removed", PayMethod::Cash,
+         "UPDATE 报销单表 SET 银行卡号 = NULL WHERE 报销单ID = ?",
+         "银行卡号是“6222 0001”，现存银行卡号（空）"},
+        {"cash bank changed", PayMethod::Cash,
+         "UPDATE 报销单表 SET 发卡银行 = '建设银行' WHERE 报销单ID = ?",
+         "发卡银行是“工商银行”，现存发卡银行“建设银行”"},
+        {"cash claimant changed", PayMethod::Cash,
+         "UPDATE 报销单表 SET 报销人 = '钱七' WHERE 报销单ID = ?",
+         "报销人是“赵磊”，现存报销人“钱七”"},
+        {"online account replaced", PayMethod::Online,
+         "UPDATE 报销单表 SET 对方帐号 = '6222 9999' WHERE 报销单ID = ?",
+         "对方帐号是“6222 0001”，现存对方帐号“6222 9999”"},
+        {"online payee changed", PayMethod::Online,
+         "UPDATE 报销单表 SET 对方单位名称 = '乙公司' WHERE 报销单ID = ?",
+         "对方单位名称是“甲公司”，现存对方单位名称“乙公司”"},
+        {"cheque payee changed", PayMethod::Cheque,
+         "UPDATE 报销单表 SET 对方单位名称 = '乙公司' WHERE 报销单ID = ?",
+         "对方单位名称是“甲公司”，现存对方单位名称“乙公司”"},
+        {"cheque: a card it does not pay to", PayMethod::Cheque,
+         "UPDATE 报销单表 SET 银行卡号 = '6222 9999', 对方帐号 = '6222 9999' WHERE 报销单ID = ?",
+         ""},
+        {"cash unchanged", PayMethod::Cash, nullptr, ""},
+        {"online unchanged", PayMethod::Online, nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("DELETE FROM 报销单明细"));
+        db().execute(QStringLiteral("DELETE FROM 报销单表"));
+        Form f{QStringLiteral("BX-P")};
+        f.method = payMethodInfo(c.method).formMethod;
+        f.voucher = QStringLiteral("oP");
+        f.payee = QStringLiteral("甲公司");
+        f.bank = QStringLiteral("工商银行");
+        f.card = QStringLiteral("6222 0001");
+        const qint64 id = addForm(f);
+        addLine(id, QStringLiteral("100"), QStringLiteral("6"));
+        // As the window pays it: with the figures and payee its row shows.
+        const PendingList list = loadPendingForms(db(), c.method, {}, kToday);
+        ASSERT_EQ(list.size(), 1u);
+        const PendingForm row = list[0];
+        const std::vector<ListedForm> shown{
+            {id, row.amount, row.tax, ListedForm::Payee{row.payee(), row.bank(), row.account()}}};
+        if (c.sql) {
+            db().execute(QString::fromUtf8(c.sql), {id});
+        }
+        const QString before = snapshot();
+        if (*c.refused) {
+            try {
+                postPayment(db(), cashier(), c.method, shown, kPayTime, kToday);
+                ADD_FAILURE() << "paid to a payee the cashier was not shown";
+            } catch (const FormChangedSinceListed &e) {
+                EXPECT_EQ(e.formNumber(), "BX-P");
+                EXPECT_EQ(e.text(), QStringLiteral("本次支付没有保存：报销单 BX-P 在列表中") +
+                                        QString::fromUtf8(c.refused) +
+                                        QStringLiteral("，列出后已被改动，请刷新后再支付。"));
+            }
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(pendingNumbers(c.method), QStringList{"BX-P"});
+            continue;
+        }
+        EXPECT_EQ(postPayment(db(), cashier(), c.method, shown, kPayTime, kToday).total.toText(),
+                  "106.00");
+        EXPECT_TRUE(pendingNumbers(c.method).isEmpty());
+    }
 }
 
 // A form of a department code two departments share: the texts of each of

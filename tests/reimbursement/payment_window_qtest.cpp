@@ -284,6 +284,54 @@ private slots:
         QCOMPARE(cash.totalLabel->text(), afterReturn);
     }
 
+    // A form whose card another program replaced after the list was read is
+    // not paid to either card: it is named with the card listed and the card
+    // stored, nothing is stored, and the list is read again.
+    void aFormWhoseCardChangedSinceListingIsNotPaid()
+    {
+        Desk d;
+        Database &db = d.session.db();
+        PaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.allDepartments()->click();
+        control<QPushButton>(w, "Command12")->click();
+        auto &cash = w.tab(0);
+        const QString number = cash.grid->textMatrix(1, 16);
+        const auto slips = [&] {
+            return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销支付确认单")).toInt();
+        };
+        const int slipsBefore = slips();
+        w.listCellClicked(0, 1, PaymentWindow::Pay);
+        db.execute(
+            QStringLiteral("UPDATE 报销单表 SET 银行卡号 = '6222 0000 9999' WHERE 报销单编号 = ?"),
+            {number});
+        cash.confirmButton->click();
+        const QString told = d.prompter.lastText();
+        QVERIFY2(told.startsWith(
+                     QStringLiteral("本次支付没有保存：报销单 %1 在列表中银行卡号是").arg(number)),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral(
+                     "现存银行卡号“6222 0000 9999”，列出后已被改动，请刷新后再支付。")),
+                 qPrintable(told));
+        QCOMPARE(slips(), slipsBefore);
+        QVERIFY(
+            db.scalar(QStringLiteral("SELECT 报销支付单编号 FROM 报销单表 WHERE 报销单编号 = ?"),
+                      {number})
+                .isNull());
+        QVERIFY(cash.lastSlip.isEmpty());
+        QCOMPARE(cash.selected->text(), QStringLiteral("0"));
+
+        // Ticked again as it now shows, it is paid to the new card.
+        w.listCellClicked(0, 1, PaymentWindow::Pay);
+        cash.confirmButton->click();
+        QCOMPARE(slips(), slipsBefore + 1);
+        QCOMPARE(variantToText(db.scalar(
+                     QStringLiteral("SELECT 卡号 FROM 报销支付确认清单 WHERE 报销支付单编号 = ?"),
+                     {cash.lastSlip})),
+                 QStringLiteral("6222 0000 9999"));
+    }
+
     // The selected total of a cheque or online payment starts again from
     // "0.00" (the cash tab's from "0", as at opening).
     void chequeAndOnlinePaymentsLeaveTheirTotalsAtZero()
