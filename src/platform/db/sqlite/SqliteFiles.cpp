@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -638,11 +639,33 @@ void noteCheckedFile(const QString &path)
     if (line.isEmpty() || checkedBefore(path)) {
         return;
     }
-    // One write of a whole line at the end: desks of the same user noting
-    // files at once leave whole lines.
-    QFile record(checkedRecord());
-    if (record.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        record.write(line + '\n');
+    // The record holds the files noted last, and for each device and inode
+    // only the file now there: a line of a file whose inode number went to
+    // another file is dropped. A file dropped is only checked again.
+    constexpr int kKept = 256;
+    const QByteArray inode = line.left(line.lastIndexOf(' ') + 1);
+    QList<QByteArray> lines;
+    {
+        QFile old(checkedRecord());
+        if (old.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &l : old.readAll().split('\n')) {
+                if (!l.trimmed().isEmpty() && !l.startsWith(inode)) {
+                    lines << l.trimmed();
+                }
+            }
+        }
+    }
+    lines << line;
+    if (lines.size() > kKept) {
+        lines.remove(0, lines.size() - kKept);
+    }
+    // Written whole under a name of its own and then renamed: desks of the
+    // same user noting files at once leave a whole record (one line may be
+    // lost, and that file checked again).
+    QSaveFile record(checkedRecord());
+    if (record.open(QIODevice::WriteOnly)) {
+        record.write(lines.join('\n') + '\n');
+        record.commit();
     }
 }
 
