@@ -416,13 +416,17 @@ LogRound logRound(const QString &file, bool images)
 
 } // namespace
 
+// The log's round is read before page 1, never after: a checkpoint that went
+// through the whole log and a writer that began the next round in between
+// would otherwise tie page 1 of the round before to the new round, whose
+// images it is not among.
 void FileBytesWatch::take(sqlite3 *conn, const QString &file)
 {
     m_file = sqliteFileName(file);
-    m_page1 = firstPageThrough(conn);
 #ifdef Q_OS_UNIX
     m_salt = logRound(m_file, false).salt;
 #endif
+    m_page1 = firstPageThrough(conn);
 }
 
 bool FileBytesWatch::own(sqlite3 *conn)
@@ -431,33 +435,43 @@ bool FileBytesWatch::own(sqlite3 *conn)
     if (m_foreign) {
         return false;
     }
-    const QByteArray now = firstPageThrough(conn);
-    if (now == m_page1) {
-        m_salt = logRound(m_file, false).salt;
-        return true;
-    }
-    bool own = false;
-    if (m_page1.size() < 100) {
-        own = true; // a new file: nothing of it was read yet
-    } else if (now.size() >= 100 && counterOf(now) >= counterOf(m_page1)) {
+    const QByteArray salt = logRound(m_file, false).salt;
+    const auto fits = [&](const QByteArray &now) {
+        if (now == m_page1 || m_page1.size() < 100) {
+            return true; // the same, or a new file: nothing of it was read yet
+        }
+        if (now.size() < 100 || counterOf(now) < counterOf(m_page1)) {
+            return false;
+        }
         const LogRound round = logRound(m_file, true);
         const auto &images = round.firstPages;
-        if (!round.salt.isEmpty() && round.salt == m_salt) {
-            // Forward only: past the round's first image equal to B (page 1
-            // may come back to the same bytes later in the round).
-            const auto b = std::find(images.cbegin(), images.cend(), m_page1);
-            own = std::find(b == images.cend() ? images.cbegin() : b, images.cend(), now) !=
-                  images.cend();
-        } else {
-            own = true;
+        if (round.salt.isEmpty() || round.salt != m_salt) {
+            return true;
         }
+        // Forward only: past the round's first image equal to B (page 1 may
+        // come back to the same bytes later in the round).
+        const auto b = std::find(images.cbegin(), images.cend(), m_page1);
+        return std::find(b == images.cend() ? images.cbegin() : b, images.cend(), now) !=
+               images.cend();
+    };
+    QByteArray now = firstPageThrough(conn);
+    bool own = fits(now);
+    // Page 1 read while a checkpoint wrote it may be half old, half new: judged
+    // again while it reads differently each time.
+    for (int again = 0; !own && again < 5; ++again) {
+        const QByteArray next = firstPageThrough(conn);
+        if (next == now) {
+            break;
+        }
+        now = next;
+        own = fits(now);
     }
     if (!own) {
         m_foreign = true;
         return false;
     }
     m_page1 = now;
-    m_salt = logRound(m_file, false).salt;
+    m_salt = salt;
     return true;
 #else
     Q_UNUSED(conn);
