@@ -1,4 +1,6 @@
+#include "platform/base/Shell.h"
 #include "platform/db/Database.h"
+#include "platform/db/sqlite/SqliteFiles.h"
 #include "support/Python.h"
 #include "support/SqliteFileTold.h"
 
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 // What an administrator and sibling programs do to the bytes of an SQLite file
 // while desks run on it: a back-up copied over the file in place (cp, cat), a
@@ -323,6 +327,46 @@ QString firstCheckNote(const QString &file)
 {
     return QStringLiteral("正在检查数据库文件 %1（本程序第一次在这个文件里保存），请稍候……")
         .arg(QDir::toNativeSeparators(file));
+}
+
+// The record of the files found sound keeps the files noted last, one line for
+// each, and forgets a file whose inode number went to another: it neither
+// grows without end nor takes a new file for one deleted.
+TEST(FileNewToTheDesk, TheRecordOfCheckedFilesStaysSmallAndForgetsAFileGone)
+{
+    QTemporaryDir dir;
+    const auto record = [] {
+        QFile f(appDataFolder() + QStringLiteral("/sqlite-files-checked"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // A file made where one was deleted (often with its inode number) takes
+    // the place of its line.
+    const QString reused = dir.filePath(QStringLiteral("reused.db"));
+    for (int round = 0; round < 10; ++round) {
+        QFile::remove(reused);
+        QFile(reused).open(QIODevice::WriteOnly);
+        detail::noteCheckedFile(reused);
+        detail::noteCheckedFile(reused);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(reused).constData(), &st), 0);
+        const QByteArray inode = QByteArray::number(quint64(st.st_dev)) + ' ' +
+                                 QByteArray::number(quint64(st.st_ino)) + ' ';
+        int lines = 0;
+        for (const QByteArray &line : record().split('\n')) {
+            lines += line.startsWith(inode) ? 1 : 0;
+        }
+        EXPECT_EQ(lines, 1) << round;
+        EXPECT_TRUE(detail::checkedBefore(reused));
+    }
+    QStringList files;
+    for (int n = 0; n < 300; ++n) {
+        files << dir.filePath(QStringLiteral("f%1.db").arg(n));
+        QFile(files.last()).open(QIODevice::WriteOnly);
+        detail::noteCheckedFile(files.last());
+    }
+    EXPECT_LE(record().count('\n'), 256);
+    EXPECT_TRUE(detail::checkedBefore(files.last()));
+    EXPECT_FALSE(detail::checkedBefore(files.first()));
 }
 
 // A file copied alone while a checkpoint wrote it: the copy holds the file's

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -412,13 +413,17 @@ LogRound logRound(const QString &file, bool images)
 
 } // namespace
 
+// The log's round is read before page 1, never after: a checkpoint that went
+// through the whole log and a writer that began the next round in between
+// would otherwise tie page 1 of the round before to the new round, whose
+// images it is not among.
 void FileBytesWatch::take(sqlite3 *conn, const QString &file)
 {
     m_file = sqliteFileName(file);
-    m_page1 = firstPageThrough(conn);
 #ifdef Q_OS_UNIX
     m_salt = logRound(m_file, false).salt;
 #endif
+    m_page1 = firstPageThrough(conn);
 }
 
 bool FileBytesWatch::own(sqlite3 *conn)
@@ -427,33 +432,43 @@ bool FileBytesWatch::own(sqlite3 *conn)
     if (m_foreign) {
         return false;
     }
-    const QByteArray now = firstPageThrough(conn);
-    if (now == m_page1) {
-        m_salt = logRound(m_file, false).salt;
-        return true;
-    }
-    bool own = false;
-    if (m_page1.size() < 100) {
-        own = true; // a new file: nothing of it was read yet
-    } else if (now.size() >= 100 && counterOf(now) >= counterOf(m_page1)) {
+    const QByteArray salt = logRound(m_file, false).salt;
+    const auto fits = [&](const QByteArray &now) {
+        if (now == m_page1 || m_page1.size() < 100) {
+            return true; // the same, or a new file: nothing of it was read yet
+        }
+        if (now.size() < 100 || counterOf(now) < counterOf(m_page1)) {
+            return false;
+        }
         const LogRound round = logRound(m_file, true);
         const auto &images = round.firstPages;
-        if (!round.salt.isEmpty() && round.salt == m_salt) {
-            // Forward only: past the round's first image equal to B (page 1
-            // may come back to the same bytes later in the round).
-            const auto b = std::find(images.cbegin(), images.cend(), m_page1);
-            own = std::find(b == images.cend() ? images.cbegin() : b, images.cend(), now) !=
-                  images.cend();
-        } else {
-            own = true;
+        if (round.salt.isEmpty() || round.salt != m_salt) {
+            return true;
         }
+        // Forward only: past the round's first image equal to B (page 1 may
+        // come back to the same bytes later in the round).
+        const auto b = std::find(images.cbegin(), images.cend(), m_page1);
+        return std::find(b == images.cend() ? images.cbegin() : b, images.cend(), now) !=
+               images.cend();
+    };
+    QByteArray now = firstPageThrough(conn);
+    bool own = fits(now);
+    // Page 1 read while a checkpoint wrote it may be half old, half new: judged
+    // again while it reads differently each time.
+    for (int again = 0; !own && again < 5; ++again) {
+        const QByteArray next = firstPageThrough(conn);
+        if (next == now) {
+            break;
+        }
+        now = next;
+        own = fits(now);
     }
     if (!own) {
         m_foreign = true;
         return false;
     }
     m_page1 = now;
-    m_salt = logRound(m_file, false).salt;
+    m_salt = salt;
     return true;
 #else
     Q_UNUSED(conn);
@@ -635,11 +650,33 @@ void noteCheckedFile(const QString &path)
     if (line.isEmpty() || checkedBefore(path)) {
         return;
     }
-    // One write of a whole line at the end: desks of the same user noting
-    // files at once leave whole lines.
-    QFile record(checkedRecord());
-    if (record.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        record.write(line + '\n');
+    // The record holds the files noted last, and for each device and inode
+    // only the file now there: a line of a file whose inode number went to
+    // another file is dropped. A file dropped is only checked again.
+    constexpr int kKept = 256;
+    const QByteArray inode = line.left(line.lastIndexOf(' ') + 1);
+    QList<QByteArray> lines;
+    {
+        QFile old(checkedRecord());
+        if (old.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &l : old.readAll().split('\n')) {
+                if (!l.trimmed().isEmpty() && !l.startsWith(inode)) {
+                    lines << l.trimmed();
+                }
+            }
+        }
+    }
+    lines << line;
+    if (lines.size() > kKept) {
+        lines.remove(0, lines.size() - kKept);
+    }
+    // Written whole under a name of its own and then renamed: desks of the
+    // same user noting files at once leave a whole record (one line may be
+    // lost, and that file checked again).
+    QSaveFile record(checkedRecord());
+    if (record.open(QIODevice::WriteOnly)) {
+        record.write(lines.join('\n') + '\n');
+        record.commit();
     }
 }
 

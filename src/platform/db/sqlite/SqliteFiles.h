@@ -202,7 +202,8 @@ private:
 // quick check passed on it (noteCheckedFile) as the file it is now (its device,
 // inode and, where the system keeps it, the time it was made: an inode number
 // freed by a deleted file is soon given to a new one). The record is a file of
-// the desk's data folder; without it every file is new.
+// the desk's data folder holding the 256 files noted last, one line for each
+// inode; without it every file is new.
 bool checkedBefore(const QString &path);
 void noteCheckedFile(const QString &path);
 
