@@ -1,4 +1,5 @@
 #include "platform/db/Database.h"
+#include "platform/db/sqlite/SqliteKeptCopies.h"
 #include "platform/db/sqlite/SqliteLog.h"
 #include "platform/db/sqlite/SqliteLogFrames.h"
 #include "support/SqliteFileTold.h"
@@ -2669,6 +2670,52 @@ TEST_F(LeftLog, ARefusalForWantOfRoomNamesTheDatedCopiesFillingTheDisk)
         EXPECT_FALSE(e.text().contains(QStringLiteral("可以删除"))) << e.text().toStdString();
     }
     EXPECT_EQ(folderContents(mountPoint.path()), before);
+}
+
+// A copy a desk was ended in the middle of (killed while it opened a file of a
+// gigabyte) stays under the name it was made with: the full disk's list names
+// it beside the dated copies, as what it is, and tells nobody to delete it.
+TEST(DatedCopiesOnDisk, ACopyCutShortIsListedWithTheDatedCopies)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString path = folder.filePath(QStringLiteral("finance.db"));
+    const struct
+    {
+        const char *name;
+        qint64 size;
+    } files[] = {
+        {"finance.db", 4096},
+        {"finance.db-wal", 4096},
+        {"finance.db.20261201-093000-copying", 3 * 1024 * 1024},
+        {"finance.db-wal.20261202-080000-copying", 1024},
+        {"finance.db.20261203-100000", 2048},
+    };
+    for (const auto &f : files) {
+        QFile file(folder.filePath(QLatin1String(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) &&
+                    file.write(QByteArray(f.size, 'k')) == f.size);
+        file.close();
+        ASSERT_TRUE(
+            file.open(QIODevice::Append) &&
+            file.setFileTime(QDateTime({2026, 12, 3}, {10, 0}), QFileDevice::FileModificationTime));
+    }
+    const QString p = QDir::toNativeSeparators(path);
+    const QString text = detail::datedCopiesOnDisk({path});
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("\n这个数据库文件旁边有本程序以前留存的 3 个文件，共 3.0 MB，占着这个磁盘的"
+                       "空间：\n"
+                       "%1.20261201-093000-copying（3.0 MB，2026-12-03 10:00）\n"
+                       "%1-wal.20261202-080000-copying（1.0 KB，2026-12-03 10:00）\n"
+                       "%1.20261203-100000（2.0 KB，2026-12-03 10:00）\n")
+            .arg(p)))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("名字以 -copying 结尾的是没有复制完的不完整副本（别的财务程序正在复制，或"
+                       "复制到一半被打断，例如程序被强行结束），请先交给技术支持核对，再移到别的"
+                       "磁盘或归档保存。")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("可以删除"))) << text.toStdString();
 }
 
 // How the refusal of a log that makes its file unsound ends: both files left

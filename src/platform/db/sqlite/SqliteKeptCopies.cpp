@@ -73,14 +73,16 @@ QString whenKeptPairMayGo(const QString &file, const QString &log)
 
 QString datedCopiesOnDisk(const QStringList &names)
 {
-    // NAME, NAME-wal or NAME-shm, a dot, the stamp, maybe -N.
-    static const QRegularExpression stamp(QStringLiteral("^\\.\\d{8}-\\d{6}(-\\d+)?$"));
+    // NAME, NAME-wal or NAME-shm, a dot, the stamp, maybe -N; and a copy cut
+    // short (a desk ended while it copied), under the name it was made with.
+    static const QRegularExpression stamp(QStringLiteral("^\\.\\d{8}-\\d{6}(-\\d+)?(-copying)?$"));
     // Each copy by its stamp, then the file before its log.
     QList<std::pair<QString, QString>> lines;
     QStringList seen;
     qint64 total = 0;
     bool pairs = false;
     bool others = false;
+    bool cutShort = false;
     for (const QString &path : names) {
         const QFileInfo file(path);
         const QDir folder = file.dir();
@@ -105,13 +107,16 @@ QString datedCopiesOnDisk(const QStringList &names)
             // A file kept with its log under the same stamp is one of a pair
             // kept before a left log was read in.
             const QString suffix = entryName.mid(of.size());
+            const bool unfinished = suffix.endsWith(QStringLiteral("-copying"));
+            cutShort = cutShort || unfinished;
             const bool paired =
-                of == name
-                    ? QFileInfo::exists(folder.filePath(name + QStringLiteral("-wal") + suffix))
-                    : of == name + QStringLiteral("-wal") &&
-                          QFileInfo::exists(folder.filePath(name + suffix));
+                !unfinished &&
+                (of == name
+                     ? QFileInfo::exists(folder.filePath(name + QStringLiteral("-wal") + suffix))
+                     : of == name + QStringLiteral("-wal") &&
+                           QFileInfo::exists(folder.filePath(name + suffix)));
             pairs = pairs || paired;
-            others = others || (!paired && of != name + QStringLiteral("-shm"));
+            others = others || (!paired && !unfinished && of != name + QStringLiteral("-shm"));
             total += entry.size();
             lines.append(
                 {suffix + QLatin1Char(of == name ? '0' : '1') + entry.absoluteFilePath(),
@@ -145,6 +150,11 @@ QString datedCopiesOnDisk(const QStringList &names)
     if (others) {
         text += QStringLiteral("其余的（数据库文件在本程序运行时被移走或替换后留存的副本、改名"
                                "留存的日志）请先交给技术支持核对，再移到别的磁盘或归档保存。");
+    }
+    if (cutShort) {
+        text += QStringLiteral("名字以 -copying 结尾的是没有复制完的不完整副本（别的财务程序正在"
+                               "复制，或复制到一半被打断，例如程序被强行结束），请先交给技术支持"
+                               "核对，再移到别的磁盘或归档保存。");
     }
     return text;
 }
