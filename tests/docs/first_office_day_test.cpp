@@ -29,9 +29,16 @@ TEST_P(FirstOfficeDayTest, TheScriptGivesWhatTheFirstPostingsNeed)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据")).toInt(), 150);
     // The first book went to 第一管理处's 管理处主任.
     EXPECT_FALSE(day.requisition.isEmpty());
-    EXPECT_EQ(
-        db().scalar(QStringLiteral("SELECT COUNT(*) FROM 票据 WHERE 开票部门编号 = '11'")).toInt(),
-        100);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 领用部门代号 FROM 票据领用记录"
+                                         " WHERE 票据领用记录编号 = ?"),
+                          {day.requisition})
+                  .toString(),
+              QStringLiteral("11"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 领用人代号 FROM 票据领用记录"
+                                         " WHERE 票据领用记录编号 = ?"),
+                          {day.requisition})
+                  .toString(),
+              QStringLiteral("2003"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM 票据入库单 WHERE 入库单编号 = ?"),
                           {day.books.value(0)})
                   .toString(),

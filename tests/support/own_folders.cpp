@@ -41,14 +41,16 @@ public:
         const std::string home = m_root + "/home";
         const std::string runtime = m_root + "/runtime";
         const std::string temp = m_root + "/tmp";
-        // Open to be passed through, as a home and the temporary folder are:
-        // some tests act as another user in a folder of theirs here. The
-        // runtime folder is the user's alone, as Qt expects.
+        // As on the system: a home others may pass through, a temporary
+        // folder everyone may write in (sticky, as /tmp is: some tests act as
+        // another user there), and a runtime folder the user's alone, as Qt
+        // expects.
         makeFolder(m_root, 0755);
         for (const std::string &folder : {home, home + "/.config", home + "/.local",
-                                          home + "/.local/share", home + "/.cache", temp}) {
+                                          home + "/.local/share", home + "/.cache"}) {
             makeFolder(folder, 0755);
         }
+        makeFolder(temp, 01777);
         makeFolder(runtime, 0700);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);

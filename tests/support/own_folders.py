@@ -28,12 +28,14 @@ try:
         "XDG_RUNTIME_DIR": os.path.join(root, "runtime"),
         "TMPDIR": os.path.join(root, "tmp"),
     }
-    # Open to be passed through, as a home and the temporary folder are; the
-    # runtime folder is the user's alone, as Qt expects.
+    # As on the system: a home others may pass through, a temporary folder
+    # everyone may write in (sticky, as /tmp is), and a runtime folder the
+    # user's alone, as Qt expects.
+    modes = {"XDG_RUNTIME_DIR": 0o700, "TMPDIR": 0o1777}
     os.chmod(root, 0o755)
     for name, folder in folders.items():
         os.makedirs(folder, mode=0o755, exist_ok=True)
-        os.chmod(folder, 0o700 if name == "XDG_RUNTIME_DIR" else 0o755)
+        os.chmod(folder, modes.get(name, 0o755))
     env = dict(os.environ, FINANCE_TEST_OWN_FOLDERS=root, **folders)
     status = subprocess.run(sys.argv[1:], env=env).returncode
 finally:
