@@ -1,4 +1,5 @@
 #include "platform/db/sqlite/SqliteFiles.h"
+#include "platform/db/sqlite/SqliteKeptCopies.h"
 
 #include "platform/base/LinkChain.h"
 #include "platform/base/Shell.h"
@@ -544,9 +545,9 @@ QString FileContentGuard::keepLogCopy()
         return m_keptLog;
     }
     const QString kept = datedName(log, dateStamp());
-    // QFile::copy writes a temporary file and renames it: a copy cut short
-    // never carries the name. The copy has the log's rights.
-    if (QFile::copy(log, kept)) {
+    // Made under a name of its own first: a copy cut short never carries the
+    // name. The copy has the log's rights, its owner and group included.
+    if (copyWithRights(log, kept)) {
         m_keptLog = kept;
     }
     return m_keptLog;
