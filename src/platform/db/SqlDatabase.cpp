@@ -369,6 +369,9 @@ public:
     void beginTransaction() override
     {
         if (m_depth > 0) {
+            // A posting started from the events of a wait would be undone,
+            // and with it the posting that waits (see watched).
+            refuseWhileWaiting();
             ++m_depth;
             return;
         }
@@ -644,6 +647,15 @@ private:
         }
     }
 
+    // Called from the events handled while a statement waits (not from the
+    // statement's own thread): refused.
+    void refuseWhileWaiting() const
+    {
+        if (m_statementThread && m_statementThread->busy() && !m_statementThread->onWorker()) {
+            throw DbError(QStringLiteral("上一项数据库操作还没有结束，请等它结束后再操作。"));
+        }
+    }
+
     // Runs work, a call that waits for the server, on the statement thread
     // when the desk shows such waits and work comes from the user-interface
     // thread: the windows keep painting, the busy note shows after a few
@@ -657,10 +669,7 @@ private:
             QCoreApplication::instance()->thread() != QThread::currentThread()) {
             return work();
         }
-        if (m_statementThread && m_statementThread->busy()) {
-            // Called again while the windows wait for the statement before.
-            throw DbError(QStringLiteral("上一项数据库操作还没有结束，请等它结束后再操作。"));
-        }
+        refuseWhileWaiting();
         if (!m_statementThread) {
             m_statementThread = std::make_unique<StatementThread>();
         }
