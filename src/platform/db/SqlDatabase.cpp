@@ -467,6 +467,11 @@ public:
 
     int transactionDepth() const override { return m_depth; }
 
+    bool waitingForServer() const override
+    {
+        return m_statementThread && m_statementThread->busy() && !m_statementThread->onWorker();
+    }
+
     void copyIn(const QString &sql, const std::function<void(QByteArray &)> &nextPiece) override
     {
         if (m_spec.backend != Backend::PostgreSQL) {
@@ -651,7 +656,7 @@ private:
     // statement's own thread): refused.
     void refuseWhileWaiting() const
     {
-        if (m_statementThread && m_statementThread->busy() && !m_statementThread->onWorker()) {
+        if (waitingForServer()) {
             throw DbError(QStringLiteral("上一项数据库操作还没有结束，请等它结束后再操作。"));
         }
     }
