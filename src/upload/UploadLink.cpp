@@ -68,7 +68,14 @@ UploadLink::UploadLink(Database &db, Prompter &prompter, Clock &clock, QString u
     connect(&m_socket, &InterfaceSocket::readyRead, this, &UploadLink::onReadyRead);
 }
 
-UploadLink::~UploadLink() = default;
+UploadLink::~UploadLink()
+{
+    // Gone before the marking it waited for (its window closed as the wait
+    // ended): marked now.
+    if (m_markPending && !m_db.waitingForServer()) {
+        markUploaded();
+    }
+}
 
 void UploadLink::setTimings(const LinkTimings &timings)
 {
@@ -302,6 +309,15 @@ void UploadLink::stopUpload(const QString &reason)
 
 void UploadLink::markUploaded()
 {
+    // Saved by the interface program while a statement of another window
+    // waits for the server: marked once that wait is over (a statement now
+    // would be refused, and the vouchers left shown as not uploaded).
+    if (m_db.waitingForServer()) {
+        m_markPending = true;
+        QTimer::singleShot(100, this, &UploadLink::markUploaded);
+        return;
+    }
+    m_markPending = false;
     std::vector<SourceRecord> elsewhere;
     try {
         elsewhere = UploadMarker(m_db).mark(m_batch.records(), m_clock.now(), m_userCode);

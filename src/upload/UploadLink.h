@@ -106,6 +106,9 @@ private:
     QString m_resultText;
     bool m_canStart = true;
     bool m_awaitingResult = false;
+    // The vouchers were saved by the interface program and wait to be marked
+    // until a statement of another window has had its answer.
+    bool m_markPending = false;
 };
 
 } // namespace upload

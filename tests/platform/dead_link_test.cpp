@@ -206,5 +206,34 @@ TEST_F(DeadLinkTest, ALongStatementTheServerWorksOnIsNeverCut)
     EXPECT_GT(m_waits.ticks, 40);
 }
 
+// Something the program's events start while a posting's statement waits (a
+// timer's refresh, an answer on another link) is refused with the reason, and
+// the posting that waits goes on and is saved whole.
+TEST_F(DeadLinkTest, ASecondPostingStartedWhileOneWaitsIsRefusedAndLeavesItWhole)
+{
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    std::optional<QString> refused;
+    // Fires among the events of the first statement that waits.
+    QTimer::singleShot(0, [&] {
+        refused = errorOf([&] {
+            runPosting(*m_desk, [&] {
+                m_desk->execute(QStringLiteral("INSERT INTO 账目 (编号, 摘要) VALUES (9, '定时')"));
+            });
+        });
+    });
+    const std::optional<QString> error = errorOf([&] {
+        runPosting(*m_desk, [&] {
+            m_desk->execute(QStringLiteral("INSERT INTO 账目 (编号, 摘要) VALUES (2, '第一行')"));
+            m_desk->scalar(QStringLiteral("SELECT pg_sleep(1)"));
+            m_desk->execute(QStringLiteral("INSERT INTO 账目 (编号, 摘要) VALUES (3, '第二行')"));
+        });
+    });
+    EXPECT_EQ(error, std::nullopt) << error.value_or(QString()).toStdString();
+    EXPECT_EQ(refused, QStringLiteral("上一项数据库操作还没有结束，请等它结束后再操作。"));
+    EXPECT_EQ(m_desk->transactionDepth(), 0);
+    EXPECT_EQ(rows(), 3);
+}
+
 } // namespace
 } // namespace fin

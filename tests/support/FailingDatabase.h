@@ -71,7 +71,11 @@ public:
         check(sql);
         m_inner.insertEach(sql, width, rowCount, fill);
     }
-    void beginTransaction() override { m_inner.beginTransaction(); }
+    void beginTransaction() override
+    {
+        refuseWhileWaiting();
+        m_inner.beginTransaction();
+    }
     void commit() override
     {
         if (beforeCommit && m_inner.transactionDepth() == 1) {
@@ -92,6 +96,17 @@ public:
     }
     void rollback() override { m_inner.rollback(); }
     int transactionDepth() const override { return m_inner.transactionDepth(); }
+    // waitingCalls > 0: statements are refused as during another statement's
+    // wait, and the next waitingCalls asks whether it waits say it does.
+    bool waitingForServer() const override
+    {
+        if (waitingCalls > 0) {
+            --waitingCalls;
+            return true;
+        }
+        return m_inner.waitingForServer();
+    }
+    mutable int waitingCalls = 0;
     bool isOpen() const override { return !m_down && m_inner.isOpen(); }
     void ensureOpen() override
     {
@@ -152,8 +167,16 @@ private:
         int m_left;
     };
 
+    void refuseWhileWaiting() const
+    {
+        if (waitingCalls > 0) {
+            throw DbError(QStringLiteral("上一项数据库操作还没有结束，请等它结束后再操作。"));
+        }
+    }
+
     void check(const QString &sql)
     {
+        refuseWhileWaiting();
         if (m_down) {
             throw DbError(QStringLiteral("injected: the server cannot be reached"));
         }

@@ -634,6 +634,35 @@ TEST_P(UploadLinkTest, AFailedMarkingSaysTheVouchersAreSavedButUnmarkedAndKeepsT
     EXPECT_TRUE(nothingMarked());
 }
 
+// The interface program's "saved" comes while a statement of another window
+// waits for the server (a statement now is refused): the vouchers are marked
+// once that wait is over, and the clerk told they were uploaded and saved.
+TEST_P(UploadLinkTest, SavedWhileAnotherWindowWaitsIsMarkedOnceTheWaitIsOver)
+{
+    makeLines();
+    FailingDatabase waiting(db(), 0);
+    UploadLink waitingLink(waiting, prompter, clock, QStringLiteral("1003"));
+    ASSERT_TRUE(peer.listen());
+    waitingLink.setPort(peer.port());
+    QSignalSpy marked(&waitingLink, &UploadLink::linesMarked);
+    waitingLink.connectTo(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(waitFor(
+        [&] { return waitingLink.connectionStatus() == QStringLiteral("凭证接口连接成功!"); }));
+    peer.reply = [&](const QByteArray &name, const QList<QByteArray> &) {
+        if (name != "DATA") {
+            waiting.waitingCalls = 3; // the other window's wait, asked about three times
+        }
+        return name == "DATA" ? gbk("已接收") : gbk("已保存");
+    };
+    prompter.answer({true});
+    waitingLink.startUpload(lines);
+    ASSERT_TRUE(waitFor([&] { return prompter.entries().size() == 2; }));
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("凭证上传成功，并且已被保存！"));
+    EXPECT_EQ(waiting.waitingCalls, 0);
+    EXPECT_EQ(marked.count(), 1);
+    EXPECT_FALSE(nothingMarked());
+}
+
 TEST_P(UploadLinkTest, TwoDesksMarkingTheSameRecordsNameThoseTheOtherMarked)
 {
     makeLines();

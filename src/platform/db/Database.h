@@ -202,6 +202,11 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual int transactionDepth() const = 0;
+    // True when called from the events handled while a statement of this
+    // connection waits for its server (see setStatementWaitIndicator): a
+    // statement now would be refused. Something those events must save is
+    // saved once the wait is over.
+    virtual bool waitingForServer() const { return false; }
 
     virtual bool isOpen() const = 0;
     // Makes sure the connection is open; reconnects with the same settings.

@@ -220,7 +220,7 @@ StatementThread::~StatementThread()
 bool StatementThread::busy() const
 {
     const std::lock_guard lock(m_mutex);
-    return !m_done;
+    return m_running;
 }
 
 bool StatementThread::finished()
@@ -257,7 +257,20 @@ void StatementThread::run(const std::function<void()> &job, const Watch &watch)
     const Ends link = endsOf(watch.socket);
     QElapsedTimer waited;
     waited.start();
+    // Busy until this call returns: a job that ended while its events still
+    // run has its outcome waiting in m_error, which a second call started
+    // from those events would take or clear. (Let go of after the lock.)
+    struct Running
+    {
+        StatementThread &thread;
+        ~Running()
+        {
+            const std::lock_guard held(thread.m_mutex);
+            thread.m_running = false;
+        }
+    } running{*this};
     std::unique_lock lock(m_mutex);
+    m_running = true;
     m_job = &job;
     m_done = false;
     m_error = nullptr;

@@ -77,7 +77,8 @@ public:
     void run(const std::function<void()> &job, const Watch &watch);
     // True on the thread that runs the jobs.
     bool onWorker() const { return std::this_thread::get_id() == m_worker.get_id(); }
-    // True while a job runs.
+    // True from the moment run() is called until it has returned (a job that
+    // ended while its caller still waits for its events to stop counts too).
     bool busy() const;
 
 private:
@@ -89,6 +90,7 @@ private:
     std::condition_variable m_ended;
     const std::function<void()> *m_job = nullptr;
     bool m_done = true;
+    bool m_running = false; // see busy()
     bool m_stop = false;
     std::exception_ptr m_error;
     std::thread m_worker;

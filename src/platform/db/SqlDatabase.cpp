@@ -386,6 +386,9 @@ public:
     void beginTransaction() override
     {
         if (m_depth > 0) {
+            // A posting started from the events of a wait would be undone,
+            // and with it the posting that waits (see watched).
+            refuseWhileWaiting();
             ++m_depth;
             return;
         }
@@ -480,6 +483,11 @@ public:
     }
 
     int transactionDepth() const override { return m_depth; }
+
+    bool waitingForServer() const override
+    {
+        return m_statementThread && m_statementThread->busy() && !m_statementThread->onWorker();
+    }
 
     void copyIn(const QString &sql, const std::function<void(QByteArray &)> &nextPiece) override
     {
@@ -673,6 +681,15 @@ private:
         }
     }
 
+    // Called from the events handled while a statement waits (not from the
+    // statement's own thread): refused.
+    void refuseWhileWaiting() const
+    {
+        if (waitingForServer()) {
+            throw DbError(QStringLiteral("上一项数据库操作还没有结束，请等它结束后再操作。"));
+        }
+    }
+
     // Runs work, a call that waits for the server, on the statement thread
     // when the desk shows such waits and work comes from the user-interface
     // thread: the windows keep painting, the busy note shows after a few
@@ -686,10 +703,7 @@ private:
             QCoreApplication::instance()->thread() != QThread::currentThread()) {
             return work();
         }
-        if (m_statementThread && m_statementThread->busy()) {
-            // Called again while the windows wait for the statement before.
-            throw DbError(QStringLiteral("上一项数据库操作还没有结束，请等它结束后再操作。"));
-        }
+        refuseWhileWaiting();
         if (!m_statementThread) {
             m_statementThread = std::make_unique<StatementThread>();
         }
