@@ -224,8 +224,15 @@ public:
     // printing on a busy machine).
     QStringList waitingJobs(const QString &queue) const
     {
-        return lp(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList jobs;
+        for (const QString &line : lp(QStringLiteral("lpstat"), {QStringLiteral("-o")})
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            // "QUEUE-JOB  USER  SIZE  DATE"
+            if (line.startsWith(queue + QLatin1Char('-'))) {
+                jobs << line;
+            }
+        }
+        return jobs;
     }
     QString remove(const QString &name)
     {
