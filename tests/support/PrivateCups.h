@@ -64,12 +64,11 @@ public:
             m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
             m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), path("cupsd.conf"),
                                   QStringLiteral("-s"), path("cups-files.conf")});
-            // The limits below only end a hang: a busy machine may take long.
-            if (!m_cupsd.waitForStarted(300000)) {
+            if (!m_cupsd.waitForStarted(10000)) {
                 m_failure = QStringLiteral("cupsd did not start");
                 return;
             }
-            const QDeadlineTimer deadline(300000);
+            const QDeadlineTimer deadline(15000);
             while (!deadline.hasExpired() && m_cupsd.state() == QProcess::Running) {
                 // Its own log says it listens (not another one on that port).
                 if (errorLog().contains(QStringLiteral("Listening to %1").arg(server())) &&
@@ -220,19 +219,10 @@ public:
         return error;
     }
     // The jobs waiting in any queue, one line each.
-    // The jobs waiting in one queue (a job of another queue may still be
-    // printing on a busy machine).
-    QStringList waitingJobs(const QString &queue) const
+    QStringList waitingJobs() const
     {
-        QStringList jobs;
-        for (const QString &line : lp(QStringLiteral("lpstat"), {QStringLiteral("-o")})
-                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            // "QUEUE-JOB  USER  SIZE  DATE"
-            if (line.startsWith(queue + QLatin1Char('-'))) {
-                jobs << line;
-            }
-        }
-        return jobs;
+        return lp(QStringLiteral("lpstat"), {QStringLiteral("-o")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QString remove(const QString &name)
     {
@@ -243,10 +233,10 @@ public:
 
     // One line per printed page: "queue|job id|job name", in order. Waits
     // until the print system has nothing left to print and has logged at
-    // least atLeast pages (at most ten minutes, which only ends a hang).
+    // least atLeast pages (at most 30 s).
     QStringList printedPages(int atLeast = 0)
     {
-        const QDeadlineTimer deadline(600000);
+        const QDeadlineTimer deadline(30000);
         QStringList lines;
         for (;;) {
             const bool idle =
