@@ -232,21 +232,22 @@ public:
     }
 
     // One line per printed page: "queue|job id|job name", in order. Waits
-    // until the print system has nothing left to print and has logged at
-    // least atLeast pages (at most 30 s).
+    // until every queue that can print has printed what it holds, and at
+    // least atLeast pages are logged. A job held in a paused queue, or left
+    // behind by a queue removed under it, is not waited for: nothing will
+    // print it. There is no deadline of its own (a busy machine may take
+    // long to run a job's filters): a print system that never finishes is
+    // ended by the test's own time limit.
     QStringList printedPages(int atLeast = 0)
     {
-        const QDeadlineTimer deadline(30000);
-        QStringList lines;
         for (;;) {
-            const bool idle =
-                lp(QStringLiteral("lpstat"), {QStringLiteral("-o")}).trimmed().isEmpty();
+            const bool idle = jobsThatCanPrint().isEmpty();
             QFile log(path(QStringLiteral("log/page_log")));
-            lines =
+            const QStringList lines =
                 log.open(QIODevice::ReadOnly)
                     ? QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                     : QStringList();
-            if ((idle && lines.size() >= atLeast) || deadline.hasExpired()) {
+            if (idle && lines.size() >= atLeast) {
                 return lines;
             }
             QThread::msleep(100);
@@ -260,6 +261,30 @@ public:
     }
 
 private:
+    // The waiting jobs ("queue-id user size date") of queues that exist and
+    // are not paused: `lpstat -p` names each queue with "is idle", "now
+    // printing" or "disabled".
+    QStringList jobsThatCanPrint() const
+    {
+        QStringList printing;
+        for (const QString &line :
+             lp(QStringLiteral("lpstat"), {QStringLiteral("-p")}).split(QLatin1Char('\n'))) {
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() >= 3 && words.at(0) == QLatin1String("printer") &&
+                words.at(2) != QLatin1String("disabled")) {
+                printing << words.at(1);
+            }
+        }
+        QStringList jobs;
+        for (const QString &line : waitingJobs()) {
+            const QString job = line.section(QLatin1Char(' '), 0, 0);
+            if (printing.contains(job.left(job.lastIndexOf(QLatin1Char('-'))))) {
+                jobs << line;
+            }
+        }
+        return jobs;
+    }
+
     static QString program(const QString &name)
     {
         return QStandardPaths::findExecutable(
@@ -308,6 +333,11 @@ private:
     QString lp(const QString &name, QStringList args, QString *error = nullptr) const
     {
         QProcess p;
+        // Its words ("disabled", "is idle") in English whatever the
+        // machine's language.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        p.setProcessEnvironment(environment);
         args.prepend(server());
         args.prepend(QStringLiteral("-h"));
         p.start(program(name), args);
