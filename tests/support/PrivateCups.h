@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <utility>
 
@@ -218,11 +219,18 @@ public:
         lp(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}, &error);
         return error;
     }
-    // The jobs waiting in any queue, one line each.
-    QStringList waitingJobs() const
+    // The jobs waiting in any queue, one line each ("queue-id user size
+    // date"); with a queue's name, those of that queue alone.
+    QStringList waitingJobs(const QString &queue = {}) const
     {
-        return lp(QStringLiteral("lpstat"), {QStringLiteral("-o")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList jobs;
+        for (const QString &line : lp(QStringLiteral("lpstat"), {QStringLiteral("-o")})
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (queue.isEmpty() || queueOfJob(line) == queue) {
+                jobs << line;
+            }
+        }
+        return jobs;
     }
     QString remove(const QString &name)
     {
@@ -277,12 +285,18 @@ private:
         }
         QStringList jobs;
         for (const QString &line : waitingJobs()) {
-            const QString job = line.section(QLatin1Char(' '), 0, 0);
-            if (printing.contains(job.left(job.lastIndexOf(QLatin1Char('-'))))) {
+            if (printing.contains(queueOfJob(line))) {
                 jobs << line;
             }
         }
         return jobs;
+    }
+
+    // lpstat writes a job's queue as in its address: "%E8%B4%A2...-3".
+    static QString queueOfJob(const QString &line)
+    {
+        const QString job = line.section(QLatin1Char(' '), 0, 0);
+        return QUrl::fromPercentEncoding(job.left(job.lastIndexOf(QLatin1Char('-'))).toUtf8());
     }
 
     static QString program(const QString &name)

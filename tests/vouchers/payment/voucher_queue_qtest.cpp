@@ -328,7 +328,7 @@ private slots:
                  QStringList{QStringLiteral(
                      "打印机“暂停的打印机”已暂停：打印任务在它的队列里等待，打印机恢复后才会"
                      "打印。请不要再次打印。")});
-        QCOMPARE(m_cups->waitingJobs().size(), 1);
+        QCOMPARE(m_cups->waitingJobs(paused).size(), 1);
         QCOMPARE(m_cups->resume(paused), QString());
         QCOMPARE(pagesOf(paused, logged + 1).size(), 1);
     }
