@@ -33,10 +33,6 @@ const int AmountCol = 3;
 const int BankCol = 4;
 const int CardCol = 5;
 
-const int L = FlexGrid::LeftCenter;
-const int R = FlexGrid::RightCenter;
-const int C = FlexGrid::CenterCenter;
-
 QLabel *newLabel(QWidget *parent, int index, const char *text)
 {
     return newControl<QLabel>(parent, QStringLiteral("Label1(%1)").arg(index),
@@ -128,7 +124,8 @@ QWidget *BonusPaymentWindow::buildListPanel()
         {QStringLiteral("序   "), QStringLiteral("员工编号      "), QStringLiteral("姓名        "),
          QStringLiteral("金额          "), QStringLiteral("银行                "),
          QStringLiteral("卡号                            "), QString()},
-        {C, L, L, R, L, L, L});
+        {FlexGrid::CenterCenter, FlexGrid::LeftCenter, FlexGrid::LeftCenter, FlexGrid::RightCenter,
+         FlexGrid::LeftCenter, FlexGrid::LeftCenter, FlexGrid::LeftCenter});
     m_paymentGrid->setColWidth(BankCol, 1800);
     m_paymentGrid->setColWidth(CardCol, 3200);
     m_paymentGrid->setColWidth(6, 0);

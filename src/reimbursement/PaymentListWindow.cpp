@@ -22,7 +22,7 @@ namespace fin {
 
 namespace {
 
-QString dayText(const QDate &d)
+QString shownDay(const QDate &d)
 {
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
@@ -209,8 +209,8 @@ void PaymentListWindow::refreshCashList()
         Money total;
         for (const PaidCashForm &f : forms) {
             rows.push_back({QString::number(rows.size() + 1), f.voucherNo, f.amount.text(), f.maker,
-                            dayText(f.formDate), f.summary, dayText(f.paidDate), f.claimant, f.card,
-                            QString()});
+                            shownDay(f.formDate), f.summary, shownDay(f.paidDate), f.claimant,
+                            f.card, QString()});
             // The rows as shown, each in cents; a form marked "有误：" is left out.
             total += f.amount.valueOrZero().roundedToCents();
         }
@@ -238,7 +238,7 @@ void PaymentListWindow::refreshOnlineList()
         for (const PaidOnlineForm &f : forms) {
             rows.push_back({QString::number(rows.size() + 1), f.voucherNo, f.payee,
                             f.amount.count() ? f.amount.text() : QString(), f.maker, f.contracts,
-                            dayText(f.paidDate)});
+                            shownDay(f.paidDate)});
             total += f.amount.valueOrZero().roundedToCents();
         }
         if (!rows.empty()) {

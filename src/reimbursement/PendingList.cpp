@@ -16,8 +16,6 @@
 
 namespace fin {
 
-namespace {
-
 // The texts forms of a list share (PendingFormTexts), each set held once: a
 // row whose texts are those of the row before shares that row's at the cost
 // of comparing their bytes; any other set is looked up among those seen.
@@ -119,6 +117,8 @@ private:
     std::optional<quint32> m_last;
     std::unordered_map<std::string, quint32> m_seen;
 };
+
+namespace {
 
 // Whether the desk can put a pending list into the engine's order of 报销日期
 // from the values it reads.

@@ -28,7 +28,7 @@ namespace fin {
 
 namespace {
 
-QPointer<ExportWindow> &theWindow()
+QPointer<ExportWindow> &theExportWindow()
 {
     static QPointer<ExportWindow> window;
     return window;
@@ -38,7 +38,7 @@ QPointer<ExportWindow> &theWindow()
 
 ExportWindow *ExportWindow::instance(const ReportContext &report, QWidget *caller)
 {
-    QPointer<ExportWindow> &w = theWindow();
+    QPointer<ExportWindow> &w = theExportWindow();
     if (!w) {
         w = new ExportWindow(report, caller ? caller->window() : nullptr);
     }

@@ -31,7 +31,7 @@ int px(double twips)
     return static_cast<int>(std::lround(twips / TwipsPerPixel));
 }
 
-QPointer<PrintPreviewWindow> &theWindow()
+QPointer<PrintPreviewWindow> &thePreviewWindow()
 {
     static QPointer<PrintPreviewWindow> window;
     return window;
@@ -127,7 +127,7 @@ private:
 
 PrintPreviewWindow *PrintPreviewWindow::instance(const ReportContext &report, QWidget *caller)
 {
-    QPointer<PrintPreviewWindow> &w = theWindow();
+    QPointer<PrintPreviewWindow> &w = thePreviewWindow();
     if (!w) {
         w = new PrintPreviewWindow(report, caller ? caller->window() : nullptr);
     }

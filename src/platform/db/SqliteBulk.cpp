@@ -47,6 +47,8 @@ private:
     int m_code = SQLITE_OK;
 };
 
+} // namespace
+
 // UTF-8 copies of the texts bound to one statement, kept until its step: SQLite
 // stores UTF-8, so a text bound as UTF-8 is taken as it is, where a UTF-16 one
 // would be converted into a buffer SQLite allocates for every value. The
@@ -204,6 +206,8 @@ private:
     std::array<Seen, 128> m_seen{};
     quint32 m_statement = 1;
 };
+
+namespace {
 
 // Asks for the first characters of each text among values before any is read:
 // a batch's texts lie all over the heap, and each read in its turn would wait

@@ -12,7 +12,7 @@ namespace fin {
 
 namespace {
 
-QString zeros(qsizetype width)
+QString zeroPattern(qsizetype width)
 {
     return QString(width, QLatin1Char('0'));
 }
@@ -54,7 +54,7 @@ BatchBook batchBook(const BatchNumbers &n, qint64 i)
     BatchBook b;
     b.firstValue = n.firstReceipt + (i - 1) * n.copies;
     b.lastValue = b.firstValue + n.copies - 1;
-    const QString pattern = zeros(n.width);
+    const QString pattern = zeroPattern(n.width);
     b.first = formatWithPattern(b.firstValue, pattern);
     b.last = formatWithPattern(b.lastValue, pattern);
     b.number = n.prefix + (n.rule == BatchNumberRule::Serial
@@ -147,7 +147,7 @@ std::optional<QString> proposeBatchLastReceipt(const QString &firstReceipt, cons
         return QString();
     }
     const qsizetype width = std::min<qsizetype>(firstReceipt.trimmed().size(), 77);
-    return formatWithPattern(static_cast<qint64>(std::llround(last)), zeros(width));
+    return formatWithPattern(static_cast<qint64>(std::llround(last)), zeroPattern(width));
 }
 
 QString existingNumbersMessage(const QStringList &numbers)
@@ -215,7 +215,7 @@ BatchResult BatchStockInBooks::post(const BatchStockIn &batch,
     const int taxFlag = batch.machine.isEmpty() ? 0 : 1;
     const QVariant amount = batch.faceValue.toVariant();
     const QVariant inStock = QStringLiteral("在库");
-    const QString pattern = zeros(n.width);
+    const QString pattern = zeroPattern(n.width);
 
     BatchResult result;
     runPosting(m_db, [&] {

@@ -66,7 +66,7 @@ void takeAmounts(BookCounts &counts, const ReceiptAmounts &amounts, const QStrin
 }
 
 // A refusal inside the posting: leaves the transaction, which rolls back.
-struct Refusal
+struct WriteOffRefusal
 {
     WriteOffResult result;
 };
@@ -241,7 +241,7 @@ void refuseWithoutRight(Database &db, const WriteOffRequest &request)
         WriteOffResult r;
         r.status = WriteOffResult::NoRight;
         r.message = QStringLiteral("当前岗位已没有该票据管理组的核销权限，不能核销！");
-        throw Refusal{r};
+        throw WriteOffRefusal{r};
     }
 }
 
@@ -284,7 +284,7 @@ void takeFromDepartment(Database &db, const WriteOffRequest &request, const Writ
         r.message = QStringLiteral("票据本%1已不在该部门领用中（可能已被其他用户核销），"
                                    "本次核销没有保存，请刷新列表后重试！")
                         .arg(book.bookNumber);
-        throw Refusal{r};
+        throw WriteOffRefusal{r};
     }
 }
 
@@ -297,7 +297,7 @@ void refuseUnpaid(const WriteOffRequest &request, const WriteOffBook &book,
         r.status = WriteOffResult::UnpaidReceipts;
         r.bookNumber = book.bookNumber;
         r.message = QStringLiteral("存在未收款的预开票据，不能核销，请核对!");
-        throw Refusal{r};
+        throw WriteOffRefusal{r};
     }
 }
 
@@ -422,7 +422,7 @@ WriteOffResult ReceiptWriteOff::post(const WriteOffRequest &request)
             result = WriteOffResult{};
             result.number = number;
         });
-    } catch (const Refusal &refusal) {
+    } catch (const WriteOffRefusal &refusal) {
         return refusal.result;
     }
     return result;
