@@ -164,6 +164,20 @@ bool rowTextIs(const ResultRow &row, int column, const QString &text)
     return row.text(column) == text;
 }
 
+// The card of a row of the grouped statement by card (column 1): the text of
+// the same card among expected's, else the row's own.
+QString cardOf(const ResultRow &row, const PaidFigures *expected)
+{
+    if (expected) {
+        for (const PaidFigures::Card &c : expected->cards) {
+            if (rowTextIs(row, 1, c.card)) {
+                return c.card;
+            }
+        }
+    }
+    return row.text(1);
+}
+
 // The figures of a row of the grouped statement, without employee and name.
 PaidFigures numbersOf(const ResultRow &row, std::size_t kinds)
 {
@@ -235,9 +249,11 @@ void requireSameFigures(Database &db, const SheetFigures &stored,
     std::vector<PaidFigures> left;
     qint64 linesRead = 0;
     QVariant counted;
-    // An employee's figures gathered from its rows (by card).
+    // An employee's figures gathered from its rows (by card), and the figures
+    // of paid it is expected to be (none once out of order).
     PaidFigures group;
     bool grouping = false;
+    const PaidFigures *expected = nullptr;
     const auto settle = [&](PaidFigures &&f) {
         if (inOrder && matched < paid.size() && f.employee == paid[matched].employee &&
             sameFigures(f, paid[matched], kinds)) {
@@ -262,17 +278,25 @@ void requireSameFigures(Database &db, const SheetFigures &stored,
                     settle(std::move(group));
                 }
                 group = PaidFigures();
-                group.employee = row.text(0);
+                // The employee the lists pay next, when the row is that one's:
+                // its number and cards are taken from there, not made anew
+                // from the row for every employee.
+                expected =
+                    inOrder && matched < paid.size() && rowTextIs(row, 0, paid[matched].employee)
+                        ? &paid[matched]
+                        : nullptr;
+                group.employee = expected ? expected->employee : row.text(0);
                 grouping = true;
             }
-            PaidFigures f = numbersOf(row, kinds);
-            const qint64 cardLines = f.lines[0];
-            const qint64 cardCents = f.cents[0];
-            f.lines[0] = 0;
-            f.cents[0] = 0;
-            addFigures(group, f, kinds);
+            group.unreadable += row.integer(3);
+            for (std::size_t k = 1; k < kinds; ++k) {
+                group.lines[k] += row.integer(int(5 + 2 * k));
+                group.cents[k] += row.integer(int(6 + 2 * k));
+            }
+            const qint64 cardLines = row.integer(5);
+            const qint64 cardCents = row.integer(6);
             if (cardLines != 0 || cardCents != 0) {
-                group.addCard(row.text(1), cardLines, cardCents);
+                group.addCard(cardOf(row, expected), cardLines, cardCents);
             }
             return;
         }

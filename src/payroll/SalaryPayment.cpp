@@ -1,6 +1,7 @@
 #include "payroll/SalaryPayment.h"
 
 #include "payroll/PayrollAmount.h"
+#include "platform/db/BatchValue.h"
 #include "platform/db/RecordNumbers.h"
 #include "platform/db/SavedProbeRead.h"
 
@@ -67,14 +68,15 @@ template<typename Row> MoneySum totalOf(const std::vector<Row> &rows)
     return total;
 }
 
-std::vector<qint64> idsOf(Database &db, const QString &table, const QString &number)
+// The IDs of payment number's lines in table, in ID order; expected: the lines
+// written, room for them.
+std::vector<qint64> idsOf(Database &db, const QString &table, const QString &number,
+                          std::size_t expected)
 {
     std::vector<qint64> ids;
-    RowCursor q = db.query(
-        QStringLiteral("SELECT ID FROM %1 WHERE 支付表编号 = ? ORDER BY ID").arg(table), {number});
-    while (q.next()) {
-        ids.push_back(q.value(0).toLongLong());
-    }
+    ids.reserve(expected);
+    db.readRows(QStringLiteral("SELECT ID FROM %1 WHERE 支付表编号 = ? ORDER BY ID").arg(table),
+                {number}, [&ids](const ResultRow &row) { ids.push_back(row.integer(0)); });
     return ids;
 }
 
@@ -392,18 +394,18 @@ namespace {
 // a salary sheet is paid whole or not at all.
 struct PaidAmounts
 {
-    std::vector<QVariant> card;
-    std::vector<QVariant> cash;
+    std::vector<Money> card;
+    std::vector<Money> cash;
     QVariant total;
 };
 
 // The amounts of rows (what names the amount in a refusal), added to total. A
-// row marked for the lines that make it up goes into marked (the first one)
-// and gets no amount.
+// row marked for the lines that make it up goes into marked (the first one);
+// its place holds 0, never written (marked refuses the payment).
 template<typename Rows>
-std::vector<QVariant> rowAmounts(const Rows &rows, const char *what, Money &total, QString &marked)
+std::vector<Money> rowAmounts(const Rows &rows, const char *what, Money &total, QString &marked)
 {
-    std::vector<QVariant> amounts;
+    std::vector<Money> amounts;
     amounts.reserve(rows.size());
     for (const auto &r : rows) {
         if (!r.refusal.isEmpty() && r.amount.isReadable()) {
@@ -418,7 +420,7 @@ std::vector<QVariant> rowAmounts(const Rows &rows, const char *what, Money &tota
                 .arg(r.employee, r.name, QString::fromUtf8(what));
         });
         total += amount;
-        amounts.push_back(amount.toVariant());
+        amounts.push_back(amount);
     }
     return amounts;
 }
@@ -440,50 +442,122 @@ PaidAmounts paidAmounts(const SalaryLists &lists)
     return paid;
 }
 
+// The employee numbers of a list, each found again by its text: one slot per
+// number, holding its hash and where its text stands (the list's own, never a
+// copy of it), so that a list of many thousand employees is indexed without
+// allocating or counting a share in any of its texts.
+class EmployeeSet
+{
+public:
+    explicit EmployeeSet(std::size_t count)
+    {
+        std::size_t room = 16;
+        while (room < 2 * count) {
+            room *= 2;
+        }
+        m_slots.resize(room);
+    }
+
+    void insert(const QString &employee, std::size_t hash)
+    {
+        m_slots[slotOf(employee, hash)] = {&employee, hash};
+    }
+    bool contains(const QString &employee, std::size_t hash) const
+    {
+        return m_slots[slotOf(employee, hash)].text != nullptr;
+    }
+
+private:
+    struct Slot
+    {
+        const QString *text = nullptr;
+        std::size_t hash = 0;
+    };
+
+    // The slot holding employee, or the empty one where it would go (there
+    // is always one: the slots are at least twice the numbers).
+    std::size_t slotOf(const QString &employee, std::size_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot &slot = m_slots[at];
+            if (!slot.text || (slot.hash == hash && *slot.text == employee)) {
+                return at;
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;
+};
+
 // What the lists pay each employee: the lines of its card rows (by card) and
 // of its cash row, and their sums in cents. Each list holds the employees in
 // the order of the sheets' lines, the check's order: the two are merged in
 // it, so that the figures meet the check's rows one after another.
 std::vector<PaidFigures> paidFiguresOf(const SalaryLists &lists)
 {
-    std::vector<PaidFigures> card;
-    for (const CardRow &r : lists.card) {
-        if (card.empty() || card.back().employee != r.employee) {
-            card.push_back({r.employee, r.name, {}, {}, 0, {}});
+    // Each employee's card rows, one after another: where they start, and the
+    // employee number's hash, taken once for the index and every look-up.
+    struct CardRun
+    {
+        std::size_t first;
+        std::size_t hash;
+    };
+    std::vector<CardRun> runs;
+    for (std::size_t r = 0; r < lists.card.size(); ++r) {
+        if (runs.empty() || lists.card[r - 1].employee != lists.card[r].employee) {
+            runs.push_back({r, qHash(lists.card[r].employee)});
         }
-        card.back().addCard(r.card, r.amount.count(), r.amount.value().units() / 100);
     }
-    QHash<QString, std::size_t> cardAt;
-    cardAt.reserve(qsizetype(card.size()));
-    for (std::size_t i = 0; i < card.size(); ++i) {
-        cardAt.insert(card[i].employee, i);
+    EmployeeSet cardAt(runs.size());
+    for (const CardRun &run : runs) {
+        cardAt.insert(lists.card[run.first].employee, run.hash);
     }
-    QHash<QString, std::size_t> cashAt;
-    cashAt.reserve(qsizetype(lists.cash.size()));
+    std::vector<std::size_t> cashHash(lists.cash.size());
+    EmployeeSet cashAt(lists.cash.size());
     for (std::size_t j = 0; j < lists.cash.size(); ++j) {
-        cashAt.insert(lists.cash[j].employee, j);
+        cashHash[j] = qHash(lists.cash[j].employee);
+        cashAt.insert(lists.cash[j].employee, cashHash[j]);
     }
     std::vector<PaidFigures> figures;
-    figures.reserve(card.size() + lists.cash.size());
-    const auto cashOf = [&](const CashRow &r, PaidFigures f) {
+    figures.reserve(runs.size() + lists.cash.size());
+    // The figures of an employee, made in their place in the list.
+    const auto startFigures = [&figures](const QString &employee,
+                                         const QString &name) -> PaidFigures & {
+        PaidFigures &f = figures.emplace_back();
+        f.employee = employee;
+        f.name = name;
+        return f;
+    };
+    const auto addCards = [&](PaidFigures &f, std::size_t run) {
+        const std::size_t end = run + 1 < runs.size() ? runs[run + 1].first : lists.card.size();
+        for (std::size_t r = runs[run].first; r < end; ++r) {
+            const CardRow &row = lists.card[r];
+            f.addCard(row.card, row.amount.count(), row.amount.value().units() / 100);
+        }
+    };
+    const auto addCash = [](PaidFigures &f, const CashRow &r) {
         f.lines[1] += r.amount.count();
         f.cents[1] += r.amount.value().units() / 100;
-        return f;
     };
     std::size_t i = 0;
     std::size_t j = 0;
-    while (i < card.size() || j < lists.cash.size()) {
-        const bool cards = i < card.size();
+    while (i < runs.size() || j < lists.cash.size()) {
+        const bool cards = i < runs.size();
         const bool cash = j < lists.cash.size();
-        if (cards && cash && card[i].employee == lists.cash[j].employee) {
-            figures.push_back(cashOf(lists.cash[j++], std::move(card[i++])));
-        } else if (!cash || (cards && !cashAt.contains(card[i].employee) &&
-                             (cardAt.contains(lists.cash[j].employee) ||
-                              card[i].employee < lists.cash[j].employee))) {
-            figures.push_back(std::move(card[i++]));
+        const CardRow *first = cards ? &lists.card[runs[i].first] : nullptr;
+        if (cards && cash && runs[i].hash == cashHash[j] &&
+            first->employee == lists.cash[j].employee) {
+            PaidFigures &f = startFigures(first->employee, first->name);
+            addCards(f, i++);
+            addCash(f, lists.cash[j++]);
+        } else if (!cash || (cards && !cashAt.contains(first->employee, runs[i].hash) &&
+                             (cardAt.contains(lists.cash[j].employee, cashHash[j]) ||
+                              first->employee < lists.cash[j].employee))) {
+            addCards(startFigures(first->employee, first->name), i++);
         } else {
             const CashRow &r = lists.cash[j++];
-            figures.push_back(cashOf(r, {r.employee, r.name, {}, {}, 0, {}}));
+            addCash(startFigures(r.employee, r.name), r);
         }
     }
     return figures;
@@ -558,43 +632,42 @@ qint64 unusedPaymentSerial(Database &db, const QDate &today)
     return serial;
 }
 
-// The card rows of payment number, with their IDs.
+// The card rows of payment number, with their IDs. Each value is bound where
+// it stands (a payment of many thousand rows makes no QVariant for any).
 std::vector<qint64> insertCardRows(Database &db, const std::vector<CardRow> &rows,
-                                   const std::vector<QVariant> &amounts, const QString &number)
+                                   const std::vector<Money> &amounts, const QString &number)
 {
     const QString cardTable = QStringLiteral("工资支付入卡表");
-    const QVariant payment = number;
     db.insertRows(cardTable,
                   {QStringLiteral("支付表编号"), QStringLiteral("员工编号"), QStringLiteral("姓名"),
                    QStringLiteral("卡号"), QStringLiteral("入卡金额")},
-                  qsizetype(rows.size()), [&](qsizetype i, QVariant *v) {
+                  qsizetype(rows.size()), [&](qsizetype i, BatchValue *v) {
                       const CardRow &r = rows[std::size_t(i)];
-                      v[0] = payment;
-                      v[1] = r.employee;
-                      v[2] = r.name;
-                      v[3] = r.card;
-                      v[4] = amounts[std::size_t(i)];
+                      v[0].setText(number);
+                      v[1].setText(r.employee);
+                      v[2].setText(r.name);
+                      v[3].setText(r.card);
+                      v[4].setAmount(amounts[std::size_t(i)]);
                   });
-    return idsOf(db, cardTable, number);
+    return idsOf(db, cardTable, number, rows.size());
 }
 
 // The cash rows of payment number, with their IDs.
 std::vector<qint64> insertCashRows(Database &db, const std::vector<CashRow> &rows,
-                                   const std::vector<QVariant> &amounts, const QString &number)
+                                   const std::vector<Money> &amounts, const QString &number)
 {
     const QString cashTable = QStringLiteral("工资支付现金表");
-    const QVariant payment = number;
     db.insertRows(cashTable,
                   {QStringLiteral("支付表编号"), QStringLiteral("员工编号"), QStringLiteral("姓名"),
                    QStringLiteral("金额")},
-                  qsizetype(rows.size()), [&](qsizetype i, QVariant *v) {
+                  qsizetype(rows.size()), [&](qsizetype i, BatchValue *v) {
                       const CashRow &r = rows[std::size_t(i)];
-                      v[0] = payment;
-                      v[1] = r.employee;
-                      v[2] = r.name;
-                      v[3] = amounts[std::size_t(i)];
+                      v[0].setText(number);
+                      v[1].setText(r.employee);
+                      v[2].setText(r.name);
+                      v[3].setAmount(amounts[std::size_t(i)]);
                   });
-    return idsOf(db, cashTable, number);
+    return idsOf(db, cashTable, number, rows.size());
 }
 
 // Whether payment number is stored with its sheets marked paid by it (one

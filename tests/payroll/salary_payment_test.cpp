@@ -760,6 +760,61 @@ TEST_P(SalaryPaymentTest, ACardPartBelowZeroIsNamedOnce)
     }
 }
 
+// Employees paid on the card alone, in cash alone, or both, one of them on two
+// cards, come one after another in the lists: the payment pays each its own
+// rows, card by card, and a list that lost one of an employee's cards is
+// refused naming that employee and both cards.
+TEST_P(SalaryPaymentTest, EmployeesByCardInCashOrBothArePaidEachTheirOwnRows)
+{
+    for (const char *e : {"E3", "E4", "E5"}) {
+        db().execute(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"),
+                     {QString::fromLatin1(e), QStringLiteral("员工") + QLatin1String(e)});
+    }
+    addLine("S1", "E3", "600", nullptr, 1, "333");
+    addLine("S2", "E3", "400", "100", 0, "334");
+    addLine("S1", "E4", "200", nullptr, 1, "444");
+    addLine("S2", "E5", "50", nullptr, 0, nullptr);
+    SalaryPayments p(db());
+    const SalaryLists lists = p.buildLists(both);
+
+    SalaryLists short3 = lists;
+    std::erase_if(short3.card, [](const CardRow &r) { return r.card == "334"; });
+    const QString before = snapshot();
+    try {
+        p.post(short3, both, QStringLiteral("李丽"), QStringLiteral("02"), QStringLiteral("CW02"),
+               today);
+        ADD_FAILURE() << "paid a list without one of E3's cards";
+    } catch (const ListNotWholeSheets &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral(
+            "工资单 S1、S2 中员工 E3 员工E3 现有入卡 2 行 700.00 元（卡号 333 1 行 600.00 元，"
+            "卡号 334 1 行 100.00 元）、现金 1 行 300.00 元；本次支付清单中是入卡 1 行 600.00 元"
+            "（卡号 333 1 行 600.00 元）、现金 1 行 300.00 元")))
+            << e.what();
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    const PostedSalaryPayment posted = p.post(lists, both, QStringLiteral("李丽"),
+                                              QStringLiteral("02"), QStringLiteral("CW02"), today);
+    const auto stored = [this](const char *sql) {
+        QStringList rows;
+        RowCursor q = db().query(QString::fromUtf8(sql));
+        while (q.next()) {
+            rows << variantToText(q.value(0)) + QLatin1Char(' ') + variantToText(q.value(1)) +
+                        QLatin1Char(' ') + Money::fromVariant(q.value(2)).toText();
+        }
+        return rows.join(QStringLiteral("; "));
+    };
+    EXPECT_EQ(stored("SELECT 员工编号, 卡号, 入卡金额 FROM 工资支付入卡表 ORDER BY ID"),
+              "E1 111 800.00; E3 333 600.00; E3 334 100.00; E4 444 200.00");
+    EXPECT_EQ(stored("SELECT 员工编号, 姓名, 金额 FROM 工资支付现金表 ORDER BY ID"),
+              "E1 员工E1 700.00; E2 员工E2 800.00; E3 员工E3 300.00; E5 员工E5 50.00");
+    EXPECT_EQ(posted.cardIds.size(), 4u);
+    EXPECT_EQ(posted.cashIds.size(), 4u);
+    EXPECT_EQ(
+        Money::fromVariant(db().scalar(QStringLiteral("SELECT 总金额 FROM 工资支付表"))).toText(),
+        "3550.00");
+}
+
 // A part of 0.00 is listed nowhere: a net pay of 0.00 put wholly on the card
 // gives no card row, as a cash part of 0.00 gives no cash row, and the
 // payment of its sheet holds it so.
