@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -73,19 +74,15 @@ void initialiseParser()
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-bool named(const xmlChar *name, const char *local)
-{
-    return std::strcmp(reinterpret_cast<const char *>(name), local) == 0;
-}
-
 // The value of the attribute local (without a prefix) among a start tag's
 // attributes as libxml2 gives them (name, prefix, namespace, value, end of
-// value); null when it has none.
-std::optional<QByteArrayView> attribute(int count, const xmlChar **attributes, const char *local)
+// value); null when it has none. The parser gives every name as its
+// dictionary holds it: local is the dictionary's.
+std::optional<QByteArrayView> attribute(int count, const xmlChar **attributes, const xmlChar *local)
 {
     for (int i = 0; i < count; ++i) {
         const xmlChar **a = attributes + 5 * i;
-        if (!a[1] && named(a[0], local)) {
+        if (!a[1] && a[0] == local) {
             return QByteArrayView(reinterpret_cast<const char *>(a[3]), a[4] - a[3]);
         }
     }
@@ -95,7 +92,13 @@ std::optional<QByteArrayView> attribute(int count, const xmlChar **attributes, c
 // A whole number of digits, spaces around it aside; nothing otherwise.
 std::optional<qint64> wholeNumber(QByteArrayView text)
 {
-    text = text.trimmed();
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.isEmpty() && space(text.front())) {
+        text = text.sliced(1);
+    }
+    while (!text.isEmpty() && space(text.back())) {
+        text.chop(1);
+    }
     if (text.isEmpty() || text.size() > 12) {
         return std::nullopt;
     }
@@ -203,8 +206,27 @@ private:
         }
         xmlCtxtUseOptions(m_parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                         XML_PARSE_NOCDATA);
-        return true;
+        // The parser gives the names of elements and attributes as its
+        // dictionary holds them: they are told apart by address.
+        const auto name = [this](const char *text) {
+            return xmlDictLookup(m_parser->dict, reinterpret_cast<const xmlChar *>(text), -1);
+        };
+        m_names = {name("row"), name("c"), name("v"),        name("t"),
+                   name("rPh"), name("r"), name("sheetData")};
+        return m_names.row && m_names.c && m_names.v && m_names.t && m_names.rPh && m_names.r &&
+               m_names.sheetData;
     }
+
+    struct Names
+    {
+        const xmlChar *row = nullptr;
+        const xmlChar *c = nullptr;
+        const xmlChar *v = nullptr;
+        const xmlChar *t = nullptr;
+        const xmlChar *rPh = nullptr;
+        const xmlChar *r = nullptr;
+        const xmlChar *sheetData = nullptr;
+    };
 
     bool wellFormed() const { return m_parser->wellFormed && m_parser->errNo != XML_ERR_NO_MEMORY; }
 
@@ -214,17 +236,18 @@ private:
     {
         auto &check = *static_cast<PartXmlCheck *>(self);
         const int depth = ++check.m_depth;
-        if (depth == check.m_sheetDataDepth + 1 && named(localName, "row")) {
-            check.row(attribute(attributeCount, attributes, "r"));
+        const Names &is = check.m_names;
+        if (depth == check.m_sheetDataDepth + 1 && localName == is.row) {
+            check.row(attribute(attributeCount, attributes, is.r));
         } else if (check.m_inCell) {
-            if (named(localName, "rPh")) {
+            if (localName == is.rPh) {
                 check.m_phoneticDepth = check.m_phoneticDepth ? check.m_phoneticDepth : depth;
-            } else if (!check.m_textDepth && (named(localName, "v") || named(localName, "t"))) {
+            } else if (!check.m_textDepth && (localName == is.v || localName == is.t)) {
                 check.m_textDepth = depth;
             }
-        } else if (check.m_cells && depth == check.m_sheetDataDepth + 2 && named(localName, "c")) {
-            check.cell(attribute(attributeCount, attributes, "r"));
-        } else if (depth == 2 && named(localName, "sheetData")) {
+        } else if (check.m_cells && depth == check.m_sheetDataDepth + 2 && localName == is.c) {
+            check.cell(attribute(attributeCount, attributes, is.r));
+        } else if (depth == 2 && localName == is.sheetData) {
             check.m_sheetDataDepth = depth;
             check.sheetDataStarts(localName, prefix);
         } else if (depth == 1) {
@@ -304,6 +327,7 @@ private:
     }
 
     xmlParserCtxtPtr m_parser = nullptr;
+    Names m_names;
     const bool m_cells;
     int m_depth = 0;
     int m_sheetDataDepth = -2; // none open
@@ -427,6 +451,17 @@ qsizetype rowStartIn(QByteArrayView piece, qint64 at, qint64 from)
     return -1;
 }
 
+// Where stretch k of n begins in a part of size bytes, before the first row
+// there. Each stretch inflates the part from its start and parses its own
+// bytes alone; inflating a byte costs about a quarter of parsing it, so the
+// later stretches are shorter, and all end at about the same time.
+qint64 stretchStart(qint64 size, int k, int n)
+{
+    constexpr double kept = 1 / 1.25; // of a byte's time, what parsing it takes
+    const double part = (1 - std::pow(kept, k)) / (1 - std::pow(kept, n));
+    return std::min(size, qint64(double(size) * part));
+}
+
 // The head of a worksheet part up to the end of sheetData's start tag and the
 // end tags that close it, as the first stretch finds them for the others.
 class SheetHead
@@ -474,9 +509,9 @@ struct Stretch
 };
 
 // Reads stretch k of n of the worksheet part at index (size bytes inflated):
-// from the first row at or after k/n of the part (the part's start for the
-// first) to the first row at or after (k + 1)/n (its end for the last), each
-// stretch with a zip handle of its own.
+// from the first row at or after its start (stretchStart; the part's start
+// for the first) to the first row at or after the next stretch's start (the
+// part's end for the last), each stretch with a zip handle of its own.
 Stretch readStretch(const QString &file, zip_int64_t index, qint64 size, bool cells, int k, int n,
                     SheetHead &shared)
 {
@@ -502,8 +537,8 @@ Stretch readStretch(const QString &file, zip_int64_t index, qint64 size, bool ce
         return out;
     }
     PartXmlCheck check(cells);
-    const qint64 from = first ? 0 : size * k / n;
-    const qint64 to = last ? -1 : size * (k + 1) / n;
+    const qint64 from = first ? 0 : stretchStart(size, k, n);
+    const qint64 to = last ? -1 : stretchStart(size, k + 1, n);
     bool reading = first;     // past this stretch's cut
     bool headShared = !first; // the first stretch's head given to the others
     QByteArray head;          // the first stretch's bytes until sheetData starts
@@ -889,6 +924,9 @@ QByteArrayView withoutXmlEscapes(QByteArrayView xml, std::string &out)
 
 size_t CellDigest::textHash(QByteArrayView text)
 {
+    if (!text.contains('_')) {
+        return qHashBits(text.data(), std::size_t(text.size()), DigestSeed);
+    }
     thread_local std::string unescaped;
     const QByteArrayView plain = withoutSheetEscapes(text, unescaped);
     return qHashBits(plain.data(), std::size_t(plain.size()), DigestSeed);
