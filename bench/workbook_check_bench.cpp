@@ -13,7 +13,10 @@
 //   - the whole export into an existing workbook (a 5 MB one whose sheet of
 //     that name is replaced) through the desk against the same export without
 //     the read-back: locked, patched, synced and put in place as the desk did
-//     before it read a workbook back (target <= 1.3x).
+//     before it read a workbook back (target <= 1.3x). The patch keeps the
+//     cells' digest as it writes them on both sides, a few hundredths of a
+//     second that the old path did not spend: the reference is that much
+//     slower than the old path was.
 // Peak memory of the read-back is printed as well: it reads each part in
 // pieces, so it stays flat however long the sheet.
 //
