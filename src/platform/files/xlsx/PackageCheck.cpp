@@ -745,7 +745,14 @@ std::optional<PackageFault> packageFaultInStretches(const QString &file,
                 if (head.size() < 2) {
                     head += piece.first(std::min<qsizetype>(2 - head.size(), piece.size()));
                 }
-                tail += piece;
+                // Of a long piece only its last bytes are kept: those before
+                // them, and the tail so far, are dropped below in any case.
+                if (piece.size() > TailSize + 1) {
+                    tail.clear();
+                    tail += piece.last(TailSize + 1);
+                } else {
+                    tail += piece;
+                }
                 // The last bytes, from an even offset of the part (see
                 // closesWorksheet).
                 qint64 drop = std::max<qint64>(0, tail.size() - TailSize);
