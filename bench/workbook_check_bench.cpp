@@ -13,9 +13,16 @@
 //   - the whole export into an existing workbook (a 5 MB one whose sheet of
 //     that name is replaced) through the desk against the same export without
 //     the read-back: locked, patched, synced and put in place as the desk did
-//     before it read a workbook back (target <= 1.3x).
+//     before it read a workbook back (target <= 1.3x). The patch keeps the
+//     cells' digest as it writes them on both sides, a few hundredths of a
+//     second that the old path did not spend: the reference is that much
+//     slower than the old path was.
 // Peak memory of the read-back is printed as well: it reads each part in
 // pieces, so it stays flat however long the sheet.
+//
+// The desk reads a long sheet back in stretches at once, one on each
+// processor it may run on (at most 4): the processors the benchmark is pinned
+// to (taskset) are printed with the figures. Both references run on one.
 //
 //   workbook_check_bench [folder]      the workbooks land in folder
 
@@ -32,6 +39,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -191,6 +199,13 @@ void exportWithoutReadBack(const QString &path, const Sheet &sheet, const Stream
     syncFolderOf(path);
 }
 
+// The processors this process may run on.
+int processors()
+{
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+}
+
 long peakKb()
 {
     rusage u{};
@@ -209,8 +224,8 @@ int main(int argc, char **argv)
     const QString deskFile = QDir(folder).filePath(QStringLiteral("desk.xlsx"));
     const QString rawFile = QDir(folder).filePath(QStringLiteral("raw.xlsx"));
 
-    std::printf("workbook read-back, %d rows x %d columns (%s)\n", Rows, Cols,
-                bench::loadAverage().c_str());
+    std::printf("workbook read-back, %d rows x %d columns, on %d processors (%s)\n", Rows, Cols,
+                processors(), bench::loadAverage().c_str());
     const Sheet sheet = headingSheet();
     const StreamedRows more = body();
 

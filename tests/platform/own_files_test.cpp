@@ -614,5 +614,137 @@ TEST(ReadBack, ACellShortOfItsTextIsNotWhole)
     }
 }
 
+// A long sheet is read in stretches at once: its verdict is the one reading it
+// in one gives, whether it is whole or not, however many stretches, with the
+// cuts falling inside one piece inflated or across pieces, and with a fault
+// just before a cut, just after it or across it.
+TEST(ReadBack, ASheetReadInStretchesHasTheVerdictOfOneReading)
+{
+    const auto rowOf = [](int r, const QByteArray &number) {
+        const QByteArray n = QByteArray::number(r);
+        return "<row" + number + "><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>收据" + n +
+               "</t></is></c><c r=\"B" + n + "\"><v>" + QByteArray::number(r * 1.5) +
+               "</v></c></row>";
+    };
+    const auto rowsOf = [&](int count) {
+        QByteArray rows;
+        for (int r = 1; r <= count; ++r) {
+            rows += rowOf(r, " r=\"" + QByteArray::number(r) + '"');
+        }
+        return rows;
+    };
+    const auto sheetOf = [](const QByteArray &rows) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"x\"><dimension "
+               "ref=\"A1\"/><sheetData>" +
+               rows + "</sheetData><pageMargins left=\"0.7\"/></worksheet>";
+    };
+    const auto writtenOf = [](int count) {
+        xlsx::CellDigest cells;
+        for (int r = 1; r <= count; ++r) {
+            cells.add(r - 1, 0, "收据" + QByteArray::number(r));
+            cells.add(r - 1, 1, QByteArray::number(r * 1.5));
+        }
+        return xlsx::SheetRows{count, count - 1, cells};
+    };
+    // The row that begins at or after the middle of sheet: where two
+    // stretches are cut.
+    const auto middleRow = [](const QByteArray &sheet) {
+        return sheet.indexOf("<row ", sheet.size() / 2);
+    };
+    const auto renumbered = [&](QByteArray sheet, const QByteArray &number) {
+        const qsizetype at = middleRow(sheet);
+        return sheet.replace(at, sheet.indexOf('>', at) - at, "<row" + number);
+    };
+    const QByteArray small = sheetOf(rowsOf(300));  // one piece inflated
+    const QByteArray large = sheetOf(rowsOf(3000)); // several pieces
+    const qsizetype cut = middleRow(large);
+    const qsizetype previous = large.lastIndexOf("<row ", cut - 1);
+    const struct
+    {
+        const char *name;
+        QByteArray sheet;
+        int rows; // written
+    } cases[] = {
+        {"whole, in one piece", small, 300},
+        {"whole, across pieces", large, 3000},
+        {"whole, its names prefixed",
+         QByteArray(large)
+             .replace("<row ", "<x:row ")
+             .replace("</row>", "</x:row>")
+             .replace("<worksheet xmlns=", "<worksheet xmlns:x=\"x\" xmlns="),
+         3000},
+        {"whole, the row at the cut without its number", renumbered(large, {}), 3000},
+        {"the row at the cut numbered as the one before", renumbered(large, " r=\"1500\""), 3000},
+        {"the row at the cut numbered beyond the next", renumbered(large, " r=\"2999\""), 3000},
+        {"the row before the cut lost", QByteArray(large).remove(previous, cut - previous), 3000},
+        {"the row at the cut lost",
+         QByteArray(large).remove(cut, large.indexOf("<row ", cut + 1) - cut), 3000},
+        {"a stretch lost across the cut", QByteArray(large).remove(cut - 40, 80), 3000},
+        {"a row lost near the end",
+         QByteArray(large).replace(rowOf(2990, " r=\"2990\""), QByteArray()), 3000},
+        {"a text changed after the cut", QByteArray(large).replace("收据2900<", "收据2909<"), 3000},
+        {"a number changed before the cut", QByteArray(large).replace("<v>150</v>", "<v>15</v>"),
+         3000},
+        {"cut short", large.left(large.size() - 30), 3000},
+        {"a row more than written", large, 2999},
+        {"whole, no sheetData", sheetOf({}).replace("<sheetData></sheetData>", {}), 0},
+    };
+    const auto verdict = [](const std::optional<xlsx::PackageFault> &fault) {
+        return fault ? QStringLiteral("%1 | %2 | %3 | %4")
+                           .arg(fault->what)
+                           .arg(fault->cutAt)
+                           .arg(fault->part)
+                           .arg(fault->copied)
+                     : QStringLiteral("whole");
+    };
+    const QString part = QStringLiteral("xl/worksheets/sheet1.xml");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("written.tmp"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::putBytes(file, package({{"xl/worksheets/sheet1.xml", c.sheet}}, false)));
+        xlsx::WrittenPackage what;
+        what.sheets.emplace(part, writtenOf(c.rows));
+        const QString once = verdict(xlsx::packageFaultInStretches(file, &what, 1, 0));
+        if (QByteArrayView(c.name).startsWith("whole")) {
+            EXPECT_EQ(once, QStringLiteral("whole"));
+        } else {
+            EXPECT_NE(once, QStringLiteral("whole"));
+        }
+        for (const int stretches : {2, 3, 4, 7}) {
+            SCOPED_TRACE(stretches);
+            EXPECT_EQ(verdict(xlsx::packageFaultInStretches(file, &what, stretches, 0)), once);
+        }
+    }
+}
+
+// Cells digested in two stretches, the second appended to the first, digest as
+// the same cells in one; in the other order, or one cell elsewhere, they do not.
+TEST(CellDigest, StretchesAppendedDigestAsOne)
+{
+    const auto of = [](int from, int to) {
+        xlsx::CellDigest d;
+        for (int r = from; r < to; ++r) {
+            d.add(r, 0, "收据" + QByteArray::number(r));
+            d.addNumber(r, 1, r * 0.25);
+        }
+        return d;
+    };
+    xlsx::CellDigest stretched = of(0, 5);
+    stretched.append(of(5, 12));
+    EXPECT_EQ(stretched, of(0, 12));
+    xlsx::CellDigest three = of(0, 3);
+    three.append(of(3, 3));
+    three.append(of(3, 12));
+    EXPECT_EQ(three, of(0, 12));
+    xlsx::CellDigest swapped = of(5, 12);
+    swapped.append(of(0, 5));
+    EXPECT_NE(swapped, of(0, 12));
+    xlsx::CellDigest moved = of(0, 11);
+    moved.add(12, 0, "收据11");
+    moved.addNumber(12, 1, 11 * 0.25);
+    EXPECT_NE(moved, of(0, 12));
+}
+
 } // namespace
 } // namespace fin

@@ -13,11 +13,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
 
 namespace fin::xlsx {
 
@@ -65,19 +74,15 @@ void initialiseParser()
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-bool named(const xmlChar *name, const char *local)
-{
-    return std::strcmp(reinterpret_cast<const char *>(name), local) == 0;
-}
-
 // The value of the attribute local (without a prefix) among a start tag's
 // attributes as libxml2 gives them (name, prefix, namespace, value, end of
-// value); null when it has none.
-std::optional<QByteArrayView> attribute(int count, const xmlChar **attributes, const char *local)
+// value); null when it has none. The parser gives every name as its
+// dictionary holds it: local is the dictionary's.
+std::optional<QByteArrayView> attribute(int count, const xmlChar **attributes, const xmlChar *local)
 {
     for (int i = 0; i < count; ++i) {
         const xmlChar **a = attributes + 5 * i;
-        if (!a[1] && named(a[0], local)) {
+        if (!a[1] && a[0] == local) {
             return QByteArrayView(reinterpret_cast<const char *>(a[3]), a[4] - a[3]);
         }
     }
@@ -87,7 +92,13 @@ std::optional<QByteArrayView> attribute(int count, const xmlChar **attributes, c
 // A whole number of digits, spaces around it aside; nothing otherwise.
 std::optional<qint64> wholeNumber(QByteArrayView text)
 {
-    text = text.trimmed();
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.isEmpty() && space(text.front())) {
+        text = text.sliced(1);
+    }
+    while (!text.isEmpty() && space(text.back())) {
+        text.chop(1);
+    }
     if (text.isEmpty() || text.size() > 12) {
         return std::nullopt;
     }
@@ -166,6 +177,15 @@ public:
     // A row numbered at or below the one before: the number before it, else -1.
     qint64 disorderAfter() const { return m_disorderAfter; }
     const CellDigest &cells() const { return m_digest; }
+    // Whether the first row read bore a number of its own (row()); the
+    // number is then firstRow.
+    bool firstRowNumbered() const { return m_firstRowNumbered; }
+    qint64 firstRow() const { return m_firstRow; }
+    // The bytes of the part up to the end of sheetData's start tag, -1 until
+    // it was read (or when sheetData closes itself); and the end tags that
+    // close sheetData and the root, as the part names them.
+    qint64 headEnd() const { return m_headEnd; }
+    const QByteArray &closing() const { return m_closing; }
 
 private:
     bool start(QByteArrayView head)
@@ -186,30 +206,70 @@ private:
         }
         xmlCtxtUseOptions(m_parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                         XML_PARSE_NOCDATA);
-        return true;
+        // The parser gives the names of elements and attributes as its
+        // dictionary holds them: they are told apart by address.
+        const auto name = [this](const char *text) {
+            return xmlDictLookup(m_parser->dict, reinterpret_cast<const xmlChar *>(text), -1);
+        };
+        m_names = {name("row"), name("c"), name("v"),        name("t"),
+                   name("rPh"), name("r"), name("sheetData")};
+        return m_names.row && m_names.c && m_names.v && m_names.t && m_names.rPh && m_names.r &&
+               m_names.sheetData;
     }
+
+    struct Names
+    {
+        const xmlChar *row = nullptr;
+        const xmlChar *c = nullptr;
+        const xmlChar *v = nullptr;
+        const xmlChar *t = nullptr;
+        const xmlChar *rPh = nullptr;
+        const xmlChar *r = nullptr;
+        const xmlChar *sheetData = nullptr;
+    };
 
     bool wellFormed() const { return m_parser->wellFormed && m_parser->errNo != XML_ERR_NO_MEMORY; }
 
-    static void startElement(void *self, const xmlChar *localName, const xmlChar *, const xmlChar *,
-                             int, const xmlChar **, int attributeCount, int,
+    static void startElement(void *self, const xmlChar *localName, const xmlChar *prefix,
+                             const xmlChar *, int, const xmlChar **, int attributeCount, int,
                              const xmlChar **attributes)
     {
         auto &check = *static_cast<PartXmlCheck *>(self);
         const int depth = ++check.m_depth;
-        if (depth == check.m_sheetDataDepth + 1 && named(localName, "row")) {
-            check.row(attribute(attributeCount, attributes, "r"));
+        const Names &is = check.m_names;
+        if (depth == check.m_sheetDataDepth + 1 && localName == is.row) {
+            check.row(attribute(attributeCount, attributes, is.r));
         } else if (check.m_inCell) {
-            if (named(localName, "rPh")) {
+            if (localName == is.rPh) {
                 check.m_phoneticDepth = check.m_phoneticDepth ? check.m_phoneticDepth : depth;
-            } else if (!check.m_textDepth && (named(localName, "v") || named(localName, "t"))) {
+            } else if (!check.m_textDepth && (localName == is.v || localName == is.t)) {
                 check.m_textDepth = depth;
             }
-        } else if (check.m_cells && depth == check.m_sheetDataDepth + 2 && named(localName, "c")) {
-            check.cell(attribute(attributeCount, attributes, "r"));
-        } else if (depth == 2 && named(localName, "sheetData")) {
+        } else if (check.m_cells && depth == check.m_sheetDataDepth + 2 && localName == is.c) {
+            check.cell(attribute(attributeCount, attributes, is.r));
+        } else if (depth == 2 && localName == is.sheetData) {
             check.m_sheetDataDepth = depth;
+            check.sheetDataStarts(localName, prefix);
+        } else if (depth == 1) {
+            check.m_rootName = qualifiedName(localName, prefix);
         }
+    }
+
+    static QByteArray qualifiedName(const xmlChar *localName, const xmlChar *prefix)
+    {
+        const QByteArray local(reinterpret_cast<const char *>(localName));
+        return prefix ? reinterpret_cast<const char *>(prefix) + (':' + local) : local;
+    }
+
+    // The parser stands on the '>' (or "/>") that ends the tag.
+    void sheetDataStarts(const xmlChar *localName, const xmlChar *prefix)
+    {
+        if (m_headEnd >= 0 || !m_parser->input || !m_parser->input->cur ||
+            *m_parser->input->cur != '>') {
+            return;
+        }
+        m_headEnd = qint64(xmlByteConsumed(m_parser)) + 1;
+        m_closing = "</" + qualifiedName(localName, prefix) + "></" + m_rootName + '>';
     }
 
     static void endElement(void *self, const xmlChar *, const xmlChar *, const xmlChar *)
@@ -243,6 +303,10 @@ private:
         const std::optional<qint64> n = r ? wholeNumber(*r) : std::optional<qint64>(m_lastRow + 2);
         const bool ok = n && *n >= 1;
         const qint64 number = ok ? *n - 1 : m_lastRow + 1;
+        if (m_rows == 0) {
+            m_firstRowNumbered = ok && r;
+            m_firstRow = number;
+        }
         if ((!ok || number <= m_lastRow) && m_disorderAfter < 0) {
             m_disorderAfter = m_lastRow;
         }
@@ -263,6 +327,7 @@ private:
     }
 
     xmlParserCtxtPtr m_parser = nullptr;
+    Names m_names;
     const bool m_cells;
     int m_depth = 0;
     int m_sheetDataDepth = -2; // none open
@@ -278,6 +343,11 @@ private:
     int m_phoneticDepth = 0;
     std::string m_text;
     CellDigest m_digest;
+    bool m_firstRowNumbered = false;
+    qint64 m_firstRow = -1;
+    QByteArray m_rootName;
+    qint64 m_headEnd = -1;
+    QByteArray m_closing;
 };
 
 // What is wrong with the rows read back from a worksheet the desk wrote;
@@ -339,9 +409,286 @@ qint64 inflate(zip_t *zip, zip_int64_t index, QByteArray &buffer,
     }
 }
 
+// --- a worksheet read in stretches at once ---------------------------------------
+
+// The bytes a worksheet must have inflated to be read in stretches, and the
+// most stretches it is read in.
+constexpr qint64 StretchMinBytes = 4 * 1024 * 1024;
+constexpr int MostStretches = 4;
+
+// The processors this thread may run on.
+int processors()
+{
+#ifdef Q_OS_LINUX
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+#endif
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+// The offset in piece (which begins at the part's offset at) of the first
+// row's start tag ("<row" and a space, '>' or '/') at or after the part's
+// offset from, whole in piece; -1 when there is none. Every stretch reads the
+// part in pieces of the same size, so two stretches find the same cut; a
+// mismatch could only lose or repeat rows, which the count tells.
+qsizetype rowStartIn(QByteArrayView piece, qint64 at, qint64 from)
+{
+    qsizetype i = qsizetype(std::max<qint64>(0, from - at));
+    while (i < piece.size()) {
+        i = piece.indexOf(QByteArrayView("<row"), i);
+        if (i < 0 || i + 4 >= piece.size()) {
+            return -1;
+        }
+        const char next = piece[i + 4];
+        if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' ||
+            next == '\r') {
+            return i;
+        }
+        i += 4;
+    }
+    return -1;
+}
+
+// Where stretch k of n begins in a part of size bytes, before the first row
+// there. Each stretch inflates the part from its start and parses its own
+// bytes alone; inflating a byte costs about a quarter of parsing it, so the
+// later stretches are shorter, and all end at about the same time.
+qint64 stretchStart(qint64 size, int k, int n)
+{
+    constexpr double kept = 1 / 1.25; // of a byte's time, what parsing it takes
+    const double part = (1 - std::pow(kept, k)) / (1 - std::pow(kept, n));
+    return std::min(size, qint64(double(size) * part));
+}
+
+// The head of a worksheet part up to the end of sheetData's start tag and the
+// end tags that close it, as the first stretch finds them for the others.
+class SheetHead
+{
+public:
+    void set(QByteArray head, QByteArray closing)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_ready) {
+                return;
+            }
+            m_head = std::move(head);
+            m_closing = std::move(closing);
+            m_ready = true;
+        }
+        m_changed.notify_all();
+    }
+    // Empty when the first stretch found none.
+    std::pair<QByteArray, QByteArray> get()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ready; });
+        return {m_head, m_closing};
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ready = false;
+    QByteArray m_head;
+    QByteArray m_closing;
+};
+
+// What one stretch of a worksheet read.
+struct Stretch
+{
+    bool whole = false; // well-formed, and for the last the part whole to its end
+    qint64 rows = 0;
+    qint64 lastRow = -1;
+    qint64 disorderAfter = -1;
+    bool firstRowNumbered = false;
+    qint64 firstRow = -1;
+    CellDigest cells;
+};
+
+// Reads stretch k of n of the worksheet part at index (size bytes inflated):
+// from the first row at or after its start (stretchStart; the part's start
+// for the first) to the first row at or after the next stretch's start (the
+// part's end for the last), each stretch with a zip handle of its own.
+Stretch readStretch(const QString &file, zip_int64_t index, qint64 size, bool cells, int k, int n,
+                    SheetHead &shared)
+{
+    Stretch out;
+    const bool first = k == 0;
+    const bool last = k == n - 1;
+    // Whatever ends this stretch early, the others never wait for the head.
+    struct Release
+    {
+        SheetHead &shared;
+        bool first;
+        ~Release()
+        {
+            if (first) {
+                shared.set({}, {});
+            }
+        }
+    } release{shared, first};
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> zip(
+        zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error), &zip_discard);
+    if (!zip) {
+        return out;
+    }
+    PartXmlCheck check(cells);
+    const qint64 from = first ? 0 : stretchStart(size, k, n);
+    const qint64 to = last ? -1 : stretchStart(size, k + 1, n);
+    bool reading = first;     // past this stretch's cut
+    bool headShared = !first; // the first stretch's head given to the others
+    QByteArray head;          // the first stretch's bytes until sheetData starts
+    QByteArray closing;
+    QByteArray tail;
+    bool ended = false;
+    const auto give = [&](QByteArrayView bytes) {
+        if (!check.add(bytes)) {
+            return false;
+        }
+        if (!headShared) {
+            if (check.headEnd() >= 0) {
+                head += bytes;
+                // A head longer than kept is given as none.
+                if (head.size() >= check.headEnd()) {
+                    shared.set(head.left(qsizetype(check.headEnd())), check.closing());
+                } else {
+                    shared.set({}, {});
+                }
+                headShared = true;
+                head.clear();
+            } else if (head.size() < 1024 * 1024) {
+                head += bytes;
+            }
+        }
+        return true;
+    };
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    const qint64 inflated = inflate(zip.get(), index, buffer, [&](QByteArrayView piece, qint64 at) {
+        if (!reading) {
+            const qsizetype cut = rowStartIn(piece, at, from);
+            if (cut < 0) {
+                return true;
+            }
+            std::tie(head, closing) = shared.get();
+            if (head.isEmpty() || !give(head)) {
+                return false;
+            }
+            head.clear();
+            reading = true;
+            piece = piece.sliced(cut);
+            at += cut;
+        }
+        if (!last) {
+            const qsizetype cut = rowStartIn(piece, at, to);
+            if (cut >= 0) {
+                ended = give(piece.first(cut));
+                return false;
+            }
+        } else {
+            tail = piece.size() >= 256 ? piece.last(256).toByteArray() : tail + piece.toByteArray();
+            if (tail.size() > 256) {
+                tail = tail.right(256);
+            }
+        }
+        return give(piece);
+    });
+    if (last) {
+        if (!reading || inflated != size || !closesWorksheet("<", tail) || !check.finish()) {
+            return out;
+        }
+    } else {
+        if (!ended) {
+            return out;
+        }
+        if (first) {
+            closing = check.closing();
+        }
+        if (closing.isEmpty() || !check.add(closing) || !check.finish()) {
+            return out;
+        }
+    }
+    out.whole = true;
+    out.rows = check.rows();
+    out.lastRow = check.lastRow();
+    out.disorderAfter = check.disorderAfter();
+    out.firstRowNumbered = check.firstRowNumbered();
+    out.firstRow = check.firstRow();
+    out.cells = check.cells();
+    return out;
+}
+
+// Whether the worksheet part at index, of size bytes inflated, reads whole
+// and holds exactly rows when read in n stretches at once; false when it
+// does not or could not be cut into stretches.
+bool wholeInStretches(const QString &file, zip_int64_t index, qint64 size, const SheetRows &rows,
+                      int n)
+{
+    const bool cells = rows.cells.has_value();
+    std::vector<Stretch> read(static_cast<std::size_t>(n));
+    SheetHead shared;
+    std::vector<std::thread> threads;
+    try {
+        for (int k = 1; k < n; ++k) {
+            threads.emplace_back([&, k] {
+                try {
+                    read[std::size_t(k)] = readStretch(file, index, size, cells, k, n, shared);
+                } catch (...) {
+                    read[std::size_t(k)] = Stretch();
+                }
+            });
+        }
+    } catch (...) {
+        // No thread for a stretch: the others end as soon as they find the
+        // head, and the part is read in one.
+        shared.set({}, {});
+        for (std::thread &t : threads) {
+            t.join();
+        }
+        return false;
+    }
+    try {
+        read[0] = readStretch(file, index, size, cells, 0, n, shared);
+    } catch (...) {
+        read[0] = Stretch();
+    }
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    // The stretches' rows and cells in order, as one reading would count
+    // them: the first row of each stretch after the first must bear its
+    // number, which the stretch before it could not give.
+    qint64 count = 0;
+    qint64 lastRow = -1;
+    CellDigest digest;
+    for (const Stretch &s : read) {
+        if (!s.whole || s.disorderAfter >= 0 || (count > 0 && s.rows > 0 && !s.firstRowNumbered) ||
+            (s.rows > 0 && s.firstRow <= lastRow)) {
+            return false;
+        }
+        if (s.rows > 0) {
+            lastRow = s.lastRow;
+        }
+        count += s.rows;
+        digest.append(s.cells);
+    }
+    return count == rows.count && lastRow == rows.lastRow && (!cells || digest == *rows.cells);
+}
+
 } // namespace
 
 std::optional<PackageFault> packageFault(const QString &file, const WrittenPackage *written)
+{
+    return packageFaultInStretches(file, written, std::min(processors(), MostStretches),
+                                   StretchMinBytes);
+}
+
+std::optional<PackageFault> packageFaultInStretches(const QString &file,
+                                                    const WrittenPackage *written, int stretches,
+                                                    qint64 minBytes)
 {
     int error = 0;
     std::unique_ptr<zip_t, decltype(&zip_discard)> zip(
@@ -377,6 +724,11 @@ std::optional<PackageFault> packageFault(const QString &file, const WrittenPacka
         const auto rows =
             written ? written->sheets.find(key) : std::map<QString, SheetRows>::const_iterator();
         const bool countRows = written && rows != written->sheets.end();
+        if (countRows && sheet && stretches > 1 && qint64(st.size) >= minBytes &&
+            wholeInStretches(file, i, qint64(st.size), rows->second, stretches)) {
+            ++sheetsFound;
+            continue;
+        }
         std::optional<PartXmlCheck> check;
         if (xml || countRows) {
             check.emplace(countRows && rows->second.cells.has_value());
@@ -393,7 +745,14 @@ std::optional<PackageFault> packageFault(const QString &file, const WrittenPacka
                 if (head.size() < 2) {
                     head += piece.first(std::min<qsizetype>(2 - head.size(), piece.size()));
                 }
-                tail += piece;
+                // Of a long piece only its last bytes are kept: those before
+                // them, and the tail so far, are dropped below in any case.
+                if (piece.size() > TailSize + 1) {
+                    tail.clear();
+                    tail += piece.last(TailSize + 1);
+                } else {
+                    tail += piece;
+                }
                 // The last bytes, from an even offset of the part (see
                 // closesWorksheet).
                 qint64 drop = std::max<qint64>(0, tail.size() - TailSize);
@@ -572,6 +931,9 @@ QByteArrayView withoutXmlEscapes(QByteArrayView xml, std::string &out)
 
 size_t CellDigest::textHash(QByteArrayView text)
 {
+    if (!text.contains('_')) {
+        return qHashBits(text.data(), std::size_t(text.size()), DigestSeed);
+    }
     thread_local std::string unescaped;
     const QByteArrayView plain = withoutSheetEscapes(text, unescaped);
     return qHashBits(plain.data(), std::size_t(plain.size()), DigestSeed);
@@ -579,6 +941,9 @@ size_t CellDigest::textHash(QByteArrayView text)
 
 size_t CellDigest::xmlTextHash(QByteArrayView xml)
 {
+    if (!xml.contains('&')) {
+        return textHash(xml);
+    }
     thread_local std::string read;
     const QByteArrayView text = withoutXmlEscapes(xml, read);
     if (text.data() != xml.data()) {
@@ -603,10 +968,36 @@ size_t CellDigest::numberHash(double value)
     return textHash(QByteArrayView(text, error == std::errc() ? end - text : 0));
 }
 
+namespace {
+
+// Each cell's hash weighs by this to the power of the cells after it.
+constexpr size_t DigestWeight = size_t(0x100000001B3ULL) | 1;
+
+size_t weightPower(qint64 n)
+{
+    size_t result = 1;
+    size_t base = DigestWeight;
+    for (; n > 0; n >>= 1) {
+        if (n & 1) {
+            result *= base;
+        }
+        base *= base;
+    }
+    return result;
+}
+
+} // namespace
+
 void CellDigest::addHashed(int row, int col, size_t hash)
 {
-    m_value = qHashMulti(m_value, row, col, hash);
+    m_value = m_value * DigestWeight + qHashMulti(DigestSeed, row, col, hash);
     ++m_count;
+}
+
+void CellDigest::append(const CellDigest &after)
+{
+    m_value = m_value * weightPower(after.m_count) + after.m_value;
+    m_count += after.m_count;
 }
 
 } // namespace fin::xlsx

@@ -43,6 +43,10 @@ public:
     static size_t xmlTextHash(QByteArrayView xml);
     static size_t numberHash(double value);
 
+    // The cells of after added after these: two stretches of a sheet read
+    // apart digest as the whole sheet read in one.
+    void append(const CellDigest &after);
+
     qint64 count() const { return m_count; }
     friend bool operator==(const CellDigest &, const CellDigest &) = default;
 
@@ -85,9 +89,21 @@ struct WrittenPackage
 // the writer kept them, exactly its cells (CellDigest). Nothing when it is
 // whole. The parts are read in pieces, never held whole, by libxml2's push
 // parser, which reads no DTD, expands no entity and opens nothing on the
-// network.
+// network. A long worksheet is read in stretches at once, one a processor
+// (packageFaultInStretches).
 std::optional<PackageFault> packageFault(const QString &file,
                                          const WrittenPackage *written = nullptr);
+
+// packageFault with each worksheet written of at least minBytes read in up to
+// stretches stretches at once, each on a thread of its own: cut before a row
+// of its sheetData, each stretch is parsed after the part's head up to
+// sheetData's start tag, and all but the last closed as the part closes
+// sheetData, so that the stretches are well-formed exactly when the part is;
+// their rows and cells are put together in order. Only a part found whole so
+// is taken as whole: any other verdict comes from reading it in one.
+std::optional<PackageFault> packageFaultInStretches(const QString &file,
+                                                    const WrittenPackage *written, int stretches,
+                                                    qint64 minBytes);
 
 // Whether the part named part of the zip package at file inflates whole to its
 // size and checksum: its fault, or nothing.
