@@ -659,6 +659,19 @@ TEST(ReadBack, ASheetReadInStretchesHasTheVerdictOfOneReading)
     const QByteArray large = sheetOf(rowsOf(3000)); // several pieces
     const qsizetype cut = middleRow(large);
     const qsizetype previous = large.lastIndexOf("<row ", cut - 1);
+    // large with what before each row: a row's start tag where no row
+    // begins, wherever the stretches are cut.
+    const auto beforeEachRow = [&](const QByteArray &what) {
+        return QByteArray(large).replace("<row ", what + "<row ");
+    };
+    QByteArray unnumbered;
+    for (int r = 1; r <= 3000; ++r) {
+        unnumbered += rowOf(r, {});
+    }
+    // Rows 1200 to 1799 inside a comment: read as no rows.
+    QByteArray commented = large;
+    commented.insert(commented.indexOf(rowOf(1800, " r=\"1800\"")), "-->");
+    commented.insert(commented.indexOf(rowOf(1200, " r=\"1200\"")), "<!--");
     const struct
     {
         const char *name;
@@ -688,6 +701,14 @@ TEST(ReadBack, ASheetReadInStretchesHasTheVerdictOfOneReading)
         {"cut short", large.left(large.size() - 30), 3000},
         {"a row more than written", large, 2999},
         {"whole, no sheetData", sheetOf({}).replace("<sheetData></sheetData>", {}), 0},
+        {"whole, a comment holding a row before each row",
+         beforeEachRow("<!-- <row r=\"1\"><c r=\"A1\"><v>1</v></c></row> -->"), 3000},
+        {"whole, an instruction holding a row before each row",
+         beforeEachRow("<?note <row r=\"1\"/>?>"), 3000},
+        {"whole, a CDATA section holding a row in each cell",
+         QByteArray(large).replace("<v>", "<![CDATA[<row r=\"1\">]]><v>"), 3000},
+        {"whole, no row numbered", sheetOf(unnumbered), 3000},
+        {"rows inside a comment", commented, 3000},
     };
     const auto verdict = [](const std::optional<xlsx::PackageFault> &fault) {
         return fault ? QStringLiteral("%1 | %2 | %3 | %4")
@@ -715,6 +736,20 @@ TEST(ReadBack, ASheetReadInStretchesHasTheVerdictOfOneReading)
             SCOPED_TRACE(stretches);
             EXPECT_EQ(verdict(xlsx::packageFaultInStretches(file, &what, stretches, 0)), once);
         }
+    }
+    // A stored sheet whose rows and cells are as written but whose bytes no
+    // longer match the part's checksum: never whole, however it is read.
+    QByteArray spoiled = package({{"xl/worksheets/sheet1.xml", large}}, true);
+    ASSERT_EQ(spoiled.count("<dimension ref=\"A1\"/>"), 1);
+    spoiled.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"A2\"/>");
+    ASSERT_TRUE(test::putBytes(file, spoiled));
+    xlsx::WrittenPackage what;
+    what.sheets.emplace(part, writtenOf(3000));
+    const QString once = verdict(xlsx::packageFaultInStretches(file, &what, 1, 0));
+    EXPECT_NE(once, QStringLiteral("whole"));
+    for (const int stretches : {2, 4}) {
+        SCOPED_TRACE(stretches);
+        EXPECT_EQ(verdict(xlsx::packageFaultInStretches(file, &what, stretches, 0)), once);
     }
 }
 
