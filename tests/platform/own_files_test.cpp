@@ -668,6 +668,19 @@ TEST(ReadBack, ASheetReadInStretchesHasTheVerdictOfOneReading)
     for (int r = 1; r <= 3000; ++r) {
         unnumbered += rowOf(r, {});
     }
+    // 200 rows, the 101st long enough that every cut falls on the next row,
+    // with that row kept or commented out.
+    const auto longRowThen = [&](const QByteArray &before, const QByteArray &after) {
+        QByteArray rows;
+        for (int r = 1; r <= 200; ++r) {
+            QByteArray row = rowOf(r, " r=\"" + QByteArray::number(r) + '"');
+            if (r == 101) {
+                row.insert(row.size() - 6, "<x>" + QByteArray(200000, 'p') + "</x>");
+            }
+            rows += r == 102 ? before + row + after : row;
+        }
+        return sheetOf(rows);
+    };
     // Rows 1200 to 1799 inside a comment: read as no rows.
     QByteArray commented = large;
     commented.insert(commented.indexOf(rowOf(1800, " r=\"1800\"")), "-->");
@@ -709,6 +722,9 @@ TEST(ReadBack, ASheetReadInStretchesHasTheVerdictOfOneReading)
          QByteArray(large).replace("<v>", "<![CDATA[<row r=\"1\">]]><v>"), 3000},
         {"whole, no row numbered", sheetOf(unnumbered), 3000},
         {"rows inside a comment", commented, 3000},
+        {"whole, a long row before the cuts", longRowThen({}, {}), 200},
+        {"the row at the cuts inside a comment", longRowThen("<!--", "-->"), 200},
+        {"the row at the cuts inside an instruction", longRowThen("<?note ", "?>"), 200},
     };
     const auto verdict = [](const std::optional<xlsx::PackageFault> &fault) {
         return fault ? QStringLiteral("%1 | %2 | %3 | %4")
