@@ -1,6 +1,7 @@
 #include "payroll/SalaryPayment.h"
 
 #include "payroll/PayrollAmount.h"
+#include "platform/base/DbError.h"
 #include "platform/db/BatchValue.h"
 #include "platform/db/RecordNumbers.h"
 #include "platform/db/SavedProbeRead.h"
@@ -69,7 +70,8 @@ template<typename Row> MoneySum totalOf(const std::vector<Row> &rows)
 }
 
 // The IDs of payment number's lines in table, in ID order; expected: the lines
-// written, room for them.
+// written. Any other count read back (a row the server added or left out, a
+// read cut short) stops the posting: the IDs would be given to other lines.
 std::vector<qint64> idsOf(Database &db, const QString &table, const QString &number,
                           std::size_t expected)
 {
@@ -77,6 +79,12 @@ std::vector<qint64> idsOf(Database &db, const QString &table, const QString &num
     ids.reserve(expected);
     db.readRows(QStringLiteral("SELECT ID FROM %1 WHERE 支付表编号 = ? ORDER BY ID").arg(table),
                 {number}, [&ids](const ResultRow &row) { ids.push_back(row.integer(0)); });
+    if (ids.size() != expected) {
+        throw DbError(QStringLiteral("写入%1的 %2 行读回时是 %3 行，本次支付没有保存")
+                          .arg(table)
+                          .arg(expected)
+                          .arg(ids.size()));
+    }
     return ids;
 }
 

@@ -882,6 +882,67 @@ TEST_P(SalaryPaymentTest, AListReadShortIsNeverPaid)
     EXPECT_EQ(snapshot(), before);
 }
 
+// A trigger of a sibling program adds a line to the payment, or leaves one
+// out: the lines read back are not the lines written, so their IDs cannot be
+// given to the lines shown, and nothing is paid.
+TEST_P(SalaryPaymentTest, LinesReadBackOtherThanWrittenPayNothing)
+{
+    const bool sqlite = GetParam() == test::Kind::SQLite;
+    const struct
+    {
+        const char *table;
+        const char *employee;
+        const char *columns; // of the line added
+        const char *values;
+        bool added; // else left out
+        QString refusal;
+    } cases[] = {
+        {"工资支付入卡表", "E1", "支付表编号, 员工编号, 姓名, 卡号, 入卡金额",
+         "NEW.支付表编号, 'X', 'X', '999', 0", true,
+         QStringLiteral("写入工资支付入卡表的 1 行读回时是 2 行，本次支付没有保存")},
+        {"工资支付现金表", "E2", "支付表编号, 员工编号, 姓名, 金额", "NEW.支付表编号, 'X', 'X', 0",
+         true, QStringLiteral("写入工资支付现金表的 2 行读回时是 3 行，本次支付没有保存")},
+        {"工资支付现金表", "E2", "", "", false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table + std::string(c.added ? " added" : " left out"));
+        const QString table = QString::fromUtf8(c.table);
+        const QString when = QStringLiteral("NEW.员工编号 = '%1'").arg(QLatin1String(c.employee));
+        const QString added =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+                .arg(table, QString::fromUtf8(c.columns), QString::fromUtf8(c.values));
+        if (sqlite) {
+            db().execute(
+                QStringLiteral("CREATE TRIGGER sibling %1 INSERT ON %2 WHEN %3 BEGIN %4 END")
+                    .arg(c.added ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"), table, when,
+                         c.added ? added : QStringLiteral("SELECT RAISE(IGNORE);")));
+        } else {
+            db().execute(QStringLiteral("CREATE OR REPLACE FUNCTION sibling() RETURNS trigger"
+                                        " LANGUAGE plpgsql AS $$ BEGIN %1 RETURN NULL; END $$")
+                             .arg(c.added ? added : QString()));
+            db().execute(QStringLiteral("CREATE TRIGGER sibling %1 INSERT ON %2 FOR EACH ROW"
+                                        " WHEN (%3) EXECUTE FUNCTION sibling()")
+                             .arg(c.added ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"),
+                                  table, when));
+        }
+        const QString before = snapshot();
+        try {
+            post(db(), both, today);
+            ADD_FAILURE() << "paid lines other than those read back";
+        } catch (const DbError &e) {
+            if (c.added) {
+                EXPECT_EQ(e.text(), c.refusal);
+            } else {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("没有保存")))
+                    << e.text().toStdString();
+            }
+        }
+        EXPECT_EQ(snapshot(), before);
+        db().execute(sqlite ? QStringLiteral("DROP TRIGGER sibling")
+                            : QStringLiteral("DROP TRIGGER sibling ON %1").arg(table));
+    }
+}
+
 // COMMIT's answer lost on the way back: the desk looks for the payment on a
 // new session and tells saved from not saved; only when it cannot look does
 // the clerk read that it cannot be told.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -174,8 +175,10 @@ public:
 
     qint64 rows() const { return m_rows; }
     qint64 lastRow() const { return m_lastRow; }
-    // A row numbered at or below the one before: the number before it, else -1.
-    qint64 disorderAfter() const { return m_disorderAfter; }
+    // The first row numbered at or below the one before it, or bearing a
+    // number that is none: the number of the row before it (-1 for the first
+    // row); nothing while the rows are in order.
+    std::optional<qint64> disorderAfter() const { return m_disorderAfter; }
     const CellDigest &cells() const { return m_digest; }
     // Whether the first row read bore a number of its own (row()); the
     // number is then firstRow.
@@ -307,7 +310,7 @@ private:
             m_firstRowNumbered = ok && r;
             m_firstRow = number;
         }
-        if ((!ok || number <= m_lastRow) && m_disorderAfter < 0) {
+        if ((!ok || number <= m_lastRow) && !m_disorderAfter) {
             m_disorderAfter = m_lastRow;
         }
         m_lastRow = number;
@@ -334,7 +337,7 @@ private:
     qint64 m_rows = 0;
     qint64 m_lastRow = -1;
     qint64 m_lastCol = -1;
-    qint64 m_disorderAfter = -1;
+    std::optional<qint64> m_disorderAfter;
     // The cell open, and the element of its text and of a phonetic run in it.
     bool m_inCell = false;
     qint64 m_cellRow = -1;
@@ -354,10 +357,13 @@ private:
 // empty when they are the rows written.
 QString rowsFault(const QString &name, const PartXmlCheck &read, const SheetRows &written)
 {
-    if (read.disorderAfter() >= 0) {
+    if (const std::optional<qint64> after = read.disorderAfter()) {
+        if (*after < 0) {
+            return QStringLiteral("读回时工作簿中的 %1 不完整：第一行的行号不对").arg(name);
+        }
         return QStringLiteral("读回时工作簿中的 %1 不完整：第 %2 行之后的行号不连贯")
             .arg(name)
-            .arg(read.disorderAfter() + 1);
+            .arg(*after + 1);
     }
     if (read.rows() != written.count || read.lastRow() != written.lastRow) {
         return QStringLiteral("读回时工作簿中的 %1 不完整：写入了 %2 行（到第 %3 行），"
@@ -502,7 +508,7 @@ struct Stretch
     bool whole = false; // well-formed, and for the last the part whole to its end
     qint64 rows = 0;
     qint64 lastRow = -1;
-    qint64 disorderAfter = -1;
+    std::optional<qint64> disorderAfter;
     bool firstRowNumbered = false;
     qint64 firstRow = -1;
     CellDigest cells;
@@ -665,7 +671,7 @@ bool wholeInStretches(const QString &file, zip_int64_t index, qint64 size, const
     qint64 lastRow = -1;
     CellDigest digest;
     for (const Stretch &s : read) {
-        if (!s.whole || s.disorderAfter >= 0 || (count > 0 && s.rows > 0 && !s.firstRowNumbered) ||
+        if (!s.whole || s.disorderAfter || (count > 0 && s.rows > 0 && !s.firstRowNumbered) ||
             (s.rows > 0 && s.firstRow <= lastRow)) {
             return false;
         }
