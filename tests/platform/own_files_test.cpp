@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -694,12 +695,13 @@ TEST(ReadBack, ASheetReadInStretchesHasTheVerdictOfOneReading)
     QByteArray commented = large;
     commented.insert(commented.indexOf(rowOf(1800, " r=\"1800\"")), "-->");
     commented.insert(commented.indexOf(rowOf(1200, " r=\"1200\"")), "<!--");
-    const struct
+    struct Case
     {
-        const char *name;
+        std::string name;
         QByteArray sheet;
         int rows; // written
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"whole, in one piece", small, 300},
         {"whole, across pieces", large, 3000},
         {"whole, its names prefixed",
@@ -736,7 +738,29 @@ TEST(ReadBack, ASheetReadInStretchesHasTheVerdictOfOneReading)
         {"whole, a long row before the cuts", longRowThen({}, {}), 200},
         {"the row at the cuts inside a comment", longRowThen("<!--", "-->"), 200},
         {"the row at the cuts inside an instruction", longRowThen("<?note ", "?>"), 200},
+        {"whole, the first row without its number",
+         QByteArray(large).replace("<row r=\"1\">", "<row>"), 3000},
+        {"the last row numbered far beyond",
+         QByteArray(large).replace("<row r=\"3000\">", "<row r=\"999999999999\">"), 3000},
     };
+    // A number that is none on the first row, on the row at the middle, on
+    // every row after the first (every stretch's first row, however many) and
+    // on the last row.
+    for (const char *const none :
+         {"x", "0", "-1", "+1", "", " ", "1.0", "0x1", "99999999999999999999"}) {
+        const QByteArray r = QByteArray(" r=\"") + none + '"';
+        const std::string what = std::string(" numbered \"") + none + '"';
+        QByteArray after = rowOf(1, " r=\"1\"");
+        for (int n = 2; n <= 3000; ++n) {
+            after += rowOf(n, r);
+        }
+        cases.push_back({"every row after the first" + what, sheetOf(after), 3000});
+        cases.push_back(
+            {"the first row" + what, QByteArray(large).replace("<row r=\"1\"", "<row" + r), 3000});
+        cases.push_back({"the row at the middle" + what, renumbered(large, r), 3000});
+        cases.push_back({"the last row" + what,
+                         QByteArray(large).replace("<row r=\"3000\"", "<row" + r), 3000});
+    }
     const auto verdict = [](const std::optional<xlsx::PackageFault> &fault) {
         return fault ? QStringLiteral("%1 | %2 | %3 | %4")
                            .arg(fault->what)
@@ -759,7 +783,12 @@ TEST(ReadBack, ASheetReadInStretchesHasTheVerdictOfOneReading)
         } else {
             EXPECT_NE(once, QStringLiteral("whole"));
         }
-        for (const int stretches : {2, 3, 4, 7}) {
+        if (QByteArrayView(c.name).startsWith("the first row numbered")) {
+            EXPECT_TRUE(once.startsWith(
+                QStringLiteral("读回时工作簿中的 %1 不完整：第一行的行号不对 |").arg(part)))
+                << once.toStdString();
+        }
+        for (const int stretches : {2, 3, 4, 5, 6, 7}) {
             SCOPED_TRACE(stretches);
             EXPECT_EQ(verdict(xlsx::packageFaultInStretches(file, &what, stretches, 0)), once);
         }
