@@ -629,15 +629,22 @@ void refuseLinesWithoutStaff(Database &db, const QStringList &sheets)
     }
 }
 
-// The next serial whose payment number of today no payment holds yet.
+// The next serial whose payment number of today no payment holds yet, nor
+// any line left behind by a payment no longer stored: the payment's lines are
+// read back by its number.
 qint64 unusedPaymentSerial(Database &db, const QDate &today)
 {
-    qint64 serial = nextSerial(db, QStringLiteral("工资支付表"), QStringLiteral("流水号"));
-    while (db.exists(QStringLiteral("SELECT 1 FROM 工资支付表 WHERE 编号 = ?"),
-                     {salaryPaymentNumber(today, serial)})) {
-        ++serial;
+    for (qint64 serial = nextSerial(db, QStringLiteral("工资支付表"), QStringLiteral("流水号"));;
+         ++serial) {
+        const QString number = salaryPaymentNumber(today, serial);
+        if (!db.exists(
+                QStringLiteral("SELECT 1 FROM 工资支付表 WHERE 编号 = ?"
+                               " UNION ALL SELECT 1 FROM 工资支付入卡表 WHERE 支付表编号 = ?"
+                               " UNION ALL SELECT 1 FROM 工资支付现金表 WHERE 支付表编号 = ?"),
+                {number, number, number})) {
+            return serial;
+        }
     }
-    return serial;
 }
 
 // The card rows of payment number, with their IDs. Each value is bound where

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace fin {
 namespace {
@@ -516,6 +517,37 @@ TEST_P(SalaryPaymentTest, NumbersRunOnAndSkipTakenOnes)
             .toInt(),
         43);
     EXPECT_EQ(post(db(), {QStringLiteral("S2")}, QDate(2025, 1, 2)).number, "202501-00000044");
+}
+
+// Lines left behind by a payment no longer stored (a sibling program's posting
+// undone but for its lines) hold their numbers: a payment never takes such a
+// number, so that it reads back its own lines only and is paid, not refused
+// for the rest of the month; the lines left stay as they are.
+TEST_P(SalaryPaymentTest, NumbersHeldByLinesLeftBehindAreSkipped)
+{
+    db().execute(QStringLiteral("INSERT INTO 工资支付入卡表 (支付表编号, 员工编号, 姓名, 卡号,"
+                                " 入卡金额) VALUES ('202403-00000001', 'X', 'X', '999', 5)"));
+    db().execute(QStringLiteral("INSERT INTO 工资支付现金表 (支付表编号, 员工编号, 姓名, 金额)"
+                                " VALUES ('202403-00000002', 'X', 'X', 6)"));
+    const PostedSalaryPayment posted = post(db(), both, today);
+    EXPECT_EQ(posted.number, "202403-00000003");
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT 流水号 FROM 工资支付表 WHERE 编号 = ?"), {posted.number})
+            .toInt(),
+        3);
+    ASSERT_EQ(posted.cardIds.size(), 1u);
+    ASSERT_EQ(posted.cashIds.size(), 2u);
+    for (const auto &[table, id, employee] :
+         {std::tuple{"工资支付入卡表", posted.cardIds[0], "E1"},
+          std::tuple{"工资支付现金表", posted.cashIds[0], "E1"},
+          std::tuple{"工资支付现金表", posted.cashIds[1], "E2"}}) {
+        EXPECT_EQ(variantToText(db().scalar(
+                      QStringLiteral("SELECT 员工编号 FROM %1 WHERE ID = ? AND 支付表编号 = ?")
+                          .arg(QString::fromUtf8(table)),
+                      {id, posted.number})),
+                  QString::fromLatin1(employee));
+    }
+    EXPECT_EQ(snapshot(), "1;2;3;S11202403-00000003;S21202403-00000003;");
 }
 
 TEST_P(SalaryPaymentTest, AnySheetNoLongerPayableRollsEverythingBack)

@@ -206,6 +206,66 @@ private slots:
                  2);
     }
 
+    // A sibling program's trigger adds a line to the payment as it is written:
+    // paying is refused saying so, and the window stays as it was (no IDs, no
+    // new payment, the sheets still listed), ready to pay once it is gone.
+    void linesReadBackOtherThanWrittenLeaveTheWindowAsItWas()
+    {
+        Desk d;
+        Database &db = d.session.db();
+        db.execute(QStringLiteral(
+            "CREATE TRIGGER sibling AFTER INSERT ON 工资支付现金表 WHEN NEW.员工编号 = '2002'"
+            " BEGIN INSERT INTO 工资支付现金表 (支付表编号, 员工编号, 姓名, 金额)"
+            " VALUES (NEW.支付表编号, 'X', 'X', 0); END"));
+        SalaryPaymentWindow w(d.session, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < w.sheetTree()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *sheet = w.sheetTree()->topLevelItem(i);
+            if (!sheet->text(0).contains(QStringLiteral("GZ-A03"))) {
+                sheet->setCheckState(0, Qt::Checked);
+            }
+        }
+        button(w, 1)->click();
+        const auto shown = [&w] {
+            QStringList rows;
+            for (FlexGrid *grid : {w.cardList(), w.cashList()}) {
+                for (int r = 0; r < grid->rows(); ++r) {
+                    rows << grid->rowTexts(r).join(u'|');
+                }
+            }
+            return rows;
+        };
+        const QStringList before = shown();
+        QCOMPARE(w.cashList()->rows(), 6);
+
+        button(w, 6)->click();
+        QCOMPARE(d.prompter.lastText(),
+                 QStringLiteral("写入工资支付现金表的 4 行读回时是 5 行，本次支付没有保存"));
+        QVERIFY(w.listTag().isEmpty());
+        QCOMPARE(shown(), before);
+        QCOMPARE(w.sheetTree()->topLevelItemCount(), 3);
+        QCOMPARE(w.paymentTree()->topLevelItemCount(), 1);
+        for (const char *table : {"工资支付入卡表", "工资支付现金表"}) {
+            QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 支付表编号 ="
+                                              " '202606-00000003'")
+                                   .arg(QString::fromUtf8(table)))
+                         .toInt(),
+                     0);
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资支付表")).toInt(), 2);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单 WHERE 财务处理 = 1"
+                                          " AND 工资单编号 IN ('GZ-A01', 'GZ-A02')"))
+                     .toInt(),
+                 0);
+
+        db.execute(QStringLiteral("DROP TRIGGER sibling"));
+        button(w, 6)->click();
+        QCOMPARE(w.listTag(), QStringLiteral("202606-00000003"));
+        QCOMPARE(w.paymentTree()->topLevelItemCount(), 2);
+        QVERIFY(!w.cashList()->textMatrix(1, 4).isEmpty());
+    }
+
     // A long card number or name widens its column rather than being cut short.
     void longTextsShowWhole()
     {
