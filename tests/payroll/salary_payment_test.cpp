@@ -548,6 +548,19 @@ TEST_P(SalaryPaymentTest, NumbersHeldByLinesLeftBehindAreSkipped)
                   QString::fromLatin1(employee));
     }
     EXPECT_EQ(snapshot(), "1;2;3;S11202403-00000003;S21202403-00000003;");
+
+    // A payment in cash only reads back no card lines: card lines left behind
+    // under its number would be shown as paid by it.
+    db().execute(QStringLiteral("INSERT INTO 工资支付入卡表 (支付表编号, 员工编号, 姓名, 卡号,"
+                                " 入卡金额) VALUES ('202403-00000004', 'X', 'X', '999', 5)"));
+    addSheet("S3", "202403", "15");
+    addLine("S3", "E2", "100", nullptr, 0, nullptr);
+    const PostedSalaryPayment cash = post(db(), {QStringLiteral("S3")}, today);
+    EXPECT_EQ(cash.number, "202403-00000005");
+    const SalaryLists stored = SalaryPayments(db()).storedPayment(cash.number);
+    EXPECT_TRUE(stored.card.empty());
+    ASSERT_EQ(stored.cash.size(), 1u);
+    EXPECT_EQ(stored.cash[0].id, cash.cashIds.at(0));
 }
 
 TEST_P(SalaryPaymentTest, AnySheetNoLongerPayableRollsEverythingBack)
