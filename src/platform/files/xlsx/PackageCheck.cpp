@@ -947,9 +947,6 @@ size_t CellDigest::textHash(QByteArrayView text)
 
 size_t CellDigest::xmlTextHash(QByteArrayView xml)
 {
-    if (!xml.contains('&')) {
-        return textHash(xml);
-    }
     thread_local std::string read;
     const QByteArrayView text = withoutXmlEscapes(xml, read);
     if (text.data() != xml.data()) {
