@@ -820,7 +820,9 @@ void payoutFigures(const char *name, Database &db, const std::vector<BonusRow> &
 const char *const kSalaryRight = "SELECT 1 FROM 专项审核权限表 WHERE 类型 = ? AND 部门代号 = ?"
                                  " AND 岗位代号 = ?";
 const char *const kSalaryLastSerial = "SELECT MAX(流水号) FROM 工资支付表";
-const char *const kSalaryTaken = "SELECT 1 FROM 工资支付表 WHERE 编号 = ?";
+const char *const kSalaryTaken = "SELECT 1 FROM 工资支付表 WHERE 编号 = ?"
+                                 " UNION ALL SELECT 1 FROM 工资支付入卡表 WHERE 支付表编号 = ?"
+                                 " UNION ALL SELECT 1 FROM 工资支付现金表 WHERE 支付表编号 = ?";
 const char *const kSalaryRow = "INSERT INTO 工资支付表 (编号, 生成日期, 支付日期, 总金额, 支付人,"
                                " 流水号) VALUES (?, ?, ?, ?, ?, ?)";
 const char *const kSalaryCardIds = "SELECT ID FROM 工资支付入卡表 WHERE 支付表编号 = ? ORDER BY ID";
@@ -1070,7 +1072,7 @@ void rawSalary(bench::RawSqlite &raw, const RawSalary &p)
     held.end();
     const long long serial = runRaw(raw, kSalaryLastSerial, {}).first + 1;
     const std::string number = rawSalaryNumber(serial);
-    runRaw(raw, kSalaryTaken, {rawText(number)});
+    runRaw(raw, kSalaryTaken, {rawText(number), rawText(number), rawText(number)});
     runRaw(raw, kSalaryRow,
            {rawText(number), rawText("2024-06-15"), rawText("2024-06-15"), rawText(p.total),
             rawText("李丽"), RawValue{RawValue::Integer, {}, serial}});
@@ -1154,7 +1156,8 @@ void rawSalary(bench::RawPostgres &raw, const RawSalary &p)
     const long long serial = PQgetisnull(max, 0, 0) ? 1 : std::atoll(PQgetvalue(max, 0, 0)) + 1;
     PQclear(max);
     const std::string number = rawSalaryNumber(serial);
-    PQclear(raw.runKept(bench::numberedMarks(QString::fromUtf8(kSalaryTaken)), {number.c_str()}));
+    PQclear(raw.runKept(bench::numberedMarks(QString::fromUtf8(kSalaryTaken)),
+                        {number.c_str(), number.c_str(), number.c_str()}));
     const std::string serialText = std::to_string(serial);
     PQclear(raw.runKept(
         bench::numberedMarks(QString::fromUtf8(kSalaryRow)),
